@@ -1,0 +1,18 @@
+// The movie services as they answer with no movie open and no media graph
+// built: nothing in this program plays a movie or builds a media graph.
+#include "engine/movie/movie.h"
+
+int OpenMovieToGraph(const char*, int*, int*, int) { return -1; }
+MovieRecord* GetMovieRecord(int) { return nullptr; }
+int UpdateGraphMovie(int) { return 0; }
+int CloseGraphMovie(int) { return 0; }
+int PlayAllGraphMovies() { return 0; }
+int PauseAllGraphMovies() { return 0; }
+int ReleaseMovieSurfaces() { return 0; }
+int RestoreMovieSurfaces() { return 0; }
+
+int HandleMediaGraphEvent() { return 0; }
+int PauseMediaGraph() { return 0; }
+int RunMediaGraph() { return 0; }
+int EndMediaGraph() { return 1; }
+int StopMediaGraph() { return 0; }

@@ -1,0 +1,10 @@
+// Bringing every engine service up and down in a fixed order, and the one
+// main window between the two.
+#pragma once
+
+int EngineStartup();
+int EngineShutdown();
+int CreateMainWindow();
+int DestroyMainWindow();
+int StartComLibrary();
+int StopComLibrary();

@@ -1,0 +1,16 @@
+// Types every engine module shares with the platform layer.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/geometry.h"
+#include "platform/messages.h"
+
+using Rect = platform::Rect;
+using Point = platform::Point;
+using WindowHandle = platform::WindowHandle;
+using MessageParam = platform::MessageParam;
+using MessageLong = platform::MessageLong;
+using MessageResult = platform::MessageResult;
+
+constexpr WindowHandle kNoWindow = platform::kNoWindow;

@@ -1,0 +1,146 @@
+// The per-frame message pump: a bounded number of waiting messages, the
+// user's window-mode toggle, holding the program while the window is
+// inactive, and every per-frame service of the engine in its tail.
+#include "engine/system/message_pump.h"
+
+#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/graph_state.h"
+#include "engine/input/input.h"
+#include "engine/network/network.h"
+#include "engine/sound/sound.h"
+#include "engine/system/file_layer.h"
+#include "engine/system/main_window_state.h"
+#include "engine/system/window_mode.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+
+namespace {
+
+// Messages one call dispatches before it stops taking more in a pass.
+constexpr int kDispatchBound = 5;
+
+// 1 only while the pump runs the line-edit step.
+int g_pumpGuard = 0;
+
+void DispatchExtraWindows() {
+  MainWindowState& s = MainWindow();
+  for (int i = 0; i < s.extraWindowCount && i < kExtraWindowMax; ++i) {
+    platform::Message m;
+    if (platform::peekMessage(m, platform::PeekFilter::Window, s.extraWindows[i], true)) {
+      platform::dispatchMessage(m);
+    }
+  }
+}
+
+// Takes the next message the pump serves: a screen-saver request first,
+// then a thread message, then one of the main window.
+bool TakeNextMessage(platform::Message& m) {
+  MainWindowState& s = MainWindow();
+  if (platform::peekMessage(m, platform::PeekFilter::Any, kNoWindow, false) &&
+      m.id == platform::msg::SysCommand && m.wparam == platform::syscmd::ScreenSave) {
+    return platform::peekMessage(m, platform::PeekFilter::Any, kNoWindow, true);
+  }
+  if (platform::peekMessage(m, platform::PeekFilter::ThreadMessages, kNoWindow, true)) return true;
+  return s.mainWindow != kNoWindow && platform::peekMessage(m, platform::PeekFilter::Window, s.mainWindow, true);
+}
+
+}  // namespace
+
+int PumpWindowMessages() {
+  MainWindowState& s = MainWindow();
+  if (g_pumpGuard == 1) return 0;
+
+  if (s.toggleRequested == 1 && s.allowUserToggle == 1) {
+    s.toggleRequested = 0;
+    ChangeWindowMode(s.windowMode != 1 ? 1 : 0);
+    if (s.modeChangeCallback != nullptr) s.modeChangeCallback(s.modeChangeCallbackArg);
+  }
+
+  int dispatched = 0;
+  int nothingLastPass = 0;
+  for (;;) {
+    if ((s.closePosted || s.active || s.keepRunningWhileInactive) && (nothingLastPass || s.quit)) break;
+    int nothingThisPass = 1;
+    if (!s.active && !s.keepRunningWhileInactive) platform::clock::sleepMs(1);
+
+    bool droppedAfterQuit = false;
+    for (;;) {
+      platform::Message m;
+      if (!TakeNextMessage(m)) {
+        DispatchExtraWindows();
+        break;
+      }
+      if (m.id == platform::msg::ActivateApp) s.active = static_cast<int>(m.wparam & 0xFFFF);
+      if (s.quit) {
+        droppedAfterQuit = true;
+        break;
+      }
+      if (m.id == platform::msg::Quit) s.quit = 1;
+      platform::dispatchMessage(m);
+      ++dispatched;
+      if (dispatched >= kDispatchBound) break;
+      nothingThisPass = 0;
+      DispatchExtraWindows();
+    }
+    if (droppedAfterQuit) break;
+
+    if (!s.active) {
+      PumpNetMessages(1);
+      StepAllHttpTransfers();
+      ProcessAllStreamSounds();
+      platform::clock::sleepMs(1);
+    }
+    if (s.quit) break;
+    nothingLastPass = nothingThisPass;
+  }
+
+  ServiceOpenFiles();
+  ProcessAllStreamSounds();
+  PumpNetMessages(1);
+  StepAllHttpTransfers();
+  g_pumpGuard = 1;
+  ProcessLineEditInput();
+  g_pumpGuard = 0;
+  return s.quit == 1 ? -1 : 0;
+}
+
+void WaitWhileInactive() {
+  MainWindowState& s = MainWindow();
+  if (s.active) return;
+  bool wait = s.keepRunningWhileInactive == 0 || (s.windowMode == 0 && IsCopyPresentMode() == 0);
+  if (!wait) return;
+  while (PumpWindowMessages() == 0 && !s.active) {
+  }
+  RestoreAllGraphs();
+}
+
+int GetClientScreenRect(Rect* out) {
+  if (out != nullptr) *out = MainWindow().clientRect;
+  return 0;
+}
+
+WindowHandle QueryMainWindowHandle() { return MainWindow().mainWindow; }
+
+int IsWindowedMode() { return MainWindow().windowMode; }
+
+int GetDesktopMetrics(int* width, int* height, int* colourBits) {
+  const MainWindowState& s = MainWindow();
+  if (width != nullptr) *width = s.desktopWidth;
+  if (height != nullptr) *height = s.desktopHeight;
+  if (colourBits != nullptr) *colourBits = s.desktopColorBits;
+  return 0;
+}
+
+int GetPlatformVersions(int* engineVersion, int* directXVersion, int* windowsCode) {
+  const MainWindowState& s = MainWindow();
+  if (engineVersion != nullptr) *engineVersion = kEngineVersion;
+  if (directXVersion != nullptr) *directXVersion = s.directXVersion;
+  if (windowsCode != nullptr) *windowsCode = s.windowsVersion;
+  return 0;
+}
+
+int GetMmxFlag() { return MainWindow().mmxFlag; }
+
+int IsCloseRequested() { return MainWindow().closePosted; }
+
+int HasWindowRegion() { return MainWindow().shapeRegion != nullptr ? 1 : 0; }

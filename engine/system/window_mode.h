@@ -1,0 +1,13 @@
+// Window mode and full screen, the window's style, size and position, its
+// title, and bringing it to the foreground.
+#pragma once
+
+#include "engine/system/engine_types.h"
+
+int ChangeWindowMode(int windowMode);
+int SetWindowedFlag(int windowMode);
+int ApplyWindowStyle();
+int FitWindowToScreenSize();
+int OnWindowMoved(MessageLong packedClientPosition);
+int SetMainWindowTitle(const char* title);
+void ForceForegroundWindow(WindowHandle window, int topmost);

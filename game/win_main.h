@@ -1,0 +1,4 @@
+// The game's entry function.
+#pragma once
+
+int WinMain(void* instance, void* previousInstance, char* commandLine, int showCommand);

@@ -1,0 +1,67 @@
+// A host without a display for tests: the desktop is chosen by the test, the
+// window is a record of what the layer asked of it, and events are queued by
+// the test and delivered at the next poll.  It starts with focus.
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/region.h"
+
+namespace platform {
+
+class HeadlessHost : public Host {
+ public:
+  HeadlessHost() = default;
+
+  DesktopInfo desktop() override { return desktop_; }
+  bool openWindow(const std::string& titleUtf8, const Rect& client, bool visible) override;
+  void closeWindow() override;
+  bool windowOpen() const override { return open_; }
+  void setTitle(const std::string& titleUtf8) override { title_ = titleUtf8; }
+  void setClientRect(const Rect& client) override { client_ = client; }
+  void setVisible(bool visible) override { visible_ = visible; }
+  void setCursorVisible(bool visible) override { cursorVisible_ = visible; }
+  void setShape(const Region* shape) override;
+  void raise() override { ++raiseCount_; }
+  bool hasFocus() override { return focus_; }
+  void pollEvents(std::vector<HostEvent>& out) override;
+  void messageBox(const std::string& caption, const std::string& text) override;
+
+  // --- scripting ----------------------------------------------------------
+  void setDesktop(const DesktopInfo& d) { desktop_ = d; }
+  void queueEvent(const HostEvent& e) { events_.push_back(e); }
+  // Queues a focus change and remembers it as the host's focus.
+  void queueFocus(bool focused);
+  void setRefuseWindow(bool refuse) { refuseWindow_ = refuse; }
+
+  // --- what the layer did -------------------------------------------------
+  const std::string& title() const { return title_; }
+  const Rect& clientRect() const { return client_; }
+  bool visible() const { return visible_; }
+  bool cursorVisible() const { return cursorVisible_; }
+  bool hasShape() const { return hasShape_; }
+  const Region& shape() const { return shape_; }
+  int raiseCount() const { return raiseCount_; }
+  int openCount() const { return openCount_; }
+  const std::string& lastMessageBox() const { return lastMessageBox_; }
+
+ private:
+  DesktopInfo desktop_{1024, 768, 32, 60};
+  std::deque<HostEvent> events_;
+  std::string title_;
+  Rect client_;
+  bool open_ = false;
+  bool visible_ = false;
+  bool cursorVisible_ = true;
+  bool focus_ = true;
+  bool refuseWindow_ = false;
+  bool hasShape_ = false;
+  Region shape_;
+  int raiseCount_ = 0;
+  int openCount_ = 0;
+  std::string lastMessageBox_;
+};
+
+}  // namespace platform

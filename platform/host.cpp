@@ -1,0 +1,20 @@
+#include "platform/host.h"
+
+#include "platform/sdl_host.h"
+
+namespace platform {
+
+namespace {
+std::unique_ptr<Host> g_host;
+}
+
+Host& host() {
+  if (!g_host) g_host = std::make_unique<SdlHost>();
+  return *g_host;
+}
+
+void setHost(std::unique_ptr<Host> h) { g_host = std::move(h); }
+
+bool hasHost() { return g_host != nullptr; }
+
+}  // namespace platform

@@ -1,0 +1,101 @@
+// The host: everything that touches the outside world (the window on screen,
+// input events, the message box).  `SdlHost` is the real one; `HeadlessHost`
+// serves tests with scripted events and in-memory frames.  Everything else in
+// the layer is the same code under both.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/geometry.h"
+
+namespace platform {
+
+class Region;
+
+struct DesktopInfo {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;  // bytes per pixel x 8
+  int refreshHz = 60;
+};
+
+// Keyboard modifier bits of a host event.
+namespace keymod {
+constexpr uint16_t Shift = 1;
+constexpr uint16_t Ctrl = 2;
+constexpr uint16_t Alt = 4;
+}  // namespace keymod
+
+// One event from the outside world, in the host's own terms.  Keys carry the
+// USB usage number of the key (the numbering SDL's scancodes use).
+struct HostEvent {
+  enum class Type {
+    CloseRequested,   // the window manager's close button
+    FocusGained,
+    FocusLost,
+    Moved,            // x, y: new client origin on the desktop
+    DisplayChanged,   // width, height, bits
+    KeyDown,          // scancode, modifiers, repeat
+    KeyUp,
+    TextInput,        // text: committed UTF-8 text
+    TextEditing,      // text: composition (UTF-8), cursor, length
+    MouseMove,        // x, y in the client area
+    MouseButtonDown,  // button: 0 left, 1 right, 2 middle; x, y
+    MouseButtonUp,
+    MouseWheel,       // wheel: +1 away from the user, -1 towards
+    Maximized,
+    Exposed,
+  };
+  Type type = Type::Exposed;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int bits = 0;
+  int button = 0;
+  int wheel = 0;
+  int scancode = 0;
+  uint16_t modifiers = 0;
+  bool repeat = false;
+  int cursor = 0;
+  int length = 0;
+  std::string text;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  virtual DesktopInfo desktop() = 0;
+
+  // The one native window; geometry is its client area on the desktop.
+  virtual bool openWindow(const std::string& titleUtf8, const Rect& client, bool visible) = 0;
+  virtual void closeWindow() = 0;
+  virtual bool windowOpen() const = 0;
+  virtual void setTitle(const std::string& titleUtf8) = 0;
+  virtual void setClientRect(const Rect& client) = 0;
+  virtual void setVisible(bool visible) = 0;
+  virtual void setCursorVisible(bool visible) = 0;
+  virtual void setShape(const Region* shape) = 0;
+  virtual void raise() = 0;
+
+  // True while the window has keyboard focus.  A host that cannot tell
+  // answers true.
+  virtual bool hasFocus() = 0;
+
+  // Moves every waiting event into `out`.
+  virtual void pollEvents(std::vector<HostEvent>& out) = 0;
+
+  // Shows a modal message (texts are UTF-8).
+  virtual void messageBox(const std::string& caption, const std::string& text) = 0;
+};
+
+// The host in use.  Without one set, the first use installs an `SdlHost`.
+Host& host();
+void setHost(std::unique_ptr<Host> host);
+bool hasHost();
+
+}  // namespace platform

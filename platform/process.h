@@ -1,0 +1,26 @@
+// Ending the process and the modal message box.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::process {
+
+// Ends the process at once with the exit code; no exit handler runs.
+[[noreturn]] void exitProcess(int code);
+
+// Shows a modal message (Shift-JIS texts) through the host; also written to
+// standard error.
+void messageBox(std::string_view captionSjis, std::string_view textSjis);
+
+}  // namespace platform::process
+
+namespace platform::debug {
+
+// The debugger's output: written to standard error as UTF-8, and kept for a
+// test while capturing.
+void output(std::string_view textSjis);
+void setCapture(bool on);
+std::string_view captured();
+
+}  // namespace platform::debug

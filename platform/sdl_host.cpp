@@ -1,0 +1,244 @@
+#include "platform/sdl_host.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+
+
+namespace platform {
+
+namespace {
+
+uint16_t modifiersOf(uint16_t sdlMod) {
+  uint16_t m = 0;
+  if (sdlMod & KMOD_SHIFT) m |= keymod::Shift;
+  if (sdlMod & KMOD_CTRL) m |= keymod::Ctrl;
+  if (sdlMod & KMOD_ALT) m |= keymod::Alt;
+  return m;
+}
+
+int buttonOf(uint8_t sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+SdlHost::SdlHost() = default;
+
+SdlHost::~SdlHost() {
+  closeWindow();
+  if (videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlHost::initVideo() {
+  if (videoReady_) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "cannot open a display: %s\n", SDL_GetError());
+    return false;
+  }
+  videoReady_ = true;
+  return true;
+}
+
+DesktopInfo SdlHost::desktop() {
+  if (!initVideo()) return DesktopInfo{640, 480, 32, 60};
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return DesktopInfo{640, 480, 32, 60};
+  DesktopInfo d;
+  d.width = mode.w;
+  d.height = mode.h;
+  d.bitsPerPixel = SDL_BYTESPERPIXEL(mode.format) * 8;
+  d.refreshHz = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  desktop_ = d;
+  return d;
+}
+
+bool SdlHost::openWindow(const std::string& titleUtf8, const Rect& client, bool visible) {
+  if (window_ != nullptr) return true;
+  if (!initVideo()) return false;
+  desktop();
+  Uint32 flags = visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  int w = client.width() > 0 ? client.width() : 1;
+  int h = client.height() > 0 ? client.height() : 1;
+  window_ = SDL_CreateWindow(titleUtf8.c_str(), client.left, client.top, w, h, flags);
+  if (window_ == nullptr) {
+    std::fprintf(stderr, "cannot open a window: %s\n", SDL_GetError());
+    return false;
+  }
+  client_ = client;
+  everFocused_ = false;
+  return true;
+}
+
+void SdlHost::closeWindow() {
+  if (window_ == nullptr) return;
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+}
+
+void SdlHost::setTitle(const std::string& titleUtf8) {
+  if (window_ != nullptr) SDL_SetWindowTitle(window_, titleUtf8.c_str());
+}
+
+void SdlHost::setClientRect(const Rect& client) {
+  if (window_ == nullptr) return;
+  if (client.width() != client_.width() || client.height() != client_.height()) {
+    SDL_SetWindowSize(window_, client.width() > 0 ? client.width() : 1, client.height() > 0 ? client.height() : 1);
+  }
+  if (client.left != client_.left || client.top != client_.top) {
+    SDL_SetWindowPosition(window_, client.left, client.top);
+  }
+  client_ = client;
+}
+
+void SdlHost::setVisible(bool visible) {
+  if (window_ == nullptr) return;
+  if (visible) {
+    SDL_ShowWindow(window_);
+    SDL_SetWindowPosition(window_, client_.left, client_.top);
+  } else {
+    SDL_HideWindow(window_);
+  }
+}
+
+void SdlHost::setCursorVisible(bool visible) {
+  if (videoReady_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlHost::setShape(const Region*) {
+  // Shaped windows need a window created as shaped from the start; the
+  // program never shapes its window, so the shape is kept by the layer only.
+}
+
+void SdlHost::raise() {
+  if (window_ != nullptr) SDL_RaiseWindow(window_);
+}
+
+bool SdlHost::hasFocus() {
+  // Until the window manager has reported focus once, the window counts as
+  // focused: without a window manager no focus events arrive at all.
+  if (window_ == nullptr || !everFocused_) return true;
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+void SdlHost::pollEvents(std::vector<HostEvent>& out) {
+  if (!videoReady_) return;
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    HostEvent e;
+    switch (ev.type) {
+      case SDL_QUIT:
+        e.type = HostEvent::Type::CloseRequested;
+        out.push_back(e);
+        break;
+      case SDL_WINDOWEVENT:
+        switch (ev.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            e.type = HostEvent::Type::CloseRequested;
+            out.push_back(e);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            everFocused_ = true;
+            e.type = HostEvent::Type::FocusGained;
+            out.push_back(e);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (!everFocused_) break;
+            e.type = HostEvent::Type::FocusLost;
+            out.push_back(e);
+            break;
+          case SDL_WINDOWEVENT_MOVED:
+            e.type = HostEvent::Type::Moved;
+            e.x = ev.window.data1;
+            e.y = ev.window.data2;
+            client_ = Rect{e.x, e.y, e.x + client_.width(), e.y + client_.height()};
+            out.push_back(e);
+            break;
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            e.type = HostEvent::Type::Maximized;
+            out.push_back(e);
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            e.type = HostEvent::Type::Exposed;
+            out.push_back(e);
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        e.type = ev.type == SDL_KEYDOWN ? HostEvent::Type::KeyDown : HostEvent::Type::KeyUp;
+        e.scancode = ev.key.keysym.scancode;
+        e.modifiers = modifiersOf(ev.key.keysym.mod);
+        e.repeat = ev.key.repeat != 0;
+        out.push_back(e);
+        break;
+      case SDL_TEXTINPUT:
+        e.type = HostEvent::Type::TextInput;
+        e.text = ev.text.text;
+        out.push_back(e);
+        break;
+      case SDL_TEXTEDITING:
+        e.type = HostEvent::Type::TextEditing;
+        e.text = ev.edit.text;
+        e.cursor = ev.edit.start;
+        e.length = ev.edit.length;
+        out.push_back(e);
+        break;
+      case SDL_MOUSEMOTION:
+        e.type = HostEvent::Type::MouseMove;
+        e.x = ev.motion.x;
+        e.y = ev.motion.y;
+        out.push_back(e);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        e.button = buttonOf(ev.button.button);
+        if (e.button < 0) break;
+        e.type = ev.type == SDL_MOUSEBUTTONDOWN ? HostEvent::Type::MouseButtonDown : HostEvent::Type::MouseButtonUp;
+        e.x = ev.button.x;
+        e.y = ev.button.y;
+        out.push_back(e);
+        break;
+      case SDL_MOUSEWHEEL: {
+        int y = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+        if (y == 0) break;
+        e.type = HostEvent::Type::MouseWheel;
+        e.wheel = y > 0 ? 1 : -1;
+        out.push_back(e);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  // The desktop's mode has no event of its own: look at it now and then.
+  static uint32_t lastCheck = 0;
+  uint32_t now = SDL_GetTicks();
+  if (now - lastCheck >= 500) {
+    lastCheck = now;
+    DesktopInfo before = desktop_;
+    DesktopInfo d = desktop();
+    if (before.width != 0 && (d.width != before.width || d.height != before.height || d.bitsPerPixel != before.bitsPerPixel)) {
+      HostEvent e;
+      e.type = HostEvent::Type::DisplayChanged;
+      e.width = d.width;
+      e.height = d.height;
+      e.bits = d.bitsPerPixel;
+      out.push_back(e);
+    }
+  }
+}
+
+void SdlHost::messageBox(const std::string& caption, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window_);
+}
+
+}  // namespace platform
