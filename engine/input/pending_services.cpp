@@ -2,8 +2,9 @@
 // keyboard reports nothing down, the mouse sits at 0, 0, and typed
 // characters are dropped.
 #include "engine/input/input.h"
+#include "platform/fault.h"
 
-int InitDirectInput() { return 0; }
+int InitDirectInput() { return platform::fault::fails("dinput.create") ? -1 : 0; }
 int TermDirectInput() { return 0; }
 int IsKeyDown(int) { return 0; }
 int ReadMousePosition(int* x, int* y) {

@@ -24,6 +24,7 @@
 #include "engine/system/window_shape.h"
 #include "engine/system/window_styles.h"
 #include "platform/clock.h"
+#include "platform/com.h"
 #include "platform/host.h"
 #include "platform/process.h"
 #include "platform/system.h"
@@ -84,6 +85,8 @@ void ClearMainWindowStateKeepingSettings() {
   s.windowPosY = kept.windowPosY;
   s.useWindowPosition = kept.useWindowPosition;
   s.skipGraphicsStart = kept.skipGraphicsStart;
+  // COM is started before the window is made; keep that so shutdown stops it.
+  s.comStarted = kept.comStarted;
 }
 
 // Chooses between the millisecond clock and the performance counter by
@@ -182,9 +185,9 @@ int CreateMainWindow() {
 
   RefuseSecondInstance(true);
 
-  platform::system::MemoryStatus memory = platform::system::memoryStatus();
-  WriteAppLogFormat("メモリ総量:%.2fMB  空きメモリ領域:%.2fMB ", static_cast<double>(memory.totalPhysical) / 1048576.0,
-                    static_cast<double>(memory.availablePhysical) / 1048576.0);
+  platform::system::MemoryInfo memory = platform::system::memoryInfo();
+  WriteAppLogFormat("メモリ総量:%.2fMB  空きメモリ領域:%.2fMB ", static_cast<double>(memory.totalBytes) / 1048576.0,
+                    static_cast<double>(memory.availableBytes) / 1048576.0);
 
   // The program carries no menu resources, so a menu can never be loaded.
   s.menu = nullptr;
@@ -313,7 +316,7 @@ int StartComLibrary() {
   MainWindowState& s = MainWindow();
   if (s.comStarted) return -1;
   WriteAppLog("ＣＯＭの初期化... ");
-  if (!platform::system::startComponentLibrary()) {
+  if (platform::com::initialize() != 0) {
     WriteAppLog("ＣＯＭの初期化に失敗しました\n");
     return -1;
   }
@@ -325,7 +328,7 @@ int StartComLibrary() {
 int StopComLibrary() {
   MainWindowState& s = MainWindow();
   if (s.comStarted == 0) return -1;
-  platform::system::stopComponentLibrary();
+  platform::com::uninitialize();
   WriteAppLog("ＣＯＭを終了... 完了\n");
   s.comStarted = 0;
   return 0;

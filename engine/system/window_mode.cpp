@@ -72,8 +72,9 @@ void ApplyWindowModeStyle(MainWindowState& s, int screenWidth, int screenHeight)
       top = s.windowPosY;
     }
     platform::setWindowPos(s.mainWindow, left, top, width, height, 0);
-    s.clientRect = Rect{s.clientRect.left + moveX, s.clientRect.top + moveY, s.clientRect.right + moveX,
-                        s.clientRect.bottom + moveY};
+    // Read back rather than add: the move and size messages of the call above
+    // have already updated the rectangle.
+    s.clientRect = ClientRectOnDesktop(s.mainWindow);
   }
   SetCursorShown(1);
 }

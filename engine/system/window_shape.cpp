@@ -2,6 +2,7 @@
 // dropped on the window, and the remembered draw area.
 #include "engine/system/window_shape.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 

@@ -2,6 +2,7 @@
 // stands: the requested screen mode is kept, nothing is drawn or shown.
 #include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/graph_state.h"
+#include "platform/fault.h"
 
 namespace {
 int g_width = 0;
@@ -9,7 +10,7 @@ int g_height = 0;
 int g_bits = 16;
 }  // namespace
 
-int InitDirectDraw() { return 0; }
+int InitDirectDraw() { return platform::fault::fails("ddraw.create") ? -1 : 0; }
 int TermDirectDraw() { return 0; }
 int ReleaseDirectDraw() { return 0; }
 int ReacquireDirectDraw() { return 0; }

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/system/app_log.h"
+#include "engine/system/main_window_state.h"
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+class AppLogTest : public testsupport::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    EnableLog();
+    std::strcpy(MainWindow().logDirectory, dir().path().c_str());
+    platform::clock::setAutoAdvanceNs(0);
+    ResetAppLogFile();
+  }
+};
+
+TEST_F(AppLogTest, LineAssembledFromPiecesIsStampedAndIndentedOnce) {
+  platform::clock::advanceMs(42);
+  AppLogIndentIn();
+  AppLogIndentIn();
+  WriteAppLog("ＣＯＭの初期化... ");
+  platform::clock::advanceMs(5);
+  WriteAppLog("成功しました\n");
+  WriteAppLog("次");
+  EXPECT_EQ(LogText(), "42:\t\tＣＯＭの初期化... 成功しました\n47:\t\t次");
+}
+
+TEST_F(AppLogTest, FormatAddsLineFeedAndCutsLongOutput) {
+  EXPECT_EQ(WriteAppLogFormat("値:%d", 7), -1);
+  std::string longText(3000, 'x');
+  WriteAppLogFormat("%s", longText.c_str());
+  std::string log = LogText();
+  EXPECT_EQ(log.substr(0, 7), "0:値:7\n");
+  std::string second = log.substr(log.find('\n') + 1);
+  EXPECT_EQ(second, "0:" + std::string(1022, 'x') + "\n");
+}
+
+TEST_F(AppLogTest, EmptyTextWritesNothingAndKeepsTheLineOpen) {
+  WriteAppLog("a");
+  WriteAppLog("");
+  WriteAppLog("b\n");
+  WriteAppLog("");
+  EXPECT_EQ(LogText(), "0:ab\n");
+  EXPECT_EQ(MainWindow().logLineOpen, 0);
+}
+
+TEST_F(AppLogTest, DebugOutputGetsTabsAndTextButNoStamp) {
+  platform::debug::setCapture(true);
+  AppLogIndentIn();
+  WriteAppLog("行\n");
+  EXPECT_EQ(std::string(platform::debug::captured()), "\t行\n");
+  platform::debug::setCapture(false);
+}
+
+TEST_F(AppLogTest, LogOffWritesNothingAndIndentStaysAtZero) {
+  EnableAppLog(0);
+  MainWindow().logOpened = 0;
+  MainWindow().logIndent = 0;
+  AppLogIndentIn();
+  EXPECT_EQ(MainWindow().logIndent, 0);
+  WriteAppLog("x\n");
+  EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(AppLogTest, IndentOutStopsAtZero) {
+  AppLogIndentIn();
+  AppLogIndentOut();
+  AppLogIndentOut();
+  EXPECT_EQ(MainWindow().logIndent, 0);
+}
+
+TEST_F(AppLogTest, WriteRestoresTheCurrentDirectory) {
+  testsupport::TempDir other;
+  ASSERT_EQ(chdir(other.path().c_str()), 0);
+  WriteAppLog("x\n");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(std::string(cwd), other.path());
+  EXPECT_EQ(LogText(), "0:x\n");
+}
+
+TEST_F(AppLogTest, FatalErrorExitLogsAndEndsWithMinusOne) {
+  // The child must write into this test's directory, so it forks in place.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(FatalErrorExit("致命的"), ::testing::ExitedWithCode(255), "");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string log = LogText();
+  EXPECT_EQ(log.rfind("0:致命的\n", 0), 0u) << log;
+  EXPECT_NE(log.find("0:ソフトをエラー終了します"), std::string::npos) << log;
+}
+
+}  // namespace

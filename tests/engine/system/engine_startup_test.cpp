@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/system/engine_startup.h"
+#include "engine/system/main_window_state.h"
+#include "engine/system/message_pump.h"
+#include "engine/system/window_mode.h"
+#include "engine/system/window_proc.h"
+#include "engine/graphics/ddraw/ddraw_device.h"
+#include "platform/fault.h"
+#include "platform/window.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+using testsupport::LogLinesWithoutStamps;
+
+class EngineStartupTest : public testsupport::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    SetScreenMode(600, 450, 16, -1);
+    ChangeWindowMode(1);
+  }
+
+  std::string CurrentDir() {
+    char cwd[4096];
+    return getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string();
+  }
+
+  // Index of the first log line that starts with `text`, or -1.
+  static int LineIndex(const std::vector<std::string>& lines, const std::string& text) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
+    }
+    return -1;
+  }
+};
+
+TEST_F(EngineStartupTest, StartsAndShutsDownInOrder) {
+  EnableLog();
+  ASSERT_EQ(EngineStartup(), 0);
+  EXPECT_EQ(MainWindow().started, 1);
+  EXPECT_TRUE(platform::isWindow(QueryMainWindowHandle()));
+  EXPECT_TRUE(host().windowOpen());
+  EXPECT_TRUE(host().visible());
+  ASSERT_EQ(EngineShutdown(), 0);
+  EXPECT_EQ(MainWindow().started, 0);
+  EXPECT_EQ(MainWindow().quit, 1);
+  EXPECT_FALSE(host().windowOpen());
+  EXPECT_EQ(CurrentDir(), dir().path());
+
+  std::vector<std::string> lines = LogLinesWithoutStamps(LogText());
+  const char* expectedOrder[] = {
+      "システムの情報を出力します",
+      "ＣＯＭの初期化... 成功しました",
+      "ソフトの２重起動検査... ２重起動はされていませんでした",
+      "メモリ総量:",
+      "ウインドウクラスを登録します... 登録に成功しました",
+      "ウインドウモード起動用のウインドウを作成します",
+      "ＩＭＥを無効にしました",
+      "タイマーの精度を検査します",
+      "精度結果 更新回数",
+      "パフォーマンスカウンターを使用します",
+      "ウインドウを閉じようとしています",
+      "ウインドウが破棄されようとしています",
+      "ソフトを終了する準備が整いました",
+      "ＣＯＭを終了... 完了",
+  };
+  int previous = -1;
+  for (const char* text : expectedOrder) {
+    int at = LineIndex(lines, text);
+    EXPECT_GT(at, previous) << text;
+    previous = std::max(previous, at);
+  }
+}
+
+// A failure at each start-up step gives -1 after a full shutdown, and nothing
+// hangs.
+TEST_F(EngineStartupTest, FailureAtEachStepReturnsMinusOne) {
+  const char* faults[] = {"com.initialize", "window.create", "dinput.create", "ddraw.create"};
+  for (const char* fault : faults) {
+    SCOPED_TRACE(fault);
+    MainWindow() = MainWindowState{};
+    SetScreenMode(600, 450, 16, -1);
+    ChangeWindowMode(1);
+    if (std::strcmp(fault, "window.create") == 0) {
+      host().setRefuseWindow(true);
+    } else if (std::strcmp(fault, "com.initialize") == 0) {
+      // The system report's probe starts COM once before start-up does.
+      platform::fault::inject(fault, platform::fault::Mode::AfterN, 1);
+    } else {
+      platform::fault::inject(fault, platform::fault::Mode::Always);
+    }
+    EXPECT_EQ(EngineStartup(), -1);
+    EXPECT_EQ(MainWindow().started, 0);
+    EXPECT_EQ(MainWindow().comStarted, 0);
+    EXPECT_FALSE(host().windowOpen());
+    EXPECT_EQ(CurrentDir(), dir().path());
+    platform::fault::clearAll();
+    host().setRefuseWindow(false);
+  }
+}
+
+TEST_F(EngineStartupTest, SkipGraphicsStartRunsWithoutDirectDraw) {
+  MainWindow().skipGraphicsStart = 1;
+  platform::fault::inject("ddraw.create", platform::fault::Mode::Always);
+  EXPECT_EQ(EngineStartup(), 0);
+  EXPECT_EQ(EngineShutdown(), 0);
+}
+
+TEST_F(EngineStartupTest, TitleSurvivesTheClearingAndDefaultsToClassName) {
+  SetMainWindowTitle("Kelvaro? ver0.000");
+  ASSERT_EQ(EngineStartup(), 0);
+  EXPECT_EQ(host().title(), "Kelvaro? ver0.000");
+  SetMainWindowTitle("別の題");
+  EXPECT_EQ(host().title(), reinterpret_cast<const char*>(u8"別の題"));  // the host speaks UTF-8
+  EngineShutdown();
+
+  MainWindow() = MainWindowState{};
+  ASSERT_EQ(EngineStartup(), 0);
+  EXPECT_EQ(host().title(), "Vorlix");
+  EngineShutdown();
+}
+
+TEST_F(EngineStartupTest, SecondCopyEndsWithExitCodeZero) {
+  ASSERT_TRUE(platform::registerWindowClass("Vorlix", MainWindowProc));
+  platform::WindowCreateParams p;
+  p.className = "Vorlix";
+  p.width = 10;
+  p.height = 10;
+  ASSERT_NE(platform::createWindow(p), platform::kNoWindow);
+  EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(EngineStartupTest, SecondCopyAllowedContinuesAndSaysSo) {
+  EnableLog();
+  MainWindow().allowSecondInstance = 1;
+  // Another running copy holds the instance lock of the window class.
+  std::string lockPath = dir().file("Vorlix-" + std::to_string(getuid()) + ".lock");
+  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(EngineStartup(), 0);
+  EXPECT_NE(LogText().find("２重起動されていますが続行します"), std::string::npos);
+  EngineShutdown();
+  close(fd);
+}
+
+TEST_F(EngineStartupTest, InstanceLockIsPrivateToTheUser) {
+  ASSERT_EQ(EngineStartup(), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(dir().file("Vorlix-" + std::to_string(getuid()) + ".lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EngineShutdown();
+}
+
+TEST_F(EngineStartupTest, WindowIsCentredAndFittedToTheScreenSize) {
+  host().setDesktop(platform::DesktopInfo{1024, 768, 32, 60});
+  ASSERT_EQ(EngineStartup(), 0);
+  Rect client;
+  GetClientScreenRect(&client);
+  EXPECT_EQ(client.width(), 600);
+  EXPECT_EQ(client.height(), 450);
+  // Centred, then widened by 3 pixels on the left and top.
+  EXPECT_EQ(client.left, (1024 - 600) / 2 - 3);
+  EXPECT_EQ(client.top, (768 - 450) / 2 - 3);
+  EXPECT_EQ(host().clientRect(), client);
+  int w = 0, h = 0, bits = 0;
+  GetDesktopMetrics(&w, &h, &bits);
+  EXPECT_EQ(w, 1024);
+  EXPECT_EQ(h, 768);
+  EXPECT_EQ(bits, 32);
+  EngineShutdown();
+}
+
+TEST_F(EngineStartupTest, WindowOnASmallDesktopKeepsItsClientAreaOnScreen) {
+  host().setDesktop(platform::DesktopInfo{600, 450, 16, 60});
+  ASSERT_EQ(EngineStartup(), 0);
+  Rect client;
+  GetClientScreenRect(&client);
+  EXPECT_GE(client.left, 0);
+  EXPECT_GE(client.top, 0);
+  EXPECT_EQ(client.width(), 600);
+  EngineShutdown();
+}
+
+TEST_F(EngineStartupTest, FullScreenStartHidesTheCursor) {
+  ChangeWindowMode(0);
+  ASSERT_EQ(EngineStartup(), 0);
+  EXPECT_EQ(MainWindow().cursorShown, 0);
+  EXPECT_FALSE(platform::cursorVisible());
+  Rect window;
+  platform::getWindowRect(QueryMainWindowHandle(), window);
+  EXPECT_EQ(window, (Rect{0, 0, 600, 450}));
+  EngineShutdown();
+}
+
+TEST_F(EngineStartupTest, ShutdownAfterFailedStartupLeavesStartDirectoryCurrent) {
+  platform::fault::inject("dinput.create", platform::fault::Mode::Always);
+  ASSERT_EQ(EngineStartup(), -1);
+  testsupport::TempDir elsewhere;
+  ASSERT_EQ(chdir(elsewhere.path().c_str()), 0);
+  EXPECT_EQ(EngineShutdown(), 0);
+  EXPECT_EQ(CurrentDir(), dir().path());
+}
+
+TEST_F(EngineStartupTest, ComStartsOnceAndStopsOnce) {
+  EXPECT_EQ(StopComLibrary(), -1);
+  EXPECT_EQ(StartComLibrary(), 0);
+  EXPECT_EQ(StartComLibrary(), -1);
+  EXPECT_EQ(StopComLibrary(), 0);
+  EXPECT_EQ(StopComLibrary(), -1);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/graph_state.h"
+#include "engine/system/engine_startup.h"
+#include "engine/system/main_window_state.h"
+#include "engine/system/message_pump.h"
+#include "engine/system/window_mode.h"
+#include "platform/window.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+constexpr uint32_t kProbeMessage = 0x600;
+std::vector<MessageParam> g_seen;
+
+MessageResult RecordProbes(WindowHandle, uint32_t message, MessageParam wparam, MessageLong) {
+  if (message == kProbeMessage) g_seen.push_back(wparam);
+  return 0;
+}
+
+class MessagePumpTest : public testsupport::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    SetScreenMode(600, 450, 16, -1);
+    ChangeWindowMode(1);
+    ASSERT_EQ(EngineStartup(), 0);
+    PumpWindowMessages();  // what start-up left in the queue
+    g_seen.clear();
+    MainWindow().messageHook = RecordProbes;
+  }
+  void TearDown() override {
+    MainWindow().messageHook = nullptr;
+    EngineShutdown();
+    EngineTest::TearDown();
+  }
+  void PostProbes(int n) {
+    for (int i = 0; i < n; ++i) platform::postMessage(QueryMainWindowHandle(), kProbeMessage, i, 0);
+  }
+};
+
+TEST_F(MessagePumpTest, TenWaitingMessagesAreDispatchedAsSixThenFour) {
+  PostProbes(10);
+  EXPECT_EQ(PumpWindowMessages(), 0);
+  EXPECT_EQ(g_seen.size(), 6u);
+  EXPECT_EQ(PumpWindowMessages(), 0);
+  EXPECT_EQ(g_seen.size(), 10u);
+  for (size_t i = 0; i < g_seen.size(); ++i) EXPECT_EQ(g_seen[i], i);
+  EXPECT_EQ(PumpWindowMessages(), 0);
+  EXPECT_EQ(g_seen.size(), 10u);
+}
+
+TEST_F(MessagePumpTest, QuitEndsTheCallAndLaterMessagesAreDropped) {
+  platform::postQuitMessage(0);
+  PostProbes(2);
+  EXPECT_EQ(PumpWindowMessages(), -1);
+  EXPECT_EQ(MainWindow().quit, 1);
+  EXPECT_EQ(PumpWindowMessages(), -1);
+  EXPECT_TRUE(g_seen.empty());
+}
+
+TEST_F(MessagePumpTest, InactiveWindowHoldsThePumpUntilReactivated) {
+  host().queueFocus(false);
+  PostProbes(1);
+  host().queueFocus(true);
+  EXPECT_EQ(PumpWindowMessages(), 0);
+  EXPECT_EQ(MainWindow().active, 1);
+  EXPECT_EQ(g_seen.size(), 1u);
+}
+
+TEST_F(MessagePumpTest, WaitWhileInactiveReturnsAtOnceWhenActive) {
+  WaitWhileInactive();
+  MainWindow().active = 0;
+  host().queueFocus(false);
+  host().queueFocus(true);
+  WaitWhileInactive();
+  EXPECT_EQ(MainWindow().active, 1);
+}
+
+TEST_F(MessagePumpTest, ToggleRequestRunsOnlyWhenAllowed) {
+  MainWindow().toggleRequested = 1;
+  PumpWindowMessages();
+  EXPECT_EQ(MainWindow().windowMode, 1);
+  EXPECT_EQ(MainWindow().toggleRequested, 1);
+
+  MainWindow().allowUserToggle = 1;
+  PumpWindowMessages();
+  EXPECT_EQ(MainWindow().toggleRequested, 0);
+  EXPECT_EQ(MainWindow().windowMode, 0);
+}
+
+TEST_F(MessagePumpTest, AccessorsReadTheRecord) {
+  EXPECT_EQ(IsWindowedMode(), 1);
+  EXPECT_EQ(IsCloseRequested(), 0);
+  EXPECT_EQ(HasWindowRegion(), 0);
+  int engine = 0, dx = 0, win = -1;
+  GetPlatformVersions(&engine, &dx, nullptr);
+  GetPlatformVersions(nullptr, nullptr, &win);
+  EXPECT_EQ(engine, 0x2100A);
+  EXPECT_EQ(dx, 0x70000);
+  EXPECT_EQ(GetMmxFlag(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/graph_state.h"
+#include "engine/system/engine_startup.h"
+#include "engine/system/main_window_state.h"
+#include "engine/system/message_pump.h"
+#include "engine/system/window_mode.h"
+#include "engine/system/window_shape.h"
+#include "platform/region.h"
+#include "platform/window.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+class WindowModeTest : public testsupport::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    SetScreenMode(600, 450, 16, -1);
+  }
+};
+
+TEST_F(WindowModeTest, BeforeStartupOnlyTheFlagChanges) {
+  EXPECT_EQ(ChangeWindowMode(1), 0);
+  EXPECT_EQ(MainWindow().windowMode, 1);
+  EXPECT_EQ(ChangeWindowMode(1), 0);
+  EXPECT_EQ(ChangeWindowMode(0), 0);
+  EXPECT_EQ(MainWindow().windowMode, 0);
+  EXPECT_EQ(MainWindow().mainWindow, kNoWindow);
+}
+
+TEST_F(WindowModeTest, SwitchingModesRestylesAndPlacesTheWindow) {
+  ChangeWindowMode(1);
+  ASSERT_EQ(EngineStartup(), 0);
+  WindowHandle w = QueryMainWindowHandle();
+  EXPECT_TRUE(platform::windowStyle(w) & platform::style::Caption);
+
+  ChangeWindowMode(0);
+  EXPECT_EQ(IsWindowedMode(), 0);
+  EXPECT_EQ(platform::windowStyle(w), platform::style::Popup);
+  Rect client;
+  GetClientScreenRect(&client);
+  EXPECT_EQ(client, (Rect{0, 0, 600, 450}));
+  EXPECT_EQ(MainWindow().modeChangeRunning, 0);
+
+  ChangeWindowMode(1);
+  EXPECT_TRUE(platform::windowStyle(w) & platform::style::Visible);
+  GetClientScreenRect(&client);
+  EXPECT_EQ(client.width(), 600);
+  EXPECT_EQ(client.height(), 450);
+  EngineShutdown();
+}
+
+TEST_F(WindowModeTest, MovedWindowUpdatesClientRectAndFrontScreenOffset) {
+  ChangeWindowMode(1);
+  ASSERT_EQ(EngineStartup(), 0);
+  SetDrawTarget(kFrontScreen);
+  platform::HostEvent moved;
+  moved.type = platform::HostEvent::Type::Moved;
+  moved.x = 40;
+  moved.y = -20;
+  host().queueEvent(moved);
+  PumpWindowMessages();
+  Rect client;
+  GetClientScreenRect(&client);
+  EXPECT_EQ(client, (Rect{40, -20, 640, 430}));
+  EXPECT_EQ(GetDrawScreenState()->windowOffset, client);
+  EngineShutdown();
+}
+
+TEST_F(WindowModeTest, TitleIsCutAt255BytesWithoutSplittingACharacter) {
+  std::string longTitle(254, 'a');
+  longTitle += "題";  // two bytes that would end at 256
+  SetMainWindowTitle(longTitle.c_str());
+  EXPECT_EQ(std::string(MainWindow().title), std::string(254, 'a'));
+  SetMainWindowTitle(std::string(300, 'b').c_str());
+  EXPECT_EQ(std::string(MainWindow().title), std::string(255, 'b'));
+}
+
+TEST_F(WindowModeTest, CursorShownChangesOnlyOnAChange) {
+  ChangeWindowMode(1);
+  ASSERT_EQ(EngineStartup(), 0);
+  size_t before = platform::pendingMessageCount();
+  SetCursorShown(1);
+  EXPECT_EQ(platform::pendingMessageCount(), before);
+  SetCursorShown(0);
+  EXPECT_FALSE(platform::cursorVisible());
+  EXPECT_EQ(platform::pendingMessageCount(), before + 1);
+  SetCursorShown(1);
+  EXPECT_TRUE(platform::cursorVisible());
+  EngineShutdown();
+}
+
+TEST(WindowShape, RegionCoversRunsOfSetPixels) {
+  struct Case {
+    int bytesPerPixel;
+    std::vector<unsigned char> row;  // one row of four pixels
+    std::vector<Rect> rects;
+  };
+  const Case cases[] = {
+      {1, {0, 0, 0, 0}, {}},
+      {1, {1, 1, 0, 1}, {{0, 0, 2, 1}, {3, 0, 4, 1}}},
+      {2, {0, 0, 0, 1, 0, 0, 5, 0}, {{1, 0, 2, 1}, {3, 0, 4, 1}}},
+      // Any non-zero byte sets a 3-byte pixel.
+      {3, {0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 0, 0}, {{0, 0, 1, 1}, {2, 0, 3, 1}}},
+      {4, {0, 0, 0, 0x80, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, {{0, 0, 4, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytesPerPixel);
+    platform::Region* r = BuildRegionFromPixels(4, 1, c.row.data(), static_cast<int>(c.row.size()), c.bytesPerPixel);
+    EXPECT_EQ(r->rects(), c.rects);
+    delete r;
+  }
+}
+
+TEST(WindowShape, RowsAdvanceByThePitch) {
+  const unsigned char pixels[] = {1, 0, 0xEE, 0xEE, 0, 1, 0xEE, 0xEE};
+  platform::Region* r = BuildRegionFromPixels(2, 2, pixels, 4, 1);
+  EXPECT_EQ(r->rects(), (std::vector<Rect>{{0, 0, 1, 1}, {1, 1, 2, 2}}));
+  delete r;
+}
+
+}  // namespace
