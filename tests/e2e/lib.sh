@@ -1,0 +1,53 @@
+# Shared steps of the end-to-end tests: a private X server, waiting for the
+# game's window, and cleaning up.
+set -euo pipefail
+
+start_x_server() {
+  local n
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X${n}-lock" ]; then
+      Xvfb ":${n}" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+      XVFB_PID=$!
+      export DISPLAY=":${n}"
+      for _ in $(seq 50); do
+        if xdpyinfo >/dev/null 2>&1; then return 0; fi
+        if ! kill -0 "$XVFB_PID" 2>/dev/null; then break; fi
+        sleep 0.1
+      done
+    fi
+  done
+  echo "cannot start Xvfb" >&2
+  return 1
+}
+
+stop_x_server() {
+  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+}
+
+# Prints the id of the visible window whose name matches $1, waiting up to 15 s.
+wait_for_window() {
+  local id
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  echo "no window named '$1' appeared" >&2
+  return 1
+}
+
+# Waits up to $2 seconds for process $1 (a child of this shell) to end and
+# sets EXIT_RC to its exit code, or to "timeout".
+wait_for_exit() {
+  local pid=$1 seconds=$2
+  EXIT_RC=timeout
+  for _ in $(seq $((seconds * 10))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      EXIT_RC=0
+      wait "$pid" || EXIT_RC=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+}
