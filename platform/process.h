@@ -9,8 +9,8 @@ namespace platform::process {
 // Ends the process at once with the exit code; no exit handler runs.
 [[noreturn]] void exitProcess(int code);
 
-// Shows a modal message (Shift-JIS texts) through the host; also written to
-// standard error.
+// Shows a modal message (Shift-JIS texts) through the host (the real host
+// also writes it to standard error).
 void messageBox(std::string_view captionSjis, std::string_view textSjis);
 
 }  // namespace platform::process
