@@ -90,6 +90,11 @@ INSTANTIATE_TEST_SUITE_P(Access, BlockingReadTest,
                                          Access::ReadAheadNative),
                          AccessName);
 
+using ReadAheadTest = BlockingReadTest;
+INSTANTIATE_TEST_SUITE_P(Access, ReadAheadTest,
+                         testing::Values(Access::ReadAheadBuffered, Access::ReadAheadNative),
+                         AccessName);
+
 }  // namespace
 
 TEST_P(BlockingReadTest, ServesTheFileThroughSeeksOddSizesAndBlockEdges) {
@@ -126,8 +131,7 @@ TEST_P(BlockingReadTest, ServesTheFileThroughSeeksOddSizesAndBlockEdges) {
 
 // Two service passes fill both buffers; the reader then needs no read of its
 // own for the first 128 KB.
-TEST_P(BlockingReadTest, ReadAheadFillsTwoBlocksBeforeTheReaderAsks) {
-  if (GetParam() == Access::Plain) GTEST_SKIP() << "no read-ahead";
+TEST_P(ReadAheadTest, FillsTwoBlocksBeforeTheReaderAsks) {
   void* f = OpenBlocking();
   ASSERT_NE(f, nullptr);
   ServiceOpenFiles();
