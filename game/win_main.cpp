@@ -3,7 +3,9 @@
 #include "game/win_main.h"
 
 #include "engine/graphics/ddraw/ddraw_device.h"
-#include "engine/graphics/graph_state.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graph_restore.h"
+#include "engine/graphics/graphics_manager.h"
 #include "engine/input/input.h"
 #include "engine/system/app_log.h"
 #include "engine/system/clock.h"

@@ -1,10 +1,47 @@
-// The drawing state that both back ends keep a pointer to.
+// The drawing state that both back ends keep a pointer to: draw target and
+// area, blend state and the settings that new graphs take.
 #pragma once
+
+#include <cstdint>
 
 #include "engine/system/engine_types.h"
 
+constexpr int kFrontScreen = -4;
+constexpr int kBackScreen = -2;
+
+enum BlendMode : int {
+  BlendNone = 0,
+  BlendAlpha = 1,
+  BlendAdd = 2,
+  BlendSub = 3,
+  BlendMul = 4,
+  BlendAddPass = 5,
+  BlendTextureAlpha = 7,  // handed to the back ends, never stored
+  BlendXor = 8,
+};
+
+constexpr uint32_t kModulateNone = 0xFFFFFFFFu;
+
 struct DrawScreenState {
-  int drawTarget;
-  Rect windowOffset;  // the client area on the desktop, for the front screen
+  int drawTarget;           // -4 front screen, -2 back screen, or a graph handle
+  int targetInVideoMemory;  // written by the DirectDraw draw-target slot
+  Rect windowOffset;        // client area on the desktop for the front screen in window mode
+  Rect drawArea;            // right and bottom exclusive, always inside the target
+  int targetWidth;
+  int targetHeight;
+  int blendMode;
+  int blendParam;
+  uint32_t modulateColor;
   int maskValid;
+  int maskInVideoMemory;
+  // Settings for new graphs.
+  int colorBitDepth;  // 0 = automatic
+  int use3D;
+  int drawValid;
+  int alphaChFlag;
+  int alphaTestFlag;
+  int systemMemory;
+  int transparentColor;  // 0x00RRGGBB given to new surfaces
+  int ditherMode;
+  int stopped;  // while non-zero, graph, font and drawing operations return at once
 };

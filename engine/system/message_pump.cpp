@@ -4,7 +4,9 @@
 #include "engine/system/message_pump.h"
 
 #include "engine/graphics/ddraw/ddraw_device.h"
-#include "engine/graphics/graph_state.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graph_restore.h"
+#include "engine/graphics/graphics_manager.h"
 #include "engine/input/input.h"
 #include "engine/network/network.h"
 #include "engine/sound/sound.h"

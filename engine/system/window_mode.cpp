@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "engine/graphics/ddraw/ddraw_device.h"
-#include "engine/graphics/graph_state.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graph_restore.h"
+#include "engine/graphics/graphics_manager.h"
 #include "engine/system/app_log.h"
 #include "engine/system/clock.h"
 #include "engine/system/main_window_state.h"

@@ -1,0 +1,59 @@
+// Graph handles and the records behind them: creating a record from the
+// settings for new graphs, handing its storage to the back end, deleting one
+// graph or all of them, and turning a handle into a record or a size.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/graphics/engine_handle.h"
+
+constexpr int kGraphMax = 30000;
+constexpr int kGraphSubHandleMax = 64;
+// Room for a whole path, terminator included: a graph keeps the name and the
+// directory of its picture whole so that it can be loaded again.
+constexpr int kGraphPathMax = 260;
+
+// The six bytes a graph hands to the surfaces or textures made for it.
+struct GraphCreateSettings {
+  uint8_t backEnd;  // 0 = DirectDraw half, 1 = Direct3D texture (for a surface: 1 = texture)
+  uint8_t alphaChFlag;
+  uint8_t drawValid;
+  uint8_t systemMemory;
+  uint8_t alphaTestFlag;
+  uint8_t colorBitDepth;
+};
+
+struct GraphRecord {
+  int check;
+  int* deleteNotify;
+  GraphCreateSettings settings;
+  int8_t reverse;  // the mirror flag the picture was loaded with
+  int subHandles[kGraphSubHandleMax];
+  uint8_t subHandleCount;
+  char fileName[kGraphPathMax];
+  char directory[kGraphPathMax];
+  uint16_t sourceX;
+  uint16_t sourceY;
+  uint16_t width;
+  uint16_t height;
+  int movieHandle;  // -1 for none
+  uint8_t lost;
+};
+
+using GraphHandleTable = HandleTable<GraphRecord, kHandleGraph, kGraphMax>;
+
+int AddGraphData(int width, int height, int use3D, GraphRecord** out, int alphaFlag);
+int CreateGraphHandle(int width, int height, int use3D, int alphaFlag);
+int CreateBlankGraph(int width, int height);
+int DeleteGraphHandle(int handle, int logFlag);
+int SetGraphDeleteNotify(int handle, int* notify);
+int DeleteAllGraphHandles(int logFlag);
+GraphRecord* GetGraphRecord(int handle);
+int GraphHandleFromRecord(const GraphRecord* record);
+int QueryGraphSize(int target, int* width, int* height);
+
+// Records where the graph's pixels came from (for a reload after a display
+// loss): the file name (null = none), the directory, the mirror flag and the
+// source position.  -1, with the record unchanged, when a name does not fit.
+int SetGraphSource(GraphRecord* record, const char* fileName, const char* directory, int reverse, int sourceX,
+                   int sourceY);

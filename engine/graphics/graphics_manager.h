@@ -1,0 +1,59 @@
+// The graphics core's one global record with its graph and surface tables and
+// the drawing state, the settings that new graphs take, and the start and end
+// of the graphics manager.
+#pragma once
+
+#include "engine/graphics/draw_screen_state.h"
+#include "engine/graphics/graph_handle.h"
+#include "engine/graphics/surface_table.h"
+
+using RestoreCallback = int (*)();
+
+struct GraphicsManagerState {
+  int initialised;
+  GraphHandleTable graphs;
+  SurfaceHandleTable surfaces;
+  int direct3DUsable;  // slot 0 of the Direct3D half did not fail
+  DrawScreenState drawScreen;
+  int drawAreaEmpty;  // the last SetDrawClipRect left no pixels
+  RestoreCallback restoreCallback;  // kept across InitGraphicsManager
+  // Options nothing in the program writes (so they stay 0).
+  int dib24ForSixteenBitRequest;
+  int noTextureFontCache;
+  int fontCacheEntryCount;
+  int colorKeyFromTopLeftPixel;
+};
+
+GraphicsManagerState& GraphicsManager();
+
+int InitGraphicsManager();
+int TermGraphicsManager();
+
+int SetUse3DGraphs(int flag);
+int UsesTextureGraphs();
+int SetGraphicsStopped(int flag);
+int IsGraphicsStopped();
+int SetRestoreCallback(RestoreCallback callback);
+int HasRestoreCallback();
+int FlagAllGraphsLost();
+int SetBackfaceCulling(int flag);
+int SetAlphaTestFlag(int flag);
+int GetAlphaTestFlag();
+int SetNewGraphAlphaTestFlag(int flag);
+int GetNewGraphAlphaTestFlag();
+int SetSystemMemoryFlag(int flag);
+int GetSystemMemoryFlag();
+int SetUseVideoMemory(int flag);
+int GetUseVideoMemory();
+int SetCreateColorBitDepth(int bits);
+int GetCreateColorBitDepth();
+int SetNewGraphColorBitDepth(int bits);
+int GetNewGraphColorBitDepth();
+int SetAlphaChFlag(int flag);
+int GetAlphaChFlag();
+int SetNewGraphAlphaChFlag(int flag);
+int GetNewGraphAlphaChFlag();
+int GetDitherMode();
+int GetDrawTarget();
+DrawScreenState* GetDrawScreenState();
+int GetScreenSizeAndDepth(int* width, int* height, int* bits);

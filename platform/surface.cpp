@@ -1,0 +1,232 @@
+// Software surfaces and the simulated video memory they are placed in.
+#include "platform/surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/fault.h"
+#include "platform/palette.h"
+
+namespace platform {
+
+namespace {
+
+// Rows start on 8-byte boundaries, as display memory usually does, so that
+// code which assumes pitch == width x bytes is caught.
+int pitchFor(int width, int bytesPerPixel) {
+  int64_t row = static_cast<int64_t>(width) * bytesPerPixel;
+  return static_cast<int>((row + 7) & ~int64_t{7});
+}
+
+bool knownPixelSize(int bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+
+uint32_t readPixel(const uint8_t* p, int bytes) {
+  switch (bytes) {
+    case 1:
+      return p[0];
+    case 2:
+      return static_cast<uint32_t>(p[0] | (p[1] << 8));
+    case 3:
+      return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
+    default:
+      return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+             (static_cast<uint32_t>(p[3]) << 24);
+  }
+}
+
+void writePixel(uint8_t* p, int bytes, uint32_t value) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t pixelMask(int bytes) { return bytes >= 4 ? 0xFFFFFFFFu : ((1u << (8 * bytes)) - 1u); }
+
+}  // namespace
+
+SurfaceFormat SurfaceFormat::indexed8() { return {8, 0, 0, 0, 0, true}; }
+SurfaceFormat SurfaceFormat::rgb565() { return {16, 0xF800, 0x07E0, 0x001F, 0, false}; }
+SurfaceFormat SurfaceFormat::rgb555() { return {16, 0x7C00, 0x03E0, 0x001F, 0, false}; }
+SurfaceFormat SurfaceFormat::rgb888() { return {24, 0xFF0000, 0xFF00, 0xFF, 0, false}; }
+SurfaceFormat SurfaceFormat::xrgb8888() { return {32, 0xFF0000, 0xFF00, 0xFF, 0, false}; }
+SurfaceFormat SurfaceFormat::argb8888() { return {32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, false}; }
+SurfaceFormat SurfaceFormat::depth16() { return {16, 0, 0, 0, 0, false}; }
+
+SurfaceResult VideoMemory::create(const SurfaceDesc& desc, const SurfaceFormat& screenFormat, Surface** out) {
+  if (out == nullptr) return SurfaceResult::InvalidParams;
+  *out = nullptr;
+  SurfaceFormat format = desc.format.bitsPerPixel != 0 ? desc.format : screenFormat;
+  if (desc.width <= 0 || desc.height <= 0 || desc.width > 65535 || desc.height > 65535 ||
+      !knownPixelSize(format.bitsPerPixel)) {
+    return SurfaceResult::InvalidParams;
+  }
+  if ((desc.caps & surfacecaps::SystemMemory) && (desc.caps & surfacecaps::VideoMemory)) {
+    return SurfaceResult::InvalidParams;
+  }
+  if (fault::fails("surface.create")) return SurfaceResult::Failed;
+  size_t bytes = static_cast<size_t>(pitchFor(desc.width, format.bytesPerPixel())) * static_cast<size_t>(desc.height);
+  bool wantsVideo = (desc.caps & surfacecaps::SystemMemory) == 0;
+  bool mustBeVideo = (desc.caps & surfacecaps::VideoMemory) != 0;
+  bool videoFits = bytes <= available();
+  if (wantsVideo && (!videoFits || fault::fails("surface.create.video"))) {
+    if (mustBeVideo) return SurfaceResult::OutOfVideoMemory;
+    wantsVideo = false;  // no place asked for: system memory takes it
+  }
+  Surface* surface = new Surface(shared_from_this(), desc, format, wantsVideo);
+  *out = surface;
+  return SurfaceResult::Ok;
+}
+
+void VideoMemory::loseAll() {
+  for (Surface* s : videoSurfaces_) s->markLost();
+}
+
+Surface::Surface(std::shared_ptr<VideoMemory> pool, const SurfaceDesc& desc, const SurfaceFormat& format, bool inVideo)
+    : pool_(std::move(pool)),
+      width_(desc.width),
+      height_(desc.height),
+      pitch_(pitchFor(desc.width, format.bytesPerPixel())),
+      format_(format),
+      caps_(desc.caps & ~(surfacecaps::SystemMemory | surfacecaps::VideoMemory)) {
+  caps_ |= inVideo ? surfacecaps::VideoMemory : surfacecaps::SystemMemory;
+  pixels_.assign(byteSize(), 0);
+  if (inVideo) {
+    pool_->used_ += byteSize();
+    pool_->videoSurfaces_.push_back(this);
+  }
+}
+
+Surface::~Surface() {
+  if (depth_ != nullptr) depth_->release();
+  if (palette_ != nullptr) palette_->release();
+  if (inVideoMemory()) {
+    pool_->used_ -= byteSize();
+    auto& list = pool_->videoSurfaces_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
+}
+
+int Surface::addRef() { return ++refs_; }
+
+int Surface::release() {
+  int left = --refs_;
+  if (left <= 0) {
+    delete this;
+    return 0;
+  }
+  return left;
+}
+
+bool Surface::isLost() {
+  if (!lost_ && fault::fails("surface.lost")) lost_ = true;
+  return lost_;
+}
+
+void Surface::markLost() { lost_ = true; }
+
+SurfaceResult Surface::restore() {
+  if (!lost_) return SurfaceResult::Ok;
+  if (fault::fails("surface.restore")) return SurfaceResult::Failed;
+  std::fill(pixels_.begin(), pixels_.end(), uint8_t{0});
+  lost_ = false;
+  return SurfaceResult::Ok;
+}
+
+SurfaceResult Surface::lock(int* pitch, void** pixels) {
+  if (pitch == nullptr || pixels == nullptr) return SurfaceResult::InvalidParams;
+  if (isLost()) return SurfaceResult::Lost;
+  if (locked_) return SurfaceResult::AlreadyLocked;
+  if (fault::fails("surface.lock")) return SurfaceResult::Failed;
+  locked_ = true;
+  *pitch = pitch_;
+  *pixels = pixels_.data();
+  return SurfaceResult::Ok;
+}
+
+SurfaceResult Surface::unlock() {
+  if (!locked_) return SurfaceResult::NotLocked;
+  locked_ = false;
+  return SurfaceResult::Ok;
+}
+
+bool Surface::validRect(const Rect& r) const {
+  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= width_ && r.bottom <= height_;
+}
+
+SurfaceResult Surface::fill(const Rect* rect, uint32_t value) {
+  Rect r = rect != nullptr ? *rect : Rect{0, 0, width_, height_};
+  if (!validRect(r)) return SurfaceResult::InvalidRect;
+  if (isLost()) return SurfaceResult::Lost;
+  if (fault::fails("surface.fill")) return SurfaceResult::Failed;
+  int bytes = format_.bytesPerPixel();
+  value &= pixelMask(bytes);
+  for (int y = r.top; y < r.bottom; ++y) {
+    uint8_t* p = rowPointer(y) + static_cast<size_t>(r.left) * static_cast<size_t>(bytes);
+    for (int x = r.left; x < r.right; ++x, p += bytes) writePixel(p, bytes, value);
+  }
+  return SurfaceResult::Ok;
+}
+
+SurfaceResult Surface::copyFrom(int x, int y, Surface& source, const Rect& sourceRect, bool useSourceKey) {
+  if (!source.validRect(sourceRect)) return SurfaceResult::InvalidRect;
+  Rect dest{x, y, x + sourceRect.width(), y + sourceRect.height()};
+  if (!validRect(dest)) return SurfaceResult::InvalidRect;
+  if (source.format_.bitsPerPixel != format_.bitsPerPixel) return SurfaceResult::InvalidParams;
+  if (isLost() || source.isLost()) return SurfaceResult::Lost;
+  if (fault::fails("surface.copy")) return SurfaceResult::Failed;
+  int bytes = format_.bytesPerPixel();
+  size_t rowBytes = static_cast<size_t>(sourceRect.width()) * static_cast<size_t>(bytes);
+  bool keyed = useSourceKey && source.hasKey_;
+  uint32_t key = source.key_ & pixelMask(bytes);
+  // A copy within one surface may overlap: walk the rows away from the overlap.
+  bool bottomUp = &source == this && y > sourceRect.top;
+  for (int i = 0; i < sourceRect.height(); ++i) {
+    int row = bottomUp ? sourceRect.height() - 1 - i : i;
+    const uint8_t* from =
+        source.rowPointer(sourceRect.top + row) + static_cast<size_t>(sourceRect.left) * static_cast<size_t>(bytes);
+    uint8_t* to = rowPointer(y + row) + static_cast<size_t>(x) * static_cast<size_t>(bytes);
+    if (!keyed) {
+      std::memmove(to, from, rowBytes);
+      continue;
+    }
+    for (int c = 0; c < sourceRect.width(); ++c) {
+      uint32_t v = readPixel(from + static_cast<size_t>(c) * static_cast<size_t>(bytes), bytes);
+      if (v != key) writePixel(to + static_cast<size_t>(c) * static_cast<size_t>(bytes), bytes, v);
+    }
+  }
+  return SurfaceResult::Ok;
+}
+
+void Surface::setColorKey(uint32_t value) {
+  key_ = value;
+  hasKey_ = true;
+}
+
+void Surface::clearColorKey() {
+  key_ = 0;
+  hasKey_ = false;
+}
+
+SurfaceResult Surface::attachDepth(Surface* depth) {
+  if (depth == nullptr) return detachDepth();
+  if (depth == this || (depth->caps_ & surfacecaps::DepthBuffer) == 0) return SurfaceResult::InvalidParams;
+  if (depth->width_ != width_ || depth->height_ != height_) return SurfaceResult::InvalidParams;
+  if (depth_ != nullptr) return SurfaceResult::InvalidParams;  // one depth surface at a time
+  depth->addRef();
+  depth_ = depth;
+  return SurfaceResult::Ok;
+}
+
+SurfaceResult Surface::detachDepth() {
+  if (depth_ == nullptr) return SurfaceResult::InvalidParams;
+  Surface* d = depth_;
+  depth_ = nullptr;
+  d->release();
+  return SurfaceResult::Ok;
+}
+
+void Surface::setPalette(Palette* palette) {
+  if (palette != nullptr) palette->addRef();
+  if (palette_ != nullptr) palette_->release();
+  palette_ = palette;
+}
+
+}  // namespace platform

@@ -1,0 +1,178 @@
+// Software surfaces in memory: the pixel block of a screen, a back buffer, an
+// off-screen picture, a texture or a depth buffer, in 8-bit palettised,
+// 16-bit 5:6:5 or 5:5:5, 24-bit or 32-bit X8R8G8B8 pixels (or any other
+// layout given by masks), with lock and unlock, colour fill, same-size copy
+// with or without the source colour key, an attached depth surface, loss and
+// restore, and reference counts.  Surfaces placed in video memory draw on a
+// simulated video-memory budget that refuses them when it is used up.
+//
+// Faults: "surface.create" (any creation), "surface.create.video" (video
+// memory refused as if it were used up), "surface.lock", "surface.fill",
+// "surface.copy", "surface.restore", and "surface.lost" (the surface is
+// found lost at the next `isLost` or lock).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/geometry.h"
+
+namespace platform {
+
+class Palette;
+
+struct SurfaceFormat {
+  int bitsPerPixel = 0;  // 0 in a description = the display's screen format
+  uint32_t redMask = 0;
+  uint32_t greenMask = 0;
+  uint32_t blueMask = 0;
+  uint32_t alphaMask = 0;
+  bool palettised = false;
+
+  int bytesPerPixel() const { return bitsPerPixel / 8; }
+  friend bool operator==(const SurfaceFormat&, const SurfaceFormat&) = default;
+
+  static SurfaceFormat indexed8();
+  static SurfaceFormat rgb565();
+  static SurfaceFormat rgb555();
+  static SurfaceFormat rgb888();
+  static SurfaceFormat xrgb8888();
+  static SurfaceFormat argb8888();
+  static SurfaceFormat depth16();
+};
+
+// What a surface is for and where it lives.
+namespace surfacecaps {
+constexpr uint32_t OffscreenPlain = 1u << 0;
+constexpr uint32_t Texture = 1u << 1;
+constexpr uint32_t RenderTarget = 1u << 2;  // can be drawn into by the 3D device
+constexpr uint32_t DepthBuffer = 1u << 3;
+constexpr uint32_t SystemMemory = 1u << 4;
+constexpr uint32_t VideoMemory = 1u << 5;
+constexpr uint32_t Primary = 1u << 6;
+constexpr uint32_t BackBuffer = 1u << 7;
+constexpr uint32_t TextureManaged = 1u << 8;  // a texture whose copy the layer manages
+}  // namespace surfacecaps
+
+enum class SurfaceResult {
+  Ok,
+  Lost,              // the surface lost its memory; restore it first
+  OutOfVideoMemory,  // the budget cannot hold it
+  InvalidRect,       // empty, inverted or outside a surface
+  InvalidParams,
+  AlreadyLocked,
+  NotLocked,
+  Failed,  // an injected failure
+};
+
+struct SurfaceDesc {
+  int width = 0;
+  int height = 0;
+  SurfaceFormat format;  // bitsPerPixel 0 = the screen format of the creator
+  uint32_t caps = 0;     // neither memory bit: video memory when it fits, else system memory
+};
+
+class Surface;
+
+// The simulated video memory: a budget of bytes shared by every surface placed
+// in video memory, and the list of those surfaces so that a display loss can
+// reach them.  Surfaces keep their pool alive.
+class VideoMemory : public std::enable_shared_from_this<VideoMemory> {
+ public:
+  explicit VideoMemory(size_t budgetBytes) : budget_(budgetBytes) {}
+  VideoMemory(const VideoMemory&) = delete;
+  VideoMemory& operator=(const VideoMemory&) = delete;
+
+  size_t budget() const { return budget_; }
+  size_t used() const { return used_; }
+  size_t available() const { return used_ < budget_ ? budget_ - used_ : 0; }
+  void setBudget(size_t bytes) { budget_ = bytes; }
+
+  // Creates a surface; on success *out holds it with a reference count of 1.
+  SurfaceResult create(const SurfaceDesc& desc, const SurfaceFormat& screenFormat, Surface** out);
+
+  // Marks every surface in video memory lost (the display was taken away).
+  void loseAll();
+
+ private:
+  friend class Surface;
+  size_t budget_;
+  size_t used_ = 0;
+  std::vector<Surface*> videoSurfaces_;
+};
+
+class Surface {
+ public:
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
+  int addRef();
+  // Drops one reference; the surface is destroyed at 0.  Returns the count left.
+  int release();
+  int refCount() const { return refs_; }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int pitch() const { return pitch_; }
+  const SurfaceFormat& format() const { return format_; }
+  uint32_t caps() const { return caps_; }
+  bool inVideoMemory() const { return (caps_ & surfacecaps::VideoMemory) != 0; }
+
+  // The whole surface: pitch and pointer to the first pixel.
+  SurfaceResult lock(int* pitch, void** pixels);
+  SurfaceResult unlock();
+  bool locked() const { return locked_; }
+
+  // Fills a rectangle (null = the whole surface) with a pixel value.
+  SurfaceResult fill(const Rect* rect, uint32_t value);
+  // Copies a rectangle of `source` (same pixel size) to (x, y); with
+  // `useSourceKey`, pixels equal to the source's colour key are skipped.
+  SurfaceResult copyFrom(int x, int y, Surface& source, const Rect& sourceRect, bool useSourceKey);
+
+  void setColorKey(uint32_t value);
+  void clearColorKey();
+  bool hasColorKey() const { return hasKey_; }
+  uint32_t colorKey() const { return key_; }
+
+  // Attaches a depth surface (one reference is taken); null detaches.
+  SurfaceResult attachDepth(Surface* depth);
+  SurfaceResult detachDepth();
+  Surface* depth() const { return depth_; }
+
+  void setPalette(Palette* palette);
+  Palette* palette() const { return palette_; }
+
+  bool isLost();
+  void markLost();
+  // Gives a lost surface its memory back (cleared to 0).
+  SurfaceResult restore();
+
+  // Direct access for the layer's own copies (presentation, GDI); not locked.
+  uint8_t* rowPointer(int y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
+
+ private:
+  friend class VideoMemory;
+  Surface(std::shared_ptr<VideoMemory> pool, const SurfaceDesc& desc, const SurfaceFormat& format, bool inVideo);
+  ~Surface();
+  bool validRect(const Rect& r) const;
+  size_t byteSize() const { return static_cast<size_t>(pitch_) * static_cast<size_t>(height_); }
+
+  std::shared_ptr<VideoMemory> pool_;
+  int refs_ = 1;
+  int width_;
+  int height_;
+  int pitch_;
+  SurfaceFormat format_;
+  uint32_t caps_;
+  std::vector<uint8_t> pixels_;
+  bool locked_ = false;
+  bool lost_ = false;
+  bool hasKey_ = false;
+  uint32_t key_ = 0;
+  Surface* depth_ = nullptr;
+  Palette* palette_ = nullptr;
+};
+
+}  // namespace platform
