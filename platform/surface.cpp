@@ -195,9 +195,11 @@ SurfaceResult Surface::copyFrom(int x, int y, Surface& source, const Rect& sourc
   return SurfaceResult::Ok;
 }
 
-void Surface::setColorKey(uint32_t value) {
+SurfaceResult Surface::setColorKey(uint32_t value) {
+  if (fault::fails("surface.colorKey")) return SurfaceResult::Failed;
   key_ = value;
   hasKey_ = true;
+  return SurfaceResult::Ok;
 }
 
 void Surface::clearColorKey() {

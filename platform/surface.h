@@ -8,8 +8,8 @@
 //
 // Faults: "surface.create" (any creation), "surface.create.video" (video
 // memory refused as if it were used up), "surface.lock", "surface.fill",
-// "surface.copy", "surface.restore", and "surface.lost" (the surface is
-// found lost at the next `isLost` or lock).
+// "surface.copy", "surface.colorKey", "surface.restore", and "surface.lost"
+// (the surface is found lost at the next `isLost` or lock).
 #pragma once
 
 #include <cstddef>
@@ -131,7 +131,7 @@ class Surface {
   // `useSourceKey`, pixels equal to the source's colour key are skipped.
   SurfaceResult copyFrom(int x, int y, Surface& source, const Rect& sourceRect, bool useSourceKey);
 
-  void setColorKey(uint32_t value);
+  SurfaceResult setColorKey(uint32_t value);
   void clearColorKey();
   bool hasColorKey() const { return hasKey_; }
   uint32_t colorKey() const { return key_; }

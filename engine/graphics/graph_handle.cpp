@@ -22,7 +22,7 @@ bool CopyWhole(char (&field)[kGraphPathMax], const char* text) {
   if (text == nullptr) text = "";
   size_t length = std::strlen(text);
   if (length >= sizeof field) return false;
-  std::memcpy(field, text, length + 1);
+  std::memmove(field, text, length + 1);  // the text may be the field itself
   return true;
 }
 

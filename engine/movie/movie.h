@@ -1,9 +1,22 @@
 // Movie playback services: movies shown in graphs and the media graph.
 #pragma once
 
+#include "engine/system/engine_types.h"
+
 int OpenMovieToGraph(const char* path, int* width, int* height, int surfaceMode);
 struct MovieRecord;
 MovieRecord* GetMovieRecord(int movieHandle);
+// The surface mode of a live movie (1 = overlay, 0 and 2 = frames copied into
+// the graph), or -1 for a handle that is not a live movie.
+int GetMovieSurfaceMode(int movieHandle);
+// A movie's frame size, and 1 in *inOverlay when it plays in a hardware
+// overlay (each pointer may be null).
+int GetMovieFrameInfo(const MovieRecord* movie, int* width, int* height, int* inOverlay);
+// Shows the movie's overlay with the source rectangle of the frame placed on
+// the destination rectangle of the screen (show 1), or hides it (show 0).
+int UpdateMovieOverlay(MovieRecord* movie, const Rect* source, const Rect* dest, int show);
+// Restores whichever of the movie's surfaces were lost.
+int RestoreMovieRecordSurfaces(MovieRecord* movie);
 int UpdateGraphMovie(int graphHandle);
 int CloseGraphMovie(int graphHandle);
 int PlayAllGraphMovies();

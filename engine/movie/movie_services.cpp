@@ -4,6 +4,10 @@
 
 int OpenMovieToGraph(const char*, int*, int*, int) { return -1; }
 MovieRecord* GetMovieRecord(int) { return nullptr; }
+int GetMovieSurfaceMode(int) { return -1; }
+int GetMovieFrameInfo(const MovieRecord*, int*, int*, int*) { return -1; }
+int UpdateMovieOverlay(MovieRecord*, const Rect*, const Rect*, int) { return -1; }
+int RestoreMovieRecordSurfaces(MovieRecord*) { return 0; }
 int UpdateGraphMovie(int) { return 0; }
 int CloseGraphMovie(int) { return 0; }
 int PlayAllGraphMovies() { return 0; }

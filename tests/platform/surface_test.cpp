@@ -1,0 +1,224 @@
+// Software surfaces: locks, fills and copies with their refusals, colour
+// keys, depth surfaces, loss and restore, and the video-memory budget.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/fault.h"
+
+namespace {
+
+using platform::Surface;
+using platform::SurfaceDesc;
+using platform::SurfaceFormat;
+using platform::SurfaceResult;
+namespace caps = platform::surfacecaps;
+
+class SurfaceTest : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::fault::clearAll(); }
+
+  Surface* Make(int w, int h, SurfaceFormat f, uint32_t c = caps::OffscreenPlain | caps::SystemMemory) {
+    SurfaceDesc d;
+    d.width = w;
+    d.height = h;
+    d.format = f;
+    d.caps = c;
+    Surface* s = nullptr;
+    EXPECT_EQ(display->createSurface(d, &s), SurfaceResult::Ok);
+    return s;
+  }
+
+  uint32_t Pixel(Surface* s, int x, int y) {
+    int b = s->format().bytesPerPixel();
+    uint32_t v = 0;
+    std::memcpy(&v, s->rowPointer(y) + x * b, static_cast<size_t>(b));
+    return v;
+  }
+
+  std::vector<uint8_t> Bytes(Surface* s) {
+    return std::vector<uint8_t>(s->rowPointer(0), s->rowPointer(0) + s->pitch() * s->height());
+  }
+
+  std::unique_ptr<platform::Display> display = platform::Display::create(1 << 20);
+};
+
+TEST_F(SurfaceTest, FillWritesEveryFormatsPixelSize) {
+  struct Case {
+    SurfaceFormat format;
+    uint32_t value;
+    uint32_t stored;
+  } cases[] = {
+      {SurfaceFormat::indexed8(), 0x1234, 0x34},
+      {SurfaceFormat::rgb565(), 0xF800, 0xF800},
+      {SurfaceFormat::rgb555(), 0x7C00, 0x7C00},
+      {SurfaceFormat::rgb888(), 0xAABBCCDD, 0xBBCCDD},
+      {SurfaceFormat::xrgb8888(), 0x00FF8040, 0x00FF8040},
+  };
+  for (const Case& c : cases) {
+    Surface* s = Make(5, 3, c.format);
+    EXPECT_GE(s->pitch(), 5 * c.format.bytesPerPixel());
+    platform::Rect r{1, 1, 4, 2};
+    ASSERT_EQ(s->fill(&r, c.value), SurfaceResult::Ok);
+    EXPECT_EQ(Pixel(s, 1, 1), c.stored);
+    EXPECT_EQ(Pixel(s, 3, 1), c.stored);
+    EXPECT_EQ(Pixel(s, 0, 1), 0u);
+    EXPECT_EQ(Pixel(s, 4, 1), 0u);
+    EXPECT_EQ(Pixel(s, 1, 2), 0u);
+    s->release();
+  }
+}
+
+TEST_F(SurfaceTest, BadRectanglesAreRefusedAndWriteNothing) {
+  Surface* src = Make(8, 8, SurfaceFormat::rgb565());
+  Surface* dst = Make(8, 8, SurfaceFormat::rgb565());
+  src->fill(nullptr, 0xFFFF);
+  std::vector<uint8_t> before = Bytes(dst);
+  platform::Rect bad[] = {{2, 2, 2, 5}, {5, 2, 2, 5}, {2, 5, 5, 2}, {-1, 0, 3, 3}, {6, 6, 9, 7}};
+  for (const platform::Rect& r : bad) {
+    EXPECT_EQ(dst->fill(&r, 0x1234), SurfaceResult::InvalidRect);
+    EXPECT_EQ(dst->copyFrom(0, 0, *src, r, false), SurfaceResult::InvalidRect);
+  }
+  // A good source that would land past the destination's edge.
+  EXPECT_EQ(dst->copyFrom(6, 0, *src, platform::Rect{0, 0, 4, 4}, false), SurfaceResult::InvalidRect);
+  EXPECT_EQ(Bytes(dst), before);
+  src->release();
+  dst->release();
+}
+
+TEST_F(SurfaceTest, CopySkipsTheSourceKeyOnlyWhenAsked) {
+  Surface* src = Make(4, 1, SurfaceFormat::xrgb8888());
+  Surface* dst = Make(4, 1, SurfaceFormat::xrgb8888());
+  for (int x = 0; x < 4; ++x) {
+    platform::Rect r{x, 0, x + 1, 1};
+    src->fill(&r, x % 2 == 0 ? 0x00FF00FFu : 0x00000010u * (x + 1));
+  }
+  ASSERT_EQ(src->setColorKey(0x00FF00FF), SurfaceResult::Ok);
+  dst->fill(nullptr, 0x7);
+  ASSERT_EQ(dst->copyFrom(0, 0, *src, platform::Rect{0, 0, 4, 1}, true), SurfaceResult::Ok);
+  EXPECT_EQ(Pixel(dst, 0, 0), 0x7u);
+  EXPECT_EQ(Pixel(dst, 1, 0), 0x20u);
+  EXPECT_EQ(Pixel(dst, 2, 0), 0x7u);
+  ASSERT_EQ(dst->copyFrom(0, 0, *src, platform::Rect{0, 0, 4, 1}, false), SurfaceResult::Ok);
+  EXPECT_EQ(Pixel(dst, 0, 0), 0x00FF00FFu);
+  src->release();
+  dst->release();
+}
+
+TEST_F(SurfaceTest, OverlappingCopyWithinOneSurfaceKeepsTheSource) {
+  Surface* s = Make(1, 4, SurfaceFormat::indexed8());
+  for (int y = 0; y < 4; ++y) {
+    platform::Rect r{0, y, 1, y + 1};
+    s->fill(&r, static_cast<uint32_t>(y + 1));
+  }
+  ASSERT_EQ(s->copyFrom(0, 1, *s, platform::Rect{0, 0, 1, 3}, false), SurfaceResult::Ok);
+  EXPECT_EQ(Pixel(s, 0, 1), 1u);
+  EXPECT_EQ(Pixel(s, 0, 2), 2u);
+  EXPECT_EQ(Pixel(s, 0, 3), 3u);
+  s->release();
+}
+
+TEST_F(SurfaceTest, LockIsExclusiveAndALostSurfaceRefusesUntilRestored) {
+  Surface* s = Make(4, 4, SurfaceFormat::rgb565(), caps::OffscreenPlain);
+  int pitch = 0;
+  void* bits = nullptr;
+  ASSERT_EQ(s->lock(&pitch, &bits), SurfaceResult::Ok);
+  EXPECT_EQ(bits, s->rowPointer(0));
+  EXPECT_EQ(pitch, s->pitch());
+  EXPECT_EQ(s->lock(&pitch, &bits), SurfaceResult::AlreadyLocked);
+  EXPECT_EQ(s->unlock(), SurfaceResult::Ok);
+  EXPECT_EQ(s->unlock(), SurfaceResult::NotLocked);
+
+  s->fill(nullptr, 0xABCD);
+  display->videoMemory().loseAll();
+  EXPECT_TRUE(s->isLost());
+  EXPECT_EQ(s->lock(&pitch, &bits), SurfaceResult::Lost);
+  EXPECT_EQ(s->fill(nullptr, 1), SurfaceResult::Lost);
+  platform::fault::inject("surface.restore", platform::fault::Mode::Once);
+  EXPECT_EQ(s->restore(), SurfaceResult::Failed);
+  EXPECT_EQ(s->restore(), SurfaceResult::Ok);
+  EXPECT_FALSE(s->isLost());
+  EXPECT_EQ(Pixel(s, 0, 0), 0u);  // the memory came back empty
+
+  platform::fault::inject("surface.lost", platform::fault::Mode::Once);
+  EXPECT_EQ(s->lock(&pitch, &bits), SurfaceResult::Lost);
+  s->restore();
+  platform::fault::inject("surface.lock", platform::fault::Mode::Once);
+  EXPECT_EQ(s->lock(&pitch, &bits), SurfaceResult::Failed);
+  EXPECT_FALSE(s->locked());
+  s->release();
+}
+
+TEST_F(SurfaceTest, VideoMemoryBudgetRefusesOrFallsBackToSystemMemory) {
+  auto& vm = display->videoMemory();
+  // 512 x 512 x 2 bytes takes half of the 1 MiB budget.
+  Surface* a = Make(512, 512, SurfaceFormat::rgb565(), caps::OffscreenPlain | caps::VideoMemory);
+  Surface* b = Make(512, 512, SurfaceFormat::rgb565(), caps::OffscreenPlain | caps::VideoMemory);
+  ASSERT_TRUE(a->inVideoMemory() && b->inVideoMemory());
+  EXPECT_EQ(vm.available(), 0u);
+  SurfaceDesc d{16, 16, SurfaceFormat::rgb565(), caps::OffscreenPlain | caps::VideoMemory};
+  Surface* c = nullptr;
+  EXPECT_EQ(display->createSurface(d, &c), SurfaceResult::OutOfVideoMemory);
+  EXPECT_EQ(c, nullptr);
+  d.caps = caps::OffscreenPlain;  // no place asked: system memory takes it
+  ASSERT_EQ(display->createSurface(d, &c), SurfaceResult::Ok);
+  EXPECT_FALSE(c->inVideoMemory());
+  vm.loseAll();
+  EXPECT_FALSE(c->isLost());  // only video memory is lost
+  EXPECT_TRUE(a->isLost());
+  a->release();
+  EXPECT_EQ(vm.available(), 512u * 1024u);
+  platform::fault::inject("surface.create.video", platform::fault::Mode::Once);
+  d.caps = caps::OffscreenPlain | caps::VideoMemory;
+  Surface* refused = nullptr;
+  EXPECT_EQ(display->createSurface(d, &refused), SurfaceResult::OutOfVideoMemory);
+  b->release();
+  c->release();
+  EXPECT_EQ(vm.used(), 0u);
+}
+
+TEST_F(SurfaceTest, DepthSurfaceAndPaletteAreHeldByReference) {
+  Surface* s = Make(8, 8, SurfaceFormat::rgb565(), caps::OffscreenPlain | caps::VideoMemory);
+  Surface* z = Make(8, 8, SurfaceFormat::depth16(), caps::DepthBuffer | caps::VideoMemory);
+  Surface* wrongSize = Make(4, 8, SurfaceFormat::depth16(), caps::DepthBuffer);
+  EXPECT_EQ(s->attachDepth(wrongSize), SurfaceResult::InvalidParams);
+  EXPECT_EQ(s->attachDepth(s), SurfaceResult::InvalidParams);
+  ASSERT_EQ(s->attachDepth(z), SurfaceResult::Ok);
+  EXPECT_EQ(z->refCount(), 2);
+  EXPECT_EQ(s->detachDepth(), SurfaceResult::Ok);
+  EXPECT_EQ(z->refCount(), 1);
+  EXPECT_EQ(s->detachDepth(), SurfaceResult::InvalidParams);
+  s->attachDepth(z);
+  EXPECT_EQ(z->release(), 1);  // the surface still holds it
+
+  platform::PaletteEntry entries[256] = {};
+  entries[5] = {1, 2, 3, 0};
+  platform::Palette* p = platform::Palette::create(entries);
+  s->setPalette(p);
+  EXPECT_EQ(p->release(), 1);
+  EXPECT_EQ(s->palette()->entry(5), (platform::PaletteEntry{1, 2, 3, 0}));
+  EXPECT_FALSE(p->setEntries(250, 7, entries));
+  EXPECT_EQ(s->release(), 0);  // frees the depth surface and the palette too
+  wrongSize->release();
+}
+
+TEST_F(SurfaceTest, CreationRefusesBadDescriptionsAndInjectedFaults) {
+  Surface* s = nullptr;
+  SurfaceDesc zero{0, 4, SurfaceFormat::rgb565(), 0};
+  EXPECT_EQ(display->createSurface(zero, &s), SurfaceResult::InvalidParams);
+  SurfaceDesc odd{4, 4, SurfaceFormat{12}, 0};
+  EXPECT_EQ(display->createSurface(odd, &s), SurfaceResult::InvalidParams);
+  SurfaceDesc both{4, 4, SurfaceFormat::rgb565(), caps::VideoMemory | caps::SystemMemory};
+  EXPECT_EQ(display->createSurface(both, &s), SurfaceResult::InvalidParams);
+  platform::fault::inject("surface.create", platform::fault::Mode::Once);
+  SurfaceDesc screen{4, 4, SurfaceFormat{}, 0};
+  EXPECT_EQ(display->createSurface(screen, &s), SurfaceResult::Failed);
+  display->setScreenFormat(SurfaceFormat::xrgb8888());
+  ASSERT_EQ(display->createSurface(screen, &s), SurfaceResult::Ok);
+  EXPECT_EQ(s->format(), SurfaceFormat::xrgb8888());
+  s->release();
+}
+
+}  // namespace
