@@ -1,5 +1,8 @@
+// Turns the host's input events into window messages and keeps the input
+// devices' state (key table, mouse, composition) up to date with them.
 #include "platform/input_events.h"
 
+#include "platform/input.h"
 #include "platform/text.h"
 #include "platform/window.h"
 
@@ -76,6 +79,7 @@ void postInputEventMessages(WindowHandle window, const HostEvent& e) {
     case T::KeyDown:
     case T::KeyUp: {
       bool down = e.type == T::KeyDown;
+      input::noteKey(e.scancode, down, e.repeat);
       bool alt = (e.modifiers & keymod::Alt) != 0;
       uint32_t key = virtualKeyFromScancode(e.scancode);
       uint32_t id = alt ? (down ? msg::SysKeyDown : msg::SysKeyUp) : (down ? msg::KeyDown : msg::KeyUp);
@@ -87,18 +91,56 @@ void postInputEventMessages(WindowHandle window, const HostEvent& e) {
       break;
     }
     case T::TextInput: {
+      if (imeEnabled(window) && input::imeComposing()) {
+        // The end of a composition: the window takes the result through the
+        // input method, not as typed characters.
+        input::noteResult(e.text);
+        postMessage(window, msg::ImeComposition, 0, input::imepart::Result);
+        postMessage(window, msg::ImeEndComposition, 0, 0);
+        break;
+      }
+      if (input::imeComposing()) input::cancelComposition();
       for (unsigned char c : text::utf8ToSjis(e.text)) postMessage(window, msg::Char, c, 0);
       break;
     }
-    case T::MouseMove:
-      postMessage(window, msg::MouseMove, 0, packPoint(e.x, e.y));
+    case T::TextEditing: {
+      if (!imeEnabled(window)) {
+        input::cancelComposition();
+        break;
+      }
+      constexpr MessageLong kParts = input::imepart::CompositionText | input::imepart::Cursor | input::imepart::Clauses;
+      switch (input::noteComposition(e.text, e.cursor, e.length)) {
+        case input::CompositionChange::Started:
+          postMessage(window, msg::ImeStartComposition, 0, 0);
+          postMessage(window, msg::ImeComposition, 0, kParts);
+          break;
+        case input::CompositionChange::Changed:
+          postMessage(window, msg::ImeComposition, 0, kParts);
+          break;
+        case input::CompositionChange::Ended:
+          postMessage(window, msg::ImeEndComposition, 0, 0);
+          break;
+        case input::CompositionChange::None:
+          break;
+      }
       break;
+    }
+    case T::MouseMove:
     case T::MouseButtonDown:
     case T::MouseButtonUp: {
+      Point desktop{e.x, e.y};
+      clientToScreen(window, desktop);
+      if (e.type == T::MouseMove) {
+        input::noteMouse(desktop, 0, false);
+        postMessage(window, msg::MouseMove, 0, packPoint(e.x, e.y));
+        break;
+      }
+      if (e.button < 0 || e.button > 2) break;
       bool down = e.type == T::MouseButtonDown;
+      static constexpr int kBits[3] = {input::button::Left, input::button::Right, input::button::Middle};
       static constexpr uint32_t kDown[3] = {msg::LButtonDown, msg::RButtonDown, msg::MButtonDown};
       static constexpr uint32_t kUp[3] = {msg::LButtonUp, msg::RButtonUp, msg::MButtonUp};
-      if (e.button < 0 || e.button > 2) break;
+      input::noteMouse(desktop, kBits[e.button], down);
       postMessage(window, down ? kDown[e.button] : kUp[e.button], 0, packPoint(e.x, e.y));
       break;
     }

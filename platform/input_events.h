@@ -1,6 +1,8 @@
 // Turns the host's input events into the messages a window procedure reads:
 // key down and up with virtual-key codes, typed characters as one Char
-// message per Shift-JIS byte, mouse moves, buttons and the wheel.
+// message per Shift-JIS byte, input-method composition messages while the
+// window lets the input method work, mouse moves, buttons and the wheel.
+// The same events keep the state of platform/input up to date.
 #pragma once
 
 #include "platform/host.h"
@@ -28,7 +30,8 @@ constexpr uint32_t Delete = 0x2E;
 // The virtual-key code of a key given by its USB usage number; 0 for none.
 uint32_t virtualKeyFromScancode(int scancode);
 
-// Posts the messages of one input event to `window`.
+// Notes one input event in the input state and posts its messages to
+// `window`.
 void postInputEventMessages(WindowHandle window, const HostEvent& event);
 
 }  // namespace platform

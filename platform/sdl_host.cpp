@@ -37,6 +37,8 @@ SdlHost::~SdlHost() {
 
 bool SdlHost::initVideo() {
   if (videoReady_) return true;
+  // Compositions longer than an editing event's fixed buffer come whole.
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "cannot open a display: %s\n", SDL_GetError());
     return false;
@@ -189,6 +191,14 @@ void SdlHost::pollEvents(std::vector<HostEvent>& out) {
         e.text = ev.edit.text;
         e.cursor = ev.edit.start;
         e.length = ev.edit.length;
+        out.push_back(e);
+        break;
+      case SDL_TEXTEDITING_EXT:
+        e.type = HostEvent::Type::TextEditing;
+        if (ev.editExt.text != nullptr) e.text = ev.editExt.text;
+        SDL_free(ev.editExt.text);
+        e.cursor = ev.editExt.start;
+        e.length = ev.editExt.length;
         out.push_back(e);
         break;
       case SDL_MOUSEMOTION:

@@ -1,24 +1,9 @@
-// Input services the application frame calls: the keyboard and joypads, the
-// mouse, and the ring of typed characters fed by the window procedure.
+// The input services the application frame and the game call: the keyboard
+// and joypads, the mouse, the ring of typed characters with the input
+// method, and the line edits.
 #pragma once
 
-#include "engine/system/engine_types.h"
-
-int InitDirectInput();
-int TermDirectInput();
-int IsKeyDown(int scanCode);
-int ReadMousePosition(int* x, int* y);
-int ReadMouseButtons();
-int SetInputMessageFlagA();
-int ClearInputMessageFlagA();
-int SetInputMessageFlagB();
-int ClearInputMessageFlagB();
-
-int ResetTextInput();
-int PushInputChar(int byte);
-// 1 when the ring of typed characters holds as many bytes as it can.
-int IsInputCharRingFull();
-int OnImeMessage(WindowHandle window, uint32_t message, MessageParam wparam, MessageLong lparam);
-
-int DeleteAllLineEdits();
-int ProcessLineEditInput();
+#include "engine/input/keyboard_joypad.h"
+#include "engine/input/line_edit.h"
+#include "engine/input/mouse.h"
+#include "engine/input/text_input.h"
