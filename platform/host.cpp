@@ -1,5 +1,6 @@
 #include "platform/host.h"
 
+#include "platform/audio_output.h"
 #include "platform/sdl_host.h"
 
 namespace platform {
@@ -16,5 +17,7 @@ Host& host() {
 void setHost(std::unique_ptr<Host> h) { g_host = std::move(h); }
 
 bool hasHost() { return g_host != nullptr; }
+
+std::unique_ptr<audio::Output> Host::openAudioOutput() { return audio::makeNullOutput(); }
 
 }  // namespace platform

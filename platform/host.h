@@ -14,6 +14,9 @@
 namespace platform {
 
 class Region;
+namespace audio {
+class Output;
+}
 
 struct DesktopInfo {
   int width = 0;
@@ -91,6 +94,10 @@ class Host {
 
   // Shows a modal message (texts are UTF-8).
   virtual void messageBox(const std::string& caption, const std::string& text) = 0;
+
+  // Opens the output the sound device plays into (null when there is none).
+  // This default is the null output, whose buffers advance with the clock.
+  virtual std::unique_ptr<audio::Output> openAudioOutput();
 };
 
 // The host in use.  Without one set, the first use installs an `SdlHost`.

@@ -26,6 +26,7 @@ class SdlHost : public Host {
   bool hasFocus() override;
   void pollEvents(std::vector<HostEvent>& out) override;
   void messageBox(const std::string& caption, const std::string& text) override;
+  std::unique_ptr<audio::Output> openAudioOutput() override;
 
   SDL_Window* sdlWindow() const { return window_; }
 

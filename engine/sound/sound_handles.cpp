@@ -1,0 +1,261 @@
+// Sound handles: the table of records with its high-water slot and check
+// counter, loading a sound file into static buffers, and deleting sounds.
+#include "engine/sound/sound_handles.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/sound/sound.h"
+#include "engine/sound/sound_decode.h"
+#include "engine/sound/stream_sound.h"
+#include "engine/system/app_log.h"
+#include "engine/system/file_access.h"
+#include "platform/text.h"
+
+namespace audio = platform::audio;
+
+namespace {
+
+constexpr uint32_t kTypeShift = 27;
+constexpr uint32_t kTypeMask = 0xF;
+constexpr uint32_t kCheckShift = 16;
+constexpr uint32_t kCheckMask = 0x7FF;
+constexpr uint32_t kSlotMask = 0xFFFF;
+constexpr int kCheckCounterLimit = 2048;
+// The file layer's directory buffer.
+constexpr int kDirectoryBufferSize = 260;
+
+SoundHandleTable& Table() { return SoundState().table; }
+
+int FirstFreeSlot() {
+  for (int slot = 0; slot < kMaxSoundHandles; ++slot) {
+    if (Table().slots[slot] == nullptr) return slot;
+  }
+  return -1;
+}
+
+// Copies a Shift-JIS text into a field, cutting it before the first
+// character that does not fit.
+void CopyTextBounded(char* field, size_t fieldSize, const char* text) {
+  size_t at = 0;
+  while (text[at] != '\0') {
+    const size_t length =
+        platform::text::isSjisLeadByte(static_cast<unsigned char>(text[at])) && text[at + 1] != '\0' ? 2 : 1;
+    if (at + length >= fieldSize) break;
+    at += length;
+  }
+  std::memcpy(field, text, at);
+  field[at] = '\0';
+}
+
+void KeepSoundNames(SoundRecord* r, const char* path) {
+  CopyTextBounded(r->fileName, sizeof r->fileName, path);
+  char directory[kDirectoryBufferSize] = {};
+  FileAccessGetDir(directory);
+  // Room is kept for the separator that ends the directory.
+  CopyTextBounded(r->directory, sizeof r->directory - 1, directory);
+  const size_t length = std::strlen(r->directory);
+  if (length == 0 || r->directory[length - 1] != '\\') {
+    r->directory[length] = '\\';
+    r->directory[length + 1] = '\0';
+  }
+}
+
+}  // namespace
+
+int MakeSoundHandle(int slot, int check) {
+  return static_cast<int>((static_cast<uint32_t>(kSoundHandleType) << kTypeShift) |
+                          ((static_cast<uint32_t>(check) & kCheckMask) << kCheckShift) |
+                          static_cast<uint32_t>(slot));
+}
+
+SoundRecord* GetSoundRecord(int handle) {
+  if (handle < 0) return nullptr;
+  const auto h = static_cast<uint32_t>(handle);
+  if (((h >> kTypeShift) & kTypeMask) != kSoundHandleType) return nullptr;
+  const uint32_t slot = h & kSlotMask;
+  if (slot >= static_cast<uint32_t>(kMaxSoundHandles)) return nullptr;
+  SoundRecord* r = Table().slots[slot];
+  if (r == nullptr) return nullptr;
+  if ((static_cast<uint32_t>(r->check) << kCheckShift) != (h & (kCheckMask << kCheckShift))) return nullptr;
+  return r;
+}
+
+int AddSoundData(int handle) {
+  SoundHandleTable& t = Table();
+  int slot = 0;
+  int check = 0;
+  if (handle == -1) {
+    if (t.count >= kMaxSoundHandles) FatalErrorExit("サウンドの数が許容量を越えました終了します");
+    slot = t.highWater < kMaxSoundHandles ? t.highWater : FirstFreeSlot();
+    check = t.checkCounter;
+  } else {
+    const auto h = static_cast<uint32_t>(handle);
+    slot = static_cast<int>(h & kSlotMask);
+    if (handle < 0 || ((h >> kTypeShift) & kTypeMask) != kSoundHandleType || slot >= kMaxSoundHandles ||
+        t.slots[slot] != nullptr) {
+      return -1;
+    }
+    check = static_cast<int>((h >> kCheckShift) & kCheckMask);
+  }
+  auto* r = static_cast<SoundRecord*>(std::malloc(sizeof(SoundRecord)));
+  if (r == nullptr) FatalErrorExit("メモリ領域の確保に失敗しました in AddSoundData");
+  std::memset(static_cast<void*>(r), 0, sizeof(SoundRecord));
+  r->check = check;
+  t.slots[slot] = r;
+  ++t.count;
+  if (handle == -1) {
+    t.checkCounter = (t.checkCounter + 1) % kCheckCounterLimit;
+    if (slot == t.highWater) ++t.highWater;
+  } else if (slot >= t.highWater) {
+    // The slot at the high-water index is taken without a look, so the
+    // index must stay above every slot in use.
+    t.highWater = slot + 1;
+  }
+  return MakeSoundHandle(slot, check);
+}
+
+audio::PcmFormat ToPcmFormat(const WAVEFORMATEX& f) {
+  return audio::PcmFormat{f.channels, static_cast<int>(f.samplesPerSec), f.bitsPerSample, f.blockAlign,
+                          static_cast<int>(f.avgBytesPerSec)};
+}
+
+int FitSoundToDevice(WAVEFORMATEX* f, int dataSize) {
+  if (f == nullptr || f->formatTag != kWaveFormatPcm || f->samplesPerSec > audio::kMaxSampleRate) return -1;
+  audio::PcmFormat pcm = ToPcmFormat(*f);
+  pcm.bytesPerSecond = pcm.sampleRate * pcm.blockAlign;
+  if (!audio::isSupportedFormat(pcm)) return -1;
+  const int whole = dataSize - dataSize % f->blockAlign;
+  if (whole <= 0) return -1;
+  f->avgBytesPerSec = static_cast<uint32_t>(pcm.bytesPerSecond);
+  return whole;
+}
+
+int CreateSoundBuffers(const WAVEFORMATEX* format, int dataSize, int kind, int count, int handle) {
+  SoundSystemState& s = SoundState();
+  if (s.device == nullptr || format == nullptr) return -1;
+  SoundRecord* r = GetSoundRecord(handle);
+  if (r == nullptr) return -1;
+  const audio::PcmFormat pcm = ToPcmFormat(*format);
+  if (kind == kSoundStatic) {
+    if (count < 0 || count > kMaxSoundBuffers || dataSize <= 0) return -1;
+    for (int i = 0; i < count; ++i) {
+      audio::Buffer* buffer = audio::createBuffer(s.device, pcm, static_cast<uint32_t>(dataSize));
+      // A second try stands where a device may refuse the first request.
+      if (buffer == nullptr) buffer = audio::createBuffer(s.device, pcm, static_cast<uint32_t>(dataSize));
+      if (buffer == nullptr) {
+        for (int j = 0; j < i; ++j) {
+          audio::release(r->buffers[j]);
+          r->buffers[j] = nullptr;
+        }
+        FatalErrorExit("DirectSoundBuffer の作成に失敗しました");
+      }
+      r->buffers[i] = buffer;
+    }
+    r->bufferCount = count;
+  } else {
+    const auto ringBytes = static_cast<uint32_t>(format->avgBytesPerSec) * 6u;
+    audio::Buffer* ring = audio::createBuffer(s.device, pcm, ringBytes);
+    if (ring == nullptr) FatalErrorExit("ストリーム風サウンドバッファの作成に失敗しました");
+    r->buffers[0] = ring;
+    r->bufferCount = 1;
+    ++s.table.streamBufferCount;
+  }
+  r->bytesPerSecond = static_cast<int>(format->avgBytesPerSec);
+  r->kind = static_cast<uint8_t>(kind);
+  return 0;
+}
+
+int LoadSound(const char* path) { return LoadSoundFile(path, 1); }
+
+int LoadSoundFile(const char* path, int bufferCount) {
+  SoundSystemState& s = SoundState();
+  if (s.device == nullptr || path == nullptr || bufferCount > kMaxSoundBuffers || bufferCount < 1) return -1;
+  const int handle = AddSoundData(-1);
+
+  if (s.loadType != kLoadDecodeWhole) {
+    if (AddStreamSoundFile(path, 0, handle, s.loadType) == -1 || SetupStreamSound(handle) == -1) {
+      DeleteSoundHandle(handle, 0);
+      return -1;
+    }
+    return handle;
+  }
+
+  void* pcm = nullptr;
+  WAVEFORMATEX* format = nullptr;
+  const int decoded = DecodeSoundFile(path, &pcm, &format, 1, nullptr);
+  if (decoded < 0) {
+    DeleteSoundHandle(handle, 0);
+    return -1;
+  }
+  SoundRecord* r = GetSoundRecord(handle);
+  r->format = format;
+  r->data = pcm;
+  const int size = FitSoundToDevice(format, decoded);
+  if (size < 0) {
+    DeleteSoundHandle(handle, 0);
+    return -1;
+  }
+  r->dataSize = size;
+  CreateSoundBuffers(format, size, kSoundStatic, bufferCount, handle);
+
+  for (int i = 0; i < r->bufferCount; ++i) {
+    audio::LockedRegions regions;
+    if (audio::lock(r->buffers[i], 0, static_cast<uint32_t>(size), &regions) != 0) {
+      WriteAppLog("サウンドデータの転送に失敗しました_1");
+      DeleteSoundHandle(handle, 0);
+      return -1;
+    }
+    std::memcpy(regions.data1, pcm, regions.bytes1);
+    if (regions.data2 != nullptr) std::memcpy(regions.data2, static_cast<uint8_t*>(pcm) + regions.bytes1, regions.bytes2);
+    if (audio::unlock(r->buffers[i], regions) != 0) {
+      WriteAppLog("サウンドデータの転送に失敗しました_2");
+      DeleteSoundHandle(handle, 0);
+      return -1;
+    }
+  }
+  KeepSoundNames(r, path);
+  return handle;
+}
+
+int DeleteSoundHandle(int handle, int logFlag) {
+  SoundSystemState& s = SoundState();
+  if (s.device == nullptr) return -1;
+  SoundRecord* r = GetSoundRecord(handle);
+  if (r == nullptr) return -1;
+  if (r->bufferCount > 0 && r->buffers[0] != nullptr) StopSoundHandle(handle);
+  if (r->kind == kSoundStatic) {
+    for (int i = 0; i < r->bufferCount; ++i) {
+      audio::release(r->buffers[i]);
+      r->buffers[i] = nullptr;
+    }
+    std::free(r->data);
+    r->data = nullptr;
+  } else {
+    ReleaseStreamSound(r);
+  }
+  if (logFlag != 0) WriteAppLogFormat("サウンドデータ %s の削除", r->fileName);
+
+  SoundHandleTable& t = s.table;
+  const int slot = static_cast<int>(static_cast<uint32_t>(handle) & kSlotMask);
+  std::free(r->format);
+  std::free(r);
+  t.slots[slot] = nullptr;
+  --t.count;
+  if (slot == t.highWater - 1) {
+    int high = slot;
+    while (high > 0 && t.slots[high - 1] == nullptr) --high;
+    t.highWater = t.count == 0 ? 0 : high;
+  }
+  return 0;
+}
+
+int DeleteAllSoundHandles(int logFlag) {
+  SoundSystemState& s = SoundState();
+  if (s.device == nullptr) return -1;
+  for (int slot = 0; slot < kMaxSoundHandles; ++slot) {
+    SoundRecord* r = s.table.slots[slot];
+    if (r != nullptr) DeleteSoundHandle(MakeSoundHandle(slot, r->check), logFlag);
+  }
+  return 0;
+}

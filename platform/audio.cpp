@@ -1,0 +1,223 @@
+// The sound device and its buffers over the mixer and the host's output.
+// Each call brings the mixer up to the present first, then works on the
+// buffer under the mixer's lock.
+#include "platform/audio.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/audio_mixer.h"
+#include "platform/audio_output.h"
+#include "platform/fault.h"
+#include "platform/host.h"
+
+namespace platform::audio {
+
+struct Device {
+  std::unique_ptr<Mixer> mixer;
+  std::unique_ptr<Output> output;
+  DeviceCaps caps;
+};
+
+namespace {
+
+// Larger buffers are refused: positions stay far from overflow.
+constexpr uint32_t kMaxBufferBytes = 1u << 30;
+// How far the write position runs ahead of the play position while playing.
+constexpr int kWriteLeadDivisor = 100;  // a hundredth of a second
+
+void catchUp(Buffer* buffer) { buffer->device->output->catchUp(); }
+
+std::mutex& mutexOf(Buffer* buffer) { return buffer->device->mixer->mutex(); }
+
+bool validPcm(const PcmFormat& f) {
+  return (f.channels == 1 || f.channels == 2) && (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
+         f.blockAlign == f.channels * f.bitsPerSample / 8;
+}
+
+}  // namespace
+
+bool isSupportedFormat(const PcmFormat& f) {
+  return validPcm(f) && f.sampleRate >= kMinSampleRate && f.sampleRate <= kMaxSampleRate;
+}
+
+Device* createDevice() {
+  if (fault::fails("audio.create")) return nullptr;
+  std::unique_ptr<Output> output = host().openAudioOutput();
+  if (!output) return nullptr;
+  auto* device = new Device;
+  device->mixer = std::make_unique<Mixer>(output->sampleRate());
+  device->caps = output->caps();
+  device->output = std::move(output);
+  device->output->start(device->mixer.get());
+  return device;
+}
+
+void releaseDevice(Device* device) {
+  if (device == nullptr) return;
+  // The output stops taking frames before the mixer and its buffers go.
+  device->output.reset();
+  delete device;
+}
+
+int setPriorityLevel(Device* device) {
+  if (device == nullptr || fault::fails("audio.priority")) return -1;
+  return 0;
+}
+
+int getCaps(Device* device, DeviceCaps* out) {
+  if (device == nullptr || out == nullptr || fault::fails("audio.caps")) return -1;
+  *out = device->caps;
+  return 0;
+}
+
+std::vector<DeviceEntry> listDevices(Device* device) {
+  if (device == nullptr) return {};
+  return device->output->devices();
+}
+
+Buffer* createPrimaryBuffer(Device* device) {
+  if (device == nullptr || fault::fails("audio.primary")) return nullptr;
+  auto buffer = std::make_unique<Buffer>();
+  buffer->device = device;
+  buffer->primary = true;
+  // The output's own format until one is set.
+  buffer->format = PcmFormat{2, device->mixer->outputRate(), 16, 4, device->mixer->outputRate() * 4};
+  std::lock_guard<std::mutex> guard(device->mixer->mutex());
+  return device->mixer->add(std::move(buffer));
+}
+
+int setFormat(Buffer* buffer, const PcmFormat& format) {
+  if (buffer == nullptr || !buffer->primary || fault::fails("audio.setFormat")) return -1;
+  if (!validPcm(format) || format.sampleRate <= 0) return -1;
+  std::lock_guard<std::mutex> guard(mutexOf(buffer));
+  buffer->format = format;
+  return 0;
+}
+
+int getFormat(Buffer* buffer, PcmFormat* out) {
+  if (buffer == nullptr || out == nullptr) return -1;
+  std::lock_guard<std::mutex> guard(mutexOf(buffer));
+  *out = buffer->format;
+  return 0;
+}
+
+Buffer* createBuffer(Device* device, const PcmFormat& format, uint32_t bytes) {
+  if (device == nullptr || fault::fails("audio.buffer")) return nullptr;
+  if (!isSupportedFormat(format) || bytes == 0 || bytes > kMaxBufferBytes) return nullptr;
+  if (bytes % static_cast<uint32_t>(format.blockAlign) != 0) return nullptr;
+  auto buffer = std::make_unique<Buffer>();
+  buffer->device = device;
+  buffer->format = format;
+  buffer->data.assign(bytes, format.bitsPerSample == 8 ? 0x80 : 0x00);
+  buffer->frames = bytes / static_cast<uint32_t>(format.blockAlign);
+  buffer->step = device->mixer->stepFor(format.sampleRate);
+  device->output->catchUp();
+  std::lock_guard<std::mutex> guard(device->mixer->mutex());
+  return device->mixer->add(std::move(buffer));
+}
+
+uint32_t bufferBytes(Buffer* buffer) {
+  return buffer == nullptr ? 0 : static_cast<uint32_t>(buffer->data.size());
+}
+
+int lock(Buffer* buffer, uint32_t offset, uint32_t bytes, LockedRegions* out) {
+  if (buffer == nullptr || out == nullptr || fault::fails("audio.lock")) return -1;
+  std::lock_guard<std::mutex> guard(mutexOf(buffer));
+  const auto size = static_cast<uint32_t>(buffer->data.size());
+  if (buffer->primary || buffer->locked || offset >= size || bytes == 0 || bytes > size) return -1;
+  buffer->staging.resize(bytes);
+  const uint32_t first = std::min(bytes, size - offset);
+  std::memcpy(buffer->staging.data(), buffer->data.data() + offset, first);
+  std::memcpy(buffer->staging.data() + first, buffer->data.data(), bytes - first);
+  buffer->locked = true;
+  buffer->lockOffset = offset;
+  *out = LockedRegions{buffer->staging.data(), first,
+                       bytes > first ? buffer->staging.data() + first : nullptr, bytes - first};
+  return 0;
+}
+
+int unlock(Buffer* buffer, const LockedRegions& regions) {
+  if (buffer == nullptr || fault::fails("audio.unlock")) return -1;
+  std::lock_guard<std::mutex> guard(mutexOf(buffer));
+  if (!buffer->locked) return -1;
+  const auto size = static_cast<uint32_t>(buffer->data.size());
+  const auto locked = static_cast<uint32_t>(buffer->staging.size());
+  const uint32_t first = std::min(locked, size - buffer->lockOffset);
+  if (regions.data1 != buffer->staging.data() || regions.bytes1 > first ||
+      (regions.bytes2 > 0 && (regions.data2 != buffer->staging.data() + first ||
+                              regions.bytes2 > locked - first))) {
+    return -1;
+  }
+  std::memcpy(buffer->data.data() + buffer->lockOffset, buffer->staging.data(), regions.bytes1);
+  std::memcpy(buffer->data.data(), buffer->staging.data() + first, regions.bytes2);
+  buffer->locked = false;
+  return 0;
+}
+
+int play(Buffer* buffer, bool looping) {
+  if (buffer == nullptr || fault::fails("audio.play")) return -1;
+  catchUp(buffer);
+  std::lock_guard<std::mutex> guard(mutexOf(buffer));
+  buffer->playing = true;
+  buffer->looping = looping;
+  return 0;
+}
+
+int stop(Buffer* buffer) {
+  if (buffer == nullptr) return -1;
+  catchUp(buffer);
+  std::lock_guard<std::mutex> guard(mutexOf(buffer));
+  buffer->playing = false;
+  return 0;
+}
+
+int getStatus(Buffer* buffer, uint32_t* out) {
+  if (buffer == nullptr || out == nullptr || fault::fails("audio.status")) return -1;
+  catchUp(buffer);
+  std::lock_guard<std::mutex> guard(mutexOf(buffer));
+  *out = buffer->playing ? (status::Playing | (buffer->looping ? status::Looping : 0u)) : 0u;
+  return 0;
+}
+
+int getPosition(Buffer* buffer, uint32_t* play, uint32_t* write) {
+  if (buffer == nullptr || fault::fails("audio.position")) return -1;
+  catchUp(buffer);
+  std::lock_guard<std::mutex> guard(mutexOf(buffer));
+  const auto block = static_cast<uint32_t>(buffer->format.blockAlign);
+  const uint32_t at = static_cast<uint32_t>(buffer->position >> 32) * block;
+  uint32_t ahead = at;
+  if (buffer->playing && !buffer->data.empty()) {
+    const auto lead = static_cast<uint32_t>(buffer->format.sampleRate / kWriteLeadDivisor) * block;
+    ahead = static_cast<uint32_t>((uint64_t{at} + lead) % buffer->data.size());
+  }
+  if (play != nullptr) *play = at;
+  if (write != nullptr) *write = ahead;
+  return 0;
+}
+
+int setPosition(Buffer* buffer, uint32_t offset) {
+  if (buffer == nullptr || buffer->primary || fault::fails("audio.setPosition")) return -1;
+  catchUp(buffer);
+  std::lock_guard<std::mutex> guard(mutexOf(buffer));
+  if (offset >= buffer->data.size()) return -1;
+  buffer->position = static_cast<uint64_t>(offset / static_cast<uint32_t>(buffer->format.blockAlign)) << 32;
+  return 0;
+}
+
+void release(Buffer* buffer) {
+  if (buffer == nullptr) return;
+  Mixer& mixer = *buffer->device->mixer;
+  std::lock_guard<std::mutex> guard(mixer.mutex());
+  mixer.remove(buffer);
+}
+
+int outputRate(Device* device) { return device == nullptr ? 0 : device->mixer->outputRate(); }
+
+void mix(Device* device, int16_t* out, int frames) {
+  if (device == nullptr || out == nullptr || frames <= 0) return;
+  device->mixer->mix(out, frames);
+}
+
+}  // namespace platform::audio

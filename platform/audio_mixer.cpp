@@ -1,0 +1,118 @@
+// Mixing: each playing buffer is read at its own rate with linear
+// interpolation between neighbouring frames, summed in 32 bits and clamped
+// to 16 bits.  Positions move by the same fixed-point step whether frames
+// are mixed or only skipped, so the null output and the real one agree.
+#include "platform/audio_mixer.h"
+
+#include <algorithm>
+#include <array>
+
+namespace platform::audio {
+
+namespace {
+
+constexpr int kChunkFrames = 256;
+// Frames skipped in one go: keeps step x frames far below 2^64.
+constexpr uint64_t kAdvanceChunk = 1ull << 24;
+
+struct Frame {
+  int left;
+  int right;
+};
+
+Frame frameAt(const Buffer& b, uint32_t index) {
+  const uint8_t* p = b.data.data() + static_cast<size_t>(index) * static_cast<size_t>(b.format.blockAlign);
+  auto sample = [&](int channel) {
+    if (b.format.bitsPerSample == 8) return (static_cast<int>(p[channel]) - 128) * 256;
+    const uint8_t* s = p + channel * 2;
+    return static_cast<int>(static_cast<int16_t>(static_cast<uint16_t>(s[0] | (s[1] << 8))));
+  };
+  const int left = sample(0);
+  return Frame{left, b.format.channels == 2 ? sample(1) : left};
+}
+
+int interpolate(int a, int b, uint32_t fraction16) {
+  return a + static_cast<int>((static_cast<int64_t>(b - a) * fraction16) >> 16);
+}
+
+// Moves a buffer on after its position has grown: a looping buffer wraps,
+// one played once stops and goes back to the start.
+void settleEnd(Buffer& b) {
+  const uint64_t end = static_cast<uint64_t>(b.frames) << 32;
+  if (b.position < end) return;
+  if (b.looping) {
+    b.position %= end;
+  } else {
+    b.playing = false;
+    b.position = 0;
+  }
+}
+
+void mixBuffer(Buffer& b, int32_t* sums, int frames) {
+  for (int i = 0; i < frames && b.playing; ++i) {
+    const auto index = static_cast<uint32_t>(b.position >> 32);
+    const auto fraction = static_cast<uint32_t>((b.position & 0xFFFFFFFFull) >> 16);
+    const Frame a = frameAt(b, index);
+    Frame next = a;
+    if (fraction != 0) {
+      if (index + 1 < b.frames) {
+        next = frameAt(b, index + 1);
+      } else if (b.looping) {
+        next = frameAt(b, 0);
+      }
+    }
+    sums[2 * i] += interpolate(a.left, next.left, fraction);
+    sums[2 * i + 1] += interpolate(a.right, next.right, fraction);
+    b.position += b.step;
+    settleEnd(b);
+  }
+}
+
+int16_t clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); }
+
+}  // namespace
+
+Buffer* Mixer::add(std::unique_ptr<Buffer> buffer) {
+  buffers_.push_back(std::move(buffer));
+  return buffers_.back().get();
+}
+
+void Mixer::remove(Buffer* buffer) {
+  auto it = std::find_if(buffers_.begin(), buffers_.end(),
+                         [buffer](const std::unique_ptr<Buffer>& b) { return b.get() == buffer; });
+  if (it != buffers_.end()) buffers_.erase(it);
+}
+
+uint64_t Mixer::stepFor(int sampleRate) const {
+  return (static_cast<uint64_t>(sampleRate) << 32) / static_cast<uint64_t>(outputRate_);
+}
+
+void Mixer::mix(int16_t* out, int frames) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  std::array<int32_t, 2 * kChunkFrames> sums{};
+  while (frames > 0) {
+    const int n = std::min(frames, kChunkFrames);
+    std::fill(sums.begin(), sums.begin() + 2 * n, 0);
+    for (auto& b : buffers_) {
+      if (b->playing && !b->primary && b->frames > 0) mixBuffer(*b, sums.data(), n);
+    }
+    for (int i = 0; i < 2 * n; ++i) out[i] = clamp16(sums[static_cast<size_t>(i)]);
+    out += 2 * n;
+    frames -= n;
+  }
+}
+
+void Mixer::advance(uint64_t frames) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  while (frames > 0) {
+    const uint64_t n = std::min(frames, kAdvanceChunk);
+    for (auto& b : buffers_) {
+      if (!b->playing || b->primary || b->frames == 0) continue;
+      b->position += b->step * n;
+      settleEnd(*b);
+    }
+    frames -= n;
+  }
+}
+
+}  // namespace platform::audio

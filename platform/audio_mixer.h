@@ -1,0 +1,56 @@
+// The software mixer behind a sound device: it owns the device's buffers and
+// sums the playing ones, resampled to the output rate, into 16-bit stereo.
+// Everything in it is guarded by its mutex, which the output thread takes
+// for each mix.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/audio.h"
+
+namespace platform::audio {
+
+struct Buffer {
+  Device* device = nullptr;
+  bool primary = false;
+  PcmFormat format;
+  std::vector<uint8_t> data;
+  uint32_t frames = 0;
+  // Position in frames, 32.32 fixed point, and the step per output frame.
+  uint64_t position = 0;
+  uint64_t step = 0;
+  bool playing = false;
+  bool looping = false;
+  // The bytes handed out by a lock, copied back at unlock.
+  bool locked = false;
+  uint32_t lockOffset = 0;
+  std::vector<uint8_t> staging;
+};
+
+class Mixer {
+ public:
+  explicit Mixer(int outputRate) : outputRate_(outputRate) {}
+
+  int outputRate() const { return outputRate_; }
+  std::mutex& mutex() { return mutex_; }
+
+  // Under the mutex.
+  Buffer* add(std::unique_ptr<Buffer> buffer);
+  void remove(Buffer* buffer);
+  uint64_t stepFor(int sampleRate) const;
+
+  // Take the mutex themselves.
+  void mix(int16_t* out, int frames);
+  void advance(uint64_t frames);
+
+ private:
+  int outputRate_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Buffer>> buffers_;
+  std::vector<int32_t> sums_;
+};
+
+}  // namespace platform::audio
