@@ -16,23 +16,10 @@ namespace audio = platform::audio;
 
 namespace {
 
-constexpr uint32_t kTypeShift = 27;
-constexpr uint32_t kTypeMask = 0xF;
-constexpr uint32_t kCheckShift = 16;
-constexpr uint32_t kCheckMask = 0x7FF;
-constexpr uint32_t kSlotMask = 0xFFFF;
-constexpr int kCheckCounterLimit = 2048;
 // The file layer's directory buffer.
 constexpr int kDirectoryBufferSize = 260;
 
 SoundHandleTable& Table() { return SoundState().table; }
-
-int FirstFreeSlot() {
-  for (int slot = 0; slot < kMaxSoundHandles; ++slot) {
-    if (Table().slots[slot] == nullptr) return slot;
-  }
-  return -1;
-}
 
 // Copies a Shift-JIS text into a field, cutting it before the first
 // character that does not fit.
@@ -63,56 +50,31 @@ void KeepSoundNames(SoundRecord* r, const char* path) {
 
 }  // namespace
 
-int MakeSoundHandle(int slot, int check) {
-  return static_cast<int>((static_cast<uint32_t>(kSoundHandleType) << kTypeShift) |
-                          ((static_cast<uint32_t>(check) & kCheckMask) << kCheckShift) |
-                          static_cast<uint32_t>(slot));
-}
+int MakeSoundHandle(int slot, int check) { return MakeEngineHandle(kHandleSound, check, slot); }
 
-SoundRecord* GetSoundRecord(int handle) {
-  if (handle < 0) return nullptr;
-  const auto h = static_cast<uint32_t>(handle);
-  if (((h >> kTypeShift) & kTypeMask) != kSoundHandleType) return nullptr;
-  const uint32_t slot = h & kSlotMask;
-  if (slot >= static_cast<uint32_t>(kMaxSoundHandles)) return nullptr;
-  SoundRecord* r = Table().slots[slot];
-  if (r == nullptr) return nullptr;
-  if ((static_cast<uint32_t>(r->check) << kCheckShift) != (h & (kCheckMask << kCheckShift))) return nullptr;
-  return r;
-}
+SoundRecord* GetSoundRecord(int handle) { return Table().Get(handle); }
 
 int AddSoundData(int handle) {
   SoundHandleTable& t = Table();
   int slot = 0;
-  int check = 0;
   if (handle == -1) {
     if (t.count >= kMaxSoundHandles) FatalErrorExit("サウンドの数が許容量を越えました終了します");
-    slot = t.highWater < kMaxSoundHandles ? t.highWater : FirstFreeSlot();
-    check = t.checkCounter;
+    slot = t.ChooseSlot();
   } else {
-    const auto h = static_cast<uint32_t>(handle);
-    slot = static_cast<int>(h & kSlotMask);
-    if (handle < 0 || ((h >> kTypeShift) & kTypeMask) != kSoundHandleType || slot >= kMaxSoundHandles ||
-        t.slots[slot] != nullptr) {
-      return -1;
-    }
-    check = static_cast<int>((h >> kCheckShift) & kCheckMask);
+    slot = EngineHandleSlotFor(handle, kHandleSound, kMaxSoundHandles);
+    if (slot < 0 || t.slots[slot] != nullptr) return -1;
   }
   auto* r = static_cast<SoundRecord*>(std::malloc(sizeof(SoundRecord)));
   if (r == nullptr) FatalErrorExit("メモリ領域の確保に失敗しました in AddSoundData");
   std::memset(static_cast<void*>(r), 0, sizeof(SoundRecord));
-  r->check = check;
+  if (handle == -1) return t.Insert(slot, r);
+  // A given handle keeps its check value.  The high-water index still
+  // rises past the slot: the slot at that index is taken without a look.
+  r->check = EngineHandleCheck(handle);
   t.slots[slot] = r;
   ++t.count;
-  if (handle == -1) {
-    t.checkCounter = (t.checkCounter + 1) % kCheckCounterLimit;
-    if (slot == t.highWater) ++t.highWater;
-  } else if (slot >= t.highWater) {
-    // The slot at the high-water index is taken without a look, so the
-    // index must stay above every slot in use.
-    t.highWater = slot + 1;
-  }
-  return MakeSoundHandle(slot, check);
+  if (slot >= t.highWater) t.highWater = slot + 1;
+  return handle;
 }
 
 audio::PcmFormat ToPcmFormat(const WAVEFORMATEX& f) {
@@ -236,17 +198,9 @@ int DeleteSoundHandle(int handle, int logFlag) {
   }
   if (logFlag != 0) WriteAppLogFormat("サウンドデータ %s の削除", r->fileName);
 
-  SoundHandleTable& t = s.table;
-  const int slot = static_cast<int>(static_cast<uint32_t>(handle) & kSlotMask);
   std::free(r->format);
   std::free(r);
-  t.slots[slot] = nullptr;
-  --t.count;
-  if (slot == t.highWater - 1) {
-    int high = slot;
-    while (high > 0 && t.slots[high - 1] == nullptr) --high;
-    t.highWater = t.count == 0 ? 0 : high;
-  }
+  s.table.Remove(EngineHandleSlot(handle));
   return 0;
 }
 
@@ -254,8 +208,7 @@ int DeleteAllSoundHandles(int logFlag) {
   SoundSystemState& s = SoundState();
   if (s.device == nullptr) return -1;
   for (int slot = 0; slot < kMaxSoundHandles; ++slot) {
-    SoundRecord* r = s.table.slots[slot];
-    if (r != nullptr) DeleteSoundHandle(MakeSoundHandle(slot, r->check), logFlag);
+    if (s.table.slots[slot] != nullptr) DeleteSoundHandle(s.table.HandleAt(slot), logFlag);
   }
   return 0;
 }

@@ -5,8 +5,6 @@
 #include "engine/sound/sound_state.h"
 #include "platform/audio.h"
 
-constexpr int kSoundHandleType = 2;
-
 // Makes a record: with -1 in the next slot (a full table ends the program),
 // or in the slot of the given handle when it is free (-1 when it is not).
 int AddSoundData(int handle);

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "engine/graphics/engine_handle.h"
 #include "engine/system/stream.h"
 #include "platform/audio.h"
 #include "platform/audioconv.h"
@@ -124,12 +125,10 @@ struct SoundRecord {
   int bytesPerSecond;
 };
 
-struct SoundHandleTable {
-  SoundRecord* slots[kMaxSoundHandles];
-  int count;
-  int highWater;  // one above the highest slot handed out since the table last emptied
+// The engine's handle table of sound records, with the count of stream
+// rings made beside it.
+struct SoundHandleTable : HandleTable<SoundRecord, kHandleSound, kMaxSoundHandles> {
   int streamBufferCount;
-  int checkCounter;
 };
 
 // How `LoadSoundFile` loads.

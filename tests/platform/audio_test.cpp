@@ -1,0 +1,184 @@
+#include "platform/audio.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/fault.h"
+#include "platform/headless_host.h"
+
+namespace audio = platform::audio;
+
+namespace {
+
+audio::PcmFormat Pcm(int channels, int rate, int bits) {
+  const int block = channels * bits / 8;
+  return audio::PcmFormat{channels, rate, bits, block, rate * block};
+}
+
+class AudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::setHost(std::make_unique<platform::HeadlessHost>());
+    platform::clock::useManualClock(true);
+    platform::clock::setManualNs(1000000000ull);
+    audio::setNullOutputCaps(audio::DeviceCaps{});
+    device_ = audio::createDevice();
+    ASSERT_NE(device_, nullptr);
+  }
+  void TearDown() override {
+    audio::releaseDevice(device_);
+    platform::fault::clearAll();
+    platform::clock::useManualClock(false);
+  }
+
+  audio::Buffer* Filled(const audio::PcmFormat& format, const std::vector<uint8_t>& bytes) {
+    audio::Buffer* b = audio::createBuffer(device_, format, static_cast<uint32_t>(bytes.size()));
+    EXPECT_NE(b, nullptr);
+    audio::LockedRegions r;
+    EXPECT_EQ(audio::lock(b, 0, static_cast<uint32_t>(bytes.size()), &r), 0);
+    std::memcpy(r.data1, bytes.data(), r.bytes1);
+    EXPECT_EQ(audio::unlock(b, r), 0);
+    return b;
+  }
+
+  static std::vector<uint8_t> Samples16(std::initializer_list<int> values) {
+    std::vector<uint8_t> out;
+    for (int v : values) {
+      const auto u = static_cast<uint16_t>(static_cast<int16_t>(v));
+      out.push_back(static_cast<uint8_t>(u & 0xFF));
+      out.push_back(static_cast<uint8_t>(u >> 8));
+    }
+    return out;
+  }
+
+  bool Playing(audio::Buffer* b) {
+    uint32_t status = 0;
+    EXPECT_EQ(audio::getStatus(b, &status), 0);
+    return (status & audio::status::Playing) != 0;
+  }
+
+  audio::Device* device_ = nullptr;
+};
+
+TEST_F(AudioTest, MixesBuffersOfDifferentRatesInterpolatedAndSaturated) {
+  ASSERT_EQ(audio::outputRate(device_), 44100);
+  // Half, same and a quarter of the output rate; mono, stereo 8-bit, mono.
+  audio::Buffer* a = Filled(Pcm(1, 22050, 16), Samples16({1000, 2000, 3000, 4000}));
+  audio::Buffer* b = Filled(Pcm(2, 44100, 8), {255, 0, 128, 128, 200, 50});
+  audio::Buffer* c = Filled(Pcm(1, 11025, 16), Samples16({-30000, -10000}));
+  for (audio::Buffer* x : {a, b, c}) ASSERT_EQ(audio::play(x, false), 0);
+
+  std::vector<int16_t> out(2 * 10, 123);
+  audio::mix(device_, out.data(), 10);
+  const int left[10] = {3512, -23500, 432, -12500, -7000, -6500, -6000, -6000, 0, 0};
+  const int right[10] = {-32768, -23500, -32768, -12500, -7000, -6500, -6000, -6000, 0, 0};
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(out[2 * i], left[i]) << "frame " << i;
+    EXPECT_EQ(out[2 * i + 1], right[i]) << "frame " << i;
+  }
+  // Every buffer played once has ended by itself and stands at its start.
+  for (audio::Buffer* x : {a, b, c}) {
+    EXPECT_FALSE(Playing(x));
+    uint32_t play = 99;
+    ASSERT_EQ(audio::getPosition(x, &play, nullptr), 0);
+    EXPECT_EQ(play, 0u);
+  }
+}
+
+TEST_F(AudioTest, NullOutputPlaysOnTheClockOnceOrLooped) {
+  // One second of 8000 Hz mono 16-bit.
+  audio::Buffer* once = audio::createBuffer(device_, Pcm(1, 8000, 16), 16000);
+  audio::Buffer* looped = audio::createBuffer(device_, Pcm(1, 8000, 16), 16000);
+  ASSERT_EQ(audio::play(once, false), 0);
+  ASSERT_EQ(audio::play(looped, true), 0);
+
+  platform::clock::advanceMs(250);
+  uint32_t play = 0;
+  uint32_t write = 0;
+  ASSERT_EQ(audio::getPosition(once, &play, &write), 0);
+  EXPECT_NEAR(play, 4000.0, 2.0);
+  EXPECT_EQ(write, play + 160);  // a hundredth of a second ahead while playing
+  EXPECT_TRUE(Playing(once));
+
+  platform::clock::advanceMs(1000);
+  EXPECT_FALSE(Playing(once));
+  ASSERT_EQ(audio::getPosition(once, &play, &write), 0);
+  EXPECT_EQ(play, 0u);
+  EXPECT_EQ(write, 0u);
+  EXPECT_TRUE(Playing(looped));
+  ASSERT_EQ(audio::getPosition(looped, &play, nullptr), 0);
+  EXPECT_NEAR(play, 4000.0, 2.0);
+
+  ASSERT_EQ(audio::stop(looped), 0);
+  platform::clock::advanceMs(500);
+  uint32_t stoppedAt = 0;
+  ASSERT_EQ(audio::getPosition(looped, &stoppedAt, nullptr), 0);
+  EXPECT_EQ(stoppedAt, play);
+  EXPECT_EQ(audio::setPosition(looped, 16000), -1);
+  ASSERT_EQ(audio::setPosition(looped, 1001), 0);
+  ASSERT_EQ(audio::getPosition(looped, &play, nullptr), 0);
+  EXPECT_EQ(play, 1000u);
+}
+
+TEST_F(AudioTest, LockHandsOutTwoRegionsWhenItWrapsAndRefusesOversizedLocks) {
+  std::vector<uint8_t> bytes(100);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+  audio::Buffer* b = Filled(Pcm(1, 8000, 8), bytes);
+
+  audio::LockedRegions r;
+  ASSERT_EQ(audio::lock(b, 90, 20, &r), 0);
+  ASSERT_EQ(r.bytes1, 10u);
+  ASSERT_EQ(r.bytes2, 10u);
+  EXPECT_EQ(r.data1[0], 90);
+  EXPECT_EQ(r.data2[0], 0);
+  EXPECT_EQ(audio::lock(b, 0, 1, &r), -1) << "a second lock";
+  std::memset(r.data1, 0xAA, r.bytes1);
+  std::memset(r.data2, 0xBB, r.bytes2);
+  audio::LockedRegions wrong = r;
+  wrong.bytes2 = 11;
+  EXPECT_EQ(audio::unlock(b, wrong), -1);
+  ASSERT_EQ(audio::unlock(b, r), 0);
+
+  ASSERT_EQ(audio::lock(b, 0, 100, &r), 0);
+  EXPECT_EQ(r.bytes2, 0u);
+  EXPECT_EQ(r.data1[0], 0xBB);
+  EXPECT_EQ(r.data1[9], 0xBB);
+  EXPECT_EQ(r.data1[10], 10);
+  EXPECT_EQ(r.data1[89], 89);
+  EXPECT_EQ(r.data1[90], 0xAA);
+  ASSERT_EQ(audio::unlock(b, r), 0);
+
+  EXPECT_EQ(audio::lock(b, 0, 101, &r), -1);
+  EXPECT_EQ(audio::lock(b, 100, 1, &r), -1);
+  EXPECT_EQ(audio::lock(b, 0, 0, &r), -1);
+  platform::fault::inject("audio.lock", platform::fault::Mode::Once);
+  EXPECT_EQ(audio::lock(b, 0, 1, &r), -1);
+}
+
+TEST_F(AudioTest, BuffersTakeOnlyPlayablePcmAndThePrimaryOnlyStoresItsFormat) {
+  EXPECT_NE(audio::createBuffer(device_, Pcm(2, 96000, 16), 400), nullptr);
+  EXPECT_EQ(audio::createBuffer(device_, Pcm(1, 8000, 24), 300), nullptr);
+  EXPECT_EQ(audio::createBuffer(device_, Pcm(3, 8000, 16), 600), nullptr);
+  EXPECT_EQ(audio::createBuffer(device_, Pcm(1, 0, 16), 200), nullptr);
+  EXPECT_EQ(audio::createBuffer(device_, audio::PcmFormat{2, 8000, 16, 0, 0}, 400), nullptr);
+  EXPECT_EQ(audio::createBuffer(device_, Pcm(2, 8000, 16), 402), nullptr) << "not whole frames";
+  EXPECT_EQ(audio::createBuffer(device_, Pcm(2, 8000, 16), 0), nullptr);
+
+  audio::Buffer* primary = audio::createPrimaryBuffer(device_);
+  ASSERT_NE(primary, nullptr);
+  ASSERT_EQ(audio::setFormat(primary, Pcm(1, 22050, 8)), 0);
+  audio::PcmFormat stored;
+  ASSERT_EQ(audio::getFormat(primary, &stored), 0);
+  EXPECT_EQ(stored.sampleRate, 22050);
+  EXPECT_EQ(stored.blockAlign, 1);
+  audio::LockedRegions r;
+  EXPECT_EQ(audio::lock(primary, 0, 1, &r), -1);
+  audio::Buffer* secondary = audio::createBuffer(device_, Pcm(1, 8000, 8), 10);
+  EXPECT_EQ(audio::setFormat(secondary, Pcm(1, 8000, 8)), -1);
+}
+
+}  // namespace
