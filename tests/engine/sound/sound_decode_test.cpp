@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/sound/sound.h"
+#include "engine/sound/sound_decode.h"
+#include "engine/sound/sound_handles.h"
+#include "engine/sound/sound_state.h"
+#include "platform/audio.h"
+#include "sound_fixture.h"
+
+using soundtest::Chunk;
+using soundtest::FmtBody;
+using soundtest::Le16;
+using soundtest::Le32;
+using soundtest::PcmWave;
+using soundtest::Ramp16;
+using soundtest::Riff;
+
+namespace {
+
+class SoundDecodeTest : public soundtest::SoundTest {
+ protected:
+  // The first `bytes` bytes of a loaded sound's buffer.
+  std::string BufferStart(int handle, uint32_t bytes) {
+    platform::audio::LockedRegions r;
+    platform::audio::Buffer* b = GetSoundRecord(handle)->buffers[0];
+    EXPECT_EQ(platform::audio::lock(b, 0, bytes, &r), 0);
+    std::string s(reinterpret_cast<char*>(r.data1), r.bytes1);
+    platform::audio::unlock(b, r);
+    return s;
+  }
+};
+
+// A stream of MPEG-1 Layer III frames, 128 kbit/s at 44100 Hz, with zero data.
+std::string Mp3Frames(int count, uint8_t headerByte2 = 0x90) {
+  std::string frame(417, '\0');
+  frame[0] = static_cast<char>(0xFF);
+  frame[1] = static_cast<char>(0xFB);
+  frame[2] = static_cast<char>(headerByte2);
+  std::string s;
+  for (int i = 0; i < count; ++i) s += frame;
+  return s;
+}
+
+TEST_F(SoundDecodeTest, WaveFilesAreReadAsHostileInput) {
+  const std::string pcm = Ramp16(50, 2, 100);  // 200 bytes
+  const std::string fmt16 = Chunk("fmt ", FmtBody(1, 2, 22050, 16, 4));
+  const std::string fmt18 = Chunk("fmt ", FmtBody(1, 2, 22050, 16, 4) + Le16(0));
+  const std::string fmtHugeExtra = Chunk("fmt ", FmtBody(1, 2, 22050, 16, 4) + Le16(0xFFFF));
+  struct Case {
+    const char* name;
+    std::string file;
+    int dataSize;  // -1: refused
+  };
+  const Case cases[] = {
+      {"fmt of 16 bytes", Riff("WAVE", fmt16 + Chunk("data", pcm)), 200},
+      {"fmt of 18 bytes", Riff("WAVE", fmt18 + Chunk("data", pcm)), 200},
+      {"extra size beyond its chunk", Riff("WAVE", fmtHugeExtra + Chunk("data", pcm)), 200},
+      {"odd LIST chunk skipped with its pad", Riff("WAVE", fmt16 + Chunk("LIST", "abcde") + Chunk("data", pcm)), 200},
+      {"data size beyond the file", Riff("WAVE", fmt16 + "data" + Le32(1000000) + pcm), 200},
+      {"odd data size cut to whole frames", Riff("WAVE", fmt16 + "data" + Le32(199) + pcm), 196},
+      {"RIFF that is not WAVE", Riff("WAVX", fmt16 + Chunk("data", pcm)) + Mp3Frames(4), -1},
+      {"no fmt first", Riff("WAVE", Chunk("data", pcm) + fmt16), -1},
+      {"missing data", Riff("WAVE", fmt16 + Chunk("LIST", "abcd")), -1},
+      {"chunk larger than the file", Riff("WAVE", fmt16 + "junk" + Le32(0xFFFFFFFF) + Chunk("data", pcm)), -1},
+      {"fmt larger than the file", Riff("WAVE", "fmt " + Le32(0xFFFFFFF0) + FmtBody(1, 2, 22050, 16, 4)), -1},
+      {"fmt of 14 bytes", Riff("WAVE", Chunk("fmt ", FmtBody(1, 2, 22050, 16, 4).substr(0, 14)) + Chunk("data", pcm)), -1},
+      {"no data bytes", Riff("WAVE", fmt16 + Chunk("data", "")), -1},
+      {"24-bit", Riff("WAVE", Chunk("fmt ", FmtBody(1, 2, 22050, 24, 6)) + Chunk("data", pcm)), -1},
+      {"three channels", Riff("WAVE", Chunk("fmt ", FmtBody(1, 3, 22050, 16, 6)) + Chunk("data", pcm)), -1},
+      {"rate 0", Riff("WAVE", Chunk("fmt ", FmtBody(1, 2, 0, 16, 4)) + Chunk("data", pcm)), -1},
+      {"block align 0", Riff("WAVE", Chunk("fmt ", FmtBody(1, 2, 22050, 16, 0)) + Chunk("data", pcm)), -1},
+      {"unknown format tag", Riff("WAVE", Chunk("fmt ", FmtBody(0x161, 2, 22050, 16, 4)) + Chunk("data", pcm)), -1},
+      {"A-law converted to 16-bit", Riff("WAVE", Chunk("fmt ", FmtBody(6, 1, 8000, 8, 1)) + Chunk("data", "\xD5\x55\xD5")), 6},
+      {"empty file", "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int handle = LoadSound(Put("case.wav", c.file).c_str());
+    if (c.dataSize < 0) {
+      EXPECT_EQ(handle, -1);
+      continue;
+    }
+    ASSERT_NE(handle, -1);
+    const SoundRecord* r = GetSoundRecord(handle);
+    EXPECT_EQ(r->dataSize, c.dataSize);
+    EXPECT_EQ(r->format->extraSize, 0);
+    EXPECT_EQ(r->format->formatTag, kWaveFormatPcm);
+    EXPECT_EQ(BufferStart(handle, 4), c.dataSize == 6 ? Le16(8) + Le16(-8) : pcm.substr(0, 4));
+  }
+  EXPECT_EQ(SoundState().table.count, 7);
+}
+
+TEST_F(SoundDecodeTest, OggVorbisAndMp3DecodeToTheirPcmLength) {
+  Put("tone.wav", soundtest::ToneWave(44100));
+  if (!Encode("oggenc -Q -o tone.ogg tone.wav") || !Encode("lame --quiet -b 128 tone.wav tone.mp3")) {
+    GTEST_SKIP() << "the encoders are not installed";
+  }
+  const int ogg = LoadSound("tone.ogg");
+  ASSERT_NE(ogg, -1);
+  EXPECT_EQ(GetSoundRecord(ogg)->dataSize, 176400);
+  EXPECT_EQ(GetSoundRecord(ogg)->format->channels, 2);
+  EXPECT_EQ(GetSoundRecord(ogg)->format->extraSize, 0);
+
+  const int mp3 = LoadSound("tone.mp3");
+  ASSERT_NE(mp3, -1);
+  EXPECT_EQ(GetSoundRecord(mp3)->dataSize, 176400);
+  EXPECT_EQ(GetSoundRecord(mp3)->format->samplesPerSec, 44100u);
+
+  // The same MP3 between an ID3v2.4 tag with a footer and an ID3v1 tag, both
+  // holding bytes that would be refused as frame headers.
+  const std::string audio = testsupport::ReadFileBytes(dir().file("tone.mp3"));
+  std::string tagBody(257, 'x');
+  tagBody.replace(100, 2, "\xFF\xF9");
+  const std::string v2 = std::string("ID3\x04\x00\x10", 6) + std::string("\x00\x00\x02\x01", 4) + tagBody +
+                         std::string("3DI\x04\x00\x10\x00\x00\x02\x01", 10);
+  std::string v1 = "TAG" + std::string(125, 'y');
+  v1.replace(50, 2, "\xFF\xF9");
+  const std::string tagged = v2 + audio + v1;
+  Put("tagged.mp3", tagged);
+
+  MemoryStream* memory = CreateMemoryStream(tagged.data(), static_cast<int>(tagged.size()));
+  StreamFunctionSet set = *GetMemStreamFuncs();
+  set.stream = memory;
+  WAVEFORMATEX* format = nullptr;
+  int formatSize = 0;
+  EXPECT_EQ(ParseMp3Header(&set, &format, &formatSize), static_cast<int>(audio.size()));
+  EXPECT_EQ(set.tell(set.stream), 277);
+  ASSERT_NE(format, nullptr);
+  EXPECT_EQ(format->formatTag, kWaveFormatMpegLayer3);
+  EXPECT_EQ(formatSize, 30);
+  EXPECT_EQ(reinterpret_cast<MPEGLAYER3WAVEFORMAT*>(format)->codecDelay, 1393);
+  std::free(format);
+  MemoryStreamClose(memory);
+
+  const int taggedHandle = LoadSound("tagged.mp3");
+  ASSERT_NE(taggedHandle, -1);
+  EXPECT_EQ(GetSoundRecord(taggedHandle)->dataSize, GetSoundRecord(mp3)->dataSize);
+}
+
+TEST_F(SoundDecodeTest, OnlyLayerThreeFramesWithABitrateAreTaken) {
+  EXPECT_NE(LoadSound(Put("l3.mp3", Mp3Frames(6)).c_str()), -1);
+  std::string layer2 = Mp3Frames(6);
+  for (size_t i = 0; i < layer2.size(); i += 417) layer2[i + 1] = static_cast<char>(0xFD);
+  EXPECT_EQ(LoadSound(Put("l2.mp3", layer2).c_str()), -1);
+  EXPECT_EQ(LoadSound(Put("free.mp3", Mp3Frames(6, 0x00)).c_str()), -1);
+  EXPECT_EQ(LoadSound(Put("bad.mp3", Mp3Frames(3) + "\xFF\xFB\xF0\x00" + Mp3Frames(2)).c_str()), -1);
+  EXPECT_EQ(LoadSound(Put("none.mp3", std::string(5000, '\x55')).c_str()), -1);
+}
+
+}  // namespace
