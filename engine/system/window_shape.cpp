@@ -8,6 +8,7 @@
 
 #include "engine/graphics/gdi_picture.h"
 #include "engine/system/main_window_state.h"
+#include "platform/bitmap.h"
 #include "platform/region.h"
 #include "platform/window.h"
 
@@ -30,16 +31,11 @@ int SetWindowShapeFromFile(const char* fileName) {
     s.shapeRegion = nullptr;
     return 0;
   }
-  platform::Bitmap* picture = CreateDIBGraphFromFile(fileName, 0, nullptr);
+  platform::gdi::Bitmap* picture = CreateDIBGraphFromFile(fileName, 0, nullptr);
   if (picture == nullptr) return -1;
-  DIBGraphInfo info{};
-  if (GetDIBGraphInfo(picture, &info) != 0) {
-    DeleteDIBGraph(picture);
-    return -1;
-  }
-  platform::Region* region =
-      BuildRegionFromPixels(info.width, info.height, info.pixels, info.pitch, info.bitsPerPixel / 8);
-  DeleteDIBGraph(picture);
+  platform::Region* region = BuildRegionFromPixels(picture->width(), picture->height(), picture->bits(),
+                                                   picture->rowBytes(), picture->bitCount() / 8);
+  delete picture;
   delete s.shapeRegion;
   s.shapeRegion = region;
   if (s.mainWindow != kNoWindow) platform::setWindowRegion(s.mainWindow, region, true);

@@ -1,0 +1,134 @@
+// Graphs from pictures: creation at a picture's size, the transfers through
+// the graph's half of the drawing-operation table, and the loading of a
+// picture file into a graph (a file no loader reads is opened as a movie).
+#include "engine/graphics/graph_from_picture.h"
+
+#include "engine/graphics/d3d/d3d_device.h"
+#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/draw_op_table.h"
+#include "engine/graphics/graph_handle.h"
+#include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/picture_load.h"
+#include "engine/movie/movie.h"
+#include "engine/system/app_log.h"
+#include "engine/system/file_access.h"
+#include "engine/system/main_window_state.h"
+#include "engine/system/message_pump.h"
+
+namespace {
+
+// Stores the picture's origin in the record; false when it cannot be kept.
+bool RecordSource(GraphRecord* record, const char* fileName, int mirror, int sourceX,
+                  int sourceY) {
+  char directory[kPathMax] = {};
+  FileAccessGetDir(directory);
+  return SetGraphSource(record, fileName != nullptr ? fileName : "", directory, mirror, sourceX,
+                        sourceY) == 0;
+}
+
+// A graph for a file that no picture loader read: its movie's frames.
+int LoadMovieGraph(const char* path, int use3D, int movieSurfaceMode) {
+  const int alphaChFlag = GetAlphaChFlag();
+  const int colorBitDepth = GetCreateColorBitDepth();
+  const int videoMemory = GetUseVideoMemory();
+  const int textureGraphs = UsesTextureGraphs();
+
+  void* file = FileAccessOpen(path, 0, 1);
+  if (file == nullptr) {
+    WriteAppLogFormat("グラフィックファイル %s がありません", path);
+    return -1;
+  }
+  FileAccessClose(file);
+  int width = 0;
+  int height = 0;
+  const int movie = OpenMovieToGraph(path, &width, &height, movieSurfaceMode);
+  if (movie < 0) {
+    WriteAppLogFormat("右記のグラフィックファイルのロードに失敗しました：%s \n", path);
+    return -1;
+  }
+  if (GetMovieSurfaceMode(movie) != 0) SetUse3DGraphs(0);
+  SetNewGraphColorBitDepth(GetScreenBitDepth());
+  SetNewGraphAlphaChFlag(0);
+  SetUseVideoMemory(0);  // the graph lives in system memory
+  const int graph = CreateGraphHandle(width, height, use3D, 0);
+  if (graph == -1) {
+    WriteAppLogFormat("右記のグラフィックファイルの格納用グラフィック領域の作成に失敗しました：%s",
+                      path);
+  }
+  SetNewGraphColorBitDepth(colorBitDepth);
+  SetNewGraphAlphaChFlag(alphaChFlag);
+  SetUseVideoMemory(videoMemory);
+  SetUse3DGraphs(textureGraphs);
+  if (graph == -1) return -1;
+  GetGraphRecord(graph)->movieHandle = movie;
+  return graph;
+}
+
+}  // namespace
+
+int CreateGraphForImage(const GraphImage* image, const GraphImage* alphaImage, int use3D) {
+  EndD3DScene();
+  WaitWhileInactive();
+  if (IsGraphicsStopped()) return -1;
+  if (alphaImage != nullptr &&
+      (alphaImage->width != image->width || alphaImage->height != image->height)) {
+    return -1;
+  }
+  const int alphaFlag = image->format.alphaWidth != 0 || alphaImage != nullptr ? 1 : 0;
+  return CreateGraphHandle(image->width, image->height, use3D, alphaFlag);
+}
+
+int TransferImageToGraph(const PixelFormat* bitmapFormat, platform::gdi::Bitmap* colorBitmap,
+                         platform::gdi::Bitmap* alphaBitmap, const char* fileName, int sourceKind,
+                         const GraphImage* image, const GraphImage* alphaImage, int sourceX,
+                         int sourceY, int graph, int mirror) {
+  if (IsGraphicsStopped()) return 0;
+  GraphRecord* record = GetGraphRecord(graph);
+  if (record == nullptr) return -1;
+  if (!RecordSource(record, fileName, mirror, sourceX, sourceY)) return -1;
+  return DrawOps(record->settings.backEnd)
+      .TransferImageToGraph(bitmapFormat, colorBitmap, alphaBitmap, sourceX, sourceY, record,
+                            sourceKind, image, alphaImage);
+}
+
+int TransferImagePartToGraph(const PixelFormat* bitmapFormat, platform::gdi::Bitmap* colorBitmap,
+                             platform::gdi::Bitmap* alphaBitmap, const char* fileName,
+                             int sourceKind, const GraphImage* image, const GraphImage* alphaImage,
+                             const Rect* sourceRect, int destX, int destY, int graph, int mirror) {
+  if (IsGraphicsStopped()) return 0;
+  GraphRecord* record = GetGraphRecord(graph);
+  if (record == nullptr) return -1;
+  if (!RecordSource(record, fileName, mirror, sourceRect->left, sourceRect->top)) return -1;
+  return DrawOps(record->settings.backEnd)
+      .TransferImagePartToGraph(bitmapFormat, colorBitmap, alphaBitmap, sourceRect, destX, destY,
+                                record, sourceKind, image, alphaImage);
+}
+
+int LoadGraphFile(const char* path, int use3D, int mirror, int movieSurfaceMode) {
+  if (IsGraphicsStopped()) return -1;
+  EndD3DScene();
+  WaitWhileInactive();
+  GraphImage image{};
+  GraphImage alpha{};
+  const int read = LoadImageWithAlpha(path, nullptr, 0, 0, nullptr, 0, 0, &image, &alpha, mirror);
+  if (read == -1) return LoadMovieGraph(path, use3D, movieSurfaceMode);
+
+  DrawScreenState* screen = GetDrawScreenState();
+  const int transparentColor = screen->transparentColor;
+  if (GraphicsManager().colorKeyFromTopLeftPixel == 1) {
+    screen->transparentColor = static_cast<int>(GetImagePixel(&image, 0, 0) & 0xFFFFFF);
+  }
+  const GraphImage* alphaImage = read == 0 ? &alpha : nullptr;
+  int graph = CreateGraphForImage(&image, alphaImage, use3D);
+  if (graph != -1 && TransferImageToGraph(nullptr, nullptr, nullptr, path, 0, &image, alphaImage,
+                                          0, 0, graph, mirror) == -1) {
+    DeleteGraphHandle(graph, 0);
+    graph = -1;
+  }
+  FreeGraphImagePixels(&image);
+  FreeGraphImagePixels(&alpha);
+  screen->transparentColor = transparentColor;
+  return graph;
+}
+
+int LoadGraphDefault(const char* path) { return LoadGraphFile(path, 1, 0, 0); }

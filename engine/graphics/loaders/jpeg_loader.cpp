@@ -1,0 +1,168 @@
+// JPEG pictures through libjpeg, read through the engine's stream with a
+// source manager of our own; library errors jump back and answer -1.
+// Nothing with a destructor lives across the jump, and what is set after
+// the jump point is volatile.
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include "engine/graphics/loaders/image_loaders.h"
+#include "engine/graphics/loaders/loader_stream.h"
+
+namespace {
+
+constexpr int kJpegBufferSize = 4096;
+
+struct JpegStreamSource {
+  jpeg_source_mgr pub;
+  JOCTET* buffer;
+  boolean startOfFile;
+  const StreamFunctionSet* stream;
+  int64_t dataEnd;  // stream position of the end of the data
+};
+
+struct JpegErrorRecord {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+};
+
+void JpegInitSource(j_decompress_ptr cinfo) {
+  reinterpret_cast<JpegStreamSource*>(cinfo->src)->startOfFile = TRUE;
+}
+
+boolean JpegFillInputBuffer(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<JpegStreamSource*>(cinfo->src);
+  int64_t n = src->dataEnd - StreamTell(src->stream);
+  if (n > kJpegBufferSize) n = kJpegBufferSize;
+  if (n > 0) {
+    // A short read hands on what arrived; nothing at all counts as the end.
+    n = static_cast<int64_t>(src->stream->read(src->buffer, 1, static_cast<size_t>(n),
+                                               src->stream->stream));
+  }
+  if (n <= 0) {
+    if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->buffer[0] = 0xFF;
+    src->buffer[1] = JPEG_EOI;
+    n = 2;
+  }
+  src->pub.next_input_byte = src->buffer;
+  src->pub.bytes_in_buffer = static_cast<size_t>(n);
+  src->startOfFile = FALSE;
+  return TRUE;
+}
+
+void JpegSkipInputData(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  jpeg_source_mgr* src = cinfo->src;
+  while (count > static_cast<long>(src->bytes_in_buffer)) {
+    count -= static_cast<long>(src->bytes_in_buffer);
+    JpegFillInputBuffer(cinfo);
+  }
+  src->next_input_byte += count;
+  src->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void EmptyFunction(j_decompress_ptr) {}
+
+void SetJpegStreamSource(j_decompress_ptr cinfo, const StreamFunctionSet* set) {
+  if (cinfo->src == nullptr) {
+    auto* src = static_cast<JpegStreamSource*>((*cinfo->mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegStreamSource)));
+    src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kJpegBufferSize));
+    cinfo->src = &src->pub;
+  }
+  auto* src = reinterpret_cast<JpegStreamSource*>(cinfo->src);
+  src->pub.init_source = JpegInitSource;
+  src->pub.fill_input_buffer = JpegFillInputBuffer;
+  src->pub.skip_input_data = JpegSkipInputData;
+  src->pub.resync_to_restart = jpeg_resync_to_restart;
+  src->pub.term_source = EmptyFunction;
+  src->stream = set;
+  src->dataEnd = StreamSize(set);
+  src->pub.bytes_in_buffer = 0;
+  src->pub.next_input_byte = nullptr;
+}
+
+void JpegErrorExit(j_common_ptr cinfo) {
+  (*cinfo->err->output_message)(cinfo);
+  longjmp(reinterpret_cast<JpegErrorRecord*>(cinfo->err)->jump, 1);
+}
+
+}  // namespace
+
+int LoadJpegImage(const StreamFunctionSet* set, GraphImage* image) {
+  jpeg_decompress_struct cinfo;
+  JpegErrorRecord error;
+  uint8_t* volatile pixels = nullptr;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  cinfo.err = jpeg_std_error(&error.pub);
+  error.pub.error_exit = JpegErrorExit;
+  if (setjmp(error.jump) != 0) {
+    jpeg_destroy_decompress(&cinfo);
+    std::free(pixels);
+    return -1;
+  }
+  jpeg_create_decompress(&cinfo);
+  SetJpegStreamSource(&cinfo, set);
+  jpeg_read_header(&cinfo, TRUE);
+  // Grey or colour pictures only, of the sizes every loader keeps to.
+  if ((cinfo.out_color_space != JCS_GRAYSCALE && cinfo.out_color_space != JCS_RGB) ||
+      !IsPictureSideAllowed(cinfo.image_width) || !IsPictureSideAllowed(cinfo.image_height)) {
+    jpeg_destroy_decompress(&cinfo);
+    return -1;
+  }
+  jpeg_start_decompress(&cinfo);
+  const int components = cinfo.output_components;
+  if (components != 1 && components != 3) {
+    jpeg_destroy_decompress(&cinfo);
+    return -1;
+  }
+  const size_t row = static_cast<size_t>(cinfo.output_width) * static_cast<size_t>(components);
+  JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                               static_cast<JDIMENSION>(row), 1);
+  pixels = static_cast<uint8_t*>(AllocatePixels(static_cast<int64_t>(row) * cinfo.output_height));
+  if (pixels == nullptr) {
+    jpeg_destroy_decompress(&cinfo);
+    return -1;
+  }
+  while (cinfo.output_scanline < cinfo.output_height) {
+    uint8_t* out = pixels + row * cinfo.output_scanline;
+    if (jpeg_read_scanlines(&cinfo, line, 1) != 1) {
+      jpeg_destroy_decompress(&cinfo);
+      std::free(pixels);
+      return -1;
+    }
+    const JSAMPLE* in = line[0];
+    if (components == 1) {
+      std::memcpy(out, in, row);
+    } else {
+      for (size_t i = 0; i < row; i += 3) {
+        out[i] = in[i + 2];
+        out[i + 1] = in[i + 1];
+        out[i + 2] = in[i];
+      }
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+
+  *image = GraphImage{};
+  if (components == 1) {
+    SetPixelFormat8(&image->format);
+  } else {
+    SetPixelFormat24(&image->format);
+  }
+  image->width = static_cast<int>(cinfo.output_width);
+  image->height = static_cast<int>(cinfo.output_height);
+  image->pitch = static_cast<int>(row);
+  image->pixels = pixels;
+  jpeg_destroy_decompress(&cinfo);
+  return 0;
+}

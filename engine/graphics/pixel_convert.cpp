@@ -1,0 +1,355 @@
+// Pixel block conversion: a plain row copy for equal formats, a colour key
+// turned into alpha for equal colour layouts, and the general per-pixel
+// conversion with rescaling and dithering.  Everything a pixel needs is
+// prepared once per call.
+#include "engine/graphics/pixel_convert.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "engine/graphics/screen_color.h"
+
+namespace {
+
+constexpr uint8_t OrderedDitherMatrix[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+
+int BytesOfBits(int bits) {
+  switch (bits) {
+    case 8:
+      return 1;
+    case 16:
+      return 2;
+    case 24:
+      return 3;
+    case 32:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+template <int Bytes>
+inline uint32_t LoadPixel(const uint8_t* p) {
+  if constexpr (Bytes == 1) return p[0];
+  if constexpr (Bytes == 2) return uint32_t{p[0]} | uint32_t{p[1]} << 8;
+  if constexpr (Bytes == 3) return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+  if constexpr (Bytes == 4) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  }
+  return 0;
+}
+
+inline uint32_t LoadPixelOf(const uint8_t* p, int bytes) {
+  switch (bytes) {
+    case 1:
+      return LoadPixel<1>(p);
+    case 2:
+      return LoadPixel<2>(p);
+    case 3:
+      return LoadPixel<3>(p);
+    case 4:
+      return LoadPixel<4>(p);
+    default:
+      return 0;
+  }
+}
+
+template <int Bytes>
+inline void StorePixel(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  if constexpr (Bytes >= 2) p[1] = static_cast<uint8_t>(v >> 8);
+  if constexpr (Bytes >= 3) p[2] = static_cast<uint8_t>(v >> 16);
+  if constexpr (Bytes >= 4) p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+// How one destination channel is made from the bits it comes from.
+struct ChannelPlan {
+  bool constant = true;  // the channel is `value` whatever the pixel
+  uint64_t value = 0;
+  uint32_t sourceMask = 0;
+  int sourceShift = 0;
+  uint64_t sourceRange = 0;  // source mask >> source shift
+  int narrowing = 0;         // source width - destination width
+  bool rescale = false;
+  uint64_t widenFactor = 0;  // 2^-narrowing - 1
+  int destShift = 0;
+  uint64_t destMax = 0;
+  uint32_t destMask = 0;
+  bool dither = false;
+  uint64_t dropMask = 0;  // the source bits that narrowing drops
+  uint64_t thresholds[16] = {};
+
+  void Constant(uint64_t v, uint32_t mask, int shift, int width) {
+    constant = true;
+    value = v;
+    SetDest(mask, shift, width);
+  }
+
+  void From(uint32_t mask, int shift, int width, uint32_t dMask, int dShift, int dWidth,
+            int ditherMode) {
+    constant = false;
+    sourceMask = mask;
+    sourceShift = shift;
+    sourceRange = mask >> shift;
+    SetDest(dMask, dShift, dWidth);
+    narrowing = width - dWidth;
+    rescale = narrowing != 0;
+    if (narrowing < 0) widenFactor = (uint64_t{1} << -narrowing) - 1;
+    if (narrowing > 0 && ditherMode != kDitherNone) {
+      dither = true;
+      dropMask = ((uint64_t{1} << narrowing) - 1) << shift;
+      for (int t = 0; t < 16; ++t) {
+        thresholds[t] = (((uint64_t{1} << narrowing) * OrderedDitherMatrix[t]) >> 4) << shift;
+      }
+    }
+  }
+
+  uint64_t Value(uint32_t bits) const {
+    if (constant) return value;
+    const uint64_t c = (bits & sourceMask) >> sourceShift;
+    if (!rescale) return c;
+    if (narrowing > 0) return c >> narrowing;
+    // A channel of no source bits gives 0 rather than a division by zero.
+    if (sourceRange == 0) return 0;
+    return (c << -narrowing) + c * widenFactor / sourceRange;
+  }
+
+  uint32_t Field(uint64_t c) const { return static_cast<uint32_t>((c << destShift) & destMask); }
+
+  uint64_t Raised(uint64_t c) const { return c + 1 > destMax ? destMax : c + 1; }
+
+ private:
+  void SetDest(uint32_t mask, int shift, int width) {
+    destMask = mask;
+    destShift = shift;
+    destMax = width == 0 ? 0 : (uint64_t{1} << width) - 1;
+  }
+};
+
+struct GeneralPlan {
+  ChannelPlan channel[4];  // red, green, blue, alpha
+  bool alphaFromPlane = false;
+  int planeBytes = 0;
+  bool alphaOnly = false;
+  bool anyDither = false;
+  int ditherMode = kDitherNone;
+  bool key = false;
+  uint32_t keyValue = 0;
+  uint32_t colorMask = 0;
+  uint32_t alphaMask = 0;
+};
+
+struct Block {
+  const uint8_t* source;
+  int sourcePitch;
+  const uint8_t* plane;
+  int planePitch;
+  uint8_t* dest;
+  int destPitch;
+  int x, y, left, top, width, height;
+  bool mirror;
+};
+
+template <int SourceBytes, int DestBytes>
+void ConvertGeneral(const Block& b, const GeneralPlan& plan) {
+  uint64_t carry[4] = {0, 0, 0, 0};
+  const ChannelPlan* ch = plan.channel;
+  for (int row = 0; row < b.height; ++row) {
+    const uint8_t* s = b.source + static_cast<ptrdiff_t>(b.top + row) * b.sourcePitch +
+                       static_cast<ptrdiff_t>(b.left) * SourceBytes;
+    const uint8_t* a = plan.alphaFromPlane
+                           ? b.plane + static_cast<ptrdiff_t>(b.top + row) * b.planePitch +
+                                 static_cast<ptrdiff_t>(b.left) * plan.planeBytes
+                           : nullptr;
+    uint8_t* d = b.dest + static_cast<ptrdiff_t>(b.y + row) * b.destPitch +
+                 static_cast<ptrdiff_t>(b.mirror ? b.x + b.width - 1 : b.x) * DestBytes;
+    const ptrdiff_t step = b.mirror ? -DestBytes : DestBytes;
+    for (int col = 0; col < b.width; ++col, s += SourceBytes, d += step) {
+      const uint32_t p = LoadPixel<SourceBytes>(s);
+      uint32_t alphaBits = p;
+      if (a != nullptr) {
+        alphaBits = LoadPixelOf(a, plan.planeBytes);
+        a += plan.planeBytes;
+      }
+      const uint32_t bits[4] = {p, p, p, alphaBits};
+      uint64_t c[4];
+      for (int i = 0; i < 4; ++i) c[i] = ch[i].Value(bits[i]);
+      const int first = plan.alphaOnly ? 3 : 0;
+      if (plan.alphaOnly) c[0] = c[1] = c[2] = 0;
+      if (plan.anyDither) {
+        const int t = (col & 3) + 4 * (row & 3);
+        for (int i = first; i < 4; ++i) {
+          if (!ch[i].dither) continue;
+          const uint64_t dropped = bits[i] & ch[i].dropMask;
+          bool raise;
+          if (plan.ditherMode == kDitherOrdered) {
+            raise = ch[i].thresholds[t] < dropped;
+          } else {
+            carry[i] += dropped;
+            raise = carry[i] > ch[i].dropMask;
+            if (raise) carry[i] &= ch[i].dropMask;
+          }
+          if (raise) c[i] = ch[i].Raised(c[i]);
+        }
+      }
+      uint32_t v = ch[0].Field(c[0]) | ch[1].Field(c[1]) | ch[2].Field(c[2]) | ch[3].Field(c[3]);
+      if (plan.key) {
+        v = (v & plan.colorMask) == (plan.keyValue & plan.colorMask) ? v & ~plan.alphaMask
+                                                                     : v | plan.alphaMask;
+      }
+      StorePixel<DestBytes>(d, v);
+    }
+  }
+}
+
+template <int SourceBytes>
+void ConvertGeneralTo(int destBytes, const Block& b, const GeneralPlan& plan) {
+  switch (destBytes) {
+    case 1:
+      ConvertGeneral<SourceBytes, 1>(b, plan);
+      break;
+    case 2:
+      ConvertGeneral<SourceBytes, 2>(b, plan);
+      break;
+    case 3:
+      ConvertGeneral<SourceBytes, 3>(b, plan);
+      break;
+    default:
+      ConvertGeneral<SourceBytes, 4>(b, plan);
+      break;
+  }
+}
+
+void CopyPlain(const Block& b, int bytes) {
+  const size_t rowBytes = static_cast<size_t>(b.width) * static_cast<size_t>(bytes);
+  for (int row = 0; row < b.height; ++row) {
+    const uint8_t* s = b.source + static_cast<ptrdiff_t>(b.top + row) * b.sourcePitch +
+                       static_cast<ptrdiff_t>(b.left) * bytes;
+    uint8_t* d = b.dest + static_cast<ptrdiff_t>(b.y + row) * b.destPitch +
+                 static_cast<ptrdiff_t>(b.x) * bytes;
+    if (!b.mirror) {
+      std::memcpy(d, s, rowBytes);
+      continue;
+    }
+    d += static_cast<ptrdiff_t>(b.width - 1) * bytes;
+    for (int col = 0; col < b.width; ++col, s += bytes, d -= bytes) std::memcpy(d, s, bytes);
+  }
+}
+
+void CopyKeyToAlpha(const Block& b, int bytes, uint32_t keyValue, uint32_t colorMask,
+                    uint32_t alphaMask) {
+  for (int row = 0; row < b.height; ++row) {
+    const uint8_t* s = b.source + static_cast<ptrdiff_t>(b.top + row) * b.sourcePitch +
+                       static_cast<ptrdiff_t>(b.left) * bytes;
+    uint8_t* d = b.dest + static_cast<ptrdiff_t>(b.y + row) * b.destPitch +
+                 static_cast<ptrdiff_t>(b.mirror ? b.x + b.width - 1 : b.x) * bytes;
+    const ptrdiff_t step = b.mirror ? -bytes : bytes;
+    for (int col = 0; col < b.width; ++col, s += bytes, d += step) {
+      const uint32_t p = LoadPixelOf(s, bytes);
+      const uint32_t v = (p & colorMask) == (keyValue & colorMask) ? p & ~alphaMask : p | alphaMask;
+      for (int i = 0; i < bytes; ++i) d[i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+  }
+}
+
+}  // namespace
+
+int ConvertPixelBlock(void* destPixels, int destPitch, const PixelFormat* destFormat,
+                      const void* sourcePixels, int sourcePitch, const PixelFormat* sourceFormat,
+                      const void* alphaPixels, int alphaPitch, const PixelFormat* alphaFormat,
+                      int x, int y, const Rect* sourceRect, int mirror, int keyFlag, uint32_t key,
+                      int ditherMode, int alphaOnly) {
+  const PixelFormat& dst = *destFormat;
+  const PixelFormat& src = *sourceFormat;
+  const PixelFormat plane = alphaFormat != nullptr ? *alphaFormat : PixelFormat{};
+  const int width = sourceRect->right - sourceRect->left;
+  const int height = sourceRect->bottom - sourceRect->top;
+  if (width <= 0 || height <= 0) return 0;
+  const int sourceBytes = BytesOfBits(src.bitsPerPixel);
+  const int destBytes = BytesOfBits(dst.bitsPerPixel);
+  if (sourceBytes == 0 || destBytes == 0) return -1;
+
+  const bool destAlpha = dst.alphaWidth != 0;
+  const bool sourceAlpha = src.alphaWidth != 0;
+  const bool planeGiven = alphaPixels != nullptr;
+  const bool alphaSource = destAlpha && (planeGiven || sourceAlpha);
+  const bool alphaFromPlane = destAlpha && planeGiven && !sourceAlpha;
+  const bool useKey = keyFlag != 0 && !alphaSource && destAlpha;
+  const bool sameBits = src.bitsPerPixel == dst.bitsPerPixel;
+  const bool sameColors =
+      src.redMask == dst.redMask && src.greenMask == dst.greenMask && src.blueMask == dst.blueMask;
+  const uint32_t colorMask = dst.redMask | dst.greenMask | dst.blueMask;
+  // The key in the destination's own layout, whatever the screen is.
+  const uint32_t keyValue =
+      PackFormatColor(&dst, (key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF, 255);
+
+  const Block block{static_cast<const uint8_t*>(sourcePixels),
+                    sourcePitch,
+                    static_cast<const uint8_t*>(alphaPixels),
+                    alphaPitch,
+                    static_cast<uint8_t*>(destPixels),
+                    destPitch,
+                    x,
+                    y,
+                    sourceRect->left,
+                    sourceRect->top,
+                    width,
+                    height,
+                    mirror == 1};
+
+  if (!useKey && !alphaFromPlane && alphaOnly == 0 && sameBits && sameColors &&
+      src.alphaMask == dst.alphaMask) {
+    CopyPlain(block, sourceBytes);
+    return 0;
+  }
+  if (useKey && alphaOnly == 0 && sameBits && sameColors) {
+    CopyKeyToAlpha(block, sourceBytes, keyValue, colorMask, dst.alphaMask);
+    return 0;
+  }
+
+  GeneralPlan plan;
+  plan.channel[0].From(src.redMask, src.redShift, src.redWidth, dst.redMask, dst.redShift,
+                       dst.redWidth, ditherMode);
+  plan.channel[1].From(src.greenMask, src.greenShift, src.greenWidth, dst.greenMask,
+                       dst.greenShift, dst.greenWidth, ditherMode);
+  plan.channel[2].From(src.blueMask, src.blueShift, src.blueWidth, dst.blueMask, dst.blueShift,
+                       dst.blueWidth, ditherMode);
+  ChannelPlan& alpha = plan.channel[3];
+  if (alphaFromPlane) {
+    alpha.From(plane.redMask, plane.redShift, plane.redWidth, dst.alphaMask, dst.alphaShift,
+               dst.alphaWidth, ditherMode);
+  } else if (!sourceAlpha) {
+    alpha.Constant(dst.alphaMask >> dst.alphaShift, dst.alphaMask, dst.alphaShift,
+                   dst.alphaWidth);
+  } else if (!destAlpha) {
+    alpha.Constant(0, dst.alphaMask, dst.alphaShift, dst.alphaWidth);
+  } else {
+    alpha.From(src.alphaMask, src.alphaShift, src.alphaWidth, dst.alphaMask, dst.alphaShift,
+               dst.alphaWidth, ditherMode);
+  }
+  plan.alphaFromPlane = alphaFromPlane;
+  plan.planeBytes = BytesOfBits(plane.bitsPerPixel);
+  plan.alphaOnly = alphaOnly != 0;
+  plan.ditherMode = ditherMode;
+  for (const ChannelPlan& c : plan.channel) plan.anyDither = plan.anyDither || c.dither;
+  plan.key = useKey;
+  plan.keyValue = keyValue;
+  plan.colorMask = colorMask;
+  plan.alphaMask = dst.alphaMask;
+
+  switch (sourceBytes) {
+    case 1:
+      ConvertGeneralTo<1>(destBytes, block, plan);
+      break;
+    case 2:
+      ConvertGeneralTo<2>(destBytes, block, plan);
+      break;
+    case 3:
+      ConvertGeneralTo<3>(destBytes, block, plan);
+      break;
+    default:
+      ConvertGeneralTo<4>(destBytes, block, plan);
+      break;
+  }
+  return 0;
+}

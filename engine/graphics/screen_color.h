@@ -1,0 +1,33 @@
+// Screen colour values: red, green and blue turned into a pixel of the
+// screen or of a given format and back, and the 256-colour palette that an
+// 8-bit screen gets.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/graphics/pixel_format.h"
+
+constexpr int kPaletteSize = 256;
+
+// The palette of an 8-bit screen, darkest first: red, green, blue.
+extern const uint8_t DefaultPaletteTable[kPaletteSize][3];
+
+// The pixel value of the screen for a colour (on an 8-bit screen the index
+// of the nearest palette entry).
+int MakeScreenColor(int red, int green, int blue);
+// The pixel value of a colour in `format`, alpha included when the format
+// has alpha bits (on an 8-bit screen the nearest palette index instead).
+uint32_t MakeFormatColor(const PixelFormat* format, int red, int green, int blue, int alpha);
+// The same in `format` whatever the screen is.
+uint32_t PackFormatColor(const PixelFormat* format, int red, int green, int blue, int alpha);
+// The colour of a screen pixel value; -1 for an index outside the palette.
+int SplitScreenColor(int pixel, int* red, int* green, int* blue);
+// The index of the palette entry nearest to a colour (squared distance; the
+// lowest index wins a tie).
+int FindNearestPaletteIndex(int red, int green, int blue);
+
+// The palette object of an 8-bit screen: made over the default table and set
+// on the screen surfaces, released, and its entries applied to the device.
+int CreateScreenPalette();
+int ReleaseScreenPalette();
+int ApplyScreenPalette();

@@ -1,0 +1,95 @@
+// PNG and JPEG pictures written with their libraries in the test and read
+// back through the engine's stream.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/graphics/loaders/image_loaders.h"
+#include "support/picture_files.h"
+
+namespace {
+
+using testsupport::JpegFile;
+using testsupport::LoadPictureBytes;
+using testsupport::PicturePixels;
+using testsupport::PngFile;
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+struct PngCase {
+  const char* what;
+  std::string file;
+  int bits;
+  int pitch;
+  std::vector<uint32_t> expected;
+};
+
+TEST(PngLoader, EveryColourTypeComesOutAsGreyColourOrColourWithAlpha) {
+  const PngCase cases[] = {
+      {"1-bit palette", PngFile(3, 1, PNG_COLOR_TYPE_PALETTE, 1, {Bytes({0xA0})}, {0xFF0000, 0x00FF00}),
+       24, 9, {0x00FF00, 0xFF0000, 0x00FF00}},
+      {"palette with transparency",
+       PngFile(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {Bytes({0, 1})}, {0xFF0000, 0x0000FF}, Bytes({0x40})), 32, 8,
+       {0x40FF0000, 0xFF0000FF}},
+      {"RGBA", PngFile(2, 1, PNG_COLOR_TYPE_RGBA, 8, {Bytes({1, 2, 3, 4, 5, 6, 7, 8})}), 32, 8,
+       {0x04010203, 0x08050607}},
+      {"16-bit RGB", PngFile(1, 1, PNG_COLOR_TYPE_RGB, 16, {Bytes({0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC})}), 24,
+       3, {0x12569A}},
+      {"8-bit grey", PngFile(3, 1, PNG_COLOR_TYPE_GRAY, 8, {Bytes({0, 0x80, 0xFF})}), 8, 3,
+       {0, 0x80808080, 0xFFFFFFFF}},
+      {"2-bit grey", PngFile(2, 1, PNG_COLOR_TYPE_GRAY, 2, {Bytes({0x1B})}), 8, 2, {0, 0x55555555}},
+      {"grey with alpha", PngFile(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {Bytes({0x30, 0x90})}), 32, 4,
+       {0x90303030}},
+      {"grey with transparency", PngFile(2, 1, PNG_COLOR_TYPE_GRAY, 8, {Bytes({7, 9})}, {}, Bytes({7})), 32, 8,
+       {0x00070707, 0xFF090909}},
+  };
+  for (const PngCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraphImage image{};
+    ASSERT_EQ(LoadPictureBytes(LoadPngImage, c.file, &image), 0);
+    EXPECT_EQ(image.format.bitsPerPixel, c.bits);
+    EXPECT_EQ(image.pitch, c.pitch);
+    EXPECT_EQ(PicturePixels(image), c.expected);
+    FreeGraphImagePixels(&image);
+  }
+}
+
+bool Near(uint32_t a, uint32_t b) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 4) return false;
+  }
+  return true;
+}
+
+TEST(JpegLoader, GreyPicturesAreOneBytePixelsAndColourIsBlueGreenRed) {
+  GraphImage image{};
+  ASSERT_EQ(LoadPictureBytes(LoadJpegImage, JpegFile(5, 3, 1, std::string(15, '\x64')), &image), 0);
+  EXPECT_EQ(image.format.bitsPerPixel, 8);
+  EXPECT_EQ(image.format.alphaWidth, 8);  // the grey value serves as alpha too
+  EXPECT_EQ(image.pitch, 5);
+  EXPECT_TRUE(Near(GetImagePixel(&image, 4, 2), 0x64646464));
+  FreeGraphImagePixels(&image);
+
+  std::string colour;
+  for (int i = 0; i < 8; ++i) colour += Bytes({0xC8, 0x32, 0x10});
+  const std::string file = JpegFile(4, 2, 3, colour);
+  ASSERT_EQ(LoadPictureBytes(LoadJpegImage, file, &image), 0);
+  EXPECT_EQ(image.format.bitsPerPixel, 24);
+  EXPECT_EQ(image.pitch, 12);
+  EXPECT_TRUE(Near(GetImagePixel(&image, 3, 1), 0xC83210)) << std::hex << GetImagePixel(&image, 3, 1);
+  FreeGraphImagePixels(&image);
+
+  // A stream that ends early is finished with an end marker and still decodes.
+  ASSERT_EQ(LoadPictureBytes(LoadJpegImage, file.substr(0, file.size() - 2), &image), 0);
+  EXPECT_EQ(image.width, 4);
+  FreeGraphImagePixels(&image);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include "support/picture_files.h"
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace testsupport {
+
+void PutLe16(std::string* out, uint32_t v) {
+  out->push_back(static_cast<char>(v & 0xFF));
+  out->push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+void PutLe32(std::string* out, uint32_t v) {
+  PutLe16(out, v & 0xFFFF);
+  PutLe16(out, v >> 16);
+}
+
+std::string BmpFile(const BmpSpec& spec) {
+  std::string info;
+  PutLe32(&info, static_cast<uint32_t>(spec.headerSize));
+  PutLe32(&info, static_cast<uint32_t>(spec.width));
+  PutLe32(&info, static_cast<uint32_t>(spec.height));
+  PutLe16(&info, 1);
+  PutLe16(&info, static_cast<uint32_t>(spec.bits));
+  PutLe32(&info, spec.compression);
+  PutLe32(&info, spec.imageSize);
+  PutLe32(&info, 2835);
+  PutLe32(&info, 2835);
+  PutLe32(&info, spec.colorsUsed);
+  PutLe32(&info, 0);
+  std::string masks;
+  for (uint32_t m : spec.masks) PutLe32(&masks, m);
+  if (spec.headerSize > 40) {
+    info += masks;
+    info.resize(static_cast<size_t>(spec.headerSize), '\0');
+  } else if (spec.compression == 3) {
+    info += masks;
+  }
+  for (uint32_t c : spec.palette) PutLe32(&info, c & 0xFFFFFF);  // blue, green, red, 0
+  std::string file = "BM";
+  PutLe32(&file, static_cast<uint32_t>(14 + info.size() + spec.pixels.size()));
+  PutLe32(&file, 0);
+  PutLe32(&file, static_cast<uint32_t>(14 + info.size()));
+  return file + info + spec.pixels;
+}
+
+std::string TgaFile(const TgaSpec& spec) {
+  std::string out;
+  out.push_back(0);
+  out.push_back(static_cast<char>(spec.colorMapType));
+  out.push_back(static_cast<char>(spec.type));
+  PutLe16(&out, static_cast<uint32_t>(spec.mapFirst));
+  PutLe16(&out, static_cast<uint32_t>(spec.mapLength));
+  out.push_back(static_cast<char>(spec.mapEntryBits));
+  PutLe16(&out, 0);
+  PutLe16(&out, 0);
+  PutLe16(&out, static_cast<uint32_t>(spec.width));
+  PutLe16(&out, static_cast<uint32_t>(spec.height));
+  out.push_back(static_cast<char>(spec.pixelBits));
+  out.push_back(static_cast<char>(spec.descriptor));
+  out += spec.colorMap + spec.data;
+  if (!spec.footer) return out;
+  uint32_t extension = 0;
+  if (spec.attributeType >= 0) {
+    extension = static_cast<uint32_t>(out.size());
+    std::string area(495, '\0');
+    area[0] = static_cast<char>(495 & 0xFF);  // the area's own size
+    area[1] = static_cast<char>(495 >> 8);
+    area[494] = static_cast<char>(spec.attributeType);
+    out += area;
+  }
+  PutLe32(&out, extension);
+  PutLe32(&out, 0);
+  out += std::string("TRUEVISION-XFILE.", 17) + '\0';
+  return out;
+}
+
+std::string DdsFile(const DdsSpec& spec) {
+  std::string out = "DDS ";
+  std::string h;
+  PutLe32(&h, 124);
+  PutLe32(&h, 0x1007 | spec.flags);
+  PutLe32(&h, static_cast<uint32_t>(spec.height));
+  PutLe32(&h, static_cast<uint32_t>(spec.width));
+  PutLe32(&h, spec.pitch);
+  PutLe32(&h, 0);
+  PutLe32(&h, 0);
+  for (int i = 0; i < 11; ++i) PutLe32(&h, 0);
+  PutLe32(&h, 32);
+  PutLe32(&h, spec.formatFlags);
+  PutLe32(&h, spec.fourCC);
+  PutLe32(&h, spec.bits);
+  for (uint32_t m : spec.masks) PutLe32(&h, m);
+  h.resize(124, '\0');
+  return out + h + spec.pixels;
+}
+
+std::string BgraFile(uint32_t layout, int width, int height, const std::string& pixels) {
+  std::string out = "BGRA";
+  PutLe32(&out, layout);
+  PutLe32(&out, static_cast<uint32_t>(width));
+  PutLe32(&out, static_cast<uint32_t>(height));
+  return out + pixels;
+}
+
+namespace {
+
+void AppendPng(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
+}
+void FlushPng(png_structp) {}
+
+}  // namespace
+
+std::string PngFile(int width, int height, int colorType, int bitDepth,
+                    const std::vector<std::string>& rows, const std::vector<uint32_t>& palette,
+                    const std::string& trns) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, AppendPng, FlushPng);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+               bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> colors;
+  for (uint32_t c : palette) {
+    colors.push_back(png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8),
+                               static_cast<png_byte>(c)});
+  }
+  if (!colors.empty()) png_set_PLTE(png, info, colors.data(), static_cast<int>(colors.size()));
+  if (!trns.empty()) {
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+      png_set_tRNS(png, info, reinterpret_cast<png_const_bytep>(trns.data()),
+                   static_cast<int>(trns.size()), nullptr);
+    } else {
+      png_color_16 value{};
+      value.gray = static_cast<png_uint_16>(static_cast<uint8_t>(trns[0]));
+      png_set_tRNS(png, info, nullptr, 0, &value);
+    }
+  }
+  png_write_info(png, info);
+  for (const std::string& row : rows) {
+    png_write_row(png, reinterpret_cast<png_const_bytep>(row.data()));
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+std::string JpegFile(int width, int height, int components, const std::string& pixels,
+                     int quality) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr error;
+  cinfo.err = jpeg_std_error(&error);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = components;
+  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  const size_t row = static_cast<size_t>(width) * static_cast<size_t>(components);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW line = reinterpret_cast<JSAMPROW>(const_cast<char*>(pixels.data())) +
+                    row * cinfo.next_scanline;
+    jpeg_write_scanlines(&cinfo, &line, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::string out(reinterpret_cast<char*>(buffer), size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(buffer);
+  return out;
+}
+
+int LoadPictureBytes(int (*loader)(const StreamFunctionSet*, GraphImage*), const std::string& bytes,
+                     GraphImage* image) {
+  MemoryStream* stream = CreateMemoryStream(bytes.data(), static_cast<int>(bytes.size()));
+  const StreamFunctionSet set{MemoryStreamTell, MemoryStreamSeek, MemoryStreamRead,
+                              MemoryStreamEof,  MemoryStreamIdle, MemoryStreamClose,
+                              stream};
+  const int result = loader(&set, image);
+  MemoryStreamClose(stream);
+  return result;
+}
+
+std::vector<uint32_t> PicturePixels(const GraphImage& image) {
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) pixels.push_back(GetImagePixel(&image, x, y));
+  }
+  return pixels;
+}
+
+}  // namespace testsupport
