@@ -29,6 +29,8 @@ int InitGraphicsManager() {
   WriteAppLog("グラフィック管理系の初期化を行います\n");
   AppLogIndentIn();
 
+  // Surfaces still in the table belong to nobody once it is cleared.
+  DeleteAllSurfaceHandles();
   RestoreCallback keep = g.restoreCallback;
   std::memset(static_cast<void*>(&g), 0, sizeof g);
   g.restoreCallback = keep;

@@ -37,6 +37,8 @@ using SurfaceHandleTable = HandleTable<SurfaceRecord, kHandleSurface, kSurfaceMa
 
 int AddSurfaceData(int refCount, int width, int height, int colorKey, const GraphCreateSettings* settings);
 int DeleteSurfaceHandle(int handle);
+// Deletes every surface left in the table.
+int DeleteAllSurfaceHandles();
 int AddSurfaceRef(int handle);
 int ReleaseSurfaceRef(int handle);
 SurfaceRecord* GetSurfaceRecord(int handle);

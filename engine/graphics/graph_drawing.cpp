@@ -1,0 +1,247 @@
+// The image and text drawing front end: checks, the wait while the window is
+// inactive, movie frames, the mask steps, and the three-pass subtraction for
+// graphs of the Direct3D half.
+#include "engine/graphics/graph_drawing.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/font/font.h"
+#include "engine/font/shift_jis.h"
+#include "engine/graphics/draw_op_table.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/screen_color.h"
+#include "engine/movie/movie.h"
+#include "engine/system/app_log.h"
+#include "engine/system/message_pump.h"
+
+namespace {
+
+constexpr int kLabelTextSize = 256;
+
+int AddSaturated(int a, int64_t b) {
+  return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, INT_MIN, INT_MAX));
+}
+
+Rect Normalised(Rect r) {
+  if (r.left > r.right) std::swap(r.left, r.right);
+  if (r.top > r.bottom) std::swap(r.top, r.bottom);
+  return r;
+}
+
+// Target - source x BlendParam / 255 out of the Direct3D blend modes: invert
+// the target inside r, add the source, invert back.  Ends in BlendSub.
+template <typename Draw>
+int DrawSubtractive(const Rect& area, Draw draw) {
+  DrawScreenState& s = GraphicsManager().drawScreen;
+  Rect r = Normalised(area);
+  int white = MakeScreenColor(255, 255, 255);
+  const DrawOpTable& d3d = DrawOps(kDrawOpHalfDirect3D);
+  uint32_t saved = s.modulateColor;
+  s.modulateColor = kModulateNone;
+  d3d.DrawFillBox(r.left, r.top, r.right, r.bottom, white);
+  SetBlendMode(BlendAddPass, s.blendParam);
+  s.modulateColor = saved;
+  int result = draw();
+  s.modulateColor = kModulateNone;
+  SetBlendMode(BlendSub, s.blendParam);
+  d3d.DrawFillBox(r.left, r.top, r.right, r.bottom, white);
+  s.modulateColor = saved;
+  return result;
+}
+
+// The steps every image call shares once the handle is known: the movie
+// frame, the mask steps around the drawing, and the subtraction passes.
+template <typename Draw>
+int DrawImage(int handle, GraphRecord* record, const Rect& r, int overlayX, int overlayY, int overlayScale,
+              Draw draw) {
+  WaitWhileInactive();
+  MovieRecord* movie = GetMovieRecord(record->movieHandle);
+  if (movie != nullptr) {
+    UpdateGraphMovie(handle);
+    int inOverlay = 0;
+    GetMovieFrameInfo(movie, nullptr, nullptr, &inOverlay);
+    if (inOverlay == 1) {
+      ShowMovieOverlay(overlayX, overlayY, overlayScale, movie, 1);
+      return -1;
+    }
+  }
+  const DrawScreenState& s = GraphicsManager().drawScreen;
+  const DrawOpTable& ddraw = DrawOps(kDrawOpHalfDirectDraw);
+  if (s.maskValid) ddraw.MaskCopyDrawArea(r.left, r.top, r.right, r.bottom);
+  int backEnd = record->settings.backEnd;
+  int result = s.blendMode == BlendSub && backEnd == kDrawOpHalfDirect3D
+                   ? DrawSubtractive(r, [&] { return draw(DrawOps(kDrawOpHalfDirect3D)); })
+                   : draw(DrawOps(backEnd));
+  if (s.maskValid) ddraw.MaskApplyDrawArea(r.left, r.top, r.right, r.bottom);
+  return result;
+}
+
+bool NothingToDraw() {
+  const GraphicsManagerState& g = GraphicsManager();
+  return g.drawScreen.stopped != 0 || g.drawAreaEmpty != 0;
+}
+
+// The value in a radix of 2 to 36, lower-case digits, a minus sign only in
+// radix 10 (other radixes write the two's-complement bits).
+void FormatNumber(int value, int radix, char* out) {
+  char digits[40];
+  int n = 0;
+  bool negative = radix == 10 && value < 0;
+  uint32_t v = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    uint32_t d = v % static_cast<uint32_t>(radix);
+    digits[n++] = static_cast<char>(d < 10 ? '0' + d : 'a' + (d - 10));
+    v /= static_cast<uint32_t>(radix);
+  } while (v != 0);
+  int k = 0;
+  if (negative) out[k++] = '-';
+  while (n > 0) out[k++] = digits[--n];
+  out[k] = '\0';
+}
+
+}  // namespace
+
+int DrawGraph(int x, int y, int handle, int transparent) {
+  if (NothingToDraw()) return 0;
+  GraphRecord* record = GetGraphRecord(handle);
+  if (record == nullptr) return -1;
+  Rect r{x, y, AddSaturated(x, record->width), AddSaturated(y, record->height)};
+  return DrawImage(handle, record, r, x, y, 1,
+                   [&](const DrawOpTable& half) { return half.DrawGraph(x, y, record, transparent); });
+}
+
+int DrawExtendGraph(int x1, int y1, int x2, int y2, int handle, int transparent) {
+  if (NothingToDraw()) return 0;
+  GraphRecord* record = GetGraphRecord(handle);
+  if (record == nullptr) return -1;
+  Rect r{x1, y1, x2, y2};
+  int scale = record->width != 0 ? static_cast<int>((static_cast<int64_t>(x2) - x1) / record->width) : 0;
+  return DrawImage(handle, record, r, x1, y1, scale, [&](const DrawOpTable& half) {
+    return half.DrawExtendGraph(x1, y1, x2, y2, record, transparent);
+  });
+}
+
+int DrawMirroredGraph(int x, int y, int handle, int transparent) {
+  const GraphRecord* record = GetGraphRecord(handle);
+  if (record == nullptr) return -1;
+  return DrawExtendGraph(AddSaturated(x, record->width), y, x, AddSaturated(y, record->height), handle, transparent);
+}
+
+int DrawGraphPart(int x, int y, int srcX, int srcY, int width, int height, int handle, int transparent,
+                  int mirror) {
+  if (width <= 0 || height <= 0) return 0;
+  DrawScreenState& s = GraphicsManager().drawScreen;
+  Rect saved = s.drawArea;
+  Rect part{x, y, AddSaturated(x, width), AddSaturated(y, height)};
+  ClipRect(&part, &saved);
+  s.drawArea = part;
+  int result;
+  if (mirror != 0) {
+    const GraphRecord* record = GetGraphRecord(handle);
+    result = record == nullptr ? -1
+                               : DrawMirroredGraph(AddSaturated(x, static_cast<int64_t>(srcX) + width - record->width),
+                                                   AddSaturated(y, -static_cast<int64_t>(srcY)), handle, transparent);
+  } else {
+    result = DrawGraph(AddSaturated(x, -static_cast<int64_t>(srcX)), AddSaturated(y, -static_cast<int64_t>(srcY)),
+                       handle, transparent);
+  }
+  s.drawArea = saved;
+  return result;
+}
+
+int FillGraphSolid(int handle, int red, int green, int blue, int alpha) {
+  GraphRecord* record = GetGraphRecord(handle);
+  if (record == nullptr) return -1;
+  return DrawOps(record->settings.backEnd).FillGraphSolid(record, red, green, blue, alpha);
+}
+
+int DrawStringWithFont(int x, int y, const char* text, int color, int font, int edgeColor, int vertical) {
+  const GraphicsManagerState& g = GraphicsManager();
+  const DrawScreenState& s = g.drawScreen;
+  int half = s.use3D != 0 && g.direct3DUsable != 0 ? kDrawOpHalfDirect3D : kDrawOpHalfDirectDraw;
+  if (text == nullptr || text[0] == '\0' || NothingToDraw()) return 0;
+  if (IsValidFontHandle(font) == 0) WriteAppLog("フォントハンドル値が異常です\n");
+  WaitWhileInactive();
+
+  bool subtractive = s.blendMode == BlendSub && half == kDrawOpHalfDirect3D;
+  Rect r;
+  if (s.maskValid || subtractive) {
+    int size = QueryFontSize(font);
+    if (size < 0) size = QueryDefaultFontSize();
+    r = Rect{x, y, s.drawArea.right, AddSaturated(y, static_cast<int64_t>(size) + 3)};
+  }
+  const DrawOpTable& ddraw = DrawOps(kDrawOpHalfDirectDraw);
+  if (s.maskValid) ddraw.MaskCopyDrawArea(r.left, r.top, r.right, r.bottom);
+  auto draw = [&](const DrawOpTable& h) { return h.DrawFontString(x, y, text, color, font, edgeColor, vertical); };
+  int result = subtractive ? DrawSubtractive(r, [&] { return draw(DrawOps(kDrawOpHalfDirect3D)); }) : draw(DrawOps(half));
+  if (s.maskValid) ddraw.MaskApplyDrawArea(r.left, r.top, r.right, r.bottom);
+  return result;
+}
+
+int DrawStringDefault(int x, int y, const char* text, int color, int edgeColor) {
+  return DrawStringWithFont(x, y, text, color, GetStandardFontHandle(), edgeColor, 0);
+}
+
+int DrawLabeledNumberWithFont(int x, int y, const char* label, int value, int radix, int color, int font,
+                              int edgeColor) {
+  if (radix < 2 || radix > 36) return -1;
+  char number[40];
+  FormatNumber(value, radix, number);
+  size_t numberLength = std::strlen(number);
+  // Keep as much of the label as fits beside "=" and the number, never
+  // cutting a double-byte character in two.
+  size_t room = kLabelTextSize - 1 - 1 - numberLength;
+  size_t kept = 0;
+  if (label != nullptr) {
+    while (label[kept] != '\0') {
+      size_t step = IsShiftJisLeadByte(static_cast<unsigned char>(label[kept])) && label[kept + 1] != '\0' ? 2 : 1;
+      if (kept + step > room) break;
+      kept += step;
+    }
+  }
+  char text[kLabelTextSize];
+  if (kept > 0) std::memcpy(text, label, kept);
+  text[kept] = '=';
+  std::memcpy(text + kept + 1, number, numberLength + 1);
+  DrawStringWithFont(x, y, text, color, font, edgeColor, 0);
+  return 0;
+}
+
+int DrawLabeledNumber(int x, int y, const char* label, int value, int radix, int color, int edgeColor) {
+  SyncDefaultFont();
+  return DrawLabeledNumberWithFont(x, y, label, value, radix, color, GetStandardFontHandle(), edgeColor);
+}
+
+int ShowMovieOverlay(int x, int y, int scale, MovieRecord* movie, int show) {
+  if (show == 0) {
+    UpdateMovieOverlay(movie, nullptr, nullptr, 0);
+    return 0;
+  }
+  int width = 0;
+  int height = 0;
+  GetMovieFrameInfo(movie, &width, &height, nullptr);
+  Rect client;
+  GetClientScreenRect(&client);
+  Rect source{0, 0, width, height};
+  int64_t w = static_cast<int64_t>(scale) * width;
+  int64_t h = static_cast<int64_t>(scale) * height;
+  Rect dest{AddSaturated(x, client.left), AddSaturated(y, client.top), AddSaturated(x, w + client.left),
+            AddSaturated(y, h + client.top)};
+  Rect clipped = dest;
+  ClipRect(&clipped, &client);
+  if (clipped.empty()) return 0;
+  if (scale > 0) {
+    // Each edge the clip moved inward cuts the frame by that much, scaled back.
+    source.left += (clipped.left - dest.left) / scale;
+    source.top += (clipped.top - dest.top) / scale;
+    source.right -= (dest.right - clipped.right) / scale;
+    source.bottom -= (dest.bottom - clipped.bottom) / scale;
+  }
+  if (w <= 0) return 0;
+  UpdateMovieOverlay(movie, &source, &clipped, 1);
+  return 0;
+}
