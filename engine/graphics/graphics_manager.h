@@ -3,6 +3,7 @@
 // of the graphics manager.
 #pragma once
 
+#include "engine/font/font_record.h"
 #include "engine/graphics/draw_screen_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/surface_table.h"
@@ -15,6 +16,7 @@ struct GraphicsManagerState {
   SurfaceHandleTable surfaces;
   int direct3DUsable;  // slot 0 of the Direct3D half did not fail
   DrawScreenState drawScreen;
+  FontHandleTable fonts;  // the font table and the default font's settings
   int drawAreaEmpty;  // the last SetDrawClipRect left no pixels
   RestoreCallback restoreCallback;  // kept across InitGraphicsManager
   // Options nothing in the program writes (so they stay 0).
