@@ -3,7 +3,10 @@
 // module's one global state.
 #pragma once
 
+// The library's ready-made callbacks are not used: the stream sets serve it.
+#ifndef OV_EXCLUDE_STATIC_CALLBACKS
 #define OV_EXCLUDE_STATIC_CALLBACKS
+#endif
 #include <vorbis/vorbisfile.h>
 
 #include <bit>
