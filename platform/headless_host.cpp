@@ -40,4 +40,29 @@ void HeadlessHost::queueFocus(bool focused) {
   events_.push_back(e);
 }
 
+bool HeadlessHost::offersDisplayMode(const DisplayModeInfo& mode) {
+  if (!modes_) return Host::offersDisplayMode(mode);
+  for (const DisplayModeInfo& m : *modes_) {
+    if (m.width == mode.width && m.height == mode.height && m.bitsPerPixel == mode.bitsPerPixel &&
+        (mode.refreshHz == 0 || mode.refreshHz == m.refreshHz)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void HeadlessHost::presentFrame(const FrameView& frame) {
+  lastFrame_.width = frame.width;
+  lastFrame_.height = frame.height;
+  lastFrame_.pixels.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
+  frameToRgb(frame, lastFrame_.pixels.data());
+  ++presentedFrames_;
+}
+
+void HeadlessHost::setFullScreen(bool on, int width, int height) {
+  fullScreen_ = on;
+  fullScreenWidth_ = on ? width : 0;
+  fullScreenHeight_ = on ? height : 0;
+}
+
 }  // namespace platform

@@ -3,8 +3,11 @@
 // the test and delivered at the next poll.  It starts with focus.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/region.h"
@@ -28,6 +31,17 @@ class HeadlessHost : public Host {
   bool hasFocus() override { return focus_; }
   void pollEvents(std::vector<HostEvent>& out) override;
   void messageBox(const std::string& caption, const std::string& text) override;
+  bool offersDisplayMode(const DisplayModeInfo& mode) override;
+  void presentFrame(const FrameView& frame) override;
+  void setFullScreen(bool on, int width, int height) override;
+
+  // A presented frame, each pixel as 0x00RRGGBB.
+  struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+  };
 
   // --- scripting ----------------------------------------------------------
   void setDesktop(const DesktopInfo& d) { desktop_ = d; }
@@ -35,6 +49,9 @@ class HeadlessHost : public Host {
   // Queues a focus change and remembers it as the host's focus.
   void queueFocus(bool focused);
   void setRefuseWindow(bool refuse) { refuseWindow_ = refuse; }
+  // The only full-screen modes the display offers from now on (a refresh of
+  // 0 in a request matches any listed refresh).
+  void setDisplayModes(std::vector<DisplayModeInfo> modes) { modes_ = std::move(modes); }
 
   // --- what the layer did -------------------------------------------------
   const std::string& title() const { return title_; }
@@ -46,6 +63,12 @@ class HeadlessHost : public Host {
   int raiseCount() const { return raiseCount_; }
   int openCount() const { return openCount_; }
   const std::string& lastMessageBox() const { return lastMessageBox_; }
+  // The last frame presented (empty before the first) and how many were.
+  const Frame& lastFrame() const { return lastFrame_; }
+  int presentedFrames() const { return presentedFrames_; }
+  bool fullScreen() const { return fullScreen_; }
+  int fullScreenWidth() const { return fullScreenWidth_; }
+  int fullScreenHeight() const { return fullScreenHeight_; }
 
  private:
   DesktopInfo desktop_{1024, 768, 32, 60};
@@ -62,6 +85,12 @@ class HeadlessHost : public Host {
   int raiseCount_ = 0;
   int openCount_ = 0;
   std::string lastMessageBox_;
+  std::optional<std::vector<DisplayModeInfo>> modes_;
+  Frame lastFrame_;
+  int presentedFrames_ = 0;
+  bool fullScreen_ = false;
+  int fullScreenWidth_ = 0;
+  int fullScreenHeight_ = 0;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // the layer is the same code under both.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,7 +24,34 @@ struct DesktopInfo {
   int height = 0;
   int bitsPerPixel = 0;  // bytes per pixel x 8
   int refreshHz = 60;
+  bool rgb555 = false;  // a 16-bit display lays its pixels out 5:5:5 (else 5:6:5)
+  size_t videoMemoryBytes = size_t{64} << 20;  // what the display device offers
 };
+
+// A full-screen mode a display offers.
+struct DisplayModeInfo {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;
+  int refreshHz = 0;
+  friend bool operator==(const DisplayModeInfo&, const DisplayModeInfo&) = default;
+};
+
+// Pixels to show: rows top-down of 8 (palettised), 16, 24 or 32 bits.
+struct FrameView {
+  int width = 0;
+  int height = 0;
+  int pitch = 0;
+  const uint8_t* pixels = nullptr;
+  int bitsPerPixel = 0;
+  uint32_t redMask = 0;
+  uint32_t greenMask = 0;
+  uint32_t blueMask = 0;
+  const uint32_t* palette = nullptr;  // 256 entries 0x00RRGGBB for 8 bits
+};
+
+// The whole frame as 0x00RRGGBB pixels, rows packed at its width.
+void frameToRgb(const FrameView& frame, uint32_t* out);
 
 // Keyboard modifier bits of a host event.
 namespace keymod {
@@ -98,6 +126,17 @@ class Host {
   // Opens the output the sound device plays into (null when there is none).
   // This default is the null output, whose buffers advance with the clock.
   virtual std::unique_ptr<audio::Output> openAudioOutput();
+
+  // Whether the display offers a full-screen mode (a refresh of 0 lets the
+  // display choose).  The screen is scaled to the desktop, so this default
+  // offers every size up to 4096 x 4096 at 8, 16 and 32 bits, at the
+  // desktop's refresh rate.
+  virtual bool offersDisplayMode(const DisplayModeInfo& mode);
+  // Shows a frame of the screen: the window's client area in window mode,
+  // the whole screen scaled to the desktop in full screen.
+  virtual void presentFrame(const FrameView& frame);
+  // Full screen of the given screen size, or back to the window.
+  virtual void setFullScreen(bool on, int width, int height);
 };
 
 // The host in use.  Without one set, the first use installs an `SdlHost`.

@@ -79,6 +79,7 @@ bool SdlHost::openWindow(const std::string& titleUtf8, const Rect& client, bool 
 
 void SdlHost::closeWindow() {
   if (window_ == nullptr) return;
+  dropRenderer();
   SDL_DestroyWindow(window_);
   window_ = nullptr;
 }
@@ -249,6 +250,80 @@ void SdlHost::pollEvents(std::vector<HostEvent>& out) {
 void SdlHost::messageBox(const std::string& caption, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window_);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+
+// The SDL texture format that holds a frame's pixels as they are, or 0 when
+// they must be turned into 32-bit colours first.
+uint32_t sdlFormatOf(const FrameView& f) {
+  if (f.bitsPerPixel == 16 && f.redMask == 0xF800 && f.greenMask == 0x07E0 && f.blueMask == 0x001F) {
+    return SDL_PIXELFORMAT_RGB565;
+  }
+  if (f.bitsPerPixel == 16 && f.redMask == 0x7C00 && f.greenMask == 0x03E0 && f.blueMask == 0x001F) {
+    return SDL_PIXELFORMAT_RGB555;
+  }
+  if (f.bitsPerPixel == 24 && f.redMask == 0xFF0000 && f.greenMask == 0xFF00 && f.blueMask == 0xFF) {
+    return SDL_PIXELFORMAT_BGR24;
+  }
+  if (f.bitsPerPixel == 32 && f.redMask == 0xFF0000 && f.greenMask == 0xFF00 && f.blueMask == 0xFF) {
+    return SDL_PIXELFORMAT_RGB888;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void SdlHost::dropRenderer() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  texture_ = nullptr;
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+}
+
+void SdlHost::presentFrame(const FrameView& frame) {
+  if (window_ == nullptr || frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
+  if (renderer_ == nullptr) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) return;
+    if (fullScreen_) SDL_RenderSetLogicalSize(renderer_, fullScreenWidth_, fullScreenHeight_);
+  }
+  uint32_t direct = sdlFormatOf(frame);
+  uint32_t format = direct != 0 ? direct : static_cast<uint32_t>(SDL_PIXELFORMAT_RGB888);
+  if (texture_ == nullptr || textureFormat_ != format || textureWidth_ != frame.width ||
+      textureHeight_ != frame.height) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+    if (texture_ == nullptr) return;
+    textureFormat_ = format;
+    textureWidth_ = frame.width;
+    textureHeight_ = frame.height;
+  }
+  if (direct != 0) {
+    SDL_UpdateTexture(texture_, nullptr, frame.pixels, frame.pitch);
+  } else {
+    rgbScratch_.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
+    frameToRgb(frame, rgbScratch_.data());
+    SDL_UpdateTexture(texture_, nullptr, rgbScratch_.data(), frame.width * 4);
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlHost::setFullScreen(bool on, int width, int height) {
+  fullScreen_ = on;
+  fullScreenWidth_ = on ? width : 0;
+  fullScreenHeight_ = on ? height : 0;
+  if (window_ == nullptr) return;
+  SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (renderer_ != nullptr) SDL_RenderSetLogicalSize(renderer_, fullScreenWidth_, fullScreenHeight_);
 }
 
 }  // namespace platform

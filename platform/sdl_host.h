@@ -4,7 +4,12 @@
 
 #include "platform/host.h"
 
+#include <cstdint>
+#include <vector>
+
 struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace platform {
 
@@ -27,11 +32,26 @@ class SdlHost : public Host {
   void pollEvents(std::vector<HostEvent>& out) override;
   void messageBox(const std::string& caption, const std::string& text) override;
   std::unique_ptr<audio::Output> openAudioOutput() override;
+  void presentFrame(const FrameView& frame) override;
+  void setFullScreen(bool on, int width, int height) override;
 
   SDL_Window* sdlWindow() const { return window_; }
 
  private:
   bool initVideo();
+  void dropRenderer();
+
+  // Presentation: a renderer without vsync and a streaming texture in the
+  // frame's format (8-bit and unusual layouts come as 32-bit colours).
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  uint32_t textureFormat_ = 0;
+  int textureWidth_ = 0;
+  int textureHeight_ = 0;
+  bool fullScreen_ = false;
+  int fullScreenWidth_ = 0;
+  int fullScreenHeight_ = 0;
+  std::vector<uint32_t> rgbScratch_;
 
   bool videoReady_ = false;
   SDL_Window* window_ = nullptr;

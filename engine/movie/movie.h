@@ -1,7 +1,12 @@
 // Movie playback services: movies shown in graphs and the media graph.
 #pragma once
 
+#include "engine/graphics/pixel_format.h"
 #include "engine/system/engine_types.h"
+
+namespace platform {
+class Surface;
+}
 
 int OpenMovieToGraph(const char* path, int* width, int* height, int surfaceMode);
 struct MovieRecord;
@@ -15,6 +20,11 @@ int GetMovieFrameInfo(const MovieRecord* movie, int* width, int* height, int* in
 // Shows the movie's overlay with the source rectangle of the frame placed on
 // the destination rectangle of the screen (show 1), or hides it (show 0).
 int UpdateMovieOverlay(MovieRecord* movie, const Rect* source, const Rect* dest, int show);
+// The surface the movie's current frame is decoded into and its pixel
+// format; -1 when the movie has none.
+int GetMovieSampleSurface(MovieRecord* movie, platform::Surface** surface, const PixelFormat** format);
+// Records how the movie's frames reach its graph (2 = copied into it).
+int SetMovieSurfaceMode(MovieRecord* movie, int mode);
 // Restores whichever of the movie's surfaces were lost.
 int RestoreMovieRecordSurfaces(MovieRecord* movie);
 int UpdateGraphMovie(int graphHandle);

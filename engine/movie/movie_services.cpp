@@ -5,6 +5,8 @@
 int OpenMovieToGraph(const char*, int*, int*, int) { return -1; }
 MovieRecord* GetMovieRecord(int) { return nullptr; }
 int GetMovieSurfaceMode(int) { return -1; }
+int GetMovieSampleSurface(MovieRecord*, platform::Surface**, const PixelFormat**) { return -1; }
+int SetMovieSurfaceMode(MovieRecord*, int) { return -1; }
 int GetMovieFrameInfo(const MovieRecord*, int*, int*, int*) { return -1; }
 int UpdateMovieOverlay(MovieRecord*, const Rect*, const Rect*, int) { return -1; }
 int RestoreMovieRecordSurfaces(MovieRecord*) { return 0; }

@@ -5,6 +5,9 @@
 #include "engine/graphics/pixel_format.h"
 #include "platform/surface.h"
 
+// Starts Direct3D on the DirectDraw renderer's display and ends it.
+int InitDirect3D();
+int TermDirect3D();
 int ReleaseDirect3D();
 int ReacquireDirect3D();
 // The current device, or null while there is none.

@@ -7,6 +7,8 @@ namespace {
 const PixelFormat kTextureFormat{32, 4, 8, 8, 8, 8, 16, 8, 0, 24, 0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u};
 }
 
+int InitDirect3D() { return -1; }
+int TermDirect3D() { return 0; }
 int ReleaseDirect3D() { return -1; }
 int ReacquireDirect3D() { return 0; }
 void* GetCurrentD3DDevice() { return nullptr; }

@@ -79,6 +79,8 @@ std::vector<DrawCall> RecordingBackEnd::CallsOf(int half, int slot) const {
 
 void GraphicsTest::SetUp() {
   EngineTest::SetUp();
+  // A window takes the desktop's depth: a 16-bit desktop gives a 16-bit screen.
+  host().setDesktop(platform::DesktopInfo{1024, 768, 16, 60});
   SetScreenMode(640, 480, 16, -1);
   ChangeWindowMode(1);
   ASSERT_EQ(EngineStartup(), 0);

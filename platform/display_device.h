@@ -1,0 +1,176 @@
+// The display device: the object a renderer opens the screen with.  It owns
+// the display that surfaces are made on and adds the display modes with
+// their cooperative levels, the primary surface with a flip chain of back
+// buffers, clippers bound to a window, the copies and colour fills that the
+// screen takes, a vertical blank simulated at the display's refresh rate,
+// and the device's identity and video-memory reports.
+//
+// Window mode: the primary surface stands for the desktop (its size and
+// format); what lands in the window's client rectangle of it is presented
+// through the host.  Full screen: a display mode set here never changes the
+// real display; the host shows the full-screen primary scaled to the
+// desktop, and restoring the mode returns to the window.  After every mode
+// set or restore the device posts the display-change message (bits in
+// wparam, width and height packed in lparam) to the cooperative window.
+//
+// Faults: "ddraw.create" (the device cannot be opened),
+// "display.cooperativeLevel", "display.setMode", "display.createClipper",
+// "display.flip", "display.blt".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/geometry.h"
+#include "platform/host.h"
+#include "platform/messages.h"
+#include "platform/surface.h"
+
+namespace platform {
+
+enum class DisplayResult {
+  Ok,
+  Refused,        // a mode the display does not offer, a level without a window
+  NotExclusive,   // a mode set or flip chain asked without exclusive full screen
+  AlreadyExists,  // a second primary surface
+  InvalidParams,
+  InvalidRect,    // a rectangle outside a surface, or of another size than its source
+  CannotClip,     // a fast copy into a surface with a clipper
+  Busy,           // a surface of the copy is locked
+  Lost,
+  Unsupported,    // overlays: the device has none
+  OutOfVideoMemory,
+  Failed,         // an injected failure
+};
+
+enum class Cooperation {
+  Normal,               // a window on the desktop
+  ExclusiveFullScreen,  // the program owns the display and may set its mode
+};
+
+struct DeviceIdentifier {
+  std::string driver;
+  std::string description;
+  uint32_t versionHigh = 0;  // two 16-bit parts, most significant first
+  uint32_t versionLow = 0;
+};
+
+// Clips copies into the primary surface to the client area of a window.
+class Clipper {
+ public:
+  // Null when refused; else a count of 1.
+  static Clipper* create();
+  int addRef();
+  int release();  // destroyed at 0; returns the count left
+
+  void setWindow(WindowHandle window) { window_ = window; }
+  WindowHandle window() const { return window_; }
+  // The window's client area in desktop coordinates; false without a window.
+  bool clipRect(Rect* out) const;
+
+ private:
+  Clipper() = default;
+  ~Clipper() = default;
+  int refs_ = 1;
+  WindowHandle window_ = kNoWindow;
+};
+
+class DisplayDevice {
+ public:
+  // Null when the device cannot be opened.
+  static std::unique_ptr<DisplayDevice> create();
+  // Restores a mode that was set and lets go of the primary chain.
+  ~DisplayDevice();
+  DisplayDevice(const DisplayDevice&) = delete;
+  DisplayDevice& operator=(const DisplayDevice&) = delete;
+
+  // The display surfaces are made on (its screen format follows the mode).
+  Display& display() { return *display_; }
+
+  DeviceIdentifier identifier() const;
+  size_t totalVideoMemory() { return display_->videoMemory().budget(); }
+  size_t freeVideoMemory() { return display_->videoMemory().available(); }
+
+  // --- modes ---------------------------------------------------------------
+  DisplayResult setCooperativeLevel(WindowHandle window, Cooperation level);
+  Cooperation cooperation() const { return cooperation_; }
+  // Needs exclusive full screen.  A refresh of 0 lets the display choose.
+  DisplayResult setDisplayMode(int width, int height, int bits, int refreshHz);
+  // Back to the desktop's mode; nothing happens when no mode was set.
+  DisplayResult restoreDisplayMode();
+  bool modeSet() const { return modeSet_; }
+  // The mode in force (the desktop's when none was set) and its pixel format.
+  DisplayModeInfo currentMode() const;
+  SurfaceFormat currentFormat() const;
+  // The refresh rate the vertical blank follows.
+  int refreshHz() const;
+
+  // --- primary surface -----------------------------------------------------
+  // The primary with `backBuffers` (0 to 2; more than 0 needs exclusive full
+  // screen) back buffers chained to it; *out holds one reference.  `caps`
+  // adds surface caps such as RenderTarget.
+  DisplayResult createPrimary(int backBuffers, uint32_t caps, Surface** out);
+  // The first back buffer of the chain with one more reference, or null.
+  Surface* attachedBackBuffer();
+  // Number of back buffers in the chain.
+  int backBufferCount() const { return static_cast<int>(chain_.size()); }
+  // Moves the chain on: the front shows the first back buffer's pixels, each
+  // back buffer takes the next one's, the last takes the old front's.
+  DisplayResult flip();
+  // Lets go of the device's hold on the primary and its chain (the caller
+  // releases its own references).
+  void forgetPrimary();
+  Surface* primary() const { return primary_; }
+
+  // Surfaces of another kind: the device offers no overlay.
+  DisplayResult createOverlay(int width, int height, const SurfaceFormat& format, Surface** out);
+
+  // --- clippers and copies -------------------------------------------------
+  // Only the primary surface takes a clipper; null takes it off.
+  DisplayResult setClipper(Surface* surface, Clipper* clipper);
+  Clipper* clipperOf(const Surface* surface) const;
+  // Same-size copy of `sourceRect` to (x, y); refuses a destination with a
+  // clipper and a rectangle that does not fit.
+  DisplayResult bltFast(Surface& dest, int x, int y, Surface& source, const Rect& sourceRect, bool useSourceKey);
+  // Same-size copy of `sourceRect` (null = the whole source) into `destRect`
+  // (null = the whole destination); with a clipper on the destination the
+  // copy is cut to the clipper window's client area and to the surface.
+  DisplayResult blt(Surface& dest, const Rect* destRect, Surface& source, const Rect* sourceRect);
+  // Colour fill of `rect` (null = the whole surface), clipped like `blt`.
+  DisplayResult fill(Surface& dest, const Rect* rect, uint32_t value);
+
+  // --- vertical blank ------------------------------------------------------
+  // Returns at the start of the next vertical blank.
+  void waitForVerticalBlank();
+  // True only in a short window at the start of each refresh period.
+  bool inVerticalBlank();
+
+ private:
+  DisplayDevice();
+  // Hands what the screen shows to the host: the whole primary in full
+  // screen, the cooperative window's client area of it otherwise.
+  void showPrimary();
+  void postDisplayChange();
+  void dropChain();
+  bool clippedDestination(Surface& dest, Rect* destRect, Rect* sourceRect) const;
+
+  std::unique_ptr<Display> display_;
+  Cooperation cooperation_ = Cooperation::Normal;
+  WindowHandle window_ = kNoWindow;
+  bool modeSet_ = false;
+  DisplayModeInfo mode_;
+  Surface* primary_ = nullptr;          // the device's own reference
+  std::vector<Surface*> chain_;         // back buffers, the device's references
+  Clipper* primaryClipper_ = nullptr;   // one reference while attached
+  uint64_t lastBlankPeriod_ = 0;
+  std::vector<uint8_t> frameScratch_;
+};
+
+// Nanoseconds of the layer clock (real or manual).
+uint64_t displayClockNs();
+
+}  // namespace platform

@@ -1,0 +1,254 @@
+// The display device: the desktop-sized primary of window mode at every
+// desktop depth, scripted full-screen modes with the display-change message,
+// the flip that moves memory round the chain, fast copies that refuse a
+// clipper and copies clipped to the window, presentation of the client area,
+// and the vertical blank.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/display_device.h"
+#include "platform/fault.h"
+#include "platform/headless_host.h"
+#include "platform/window.h"
+
+namespace {
+
+using platform::DisplayDevice;
+using platform::DisplayResult;
+using platform::Surface;
+using platform::SurfaceFormat;
+namespace caps = platform::surfacecaps;
+
+platform::MessageResult Proc(platform::WindowHandle w, uint32_t id, platform::MessageParam wp,
+                             platform::MessageLong lp) {
+  return platform::defaultWindowProc(w, id, wp, lp);
+}
+
+class DisplayDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto h = std::make_unique<platform::HeadlessHost>();
+    host_ = h.get();
+    platform::setHost(std::move(h));
+    platform::resetWindows();
+    platform::setInstanceLockDirectory(::testing::TempDir());
+    platform::clock::useManualClock(true);
+    platform::clock::setManualNs(1000000000ull);
+    host_->setDesktop(platform::DesktopInfo{320, 240, 16, 60});
+    ASSERT_TRUE(platform::registerWindowClass("DisplayTest", Proc));
+  }
+  void TearDown() override {
+    device_.reset();
+    platform::resetWindows();
+    platform::fault::clearAll();
+    platform::clock::useManualClock(false);
+  }
+
+  // A window whose client area is (x, y, x + w, y + h) on the desktop.
+  platform::WindowHandle Window(int x, int y, int w, int h) {
+    platform::WindowCreateParams p;
+    p.className = "DisplayTest";
+    p.title = "t";
+    p.style = platform::style::Popup;
+    p.x = x;
+    p.y = y;
+    p.width = w;
+    p.height = h;
+    return platform::createWindow(p);
+  }
+
+  DisplayDevice& Open() {
+    device_ = DisplayDevice::create();
+    EXPECT_NE(device_, nullptr);
+    return *device_;
+  }
+
+  static uint32_t Pixel(Surface* s, int x, int y) {
+    uint32_t v = 0;
+    std::memcpy(&v, s->rowPointer(y) + x * s->format().bytesPerPixel(), static_cast<size_t>(s->format().bytesPerPixel()));
+    return v;
+  }
+
+  // The display-change messages waiting for the window, as (bits, width, height).
+  std::vector<std::vector<int>> DisplayChanges(platform::WindowHandle w) {
+    std::vector<std::vector<int>> out;
+    platform::Message m;
+    while (platform::peekMessage(m, platform::PeekFilter::Window, w, true)) {
+      if (m.id == platform::msg::DisplayChange) {
+        out.push_back({static_cast<int>(m.wparam), platform::lowWord(m.lparam), platform::highWord(m.lparam)});
+      }
+    }
+    return out;
+  }
+
+  platform::HeadlessHost* host_ = nullptr;
+  std::unique_ptr<DisplayDevice> device_;
+};
+
+TEST_F(DisplayDeviceTest, OpeningCanBeRefused) {
+  platform::fault::inject("ddraw.create", platform::fault::Mode::Once);
+  EXPECT_EQ(DisplayDevice::create(), nullptr);
+  EXPECT_NE(DisplayDevice::create(), nullptr);
+}
+
+TEST_F(DisplayDeviceTest, WindowPrimaryIsTheDesktopAtEveryDepth) {
+  struct Case {
+    int bits;
+    bool rgb555;
+    SurfaceFormat format;
+  } cases[] = {
+      {16, false, SurfaceFormat::rgb565()},
+      {16, true, SurfaceFormat::rgb555()},
+      {32, false, SurfaceFormat::xrgb8888()},
+      {8, false, SurfaceFormat::indexed8()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    platform::DesktopInfo d{320, 240, c.bits, 60};
+    d.rgb555 = c.rgb555;
+    host_->setDesktop(d);
+    DisplayDevice& dev = Open();
+    EXPECT_EQ(dev.display().screenFormat(), c.format);
+    Surface* primary = nullptr;
+    ASSERT_EQ(dev.createPrimary(0, caps::RenderTarget, &primary), DisplayResult::Ok);
+    EXPECT_EQ(primary->width(), 320);
+    EXPECT_EQ(primary->height(), 240);
+    EXPECT_EQ(primary->format(), c.format);
+    Surface* second = nullptr;
+    EXPECT_EQ(dev.createPrimary(0, 0, &second), DisplayResult::AlreadyExists);
+    EXPECT_EQ(dev.createPrimary(1, 0, &second), DisplayResult::AlreadyExists);
+    primary->release();
+    EXPECT_EQ(dev.createPrimary(1, 0, &second), DisplayResult::NotExclusive);
+    device_.reset();
+  }
+}
+
+TEST_F(DisplayDeviceTest, ScriptedModesAndTheDisplayChangeMessage) {
+  platform::WindowHandle w = Window(0, 0, 100, 100);
+  host_->setDisplayModes({{640, 480, 16, 60}, {800, 600, 32, 75}});
+  DisplayDevice& dev = Open();
+  EXPECT_EQ(dev.setDisplayMode(640, 480, 16, 0), DisplayResult::NotExclusive);
+  ASSERT_EQ(dev.setCooperativeLevel(w, platform::Cooperation::ExclusiveFullScreen), DisplayResult::Ok);
+  DisplayChanges(w);
+  EXPECT_EQ(dev.setDisplayMode(800, 600, 16, 0), DisplayResult::Refused);
+  EXPECT_EQ(dev.setDisplayMode(800, 600, 32, 60), DisplayResult::Refused);
+  EXPECT_TRUE(DisplayChanges(w).empty());
+  ASSERT_EQ(dev.setDisplayMode(800, 600, 32, 0), DisplayResult::Ok);
+  EXPECT_EQ(dev.currentMode(), (platform::DisplayModeInfo{800, 600, 32, 0}));
+  EXPECT_EQ(dev.display().screenFormat(), SurfaceFormat::xrgb8888());
+  EXPECT_TRUE(host_->fullScreen());
+  EXPECT_EQ(host_->fullScreenWidth(), 800);
+  EXPECT_EQ(DisplayChanges(w), (std::vector<std::vector<int>>{{32, 800, 600}}));
+
+  ASSERT_EQ(dev.restoreDisplayMode(), DisplayResult::Ok);
+  EXPECT_FALSE(host_->fullScreen());
+  EXPECT_EQ(dev.display().screenFormat(), SurfaceFormat::rgb565());
+  EXPECT_EQ(DisplayChanges(w), (std::vector<std::vector<int>>{{16, 320, 240}}));
+  dev.restoreDisplayMode();  // nothing was set: nothing to tell
+  EXPECT_TRUE(DisplayChanges(w).empty());
+}
+
+TEST_F(DisplayDeviceTest, FlipMovesMemoryRoundTheChainAndShowsTheFront) {
+  platform::WindowHandle w = Window(0, 0, 100, 100);
+  DisplayDevice& dev = Open();
+  ASSERT_EQ(dev.setCooperativeLevel(w, platform::Cooperation::ExclusiveFullScreen), DisplayResult::Ok);
+  ASSERT_EQ(dev.setDisplayMode(64, 32, 16, 0), DisplayResult::Ok);
+  Surface* front = nullptr;
+  ASSERT_EQ(dev.createPrimary(2, 0, &front), DisplayResult::Ok);
+  ASSERT_EQ(dev.backBufferCount(), 2);
+  Surface* back = dev.attachedBackBuffer();
+  ASSERT_NE(back, nullptr);
+  front->fill(nullptr, 1);
+  back->fill(nullptr, 0xF800);
+  int before = host_->presentedFrames();
+  ASSERT_EQ(dev.flip(), DisplayResult::Ok);
+  EXPECT_EQ(Pixel(front, 5, 5), 0xF800u);
+  EXPECT_EQ(Pixel(back, 5, 5), 0u);  // the second back buffer's pixels (still black)
+  EXPECT_EQ(host_->presentedFrames(), before + 1);
+  EXPECT_EQ(host_->lastFrame().width, 64);
+  EXPECT_EQ(host_->lastFrame().at(3, 3), 0xFF0000u);
+  ASSERT_EQ(dev.flip(), DisplayResult::Ok);
+  ASSERT_EQ(dev.flip(), DisplayResult::Ok);
+  EXPECT_EQ(Pixel(front, 5, 5), 1u);  // three flips bring the first front back
+
+  int pitch = 0;
+  void* pixels = nullptr;
+  back->lock(&pitch, &pixels);
+  EXPECT_EQ(dev.flip(), DisplayResult::Busy);
+  back->unlock();
+  back->release();
+  front->release();
+}
+
+TEST_F(DisplayDeviceTest, CopiesIntoTheScreenAndTheClipper) {
+  platform::WindowHandle w = Window(100, 50, 40, 30);
+  DisplayDevice& dev = Open();
+  ASSERT_EQ(dev.setCooperativeLevel(w, platform::Cooperation::Normal), DisplayResult::Ok);
+  Surface* primary = nullptr;
+  ASSERT_EQ(dev.createPrimary(0, 0, &primary), DisplayResult::Ok);
+  platform::SurfaceDesc desc{320, 240, {}, caps::OffscreenPlain | caps::SystemMemory};
+  Surface* source = nullptr;
+  ASSERT_EQ(dev.display().createSurface(desc, &source), platform::SurfaceResult::Ok);
+  source->fill(nullptr, 0x07E0);
+
+  platform::Clipper* clipper = platform::Clipper::create();
+  clipper->setWindow(w);
+  ASSERT_EQ(dev.setClipper(primary, clipper), DisplayResult::Ok);
+  clipper->release();  // the primary holds it
+  EXPECT_EQ(dev.bltFast(*primary, 0, 0, *source, platform::Rect{0, 0, 10, 10}, false), DisplayResult::CannotClip);
+  ASSERT_EQ(dev.blt(*primary, nullptr, *source, nullptr), DisplayResult::Ok);
+  EXPECT_EQ(Pixel(primary, 99, 60), 0u);
+  EXPECT_EQ(Pixel(primary, 100, 50), 0x07E0u);
+  EXPECT_EQ(Pixel(primary, 139, 79), 0x07E0u);
+  EXPECT_EQ(Pixel(primary, 140, 79), 0u);
+  EXPECT_EQ(Pixel(primary, 120, 80), 0u);
+  // What the window shows is its client area of the primary.
+  EXPECT_EQ(host_->lastFrame().width, 40);
+  EXPECT_EQ(host_->lastFrame().height, 30);
+  EXPECT_EQ(host_->lastFrame().at(0, 0), 0x00FF00u);
+
+  dev.setClipper(primary, nullptr);
+  EXPECT_EQ(dev.bltFast(*primary, 0, 0, *source, platform::Rect{0, 0, 10, 10}, false), DisplayResult::Ok);
+  EXPECT_EQ(dev.bltFast(*primary, 315, 0, *source, platform::Rect{0, 0, 10, 10}, false), DisplayResult::InvalidRect);
+  platform::Rect small{0, 0, 10, 10};
+  EXPECT_EQ(dev.blt(*primary, nullptr, *source, &small), DisplayResult::InvalidRect);
+  source->release();
+  primary->release();
+}
+
+TEST_F(DisplayDeviceTest, AWindowPartlyOffTheDesktopShowsBlackBeyondIt) {
+  platform::WindowHandle w = Window(-10, 230, 20, 20);
+  DisplayDevice& dev = Open();
+  dev.setCooperativeLevel(w, platform::Cooperation::Normal);
+  Surface* primary = nullptr;
+  ASSERT_EQ(dev.createPrimary(0, 0, &primary), DisplayResult::Ok);
+  ASSERT_EQ(dev.fill(*primary, nullptr, 0xFFFF), DisplayResult::Ok);
+  const platform::HeadlessHost::Frame& f = host_->lastFrame();
+  ASSERT_EQ(f.width, 20);
+  EXPECT_EQ(f.at(9, 0), 0u);
+  EXPECT_EQ(f.at(10, 0), 0xFFFFFFu);
+  EXPECT_EQ(f.at(10, 9), 0xFFFFFFu);
+  EXPECT_EQ(f.at(10, 10), 0u);
+  primary->release();
+}
+
+TEST_F(DisplayDeviceTest, VerticalBlankIsAShortWindowOfEachPeriod) {
+  DisplayDevice& dev = Open();
+  const uint64_t period = 1000000000ull / 60;
+  uint64_t start = (platform::displayClockNs() / period + 1) * period;
+  platform::clock::setManualNs(start);
+  EXPECT_TRUE(dev.inVerticalBlank());
+  platform::clock::setManualNs(start + period / 2);
+  EXPECT_FALSE(dev.inVerticalBlank());
+  dev.waitForVerticalBlank();
+  uint64_t now = platform::displayClockNs();
+  EXPECT_GE(now, start + period);
+  EXPECT_LT(now, start + period + 1000000ull);
+  EXPECT_TRUE(dev.inVerticalBlank());
+}
+
+}  // namespace
