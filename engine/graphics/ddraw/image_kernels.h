@@ -1,0 +1,97 @@
+// The pixel kernels of the software image blitter: for a rectangle of texels,
+// an optional alpha plane and a background, the destination pixels of one
+// draw on a 16- or 32-bit screen under the blend mode, blend parameter,
+// modulation colour, sixteen-level flag and byte-lane flag.  The kernel is
+// chosen once per call from a table of entries; the loops test only the key,
+// the alpha byte and their counters.  Everything works on plain memory.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/graphics/pixel_format.h"
+#include "engine/graphics/software/pixel_layout.h"
+
+struct ImageBlit {
+  uint8_t* dest;
+  int destPitch;
+  const uint8_t* source;  // the texels
+  int sourcePitch;
+  const uint8_t* back;  // the background blends read: the destination itself or a copy of it
+  int backPitch;
+  const uint8_t* alpha;  // the piece's alpha plane (one byte a texel), null without one
+  int alphaPitch;
+  int width;
+  int height;
+  int transparent;         // skip texels equal to the key
+  uint32_t key;            // a screen pixel value; 16-bit screens compare its low 16 bits
+  int blendParam;          // 0..255
+  uint32_t modulateColor;  // 0xFFFFFFFF: none
+  int fastBlend;           // sixteen-level blends
+  int mmx;                 // byte-lane (channel-lane on 16 bits) blends
+  const int32_t* multiplyTable;     // 256 x 256, entry [i][j] = (i * j) >> 8
+  const PixelFormat* screenFormat;  // read for the generic 16-bit layout
+  int singlePixelsOnly;  // the plain single-pixel loops (source overlapping the destination)
+};
+
+enum class ImageKernelResult {
+  Drawn,
+  Nothing,
+  PlainCopy,  // the caller copies the texels plainly instead
+};
+
+// The kernels, one per rule; the selection table names them.
+enum class ImageRule {
+  NonePlaneMod,
+  NonePlane,
+  NoneModSixteen,
+  NoneMod,
+  AlphaPlaneMod,
+  AlphaPlane,
+  AlphaPlaneHalf,
+  AlphaPlaneSixteen,
+  AlphaModSixteen,
+  AlphaMod,
+  AlphaLane,
+  AlphaTable,
+  AlphaSixteen,
+  AddPlaneMod,
+  AddPlane,
+  AddPlaneFull,
+  AddPlaneSixteen,
+  AddModHalved,
+  AddMod,
+  AddLane,
+  AddTable,
+  AddHalved,
+  SubPlaneMod,
+  SubPlane,
+  SubPlaneFull,
+  SubPlaneSixteen,
+  SubModHalved,
+  SubMod,
+  SubTable,
+  SubHalved,
+  Mul,
+  MulMod,
+  Xor,
+};
+
+enum class ImageChoiceKind { Rule, Nothing, PlainCopy };
+
+struct ImageChoice {
+  ImageChoiceKind kind;
+  ImageRule rule;  // for kind Rule
+};
+
+// The choice for a call: layout, blend mode and the flags of `blit`.
+ImageChoice ChooseImageKernel(ScreenLayout layout, int blendMode, const ImageBlit& blit);
+
+// Chooses and runs the kernel.  Layouts other than the 16- and 32-bit ones
+// draw nothing.
+ImageKernelResult RunImageKernel(ScreenLayout layout, int blendMode, const ImageBlit& blit);
+
+// The loops of one rule, by layout family (image_kernels_16.cpp, _32.cpp).
+void RunImageRule565(ImageRule rule, const ImageBlit& blit);
+void RunImageRule555(ImageRule rule, const ImageBlit& blit);
+void RunImageRuleGeneric16(ImageRule rule, const ImageBlit& blit);
+void RunImageRule888(ImageRule rule, const ImageBlit& blit);

@@ -1,0 +1,169 @@
+// The pixel layouts the software renderers draw in: 5:6:5 and 5:5:5 on
+// 16-bit screens, any other 16-bit layout read through the screen's pixel
+// format, and the 32-bit layout with red, green and blue in bytes 2, 1 and 0.
+// Each layout carries the masks of its packed rules: the shift-sum masks, the
+// guard bits above the channels, the halving masks and the fills that turn a
+// guard bit into a full channel.  The fixed layouts are empty types whose
+// constants fold into the loops; the generic layout holds the same names as
+// values built once per call.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "engine/graphics/pixel_format.h"
+
+enum class ScreenLayout {
+  Index8,
+  Rgb565,
+  Rgb555,
+  Generic16,
+  Rgb888,
+  Unsupported,  // any other depth: nothing is drawn
+};
+
+// The layout of a screen of `bits` bits per pixel; on 16 bits the red, green
+// and blue masks are compared exactly.
+ScreenLayout ClassifyScreenLayout(int bits, const PixelFormat& format);
+
+struct ChannelField {
+  uint32_t mask;
+  int shift;
+  int width;
+  uint32_t max;  // 2^width - 1
+
+  constexpr uint32_t Get(uint32_t v) const { return (v & mask) >> shift; }
+  constexpr uint32_t Put(uint32_t c) const { return (c << shift) & mask; }
+};
+
+struct Rgb565Layout {
+  using Pixel = uint16_t;
+  static constexpr int kBytes = 2;
+  static constexpr ChannelField red{0xF800, 11, 5, 31};
+  static constexpr ChannelField green{0x07E0, 5, 6, 63};
+  static constexpr ChannelField blue{0x001F, 0, 5, 31};
+  // M0..M4: each channel shifted right by j and cut back to the channel.
+  static constexpr uint32_t sumMask[5] = {0xFFFF, 0x7BEF, 0x39E7, 0x18E3, 0x0861};
+  static constexpr uint32_t lowMask = 0xF7DF;  // channels without the lowest bits of green and red
+  static constexpr uint32_t guard = 0x10820;   // the bit above each channel
+  static constexpr uint32_t lowBits = 0x0820;  // the lowest bits of green and red
+  static constexpr uint32_t halfTop = 0x8410;  // the top bit of each halved channel
+  static constexpr uint32_t bottomBits = 0x0821;
+  // The subtract works on two groups whose guards fall outside every channel
+  // of their group: blue with red, and green alone.
+  static constexpr uint32_t groupA = 0xF81F, guardA = 0x10020;
+  static constexpr uint32_t groupB = 0x07E0, guardB = 0x0800;
+
+  static constexpr uint32_t SatFill(uint32_t v) { return v - (v >> 5); }
+  // Green's halved part is five bits wide, red's and blue's four.  The masks
+  // cover both halves of a word so that pixel pairs fill alike.
+  static constexpr uint32_t HalfFill(uint32_t o) {
+    return o - ((o & 0x80108010u) >> 4) - ((o & 0x04000400u) >> 5);
+  }
+  static constexpr uint32_t FillA(uint32_t g) { return g - (g >> 5); }
+  static constexpr uint32_t FillB(uint32_t g) { return g - (g >> 6); }
+};
+
+struct Rgb555Layout {
+  using Pixel = uint16_t;
+  static constexpr int kBytes = 2;
+  static constexpr ChannelField red{0x7C00, 10, 5, 31};
+  static constexpr ChannelField green{0x03E0, 5, 5, 31};
+  static constexpr ChannelField blue{0x001F, 0, 5, 31};
+  static constexpr uint32_t sumMask[5] = {0x7FFF, 0x3DEF, 0x1CE7, 0x0C63, 0x0421};
+  static constexpr uint32_t lowMask = 0x7BDF;
+  static constexpr uint32_t guard = 0x8420;
+  static constexpr uint32_t lowBits = 0x0420;
+  static constexpr uint32_t halfTop = 0x4210;
+  static constexpr uint32_t bottomBits = 0x0421;
+  static constexpr uint32_t groupA = 0x7C1F, guardA = 0x8020;
+  static constexpr uint32_t groupB = 0x03E0, guardB = 0x0400;
+
+  static constexpr uint32_t SatFill(uint32_t v) { return v - (v >> 5); }
+  static constexpr uint32_t HalfFill(uint32_t o) { return o - (o >> 4); }
+  static constexpr uint32_t FillA(uint32_t g) { return g - (g >> 5); }
+  static constexpr uint32_t FillB(uint32_t g) { return g - (g >> 5); }
+};
+
+struct Rgb888Layout {
+  using Pixel = uint32_t;
+  static constexpr int kBytes = 4;
+  static constexpr ChannelField red{0xFF0000, 16, 8, 255};
+  static constexpr ChannelField green{0x00FF00, 8, 8, 255};
+  static constexpr ChannelField blue{0x0000FF, 0, 8, 255};
+  static constexpr uint32_t sumMask[5] = {0xFFFFFF, 0x7F7F7F, 0x3F3F3F, 0x1F1F1F, 0x0F0F0F};
+  static constexpr uint32_t lowMask = 0xFEFEFF;
+  static constexpr uint32_t guard = 0x1010100;
+  static constexpr uint32_t lowBits = 0x010100;
+  static constexpr uint32_t halfTop = 0x808080;
+  static constexpr uint32_t bottomBits = 0x010101;
+  static constexpr uint32_t groupA = 0xFF00FF, guardA = 0x1000100;
+  static constexpr uint32_t groupB = 0x00FF00, guardB = 0x10000;
+
+  static constexpr uint32_t SatFill(uint32_t v) { return v - (v >> 8); }
+  static constexpr uint32_t HalfFill(uint32_t o) { return o - (o >> 7); }
+  static constexpr uint32_t FillA(uint32_t g) { return g - (g >> 8); }
+  static constexpr uint32_t FillB(uint32_t g) { return g - (g >> 8); }
+};
+
+// Any other 16-bit layout: the channels where the screen's pixel format puts
+// them.  Only the table, multiply and saturating rules run on it.
+struct Generic16Layout {
+  using Pixel = uint16_t;
+  static constexpr int kBytes = 2;
+  ChannelField red;
+  ChannelField green;
+  ChannelField blue;
+  uint32_t sumMask[5];
+  uint32_t lowMask;
+  uint32_t guard;
+  uint32_t lowBits;
+  int fillShift;  // the red width
+
+  // Each guard bit fills the channel below it, at most the red width and
+  // never more than that channel's own width (a wider fill would reach into
+  // the next channel down).
+  uint32_t SatFill(uint32_t v) const {
+    uint32_t out = 0;
+    for (const ChannelField* c : {&red, &green, &blue}) {
+      if (c->mask == 0) continue;
+      uint32_t g = v & (1u << (c->width + c->shift));
+      int w = c->width < fillShift ? c->width : fillShift;
+      out |= g - (g >> w);
+    }
+    return out;
+  }
+};
+
+// The generic layout of a pixel format (16 bits; channel widths as given).
+Generic16Layout MakeGeneric16Layout(const PixelFormat& format);
+
+// The shift-sum masks for a weight k of 1 to 16 (the sixteen-level sum of
+// x * k / 16): entry j holds M_j when bit 4 - j of k is set.  With a weight per
+// channel each mask keeps only the channels whose weight has that bit.
+struct ShiftSumMasks {
+  uint32_t m[5];
+};
+
+template <class L>
+constexpr ShiftSumMasks MakeShiftSumMasks(const L& lay, int k) {
+  ShiftSumMasks s{};
+  for (int j = 0; j < 5; ++j) s.m[j] = (k & (16 >> j)) != 0 ? lay.sumMask[j] : 0;
+  return s;
+}
+
+template <class L>
+constexpr ShiftSumMasks MakeChannelShiftSumMasks(const L& lay, int kRed, int kGreen, int kBlue) {
+  ShiftSumMasks s{};
+  for (int j = 0; j < 5; ++j) {
+    uint32_t bit = 16u >> j;
+    uint32_t keep = ((static_cast<uint32_t>(kRed) & bit) != 0 ? lay.red.mask : 0) |
+                    ((static_cast<uint32_t>(kGreen) & bit) != 0 ? lay.green.mask : 0) |
+                    ((static_cast<uint32_t>(kBlue) & bit) != 0 ? lay.blue.mask : 0);
+    s.m[j] = lay.sumMask[j] & keep;
+  }
+  return s;
+}
+
+// A 16-bit constant repeated in both halves of a 32-bit word.
+constexpr uint32_t Doubled(uint32_t v) { return (v & 0xFFFFu) * 0x10001u; }

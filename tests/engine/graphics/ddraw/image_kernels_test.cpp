@@ -1,0 +1,321 @@
+// The image blitter's kernels on plain memory: the kernel each combination of
+// layout, mode, alpha plane, modulation, sixteen-level and byte-lane flags
+// and blend parameter takes; the worked values of the 32- and 16-bit kernels;
+// and every optimised loop (pixel pairs, wide loops) against the single-pixel
+// loop of its rule on random pixels.
+#include "engine/graphics/ddraw/image_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/graphics/draw_screen_state.h"
+#include "support/pixel_rule_support.h"
+
+namespace {
+
+using testsupport::MultiplyTable;
+using testsupport::PixelSource;
+
+PixelFormat Format16(uint32_t r, uint32_t g, uint32_t b) {
+  PixelFormat f;
+  BuildPixelFormatFromMasks(&f, 16, r, g, b, 0);
+  return f;
+}
+
+const PixelFormat k444 = Format16(0x0F00, 0x00F0, 0x000F);
+
+struct Flags {
+  bool plane = false;
+  uint32_t mod = 0xFFFFFFFFu;
+  int fast = 0;
+  int mmx = 0;
+  int p = 128;
+  int transparent = 0;
+  uint32_t key = 0;
+};
+
+ImageBlit BlitOf(const Flags& f) {
+  static const uint8_t kAlpha[1] = {128};
+  ImageBlit b{};
+  b.alpha = f.plane ? kAlpha : nullptr;
+  b.modulateColor = f.mod;
+  b.fastBlend = f.fast;
+  b.mmx = f.mmx;
+  b.blendParam = f.p;
+  b.transparent = f.transparent;
+  b.key = f.key;
+  b.multiplyTable = MultiplyTable().data();
+  b.screenFormat = &k444;
+  return b;
+}
+
+struct ChoiceCase {
+  ScreenLayout layout;
+  int mode;
+  Flags flags;
+  ImageChoiceKind kind;
+  ImageRule rule;
+};
+
+TEST(ImageKernels, ChoiceFollowsModeFlagsAndParameter) {
+  using K = ImageChoiceKind;
+  using R = ImageRule;
+  const ScreenLayout k32 = ScreenLayout::Rgb888, k565 = ScreenLayout::Rgb565, kGen = ScreenLayout::Generic16;
+  const uint32_t mod = 0x00FF8040;
+  const ChoiceCase cases[] = {
+      // BlendNone.
+      {k32, BlendNone, {.plane = true, .mod = mod}, K::Rule, R::NonePlaneMod},
+      {k32, BlendNone, {.plane = true}, K::Rule, R::NonePlane},
+      {k565, BlendNone, {.mod = mod, .fast = 1}, K::Rule, R::NoneModSixteen},
+      {k565, BlendNone, {.mod = mod}, K::Rule, R::NoneMod},
+      {kGen, BlendNone, {.plane = true, .mod = mod}, K::PlainCopy, R::Xor},
+      // BlendAlpha with an alpha plane.
+      {k32, BlendAlpha, {.plane = true, .p = 0}, K::Nothing, R::Xor},
+      {k32, BlendAlpha, {.plane = true, .p = 255}, K::Rule, R::NonePlane},
+      {k32, BlendAlpha, {.plane = true, .mod = mod, .fast = 1, .p = 255}, K::Rule, R::AlphaPlaneMod},
+      {k32, BlendAlpha, {.plane = true}, K::Rule, R::AlphaPlane},
+      {k32, BlendAlpha, {.plane = true, .fast = 1, .p = 255}, K::Rule, R::NonePlane},
+      {k32, BlendAlpha, {.plane = true, .fast = 1, .p = 14}, K::Nothing, R::Xor},
+      {k32, BlendAlpha, {.plane = true, .fast = 1, .p = 127}, K::Rule, R::AlphaPlaneHalf},
+      {k32, BlendAlpha, {.plane = true, .fast = 1, .p = 143}, K::Rule, R::AlphaPlaneSixteen},
+      // BlendAlpha without.
+      {k32, BlendAlpha, {.fast = 1, .p = 14}, K::Nothing, R::Xor},
+      {k32, BlendAlpha, {.mod = mod, .p = 255}, K::Rule, R::NoneMod},
+      {k32, BlendAlpha, {.mod = mod, .fast = 1, .p = 255}, K::Rule, R::NoneModSixteen},
+      {k32, BlendAlpha, {.mod = mod, .fast = 1}, K::Rule, R::AlphaModSixteen},
+      {k32, BlendAlpha, {.mod = mod}, K::Rule, R::AlphaMod},
+      {k32, BlendAlpha, {.p = 255}, K::PlainCopy, R::Xor},
+      {k32, BlendAlpha, {.fast = 1, .p = 255}, K::PlainCopy, R::Xor},
+      {k32, BlendAlpha, {.mmx = 1}, K::Rule, R::AlphaLane},
+      {k32, BlendAlpha, {}, K::Rule, R::AlphaTable},
+      {k565, BlendAlpha, {.fast = 1, .mmx = 1}, K::Rule, R::AlphaSixteen},
+      // The generic layout ignores plane and modulation.
+      {kGen, BlendAlpha, {.plane = true, .mod = mod, .p = 1}, K::Rule, R::AlphaTable},
+      {kGen, BlendAlpha, {.plane = true, .fast = 1, .p = 255}, K::PlainCopy, R::Xor},
+      {kGen, BlendAlpha, {.fast = 1, .p = 14}, K::Nothing, R::Xor},
+      {kGen, BlendAlpha, {.mmx = 1}, K::Rule, R::AlphaLane},
+      // BlendAdd and BlendSub.
+      {k32, BlendAdd, {.plane = true, .fast = 1, .p = 0}, K::Nothing, R::Xor},
+      {k32, BlendAdd, {.plane = true, .mod = mod, .fast = 1, .p = 3}, K::Rule, R::AddPlaneMod},
+      {k32, BlendAdd, {.plane = true}, K::Rule, R::AddPlane},
+      {k32, BlendAdd, {.plane = true, .fast = 1, .p = 14}, K::Nothing, R::Xor},
+      {k32, BlendAdd, {.plane = true, .fast = 1, .p = 255}, K::Rule, R::AddPlaneFull},
+      {k32, BlendAdd, {.plane = true, .fast = 1}, K::Rule, R::AddPlaneSixteen},
+      {k32, BlendAdd, {.p = 0}, K::Nothing, R::Xor},
+      {k32, BlendAdd, {.mod = mod, .fast = 1, .p = 255}, K::Rule, R::AddModHalved},
+      {k32, BlendAdd, {.mod = mod, .mmx = 1}, K::Rule, R::AddMod},
+      {k32, BlendAdd, {.mmx = 1}, K::Rule, R::AddLane},
+      {k32, BlendAdd, {.p = 255}, K::Rule, R::AddTable},
+      {k565, BlendAdd, {.fast = 1, .p = 255}, K::Rule, R::AddHalved},
+      {kGen, BlendAdd, {.plane = true, .mod = mod, .fast = 1}, K::Rule, R::AddTable},
+      {kGen, BlendAdd, {.mmx = 1}, K::Rule, R::AddLane},
+      {k32, BlendSub, {.mmx = 1}, K::Rule, R::SubTable},
+      {k32, BlendSub, {.plane = true, .fast = 1, .p = 255}, K::Rule, R::SubPlaneFull},
+      {k565, BlendSub, {.mod = mod, .fast = 1}, K::Rule, R::SubModHalved},
+      {kGen, BlendSub, {.fast = 1, .p = 14}, K::Nothing, R::Xor},
+      // BlendMul, BlendXor and the modes that draw nothing.
+      {k32, BlendMul, {.plane = true, .mod = mod, .p = 0}, K::Rule, R::MulMod},
+      {kGen, BlendMul, {.mod = mod}, K::Rule, R::Mul},
+      {k565, BlendXor, {.plane = true}, K::Rule, R::Xor},
+      {k32, BlendXor, {}, K::Nothing, R::Xor},
+      {k565, BlendAddPass, {}, K::Nothing, R::Xor},
+      {k565, 6, {}, K::Nothing, R::Xor},
+      {k565, BlendTextureAlpha, {}, K::Nothing, R::Xor},
+      {ScreenLayout::Unsupported, BlendAlpha, {}, K::Nothing, R::Xor},
+  };
+  int n = 0;
+  for (const ChoiceCase& c : cases) {
+    ImageChoice got = ChooseImageKernel(c.layout, c.mode, BlitOf(c.flags));
+    EXPECT_EQ(got.kind, c.kind) << "case " << n;
+    if (c.kind == K::Rule) {
+      EXPECT_EQ(got.rule, c.rule) << "case " << n;
+    }
+    ++n;
+  }
+}
+
+// One texel s drawn over background d (also the destination) on a 1 x 1 blit.
+struct One {
+  uint32_t Run(ScreenLayout layout, int mode, Flags f, uint32_t s, uint32_t d, uint8_t alpha = 255,
+               ImageKernelResult* result = nullptr) {
+    int bytes = layout == ScreenLayout::Rgb888 ? 4 : 2;
+    uint8_t src[4] = {}, dst[4] = {};
+    std::memcpy(src, &s, static_cast<size_t>(bytes));
+    std::memcpy(dst, &d, static_cast<size_t>(bytes));
+    ImageBlit b = BlitOf(f);
+    b.alpha = f.plane ? &alpha : nullptr;
+    b.dest = dst;
+    b.back = dst;
+    b.source = src;
+    b.destPitch = b.backPitch = b.sourcePitch = 4;
+    b.alphaPitch = 1;
+    b.width = b.height = 1;
+    ImageKernelResult r = RunImageKernel(layout, mode, b);
+    if (result != nullptr) *result = r;
+    uint32_t out = 0;
+    std::memcpy(&out, dst, static_cast<size_t>(bytes));
+    return out;
+  }
+};
+
+TEST(ImageKernels, WorkedValuesOn32BitScreens) {
+  One one;
+  const ScreenLayout L = ScreenLayout::Rgb888;
+  EXPECT_EQ(one.Run(L, BlendAlpha, {.p = 128}, 0x00FFFFFF, 0), 0x007F7F7Fu);
+  EXPECT_EQ(one.Run(L, BlendAlpha, {.mmx = 1, .p = 128}, 0x00FFFFFF, 0), 0x007F7F7Fu);
+  EXPECT_EQ(one.Run(L, BlendAlpha, {.mmx = 1, .p = 128}, 0xFF000000, 0), 0x7F000000u);
+  EXPECT_EQ(one.Run(L, BlendAlpha, {.p = 128}, 0xFF000000, 0), 0u);
+  EXPECT_EQ(one.Run(L, BlendAdd, {.p = 255}, 0x00FFFFFF, 0x00808080), 0x01FFFFFFu);
+  EXPECT_EQ(one.Run(L, BlendAdd, {.p = 255}, 0x00000002, 0x00000100), 0x00000101u);
+  EXPECT_EQ(one.Run(L, BlendAdd, {.mmx = 1, .p = 255}, 0xFF0000FF, 0x01010101), 0xFF0101FFu);
+  // The subtract clamps a channel at 0 and leaves the others whole.
+  EXPECT_EQ(one.Run(L, BlendSub, {.p = 255}, 0x00000002, 0), 0u);
+  EXPECT_EQ(one.Run(L, BlendSub, {.p = 255}, 0, 0x00808080), 0x00808080u);
+  EXPECT_EQ(one.Run(L, BlendMul, {}, 0x00FF8000, 0x00FFFFFF), 0x00FF8000u);
+  // BlendNone with a plane: A = 255 writes the texel with its top byte, A =
+  // 128 the lerp with a top byte of 0, A = 0 nothing.
+  EXPECT_EQ(one.Run(L, BlendNone, {.plane = true}, 0xAB102030, 0x01000000, 255), 0xAB102030u);
+  EXPECT_EQ(one.Run(L, BlendNone, {.plane = true}, 0xAB204060, 0x01000000, 128), 0x00102030u);
+  EXPECT_EQ(one.Run(L, BlendNone, {.plane = true}, 0xAB204060, 0x01000000, 0), 0x01000000u);
+  ImageKernelResult r;
+  EXPECT_EQ(one.Run(L, BlendXor, {}, 0x00FFFFFF, 0x123456, 255, &r), 0x123456u);
+  EXPECT_EQ(r, ImageKernelResult::Nothing);
+  one.Run(L, BlendAlpha, {.p = 255}, 0x00FFFFFF, 0, 255, &r);
+  EXPECT_EQ(r, ImageKernelResult::PlainCopy);
+}
+
+TEST(ImageKernels, WorkedValuesOn16BitScreens) {
+  One one;
+  const ScreenLayout L = ScreenLayout::Rgb565;
+  EXPECT_EQ(one.Run(L, BlendAlpha, {.p = 128}, 0xFFFF, 0), 0x7BEFu);
+  EXPECT_EQ(one.Run(L, BlendAlpha, {.mmx = 1, .p = 128}, 0xFFFF, 0), 0x7BEFu);
+  EXPECT_EQ(one.Run(L, BlendAdd, {.p = 255}, 0xFFFF, 0xFFFF), 0xFFFFu);
+  EXPECT_EQ(one.Run(L, BlendAdd, {.mmx = 1, .p = 255}, 0xFFFF, 0xFFFF), 0xFFFFu);
+  // Subtract: black from black stays black, white from white leaves one
+  // step (T[255][31] = 30, T[255][63] = 62), black from white keeps white.
+  EXPECT_EQ(one.Run(L, BlendSub, {.p = 255}, 0, 0), 0u);
+  EXPECT_EQ(one.Run(L, BlendSub, {.p = 255}, 0xFFFF, 0xFFFF), 0x0821u);
+  EXPECT_EQ(one.Run(L, BlendSub, {.p = 255}, 0, 0xFFFF), 0xFFFFu);
+  EXPECT_EQ(one.Run(L, BlendMul, {}, 0xFFFF, 0x1234), 0x1234u);
+  EXPECT_EQ(one.Run(L, BlendXor, {}, 0x5A5A, one.Run(L, BlendXor, {}, 0x5A5A, 0x1234)), 0x1234u);
+  // Halved add keeps white white.
+  EXPECT_EQ(one.Run(L, BlendAdd, {.fast = 1, .p = 255}, 0xFFFF, 0xFFFF), 0xFFFFu);
+  for (int mode : {5, 6, 7}) EXPECT_EQ(one.Run(L, mode, {}, 0xFFFF, 0x1234), 0x1234u);
+
+  // Generic layout: BlendNone with a plane is a plain copy; BlendAlpha with a
+  // plane blends with p even where A is 0.
+  ImageKernelResult r;
+  one.Run(ScreenLayout::Generic16, BlendNone, {.plane = true}, 0x0FFF, 0, 128, &r);
+  EXPECT_EQ(r, ImageKernelResult::PlainCopy);
+  EXPECT_EQ(one.Run(ScreenLayout::Generic16, BlendAlpha, {.plane = true, .p = 128}, 0x0FFF, 0, 0), 0x0777u);
+  // Its blue field is shifted like the others: blue at the top.
+  PixelFormat bgr = Format16(0x000F, 0x00F0, 0x0F00);
+  Flags f{.p = 255};
+  ImageBlit probe = BlitOf(f);
+  probe.screenFormat = &bgr;
+  uint8_t src[2] = {0x00, 0x0F}, dst[2] = {0x00, 0x01};
+  probe.dest = dst;
+  probe.back = dst;
+  probe.source = src;
+  probe.width = probe.height = 1;
+  RunImageKernel(ScreenLayout::Generic16, BlendAdd, probe);
+  EXPECT_EQ(dst[1], 0x0F);  // blue 1 + T[255][15] = 1 + 14
+}
+
+// An alpha byte of 0 leaves the pixel in every mode but BlendMul, which also
+// multiplies key-coloured texels; other modes skip them.
+TEST(ImageKernels, ZeroAlphaAndKeyedTexels) {
+  One one;
+  for (ScreenLayout L : {ScreenLayout::Rgb888, ScreenLayout::Rgb565, ScreenLayout::Rgb555}) {
+    for (int mode : {BlendNone, BlendAlpha, BlendAdd, BlendSub}) {
+      EXPECT_EQ(one.Run(L, mode, {.plane = true, .p = 200}, 0x7777, 0x1234, 0), 0x1234u) << mode;
+      EXPECT_EQ(one.Run(L, mode, {.plane = true, .p = 200, .transparent = 1, .key = 0x7777}, 0x7777, 0x1234, 255),
+                0x1234u);
+    }
+    EXPECT_NE(one.Run(L, BlendMul, {.plane = true, .transparent = 1, .key = 0x7777}, 0x7777, 0x1234, 0), 0x1234u);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Every loop against the single-pixel loop of its rule.
+
+void RunRule(ScreenLayout layout, ImageRule rule, const ImageBlit& b) {
+  switch (layout) {
+    case ScreenLayout::Rgb565:
+      return RunImageRule565(rule, b);
+    case ScreenLayout::Rgb555:
+      return RunImageRule555(rule, b);
+    case ScreenLayout::Generic16:
+      return RunImageRuleGeneric16(rule, b);
+    default:
+      return RunImageRule888(rule, b);
+  }
+}
+
+TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
+  PixelSource src(31);
+  const ImageRule genericRules[] = {ImageRule::AlphaLane, ImageRule::AlphaTable, ImageRule::AddLane,
+                                    ImageRule::AddTable,  ImageRule::SubTable,   ImageRule::Mul,
+                                    ImageRule::Xor};
+  for (ScreenLayout layout :
+       {ScreenLayout::Rgb565, ScreenLayout::Rgb555, ScreenLayout::Generic16, ScreenLayout::Rgb888}) {
+    int bytes = layout == ScreenLayout::Rgb888 ? 4 : 2;
+    int bits = bytes * 8;
+    std::vector<ImageRule> rules;
+    if (layout == ScreenLayout::Generic16) {
+      rules.assign(std::begin(genericRules), std::end(genericRules));
+    } else {
+      for (int r = 0; r <= static_cast<int>(ImageRule::Xor); ++r) rules.push_back(static_cast<ImageRule>(r));
+    }
+    for (ImageRule rule : rules) {
+      for (int trial = 0; trial < 60; ++trial) {
+        const int w = 1 + static_cast<int>(src.Below(23)), h = 1 + static_cast<int>(src.Below(3));
+        const int pitch = 26 * bytes + 4, offset = static_cast<int>(src.Below(3)) * bytes;
+        std::vector<uint8_t> texels(static_cast<size_t>(pitch * h)), back(texels.size()), dest(texels.size() + 8);
+        std::vector<uint8_t> alpha(static_cast<size_t>(26 * h));
+        uint32_t key = src.Next(bits);
+        for (size_t i = 0; i < texels.size(); i += static_cast<size_t>(bytes)) {
+          uint32_t t = src.Below(4) == 0 ? key : src.Next(bits), d = src.Next(bits);
+          std::memcpy(&texels[i], &t, static_cast<size_t>(bytes));
+          std::memcpy(&back[i], &d, static_cast<size_t>(bytes));
+        }
+        for (uint8_t& a : alpha) a = src.NextAlpha();
+        for (uint8_t& d : dest) d = static_cast<uint8_t>(src.Next(8));
+        bool inPlace = src.Below(2) == 0;
+        if (inPlace) std::memcpy(dest.data() + offset, back.data(), back.size());
+
+        ImageBlit b{};
+        b.source = texels.data();
+        b.sourcePitch = pitch;
+        b.back = inPlace ? dest.data() + offset : back.data();
+        b.backPitch = pitch;
+        b.dest = dest.data() + offset;
+        b.destPitch = pitch;
+        b.alpha = alpha.data();
+        b.alphaPitch = 26;
+        b.width = w;
+        b.height = h;
+        b.transparent = static_cast<int>(src.Below(2));
+        b.key = key;
+        b.blendParam = static_cast<int>(src.Below(256));
+        b.modulateColor = src.Below(3) == 0 ? 0xFFFFFFFFu : src.Next(24);
+        b.multiplyTable = MultiplyTable().data();
+        b.screenFormat = &k444;
+
+        std::vector<uint8_t> fast = dest;
+        ImageBlit fb = b;
+        fb.dest = fast.data() + offset;
+        if (inPlace) fb.back = fb.dest;
+        RunRule(layout, rule, fb);
+        b.singlePixelsOnly = 1;
+        RunRule(layout, rule, b);
+        ASSERT_EQ(fast, dest) << "layout " << static_cast<int>(layout) << " rule " << static_cast<int>(rule)
+                              << " w " << w << " offset " << offset << " keyed " << b.transparent;
+      }
+    }
+  }
+}
+
+}  // namespace

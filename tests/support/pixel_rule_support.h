@@ -1,0 +1,66 @@
+// Helpers for the tests of the software pixel rules and kernels: the multiply
+// table as the renderer fills it, a seeded generator of pixel values, and
+// per-channel access to pixels of a layout.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace testsupport {
+
+// 256 x 256 entries, [i][j] = (i * j) >> 8, filled by a running sum per row.
+inline const std::vector<int32_t>& MultiplyTable() {
+  static const std::vector<int32_t> table = [] {
+    std::vector<int32_t> t(256 * 256);
+    for (int i = 0; i < 256; ++i) {
+      int sum = 0;
+      for (int j = 0; j < 256; ++j) {
+        t[static_cast<size_t>(i) * 256 + static_cast<size_t>(j)] = sum >> 8;
+        sum += i;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Random pixel values biased towards the edges of the channels (all zeros,
+// all ones) where the guard-bit arithmetic is most fragile.
+class PixelSource {
+ public:
+  explicit PixelSource(uint32_t seed) : rng_(seed) {}
+  uint32_t Next(uint32_t bits) {
+    uint32_t v = static_cast<uint32_t>(rng_());
+    switch (rng_() % 8) {
+      case 0:
+        v = 0;
+        break;
+      case 1:
+        v = 0xFFFFFFFFu;
+        break;
+      case 2:
+        v |= 0x80808080u;  // high halves of the channels
+        break;
+      default:
+        break;
+    }
+    return bits >= 32 ? v : v & ((1u << bits) - 1u);
+  }
+  uint8_t NextAlpha() {
+    switch (rng_() % 4) {
+      case 0:
+        return 0;
+      case 1:
+        return 255;
+      default:
+        return static_cast<uint8_t>(rng_());
+    }
+  }
+  uint32_t Below(uint32_t n) { return static_cast<uint32_t>(rng_() % n); }
+
+ private:
+  std::mt19937 rng_;
+};
+
+}  // namespace testsupport
