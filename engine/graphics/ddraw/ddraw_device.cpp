@@ -236,22 +236,20 @@ int ReacquireDirectDraw() {
                         nullptr, &s.cooperativeFlags, IsWindowedMode(), &s.displayModeChanged,
                         QueryMainWindowHandle());
   // The display's format may have changed with it: the screen format follows
-  // it before any surface is made again, and a depth the renderer cannot
-  // draw on closes the program.
-  platform::DisplayModeInfo mode = s.object->currentMode();
+  // it before any surface is made again, so surfaces and format stay in
+  // step; a depth the renderer cannot draw on closes the program.
   platform::SurfaceFormat format = s.object->currentFormat();
-  if (mode.bitsPerPixel != 8 && mode.bitsPerPixel != 16 && mode.bitsPerPixel != 32) {
+  s.displayFormat = format;
+  BuildPixelFormatFromMasks(&s.screenFormat, format.bitsPerPixel, format.redMask, format.greenMask, format.blueMask,
+                            format.alphaMask);
+  s.screenBits = format.bitsPerPixel;
+  if (format.bitsPerPixel != 8 && format.bitsPerPixel != 16 && format.bitsPerPixel != 32) {
     WriteAppLog("描画できない色ビット数の画面になったため終了します\n");
     MainWindowState& w = MainWindow();
     if (w.closePosted == 0) {
       w.closePosted = 1;
       platform::postMessage(w.mainWindow, platform::msg::Close, 0, 0);
     }
-  } else {
-    s.displayFormat = format;
-    BuildPixelFormatFromMasks(&s.screenFormat, format.bitsPerPixel, format.redMask, format.greenMask,
-                              format.blueMask, format.alphaMask);
-    s.screenBits = format.bitsPerPixel;
   }
   BmpDataTable& table = s.bmpData;
   for (int slot = 0; slot < table.highWater; ++slot) {

@@ -18,6 +18,8 @@ namespace {
 class ScreenColorTest : public testsupport::EngineTest {
  protected:
   void Start(int bits) {
+    // A window takes the desktop's depth.
+    host().setDesktop(platform::DesktopInfo{1024, 768, bits, 60});
     SetScreenMode(640, 480, bits, -1);
     ChangeWindowMode(1);
     ASSERT_EQ(EngineStartup(), 0);

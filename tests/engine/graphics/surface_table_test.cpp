@@ -28,6 +28,7 @@ class SurfaceTableTest : public GraphicsTest {
 };
 
 TEST_F(SurfaceTableTest, PlainSurfacesGoToVideoMemoryUnlessTheyCannot) {
+  size_t screenUse = GetDirectDrawObject()->videoMemory().used();  // the primary and back buffer
   struct Case {
     const char* what;
     int width;
@@ -54,7 +55,7 @@ TEST_F(SurfaceTableTest, PlainSurfacesGoToVideoMemoryUnlessTheyCannot) {
     EXPECT_EQ(r->refCount, 1);
     EXPECT_EQ(DeleteSurfaceHandle(h), 0);
   }
-  EXPECT_EQ(GetDirectDrawObject()->videoMemory().used(), 0u);
+  EXPECT_EQ(GetDirectDrawObject()->videoMemory().used(), screenUse);
 }
 
 TEST_F(SurfaceTableTest, FailedCreationIsLoggedAndLeavesNoRecord) {
@@ -100,6 +101,7 @@ TEST_F(SurfaceTableTest, AlphaBuffersOnlyForPlainSurfacesAndTextureFlagsAreTidie
 }
 
 TEST_F(SurfaceTableTest, DepthBufferOnlyOnVideoMemoryDrawTargets) {
+  size_t screenUse = GetDirectDrawObject()->videoMemory().used();  // the primary and back buffer
   GraphCreateSettings system = Plain(0, 1);
   int s = AddSurfaceData(1, 8, 8, 0, &system);
   EXPECT_EQ(SetSurfaceZBuffer(s, 1), -1);
@@ -119,7 +121,7 @@ TEST_F(SurfaceTableTest, DepthBufferOnlyOnVideoMemoryDrawTargets) {
   EXPECT_EQ(r->surface->depth(), nullptr);
   SetSurfaceZBuffer(v, 1);
   EXPECT_EQ(DeleteSurfaceHandle(v), 0);
-  EXPECT_EQ(GetDirectDrawObject()->videoMemory().used(), 0u);
+  EXPECT_EQ(GetDirectDrawObject()->videoMemory().used(), screenUse);
 }
 
 TEST_F(SurfaceTableTest, NestedLocksAnswerApartAndUnlockOnlyAtTheEnd) {

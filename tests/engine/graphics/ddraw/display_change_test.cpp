@@ -1,0 +1,73 @@
+// A desktop display change in window mode runs the window procedure's chain:
+// the display object is released and acquired again, the screen format
+// follows the new desktop, graph surfaces are made again in it and their
+// pictures reloaded; a desktop depth the renderer cannot draw on closes the
+// program.
+#include <string>
+
+#include "ddraw_fixture.h"
+#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/graph_from_picture.h"
+#include "engine/graphics/graph_handle.h"
+#include "engine/graphics/surface_table.h"
+#include "engine/system/main_window_state.h"
+#include "engine/system/message_pump.h"
+#include "platform/headless_host.h"
+
+namespace {
+
+class DisplayChangeTest : public DirectDrawTest {
+ protected:
+  // A 2 x 1 24-bit BMP: a red pixel and a blue one.
+  static std::string TwoPixelBmp() {
+    std::string b = "BM";
+    auto u32 = [&b](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i))); };
+    auto u16 = [&b](uint16_t v) { b.push_back(static_cast<char>(v)); b.push_back(static_cast<char>(v >> 8)); };
+    u32(62); u32(0); u32(54);
+    u32(40); u32(2); u32(1); u16(1); u16(24); u32(0); u32(8); u32(0); u32(0); u32(0); u32(0);
+    b += std::string("\x00\x00\xFF\xFF\x00\x00\x00\x00", 8);
+    return b;
+  }
+  void ChangeDesktop(int bits, int messageBits) {
+    host().setDesktop(platform::DesktopInfo{320, 240, bits, 60});
+    platform::HostEvent e;
+    e.type = platform::HostEvent::Type::DisplayChanged;
+    e.width = 320;
+    e.height = 240;
+    e.bits = messageBits;
+    host().queueEvent(e);
+    PumpWindowMessages();
+  }
+};
+
+TEST_F(DisplayChangeTest, GraphsComeBackInTheNewFormat) {
+  testsupport::WriteFileBytes(dir().file("two.bmp"), TwoPixelBmp());
+  Start(64, 48, 16, 1);
+  int graph = LoadGraphDefault("two.bmp");
+  ASSERT_GT(graph, 0);
+  int piece = GetGraphRecord(graph)->subHandles[0];
+  ASSERT_EQ(Pixel(GetSurfaceRecord(GetBmpData(piece)->surface)->surface, 0, 0), 0xF800u);
+
+  ChangeDesktop(32, 32);
+  EXPECT_EQ(GetScreenBitDepth(), 32);
+  EXPECT_EQ(GetScreenPixelFormat()->redMask, 0xFF0000u);
+  EXPECT_EQ(GetPrimarySurface()->format().bitsPerPixel, 32);
+  EXPECT_EQ(GetBackSurface()->format().bitsPerPixel, 32);
+  platform::Surface* s = GetSurfaceRecord(GetBmpData(piece)->surface)->surface;
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->format().bitsPerPixel, 32);
+  EXPECT_EQ(Pixel(s, 0, 0) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(Pixel(s, 1, 0) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(MainWindow().closePosted, 0);
+  EXPECT_EQ(PresentScreen(), 0);
+}
+
+TEST_F(DisplayChangeTest, ADepthTheRendererCannotDrawOnClosesTheProgram) {
+  Start(64, 48, 16, 1);
+  ChangeDesktop(24, 32);  // the message says 32 bits, the desktop has 24
+  EXPECT_EQ(MainWindow().closePosted, 1);
+  EXPECT_EQ(GetScreenBitDepth(), 24);  // surfaces and format stay in step
+  EXPECT_EQ(GetBackSurface()->format().bitsPerPixel, 24);
+}
+
+}  // namespace

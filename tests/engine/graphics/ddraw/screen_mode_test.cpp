@@ -1,0 +1,182 @@
+// Screen modes: the multiplication table, window mode on every desktop depth,
+// the full-screen fall-backs of the first and of later mode changes with
+// their results, the flip-chain size, the back buffer's fall-back to system
+// memory and the choice of the copy method.
+#include <vector>
+
+#include "ddraw_fixture.h"
+#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/graphics_manager.h"
+#include "engine/system/message_pump.h"
+#include "platform/display_device.h"
+
+namespace {
+
+using ScreenModeTest = DirectDrawTest;
+
+TEST(MultiplyTable, HoldsTheProductsShiftedByEight) {
+  static int32_t table[256][256];
+  FillMultiplyTable(table);
+  for (int i = 0; i < 256; ++i) {
+    for (int j = 0; j < 256; ++j) ASSERT_EQ(table[i][j], (i * j) >> 8) << i << "," << j;
+  }
+  EXPECT_EQ(table[255][255], 254);
+  EXPECT_EQ(table[128][2], 1);
+}
+
+TEST(ScreenModeChoices, FlipChainSizeAndCopyMethod) {
+  EXPECT_EQ(ChooseBackBufferCount(8388608, 640, 480, 16), 2);
+  EXPECT_EQ(ChooseBackBufferCount(8388607, 640, 480, 16), 1);
+  EXPECT_EQ(ChooseBackBufferCount(16777216, 1600, 1200, 32), 1);
+  EXPECT_EQ(ChooseBackBufferCount(61440000, 1600, 1200, 32), 2);
+  EXPECT_EQ(ChooseSurfaceCopyMethod(4, 5), 0);
+  EXPECT_EQ(ChooseSurfaceCopyMethod(5, 5), 1);  // a tie goes to BitBlt
+  EXPECT_EQ(ChooseSurfaceCopyMethod(6, 5), 1);
+}
+
+TEST_F(ScreenModeTest, ModeBeforeStartUpIsOnlyStored) {
+  EXPECT_EQ(SetScreenMode(600, 450, 16, -1), 0);
+  int w = 0;
+  int h = 0;
+  GetScreenSize(&w, &h);
+  EXPECT_EQ(w, 600);
+  EXPECT_EQ(h, 450);
+  EXPECT_EQ(GetDirectDrawObject(), nullptr);
+}
+
+TEST_F(ScreenModeTest, WindowModeTakesTheDesktopsDepthAndLayout) {
+  struct Case {
+    int bits;
+    bool rgb555;
+    uint32_t redMask;
+  } cases[] = {{16, false, 0xF800}, {16, true, 0x7C00}, {32, false, 0xFF0000}, {8, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    EnableLog();
+    Start(200, 100, 16, 1, 320, 240, c.bits, c.rgb555);
+    EXPECT_EQ(GetScreenBitDepth(), c.bits);
+    EXPECT_EQ(GetScreenPixelFormat()->redMask, c.redMask);
+    ASSERT_NE(GetPrimarySurface(), nullptr);
+    EXPECT_EQ(GetPrimarySurface()->width(), 320);  // the primary is the desktop
+    EXPECT_EQ(GetBackSurface()->width(), 200);
+    EXPECT_EQ(GetBackSurface()->format().bitsPerPixel, c.bits);
+    EXPECT_EQ(GetWorkSurface()->height(), 100);
+    EXPECT_TRUE(LogHas("PrimaryBuffer : VIDEOMEMORY"));
+    EXPECT_TRUE(LogHas("サーフェス間転送には"));
+    EXPECT_EQ(GetPresentCount(), 1u);  // the start-up's first copy to the front
+    EngineShutdown();
+    EXPECT_EQ(GetDirectDrawObject(), nullptr);
+  }
+}
+
+TEST_F(ScreenModeTest, BackBufferFallsBackToSystemMemory) {
+  EnableLog();
+  platform::DesktopInfo d{320, 240, 16, 60};
+  d.videoMemoryBytes = 320 * 240 * 2 + 1000;  // the primary fits, the back buffer does not
+  host().setDesktop(d);
+  SetScreenMode(320, 240, 16, 0);
+  ChangeWindowMode(1);
+  ASSERT_EQ(EngineStartup(), 0);
+  EXPECT_TRUE(GetPrimarySurface()->inVideoMemory());
+  EXPECT_FALSE(GetBackSurface()->inVideoMemory());
+  EXPECT_TRUE(LogHas("BaskBuffer : SYSTEMMEMORY"));
+}
+
+TEST_F(ScreenModeTest, FullScreenFlipChainFollowsVideoMemory) {
+  struct Case {
+    size_t memory;
+    int backBuffers;
+  } cases[] = {{8388608, 2}, {8388607, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.memory);
+    platform::DesktopInfo d{1024, 768, 32, 60};
+    d.videoMemoryBytes = c.memory;
+    host().setDesktop(d);
+    SetScreenMode(640, 480, 16, 0);
+    ChangeWindowMode(0);
+    ASSERT_EQ(EngineStartup(), 0);
+    EXPECT_EQ(GetDisplayDevice()->backBufferCount(), c.backBuffers);
+    EXPECT_TRUE(host().fullScreen());
+    EXPECT_EQ(GetScreenBitDepth(), 16);
+    EngineShutdown();
+    EXPECT_FALSE(host().fullScreen());
+  }
+}
+
+TEST_F(ScreenModeTest, FirstFullScreenApplicationFallsBackTo640x480x16) {
+  struct Case {
+    const char* what;
+    int width;
+    int height;
+    int bits;
+  } cases[] = {{"a mode the display lacks", 800, 600, 16}, {"a 24-bit request", 640, 480, 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host().setDisplayModes({{640, 480, 16, 60}, {640, 480, 24, 60}});
+    Start(c.width, c.height, c.bits, 0, 1024, 768, 32);
+    int w = 0;
+    int h = 0;
+    GetScreenSize(&w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(GetScreenBitDepth(), 16);
+    EXPECT_EQ(host().fullScreenWidth(), 640);
+    EngineShutdown();
+  }
+}
+
+TEST_F(ScreenModeTest, LaterFullScreenChangesAndTheirResults) {
+  struct Case {
+    const char* what;
+    int width;
+    int height;
+    int bits;
+    bool dropStartMode;  // the start mode is no longer offered
+    int result;
+    int endWidth;
+    int endBits;
+  } cases[] = {
+      {"offered", 800, 600, 32, false, 0, 800, 32},
+      {"not offered: back to the previous mode", 1024, 768, 16, false, -1, 800, 16},
+      {"24 bits are refused first", 800, 600, 24, false, -1, 800, 16},
+      {"neither offered: 640 x 480 x 16", 1024, 768, 16, true, -2, 640, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host().setDisplayModes({{640, 480, 16, 60}, {800, 600, 16, 60}, {800, 600, 32, 60}, {800, 600, 24, 60}});
+    Start(800, 600, 16, 0, 1024, 768, 32);
+    if (c.dropStartMode) host().setDisplayModes({{640, 480, 16, 60}});
+    EXPECT_EQ(SetScreenMode(c.width, c.height, c.bits, -1), c.result);
+    int w = 0;
+    GetScreenSize(&w, nullptr);
+    EXPECT_EQ(w, c.endWidth);
+    EXPECT_EQ(GetScreenBitDepth(), c.endBits);
+    EXPECT_EQ(host().fullScreenWidth(), c.endWidth);
+    EXPECT_EQ(GetPresentCount(), 0u);
+    EngineShutdown();
+  }
+}
+
+TEST_F(ScreenModeTest, TheModeInForceChangesNothing) {
+  Start(320, 240, 16, 1);
+  EnableLog();
+  size_t before = LogText().size();
+  EXPECT_EQ(SetScreenMode(320, 240, 16, -1), 0);
+  EXPECT_EQ(LogText().size(), before);
+}
+
+TEST_F(ScreenModeTest, WindowModeSwitchRebuildsTheDisplay) {
+  Start(320, 240, 16, 1, 640, 480, 16);
+  platform::Surface* windowPrimary = GetPrimarySurface();
+  ASSERT_EQ(windowPrimary->width(), 640);
+  EXPECT_EQ(ChangeWindowMode(0), 0);
+  EXPECT_TRUE(host().fullScreen());
+  EXPECT_EQ(GetPrimarySurface()->width(), 320);
+  EXPECT_EQ(IsDisplayModeChanged(), 1);
+  EXPECT_EQ(ChangeWindowMode(1), 0);
+  EXPECT_FALSE(host().fullScreen());
+  EXPECT_EQ(GetPrimarySurface()->width(), 640);
+  EXPECT_EQ(IsDisplayModeChanged(), 0);
+}
+
+}  // namespace
