@@ -1,11 +1,44 @@
-// Font services the graphics core calls.
+// Font handles, the default font, the glyph cache and cached string drawing:
+// what the rest of the engine calls.
 #pragma once
 
+#include <cstdint>
+
+#include "engine/system/engine_types.h"
+
+namespace platform {
+class Surface;
+}
+
+struct FontRecord;
+
+// --- font handles and the default font ---------------------------------------
+int CreateFontToHandle(const char* face, int size, int thickness, int fontType, int charsetIndex, int slot,
+                       int check);
+int DeleteFontHandle(int font);
+int SetFontDeleteNotify(int font, int* notify);
 int InitFontSystem();
 int TermFontSystem();
 int RecreateAllFontHandles();
-int IsValidFontHandle(int font);
-int GetStandardFontHandle();
 int SyncDefaultFont();
+int ResetDefaultFont(const char* face, int size, int thickness);
+int QueryFontSettings(char* faceOut, int* sizeOut, int* thicknessOut, int font);
+int GetStandardFontHandle();
+FontRecord* GetFontRecord(int font);
+int IsValidFontHandle(int font);
 int QueryFontSize(int font);
 int QueryDefaultFontSize();
+
+// --- glyph cache -----------------------------------------------------------------
+int ClearFontCache(int font);
+int EnsureFontCacheSurfaces(int font);
+// Walks at most 256 characters of the string into `list` (3-byte items; the
+// shared string list when null) and renders those not cached.
+int CacheMissingGlyphs(int font, const char* string, int length, uint8_t* list, int* countOut);
+struct FontCacheEntry;
+FontCacheEntry* RenderGlyphsToCache(int count, const uint8_t* list, int font);
+
+// --- cached string drawing and measuring -------------------------------------
+int FontCacheStringDraw(int mode, int x, int y, const char* string, int color, platform::Surface* surface,
+                        uint8_t* alphaPlane, int alphaPitch, const Rect* clip, int depth, int transparent, int font,
+                        int edgeColor, int maxLength, int vertical, int* sizeOut);

@@ -44,6 +44,7 @@ struct FontCacheEntry {
   int width;       // pixels the character covers across (its horizontal advance)
   int height;      // pixels it covers down (its vertical advance)
   FontCharIndex* indexEntry;
+  uint8_t blank;  // the glyph has no pixel: it advances and draws nothing
 };
 
 // Where a character code's glyph is.

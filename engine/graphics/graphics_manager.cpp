@@ -56,6 +56,10 @@ int InitGraphicsManager() {
 
   s.stopped = 0;
   SetBackfaceCulling(0);
+  g.fonts.defaultFontType = kDefaultFontType;
+  g.fonts.defaultSize = kDefaultFontSize;
+  g.fonts.defaultThickness = kDefaultFontThickness;
+  g.fonts.defaultCharsetIndex = kDefaultCharsetIndex;
   InitFontSystem();
 
   AppLogIndentOut();

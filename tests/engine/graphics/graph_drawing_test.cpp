@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/font/font.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graphics_manager.h"
@@ -123,7 +124,7 @@ TEST_F(GraphDrawingTest, StringsChooseTheirHalfAndTheMaskRectangle) {
   GetDrawScreenState()->use3D = 0;
   DrawStringDefault(1, 2, "abc", 3, 4);
   EXPECT_EQ(backEnd.Trace(), (Trace{"dd45", "dd43", "dd46"}));
-  EXPECT_EQ(backEnd.calls[1].args, (Args{1, 2, 3, -1, 4, 0}));
+  EXPECT_EQ(backEnd.calls[1].args, (Args{1, 2, 3, GetStandardFontHandle(), 4, 0}));
 }
 
 TEST_F(GraphDrawingTest, LabelledNumbersAreFormattedWithinBounds) {

@@ -60,6 +60,8 @@ TEST_F(SurfaceTableTest, PlainSurfacesGoToVideoMemoryUnlessTheyCannot) {
 
 TEST_F(SurfaceTableTest, FailedCreationIsLoggedAndLeavesNoRecord) {
   EnableLog();
+  const SurfaceHandleTable& t = GraphicsManager().surfaces;
+  const int before = t.count;  // the default font's work screen
   GraphCreateSettings plain = Plain(1);
   int kept = AddSurfaceData(1, 4, 4, 0, &plain);
   platform::fault::inject("surface.create", Mode::Always);
@@ -70,10 +72,9 @@ TEST_F(SurfaceTableTest, FailedCreationIsLoggedAndLeavesNoRecord) {
   EXPECT_TRUE(HasLogLine("テクスチャサーフェスの作成に失敗しました"));
   EXPECT_TRUE(HasLogLine("DrawValid:0  AlphaChFlag1  AlphaTestFlag:0  ColorBitDepth:32"));
   platform::fault::clearAll();
-  const SurfaceHandleTable& t = GraphicsManager().surfaces;
-  EXPECT_EQ(t.count, 1);
-  EXPECT_EQ(t.highWater, 1);
-  EXPECT_EQ(t.slots[1], nullptr);
+  EXPECT_EQ(t.count, before + 1);
+  EXPECT_EQ(t.highWater, before + 1);
+  EXPECT_EQ(t.slots[before + 1], nullptr);
   DeleteSurfaceHandle(kept);
 }
 
@@ -222,10 +223,10 @@ TEST_F(SurfaceTableTest, FillWritesTheColourAndTheAlphaBufferAndReportsFailure) 
 TEST_F(SurfaceTableTest, AFullTableRefusesWithALogLine) {
   EnableLog();
   GraphCreateSettings s = Plain(0, 1);
-  for (int i = 0; i < kSurfaceMax; ++i) ASSERT_GE(AddSurfaceData(1, 1, 1, 0, &s), 0);
+  SurfaceHandleTable& t = GraphicsManager().surfaces;
+  for (int i = t.count; i < kSurfaceMax; ++i) ASSERT_GE(AddSurfaceData(1, 1, 1, 0, &s), 0);
   EXPECT_EQ(AddSurfaceData(1, 1, 1, 0, &s), -1);
   EXPECT_TRUE(HasLogLine("サーフェスのデータ数が許容量を越えました。"));
-  SurfaceHandleTable& t = GraphicsManager().surfaces;
   DeleteSurfaceHandle(t.HandleAt(9));
   EXPECT_EQ(EngineHandleSlot(AddSurfaceData(1, 1, 1, 0, &s)), 9);
   DeleteAllSurfaceHandles();

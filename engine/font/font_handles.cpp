@@ -1,0 +1,300 @@
+// Font handles: the table of 40 fonts in the graphics manager's state,
+// creation up to the glyph cache, deletion, re-creation after a device loss,
+// the default font and its settings, and the small queries.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/font/font.h"
+#include "engine/font/font_record.h"
+#include "engine/font/glyph_cache.h"
+#include "engine/font/glyph_source.h"
+#include "engine/graphics/d3d/d3d_device.h"
+#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/engine_handle.h"
+#include "engine/graphics/graph_handle.h"
+#include "engine/graphics/graphics_manager.h"
+#include "engine/system/app_log.h"
+
+namespace {
+
+// GDI character sets by charset index; index 2 also means UTF-16 strings.
+constexpr int FontCharsetTable[3] = {platform::gdi::kDefaultCharset, platform::gdi::kShiftJisCharset,
+                                     platform::gdi::kHangeulCharset};
+constexpr int kCharsetIndexCount = 3;
+
+FontHandleTable& Fonts() { return GraphicsManager().fonts; }
+
+int FontHandleOf(int slot, int check) { return MakeEngineHandle(kHandleFont, check, slot); }
+
+bool GraphicsUnavailable() { return IsGraphicsStopped() != 0 || GetDirectDrawObject() == nullptr; }
+
+// 1 when the texture formats for glyphs are exactly 4-4-4-4 with alpha and
+// 1-5-5-5 for alpha tests.
+bool TextureGlyphFormatsFit() {
+  GraphCreateSettings alphaCh{};
+  alphaCh.backEnd = 1;
+  alphaCh.alphaChFlag = 1;
+  alphaCh.colorBitDepth = 16;
+  GraphCreateSettings alphaTest{};
+  alphaTest.backEnd = 1;
+  alphaTest.alphaTestFlag = 1;
+  alphaTest.colorBitDepth = 16;
+  const PixelFormat* a = GetTexPixelFormat(GetTexFormatKind(&alphaCh));
+  const PixelFormat* t = GetTexPixelFormat(GetTexFormatKind(&alphaTest));
+  if (a == nullptr || t == nullptr) return false;
+  return a->bitsPerPixel == 16 && a->alphaWidth == 4 && a->redWidth == 4 && a->greenWidth == 4 &&
+         a->blueWidth == 4 && t->bitsPerPixel == 16 && t->alphaWidth == 1 && t->redWidth == 5 &&
+         t->greenWidth == 5 && t->blueWidth == 5;
+}
+
+bool ChooseTextureCache() {
+  const GraphicsManagerState& g = GraphicsManager();
+  if (g.noTextureFontCache != 0 || g.drawScreen.use3D == 0) return false;
+  if (g.direct3DUsable == 0 && IsSoftwareOnlyMode() == 1) return false;
+  return TextureGlyphFormatsFit();
+}
+
+// The texture cache's set-up.  Texture glyphs are drawn by the Direct3D back
+// end's string drawer; while it draws none, the set-up declines and the font
+// keeps a DIB cache.
+int SetUpTextureFontCache(FontRecord*) {
+  WriteAppLog("テクスチャ文字キャッシュの作成に失敗しました\n");
+  return -1;
+}
+
+GlyphSource* MakeGlyphSource(const char* face, int size, int thickness, int charset) {
+  platform::gdi::FontRequest request;
+  request.face = face;
+  request.height = size;
+  request.weight = static_cast<int>(std::clamp<int64_t>(int64_t{thickness} * 100, 0, 1000));
+  request.charset = charset;
+  return CreateGlyphSource(request);
+}
+
+// Copies a face name into a buffer of `size` bytes, cut to fit.
+void CopyFace(char* out, size_t size, const char* face) {
+  size_t n = face == nullptr ? 0 : strnlen(face, size - 1);
+  if (n > 0) std::memcpy(out, face, n);
+  out[n] = '\0';
+}
+
+}  // namespace
+
+FontRecord* GetFontRecord(int font) {
+  const int slot = EngineHandleSlotFor(font, kHandleFont, kFontMax);
+  if (slot < 0) return nullptr;
+  FontRecord* f = Fonts().slots[slot];
+  if (f == nullptr || f->check != EngineHandleCheck(font)) return nullptr;
+  return f;
+}
+
+int IsValidFontHandle(int font) { return GetFontRecord(font) != nullptr ? 1 : 0; }
+
+int CreateFontToHandle(const char* face, int size, int thickness, int fontType, int charsetIndex, int slot,
+                       int check) {
+  if (GraphicsUnavailable()) return -1;
+  if (fontType == -1) fontType = kDefaultFontType;
+  if (size == -1) size = kDefaultFontSize;
+  if (thickness == -1) thickness = kDefaultFontThickness;
+  if (charsetIndex < 0 || charsetIndex >= kCharsetIndexCount) return WriteAppLog("フォントの作成に失敗しました\n");
+
+  FontHandleTable& table = Fonts();
+  if (slot == -1) {
+    slot = 0;
+    while (slot < kFontMax && table.slots[slot] != nullptr) ++slot;
+    if (slot == kFontMax) return WriteAppLogFormat("作成できるフォントハンドル数 %d の限界を超えました", kFontMax);
+  } else if (slot < 0 || slot >= kFontMax || table.slots[slot] != nullptr) {
+    return -1;
+  }
+
+  auto* f = static_cast<FontRecord*>(std::calloc(1, sizeof(FontRecord)));
+  if (f == nullptr) return WriteAppLog("フォント管理用メモリ領域の確保に失敗しました\n");
+  table.slots[slot] = f;
+  f->workScreen = -1;
+  f->cacheGraph = -1;
+
+  if (GetScreenBitDepth() == 8) fontType &= ~kFontTypeAntialias;
+  f->size = size;
+  f->thickness = thickness;
+  f->fontType = fontType;
+  if (check == -1) {
+    f->check = table.checkCounter;
+    table.checkCounter = table.checkCounter + 1 >= kHandleCheckLimit ? 0 : table.checkCounter + 1;
+  } else {
+    f->check = check & (kHandleCheckLimit - 1);
+  }
+  const int handle = FontHandleOf(slot, f->check);
+  f->textureCache = ChooseTextureCache() ? 1 : 0;
+  f->charsetIndex = charsetIndex;
+
+  bool ok = true;
+  CopyFace(f->face, sizeof f->face, face);
+  if (f->face[0] != '\0') {
+    f->font = MakeGlyphSource(f->face, size, thickness, FontCharsetTable[charsetIndex]);
+    if (f->font == nullptr) f->font = MakeGlyphSource(f->face, size, thickness, platform::gdi::kDefaultCharset);
+    if (f->font == nullptr) f->font = MakeGlyphSource(f->face, size, thickness, platform::gdi::kShiftJisCharset);
+    if (f->font == nullptr) ok = WriteAppLog("指定のフォントの作成に失敗しました\n") == 0;
+  } else {
+    f->font = MakeGlyphSource(nullptr, size, thickness, FontCharsetTable[charsetIndex]);
+    if (f->font == nullptr) f->font = MakeGlyphSource(nullptr, size, thickness, platform::gdi::kDefaultCharset);
+    if (f->font == nullptr) ok = WriteAppLog("フォントの作成に失敗しました\n") == 0;
+  }
+
+  if (ok) {
+    f->vertical = f->face[0] == '@' ? 1 : 0;
+    const platform::gdi::FontMetrics metrics = f->font->metrics();
+    f->ascent = metrics.ascent;
+    f->fontHeight = metrics.height;
+    f->cell = FontCellSize(metrics, fontType);
+    if (f->textureCache != 0 && SetUpTextureFontCache(f) != 0) f->textureCache = 0;
+    if (f->textureCache == 0) {
+      ok = SetUpDibFontCache(f) == 0;
+      if (ok) {
+        f->workScreenLost = 1;
+        if (EnsureFontCacheSurfaces(handle) != 0) ok = WriteAppLog("フォント用描画スクリーンの作成に失敗しました\n") == 0;
+      }
+    }
+  }
+
+  if (!ok) {
+    f->check = 0;
+    DeleteFontHandle(FontHandleOf(slot, 0));
+    return -1;
+  }
+  ClearFontCacheRecord(f);
+  f->deleteNotify = nullptr;
+  return handle;
+}
+
+int DeleteFontHandle(int font) {
+  FontRecord* f = GetFontRecord(font);
+  if (f == nullptr) return -1;
+  FreeGraphImagePixels(&f->glyphImage);
+  FreeGraphImagePixels(&f->verticalImage);
+  if (f->cacheGraph != -1) {
+    DeleteGraphHandle(f->cacheGraph, 0);
+    f->cacheGraph = -1;
+  }
+  ReleaseDibFontCache(f);
+  delete f->font;
+  f->font = nullptr;
+  if (f->workScreen != -1) {
+    DeleteBmpData(f->workScreen);
+    f->workScreen = -1;
+  }
+  if (f->deleteNotify != nullptr) *f->deleteNotify = 1;
+  Fonts().slots[EngineHandleSlot(font)] = nullptr;
+  std::free(f);
+  return 0;
+}
+
+int SetFontDeleteNotify(int font, int* notify) {
+  FontRecord* f = GetFontRecord(font);
+  if (f == nullptr) return -1;
+  f->deleteNotify = notify;
+  if (notify != nullptr) *notify = 0;
+  return 0;
+}
+
+int InitFontSystem() {
+  if (GraphicsUnavailable()) return -1;
+  WriteAppLog("フォントの初期化を行います\n");
+  AppLogIndentIn();
+  FontHandleTable& table = Fonts();
+
+  // The default font keeps its settings across the re-start.
+  bool keep = false;
+  char face[kFontFaceSize] = {};
+  int size = kDefaultFontSize;
+  int thickness = kDefaultFontThickness;
+  int fontType = kDefaultFontType;
+  int charsetIndex = kDefaultCharsetIndex;
+  if (const FontRecord* d = GetFontRecord(table.defaultFont); d != nullptr) {
+    keep = true;
+    CopyFace(face, sizeof face, d->face);
+    size = d->size;
+    thickness = d->thickness;
+    fontType = d->fontType;
+    charsetIndex = d->charsetIndex;
+  }
+  for (int slot = 0; slot < kFontMax; ++slot) {
+    if (table.slots[slot] != nullptr) DeleteFontHandle(FontHandleOf(slot, table.slots[slot]->check));
+  }
+  table.defaultFont = CreateFontToHandle(keep ? face : "", size, thickness, fontType, charsetIndex, -1, -1);
+
+  AppLogIndentOut();
+  WriteAppLog("フォントの初期化は正常に終了しました\n");
+  return 0;
+}
+
+int TermFontSystem() {
+  InitFontSystem();
+  DeleteFontHandle(Fonts().defaultFont);
+  return 0;
+}
+
+int RecreateAllFontHandles() {
+  FontHandleTable& table = Fonts();
+  for (int slot = 0; slot < kFontMax; ++slot) {
+    const FontRecord* f = table.slots[slot];
+    if (f == nullptr) continue;
+    char face[kFontFaceSize];
+    CopyFace(face, sizeof face, f->face);
+    const int check = f->check;
+    const int fontType = f->fontType;
+    const int size = f->size;
+    const int thickness = f->thickness;
+    const int charsetIndex = f->charsetIndex;
+    DeleteFontHandle(FontHandleOf(slot, check));
+    CreateFontToHandle(face, size, thickness, fontType, charsetIndex, slot, check);
+  }
+  return 0;
+}
+
+int SyncDefaultFont() {
+  FontHandleTable& table = Fonts();
+  const int fontType = table.defaultFontType == -1 ? kDefaultFontType : table.defaultFontType;
+  const int size = table.defaultSize == -1 ? kDefaultFontSize : table.defaultSize;
+  const int thickness = table.defaultThickness == -1 ? kDefaultFontThickness : table.defaultThickness;
+  const FontRecord* d = GetFontRecord(table.defaultFont);
+  if (d != nullptr && d->fontType == fontType && d->size == size && d->thickness == thickness &&
+      d->charsetIndex == table.defaultCharsetIndex) {
+    return 0;
+  }
+  DeleteFontHandle(table.defaultFont);
+  char face[kDefaultFaceSize];
+  CopyFace(face, sizeof face, table.defaultFace);
+  table.defaultFont =
+      CreateFontToHandle(face, table.defaultSize, table.defaultThickness, table.defaultFontType,
+                         table.defaultCharsetIndex, -1, -1);
+  return 0;
+}
+
+int ResetDefaultFont(const char*, int size, int thickness) {
+  if (GraphicsUnavailable()) return -1;
+  Fonts().defaultSize = size;
+  Fonts().defaultThickness = thickness;
+  return SyncDefaultFont();
+}
+
+int QueryFontSettings(char* faceOut, int* sizeOut, int* thicknessOut, int font) {
+  const FontRecord* f = GetFontRecord(font);
+  if (f == nullptr) return -1;
+  if (faceOut != nullptr) CopyFace(faceOut, kFontFaceSize, f->face);
+  if (sizeOut != nullptr) *sizeOut = f->size;
+  if (thicknessOut != nullptr) *thicknessOut = f->thickness;
+  return 0;
+}
+
+int GetStandardFontHandle() { return Fonts().defaultFont; }
+
+int QueryFontSize(int font) {
+  const FontRecord* f = GetFontRecord(font);
+  return f == nullptr ? -1 : f->size;
+}
+
+int QueryDefaultFontSize() {
+  SyncDefaultFont();
+  return QueryFontSize(Fonts().defaultFont);
+}

@@ -1,0 +1,146 @@
+// Cached string drawing and measuring: the run of characters through the
+// font's glyph cache, batch by batch, each glyph rectangle clipped and
+// written into the locked destination.
+#include "engine/font/font_string_draw.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+
+#include "engine/font/font.h"
+#include "engine/font/glyph_cache.h"
+#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/screen_color.h"
+#include "engine/system/app_log.h"
+#include "platform/surface.h"
+
+namespace {
+
+int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
+GlyphCellKind CellKindOf(const FontRecord* f) {
+  const int kind = f->fontType & (kFontTypeEdge | kFontTypeAntialias);
+  if (kind == (kFontTypeEdge | kFontTypeAntialias)) return GlyphCellKind::Coverage16;
+  if (kind == kFontTypeAntialias) return GlyphCellKind::Coverage8;
+  if (kind == 0 && f->vertical == 0) return GlyphCellKind::Mono;
+  return GlyphCellKind::Edged8;
+}
+
+}  // namespace
+
+void ModulateColorChannels(int* red, int* green, int* blue, uint32_t modulate) {
+  *red = *red * static_cast<int>((modulate >> 16) & 0xFF) / 255;
+  *green = *green * static_cast<int>((modulate >> 8) & 0xFF) / 255;
+  *blue = *blue * static_cast<int>(modulate & 0xFF) / 255;
+}
+
+int DrawStringThroughCache(FontRecord* f, int mode, int x, int y, const char* string, uint32_t color,
+                           uint32_t edgeColor, const GlyphDestination* dest, const Rect* clip, int transparent,
+                           int maxLength, int vertical, int* sizeOut) {
+  if (string == nullptr) return 0;
+  int units = FontStringUnits(string, f->charsetIndex);
+  if (units == 0) return 0;
+  if (maxLength >= 0 && units >= maxLength) units = maxLength;
+
+  const bool drawing = mode != 0 && dest != nullptr && clip != nullptr;
+  const GlyphCellSource source{f->cachePixels, f->cachePitch, CellKindOf(f)};
+  const int unitBytes = f->charsetIndex == kUtf16CharsetIndex ? 2 : 1;
+  uint8_t list[kGlyphBatchMax * kCharItemBytes];
+  int64_t penX = x;
+  int64_t penY = y;
+  int64_t width = 0;
+  int64_t height = 0;
+  int pos = 0;
+  while (pos < units) {
+    int count = 0;
+    int consumed = 0;
+    CacheMissingGlyphsInRecord(f, string + static_cast<ptrdiff_t>(pos) * unitBytes, units - pos, list, &count,
+                               &consumed);
+    if (consumed <= 0) break;
+    pos += consumed;
+    for (int k = 0; k < count; ++k) {
+      const uint8_t* item = list + k * kCharItemBytes;
+      const uint32_t code = CharItemCode(item);
+      FontCacheEntry* entry = f->index[code].cached != 0 ? f->index[code].entry : RenderGlyphsIntoCache(f, 1, item);
+      if (entry == nullptr) return kStringDrawCacheFailed;
+
+      const bool visible = IsSpaceCode(code, f->charsetIndex) == 0 && entry->blank == 0 &&
+                           !(entry->width == 0 && entry->height == 0);
+      if (drawing && visible) {
+        int cx = 0;
+        int cy = 0;
+        FontCellPosition(f, entry->slotNumber, &cx, &cy);
+        const Rect whole{ClampToInt(penX), ClampToInt(penY), ClampToInt(penX + entry->width),
+                         ClampToInt(penY + entry->height)};
+        Rect cut = whole;
+        ClipRect(&cut, clip);
+        if (cut.left != cut.right && cut.top != cut.bottom) {
+          WriteGlyphRect(source, cx + (cut.left - whole.left), cy + (cut.top - whole.top), *dest, cut.left, cut.top,
+                         cut.width(), cut.height(), color, edgeColor, transparent);
+        }
+      }
+      if (vertical == 0) {
+        width += entry->width;
+        height = std::max<int64_t>(height, entry->height);
+        penX += entry->width;
+      } else {
+        height += entry->height;
+        width = std::max<int64_t>(width, entry->width);
+        penY += entry->height;
+      }
+    }
+  }
+  if (sizeOut != nullptr) {
+    sizeOut[0] = ClampToInt(width);
+    sizeOut[1] = ClampToInt(height);
+  }
+  return ClampToInt(vertical == 0 ? width : height);
+}
+
+int FontCacheStringDraw(int mode, int x, int y, const char* string, int color, platform::Surface* surface,
+                        uint8_t* alphaPlane, int alphaPitch, const Rect* clip, int depth, int transparent, int font,
+                        int edgeColor, int maxLength, int vertical, int* sizeOut) {
+  if (IsGraphicsStopped() || GetDirectDrawObject() == nullptr) return -1;
+  FontRecord* f = GetFontRecord(font);
+  if (f == nullptr) return -1;
+
+  const uint32_t modulate = GetDrawScreenState()->modulateColor;
+  if ((modulate & 0xFFFFFF) != 0xFFFFFF) {
+    for (int* c : {&color, &edgeColor}) {
+      int red = 0, green = 0, blue = 0;
+      SplitScreenColor(*c, &red, &green, &blue);
+      ModulateColorChannels(&red, &green, &blue, modulate);
+      *c = MakeScreenColor(red, green, blue);
+    }
+  }
+  if (string == nullptr || FontStringUnits(string, f->charsetIndex) == 0) return 0;
+
+  if (mode == 0) {
+    return DrawStringThroughCache(f, 0, x, y, string, static_cast<uint32_t>(color), static_cast<uint32_t>(edgeColor),
+                                  nullptr, nullptr, transparent, maxLength, vertical, sizeOut);
+  }
+  if (surface == nullptr) return -1;
+  int pitch = 0;
+  void* pixels = nullptr;
+  if (surface->lock(&pitch, &pixels) != platform::SurfaceResult::Ok) {
+    FatalErrorExit("描画先サーフェスのロックに失敗しました in FontCacheStringDraw");
+  }
+  const platform::SurfaceFormat& format = surface->format();
+  const GlyphDestination dest{static_cast<uint8_t*>(pixels), pitch, depth, alphaPlane, alphaPitch,
+                              format.redMask, format.greenMask, format.blueMask};
+  // Nothing is written outside the surface, nor at a depth it does not have.
+  Rect bounds{0, 0, surface->width(), surface->height()};
+  if (depth != format.bitsPerPixel) bounds = Rect{};
+  Rect area = clip != nullptr ? *clip : bounds;
+  if (area.right < area.left || area.bottom < area.top) area = Rect{};
+  ClipRect(&area, &bounds);
+  const int result = DrawStringThroughCache(f, mode, x, y, string, static_cast<uint32_t>(color),
+                                            static_cast<uint32_t>(edgeColor), &dest, &area, transparent, maxLength,
+                                            vertical, sizeOut);
+  surface->unlock();
+  if (result == kStringDrawCacheFailed) FatalErrorExit("テキストキャッシュの作成に失敗しました");
+  return result;
+}

@@ -1,0 +1,23 @@
+// Cached string drawing and measuring at the level of a font record: the
+// walk through a string in batches of the glyph cache, the layout of each
+// character, its clipping and the glyph writers.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/font/font_record.h"
+#include "engine/font/glyph_writer.h"
+#include "engine/system/engine_types.h"
+
+// What the drawer answers when a glyph cannot be put into the cache.
+constexpr int kStringDrawCacheFailed = -2;
+
+// Draws (mode not 0, with `dest`) or measures the string; the advance of
+// the run, 0 for a null or empty string, or kStringDrawCacheFailed.  The
+// clip must lie inside `dest`.
+int DrawStringThroughCache(FontRecord* font, int mode, int x, int y, const char* string, uint32_t color,
+                           uint32_t edgeColor, const GlyphDestination* dest, const Rect* clip, int transparent,
+                           int maxLength, int vertical, int* sizeOut);
+
+// Each channel times the matching byte of `modulate` / 255, truncated.
+void ModulateColorChannels(int* red, int* green, int* blue, uint32_t modulate);

@@ -1,0 +1,57 @@
+// The glyph cache at the level of a font record: the cell size, the DIB
+// cache's geometry and pixels, slot bookkeeping, the batching of missing
+// characters and the rendering of glyphs into cells.  The handle-level calls
+// of font.h check the handle and the graphics state and come here.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/font/font_record.h"
+#include "platform/font.h"
+
+// The edge of a square cell for a font's metrics and type: large enough for
+// the widest advance and the font's height, even, and 2 more for an edge.
+int FontCellSize(const platform::gdi::FontMetrics& metrics, int fontType);
+
+// The DIB cache's layout for a cell, type and direction.
+struct DibCacheGeometry {
+  int slots;
+  int width;
+  int height;
+  int cellsPerColumn;
+  int bitsPerPixel;
+};
+// `slotSetting` 0 chooses the slot count from the cell.
+DibCacheGeometry ComputeDibCacheGeometry(int cell, int fontType, int vertical, int slotSetting);
+
+// Makes the DIB cache of a record whose cell, type and direction are set
+// (geometry, bitmap, vertical cache, palette); failures are logged, -1.
+int SetUpDibFontCache(FontRecord* font);
+// Frees the DIB cache's bitmap, pixels and palette.
+void ReleaseDibFontCache(FontRecord* font);
+
+int ClearFontCacheRecord(FontRecord* font);
+
+// Top-left pixel of a slot's cell.
+void FontCellPosition(const FontRecord* font, int slotNumber, int* x, int* y);
+
+// The character list item's code, and the code as the glyph source takes it
+// (a Shift-JIS lead byte in the high byte).
+uint32_t CharItemCode(const uint8_t* item);
+uint32_t GlyphSourceCode(uint32_t cacheCode, int charsetIndex);
+platform::gdi::CodeKind GlyphCodeKind(int charsetIndex);
+// Length of a string in bytes, or in UTF-16 units for charset index 2.
+int FontStringUnits(const char* string, int charsetIndex);
+// 1 for the half-width or full-width space of the font's character set.
+int IsSpaceCode(uint32_t cacheCode, int charsetIndex);
+
+// Walks the string (at most `length` bytes, or UTF-16 units for charset
+// index 2, and at most 256 characters) into `list`, renders the characters
+// not cached in one batch, and gives the characters walked and the bytes
+// or units they took.
+int CacheMissingGlyphsInRecord(FontRecord* font, const char* string, int length, uint8_t* list, int* countOut,
+                               int* consumedOut);
+
+// Renders `count` characters of a list into the next slots of the ring; the
+// entry of the last one.
+FontCacheEntry* RenderGlyphsIntoCache(FontRecord* font, int count, const uint8_t* list);
