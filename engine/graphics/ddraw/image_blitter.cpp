@@ -1,0 +1,210 @@
+// The software image blitter: one graph piece drawn at a position of the
+// draw target.  Plain draws are surface copies; blended, modulated or
+// alpha-plane draws lock the destination, the texels and (where a blend
+// must read a video-memory destination) a copy of the destination in work
+// surface 1, and hand them to the kernels of image_kernels.h.  Relies on the
+// renderer's state (ddraw_state.h), its surface copies and mask surface, the
+// surface table and the screen colours.
+#include "engine/graphics/ddraw/image_blitter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "engine/graphics/d3d/d3d_device.h"
+#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/ddraw/image_kernels.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/screen_color.h"
+#include "engine/graphics/surface_table.h"
+#include "engine/system/app_log.h"
+#include "platform/display_device.h"
+
+namespace {
+
+int Saturate(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
+uint8_t* PixelAt(void* pixels, int pitch, int x, int y, int bytes) {
+  return static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * bytes;
+}
+
+// One draw after clipping: the first drawn pixel at (x, y) of the draw target
+// and the rectangle (left, top, w, h) of the piece it shows.
+struct Placement {
+  int x;
+  int y;
+  int left;
+  int top;
+  int w;
+  int h;
+};
+
+bool MaskInVideoMemory(const DrawScreenState& ds) {
+  return ds.maskValid != 0 && GetMaskSurface() != nullptr && ds.maskInVideoMemory != 0;
+}
+
+// The copy of the piece's rectangle to the destination by the surfaces' copy.
+int PlainCopy(const DirectDrawState& s, const DrawScreenState& ds, platform::Surface* dest,
+              const SurfaceRecord& record, const BmpData& piece, const Placement& at, int transparent) {
+  Rect rect{piece.surfaceX + at.left, piece.surfaceY + at.top, piece.surfaceX + at.left + at.w,
+            piece.surfaceY + at.top + at.h};
+  int dx = ds.windowOffset.left + at.x, dy = ds.windowOffset.top + at.y;
+  bool direct = MaskInVideoMemory(ds) || ds.targetInVideoMemory != 0 || record.settings.systemMemory != 0 ||
+                s.surfaceCopyMethod != kCopyByBitBlt;
+  if (direct || transparent != 0) {
+    s.object->bltFast(*dest, dx, dy, *record.surface, rect, transparent != 0);
+  } else {
+    BlitSurfaceRect(dest, record.surface, dx, dy, &rect);
+  }
+  return 0;
+}
+
+ScreenLayout LayoutOfScreen(const DirectDrawState& s) {
+  if (s.screenBits == 32) return ScreenLayout::Rgb888;
+  if (s.screenBits == 16) return ClassifyScreenLayout(16, s.screenFormat);
+  return ScreenLayout::Unsupported;
+}
+
+// A surface locked for the software path; failures end the program after
+// unlocking what was locked before.
+struct Locks {
+  platform::Surface* surfaces[3] = {};
+  int count = 0;
+
+  void* Lock(platform::Surface* surface, int* pitch, const char* message) {
+    void* pixels = nullptr;
+    if (surface->lock(pitch, &pixels) != platform::SurfaceResult::Ok) {
+      UnlockAll();
+      FatalErrorExit(message);
+      return nullptr;
+    }
+    surfaces[count++] = surface;
+    return pixels;
+  }
+  void UnlockAll() {
+    // The destination first, then the texels, then the background copy.
+    for (int i = 0; i < count; ++i) surfaces[i]->unlock();
+    count = 0;
+  }
+};
+
+}  // namespace
+
+int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
+  DirectDrawState& s = DirectDraw();
+  if (s.direct3DTarget != 0) return -1;
+  DrawScreenState* state = s.drawScreen;
+  platform::Surface* mask = state != nullptr && state->maskValid != 0 ? GetMaskSurface() : nullptr;
+  platform::Surface* dest = mask != nullptr ? GetMaskSurface() : s.drawTargetSurface;
+  if (s.object == nullptr || state == nullptr) return -1;
+  const DrawScreenState& ds = *state;
+  if (s.endSceneBeforeSoftwareDraw != 0) EndD3DScene();
+  const BmpData* bmp = s.bmpData.Get(piece);
+  if (bmp == nullptr) return -1;
+  // A piece whose surface is gone, or that does not lie inside its surface,
+  // draws nothing.
+  const SurfaceRecord* record = GetSurfaceRecord(bmp->surface);
+  if (record == nullptr || record->surface == nullptr || dest == nullptr) return -1;
+  platform::Surface* pieceSurface = record->surface;
+  if (bmp->surfaceX + bmp->width > pieceSurface->width() || bmp->surfaceY + bmp->height > pieceSurface->height()) {
+    return -1;
+  }
+
+  // Clip to the draw area; the arithmetic is wide enough for any position.
+  Rect r{x, y, Saturate(int64_t{x} + bmp->width), Saturate(int64_t{y} + bmp->height)};
+  ClipRect(&r, &ds.drawArea);
+  if (r.bottom <= r.top || r.right <= r.left) return 0;
+  Placement at{};
+  at.left = static_cast<int>(int64_t{r.left} - x);
+  at.top = static_cast<int>(int64_t{r.top} - y);
+  at.x = at.left > 0 ? r.left : x;
+  at.y = at.top > 0 ? r.top : y;
+  at.left = std::max(at.left, 0);
+  at.top = std::max(at.top, 0);
+  at.w = r.right - r.left;
+  at.h = r.bottom - r.top;
+
+  bool plane = record->settings.alphaChFlag != 0 && record->alphaBuffer != nullptr;
+  if (s.screenBits == 8 || (ds.blendMode == BlendNone && ds.modulateColor == kModulateNone && !plane)) {
+    return PlainCopy(s, ds, dest, *record, *bmp, at, transparent);
+  }
+
+  // The destination rectangle on its surface.  A target reaching past its
+  // surface (a window partly off the desktop) is cut at the surface's edge.
+  int dx = ds.windowOffset.left + at.x, dy = ds.windowOffset.top + at.y;
+  Placement cut = at;
+  if (dx < 0) {
+    cut.left -= dx;
+    cut.w += dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    cut.top -= dy;
+    cut.h += dy;
+    dy = 0;
+  }
+  cut.w = std::min(cut.w, dest->width() - dx);
+  cut.h = std::min(cut.h, dest->height() - dy);
+  if (cut.w <= 0 || cut.h <= 0) return 0;
+
+  // Background: a copy of the destination in work surface 1 when a blend must
+  // not read a video-memory destination, or for an alpha plane; a
+  // destination larger than the work surface is read in place.
+  Rect destRect{dx, dy, dx + cut.w, dy + cut.h};
+  platform::Surface* work1 = s.work1;
+  bool backCopy = plane || (ds.blendMode != BlendNone && (MaskInVideoMemory(ds) || ds.targetInVideoMemory != 0));
+  if (backCopy && (work1 == nullptr || cut.w > work1->width() || cut.h > work1->height())) backCopy = false;
+  if (backCopy) BlitSurfaceRect(work1, dest, 0, 0, &destRect);
+  // Texels: a video-memory piece is read from a copy in work surface 2.
+  Rect pieceRect{bmp->surfaceX + cut.left, bmp->surfaceY + cut.top, bmp->surfaceX + cut.left + cut.w,
+                 bmp->surfaceY + cut.top + cut.h};
+  platform::Surface* work2 = s.work2;
+  bool sourceCopy = record->settings.systemMemory == 0 && work2 != nullptr && cut.w <= work2->width() &&
+                    cut.h <= work2->height();
+  if (sourceCopy) BlitSurfaceRect(work2, pieceSurface, 0, 0, &pieceRect);
+  platform::Surface* texels = sourceCopy ? work2 : pieceSurface;
+
+  Locks locks;
+  int destPitch = 0, texelPitch = 0, backPitch = 0;
+  void* destPixels = locks.Lock(dest, &destPitch, "転送先サーフェスのロックに失敗しました in G_DDraw_DrawGraph ");
+  void* texelPixels = destPixels;
+  texelPitch = destPitch;
+  if (texels != dest) {
+    texelPixels = locks.Lock(texels, &texelPitch, "転送元１サーフェスのロックに失敗しました in G_DDraw_DrawGraph ");
+  }
+  void* backPixels = nullptr;
+  if (backCopy) backPixels = locks.Lock(work1, &backPitch, "転送元２サーフェスのロックに失敗しました in G_DDraw_DrawGraph ");
+  if (destPixels == nullptr || texelPixels == nullptr || (backCopy && backPixels == nullptr)) return 0;
+
+  const int bytes = s.screenBits / 8;
+  ImageBlit blit{};
+  blit.dest = PixelAt(destPixels, destPitch, dx, dy, bytes);
+  blit.destPitch = destPitch;
+  blit.source = sourceCopy ? static_cast<const uint8_t*>(texelPixels)
+                           : PixelAt(texelPixels, texelPitch, pieceRect.left, pieceRect.top, bytes);
+  blit.sourcePitch = texelPitch;
+  blit.back = backCopy ? static_cast<const uint8_t*>(backPixels) : blit.dest;
+  blit.backPitch = backCopy ? backPitch : destPitch;
+  if (plane) {
+    blit.alpha = record->alphaBuffer + static_cast<ptrdiff_t>(pieceRect.top) * record->alphaPitch + pieceRect.left;
+    blit.alphaPitch = record->alphaPitch;
+  }
+  blit.width = cut.w;
+  blit.height = cut.h;
+  blit.transparent = transparent;
+  uint32_t key = static_cast<uint32_t>(record->colorKey);
+  blit.key = static_cast<uint32_t>(MakeScreenColor((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF));
+  blit.blendParam = ds.blendParam;
+  blit.modulateColor = ds.modulateColor;
+  blit.fastBlend = s.fastBlend;
+  blit.mmx = s.mmx;
+  blit.multiplyTable = &s.multiplyTable[0][0];
+  blit.screenFormat = &s.screenFormat;
+  blit.singlePixelsOnly = texels == dest ? 1 : 0;
+
+  ImageKernelResult result = RunImageKernel(LayoutOfScreen(s), ds.blendMode, blit);
+  locks.UnlockAll();
+  if (result == ImageKernelResult::PlainCopy) return PlainCopy(s, ds, dest, *record, *bmp, at, transparent);
+  return 0;
+}
