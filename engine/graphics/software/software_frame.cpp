@@ -1,0 +1,134 @@
+// The software drawing frame of the shape operations.  Relies on the
+// DirectDraw renderer's state, surface copy and mask surface, the Direct3D
+// batch, the screen colours and the flat-colour kernels.
+#include "engine/graphics/software/software_frame.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "engine/graphics/d3d/d3d_device.h"
+#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/screen_color.h"
+#include "engine/system/app_log.h"
+#include "platform/surface.h"
+
+namespace {
+
+Rect Intersect(const Rect& a, const Rect& b) {
+  return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+}
+
+bool Empty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace
+
+int BeginSoftwareFrame(SoftwareFrame* frame, const char* operation, bool blankAfterWorkMessage) {
+  *frame = SoftwareFrame{};
+  frame->operation = operation;
+  frame->blankAfterWorkMessage = blankAfterWorkMessage;
+  DirectDrawState& s = DirectDraw();
+  if (s.direct3DTarget != 0) return -1;
+  FlushD3DVertexBatch();
+  const DrawScreenState* ds = s.drawScreen;
+  platform::Surface* mask = ds != nullptr && ds->maskValid != 0 ? GetMaskSurface() : nullptr;
+  frame->dest = mask != nullptr ? GetMaskSurface() : s.drawTargetSurface;
+  if (s.object == nullptr || ds == nullptr || frame->dest == nullptr) return -1;
+  if (s.endSceneBeforeSoftwareDraw != 0) EndD3DScene();
+  frame->blendMode = ds->blendMode;
+  frame->layout = ClassifyScreenLayout(s.screenBits, s.screenFormat);
+  frame->bytesPerPixel = s.screenBits / 8;
+  frame->offsetX = ds->windowOffset.left;
+  frame->offsetY = ds->windowOffset.top;
+  // Pixels that would fall outside the destination (a window partly off the
+  // desktop) are cut off with the draw area.
+  Rect held{-frame->offsetX, -frame->offsetY, frame->dest->width() - frame->offsetX,
+            frame->dest->height() - frame->offsetY};
+  frame->clip = Intersect(ds->drawArea, held);
+  return 0;
+}
+
+void ScaleFrameColor(SoftwareFrame* frame, int color) {
+  // A colour the screen cannot split (an index outside the palette) is black.
+  int r = 0, g = 0, b = 0;
+  SplitScreenColor(color, &r, &g, &b);
+  uint32_t m = DirectDraw().drawScreen->modulateColor;
+  r = r * static_cast<int>((m >> 16) & 0xFF) / 255;
+  g = g * static_cast<int>((m >> 8) & 0xFF) / 255;
+  b = b * static_cast<int>(m & 0xFF) / 255;
+  frame->color = static_cast<uint32_t>(MakeScreenColor(r, g, b));
+}
+
+void LockSoftwareFrame(SoftwareFrame* frame, const Rect* copyRect, FlatRuleSet rules) {
+  DirectDrawState& s = DirectDraw();
+  const DrawScreenState& ds = *s.drawScreen;
+  bool maskInVideo = ds.maskValid != 0 && GetMaskSurface() != nullptr && ds.maskInVideoMemory != 0;
+  bool copy = copyRect != nullptr && frame->blendMode != BlendNone && s.screenBits != 8 &&
+              (ds.targetInVideoMemory != 0 || maskInVideo) && s.work1 != nullptr;
+  if (copy) {
+    // The copy lands at its draw-area position; one that would not fit into
+    // the screen-sized work surface is not made and the blends read the
+    // destination in place.  Reads from the copy stay inside the work surface.
+    Rect r = Intersect(*copyRect, frame->clip);
+    Rect work{0, 0, s.work1->width(), s.work1->height()};
+    copy = r.left >= 0 && r.top >= 0 && r.right <= work.right && r.bottom <= work.bottom;
+    if (copy) {
+      Rect moved{r.left + frame->offsetX, r.top + frame->offsetY, r.right + frame->offsetX,
+                 r.bottom + frame->offsetY};
+      if (!Empty(r)) BlitSurfaceRect(s.work1, frame->dest, r.left, r.top, &moved);
+      frame->clip = Intersect(frame->clip, work);
+    }
+  }
+
+  std::string name = frame->operation != nullptr ? frame->operation : "";
+  int pitch = 0;
+  void* pixels = nullptr;
+  if (frame->dest->lock(&pitch, &pixels) != platform::SurfaceResult::Ok) {
+    FatalErrorExit(("転送先サーフェスのロックに失敗しました in " + name + " ").c_str());
+    return;
+  }
+  frame->destPixels = static_cast<uint8_t*>(pixels);
+  frame->destPitch = pitch;
+  if (copy) {
+    if (s.work1->lock(&pitch, &pixels) != platform::SurfaceResult::Ok) {
+      frame->dest->unlock();
+      FatalErrorExit(("転送元サーフェスのロックに失敗しました in " + name + (frame->blankAfterWorkMessage ? " " : ""))
+                         .c_str());
+      return;
+    }
+    frame->work = s.work1;
+    frame->workPixels = static_cast<const uint8_t*>(pixels);
+    frame->workPitch = pitch;
+  }
+  frame->copied = copy;
+  frame->locked = true;
+  frame->blend = ChooseFlatBlend(rules, frame->layout, s.screenFormat, frame->blendMode, ds.blendParam, s.fastBlend,
+                                 frame->color, &s.multiplyTable[0][0]);
+}
+
+void FrameSpan(const SoftwareFrame& frame, int x, int y, int count) {
+  if (!frame.locked || y < frame.clip.top || y >= frame.clip.bottom) return;
+  int64_t from = std::max<int64_t>(x, frame.clip.left);
+  int64_t to = std::min<int64_t>(int64_t{x} + count, frame.clip.right);
+  if (to <= from) return;
+  int left = static_cast<int>(from);
+  DrawFlatSpan(frame.blend, frame.Dest(left, y), frame.Read(left, y), static_cast<int>(to - from));
+}
+
+uint8_t* AllocateFrameTable(const SoftwareFrame& frame, size_t bytes) {
+  auto* table = static_cast<uint8_t*>(std::calloc(bytes > 0 ? bytes : 1, 1));
+  if (table == nullptr) {
+    std::string name = frame.operation != nullptr ? frame.operation : "";
+    FatalErrorExit(("メモリの確保に失敗しました in " + name).c_str());
+  }
+  return table;
+}
+
+void EndSoftwareFrame(SoftwareFrame* frame) {
+  if (!frame->locked) return;
+  frame->dest->unlock();
+  if (frame->work != nullptr) frame->work->unlock();
+  frame->locked = false;
+}
