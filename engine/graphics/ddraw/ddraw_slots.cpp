@@ -7,6 +7,7 @@
 
 #include "engine/graphics/d3d/d3d_device.h"
 #include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/ddraw/ddraw_font_string.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/ddraw/image_blitter.h"
 #include "engine/graphics/draw_op_table.h"
@@ -386,6 +387,7 @@ int InstallDirectDrawSlots() {
   t.ClearDrawTarget = &G_DDraw_ClearDrawTarget;
   t.MaskCopyDrawArea = &G_DDraw_MaskCopyDrawArea;
   t.MaskApplyDrawArea = &G_DDraw_MaskApplyDrawArea;
+  t.DrawFontString = &G_DDraw_DrawFontString;
   InstallDrawOpTable(kDrawOpHalfDirectDraw, t);
   return 0;
 }
