@@ -288,8 +288,12 @@ void SdlHost::dropRenderer() {
 void SdlHost::presentFrame(const FrameView& frame) {
   if (window_ == nullptr || frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
   if (renderer_ == nullptr) {
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // The software renderer draws into the window's own framebuffer; a GL
+    // renderer (or a GL-backed framebuffer) would make the window anew under
+    // another id.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) return;
     if (fullScreen_) SDL_RenderSetLogicalSize(renderer_, fullScreenWidth_, fullScreenHeight_);
   }
