@@ -304,7 +304,13 @@ int ApplyScreenMode(int width, int height, int bits, int force, int refresh) {
       CooperationFailed();
     }
     SetDisplayModeChanged(0);
-    if (!IsWindowedMode()) result = SetFullScreenModeWithFallbacks(previous);
+    if (!IsWindowedMode()) {
+      result = SetFullScreenModeWithFallbacks(previous);
+    } else if (s.object->currentMode().bitsPerPixel == 24) {
+      // A window takes the desktop's depth, and a 24-bit desktop has no
+      // other mode to fall back to.
+      FatalErrorExit("予期せぬ画面モード変更不能現象が起きました2\n");
+    }
   } else {
     result = ApplyDisplayCooperationWithFallbacks(request, previous);
   }

@@ -12,6 +12,8 @@
 #include "engine/graphics/surface_table.h"
 #include "engine/system/main_window_state.h"
 #include "engine/system/message_pump.h"
+#include "engine/graphics/draw_state.h"
+#include "platform/display_device.h"
 #include "platform/headless_host.h"
 
 namespace {
@@ -68,6 +70,27 @@ TEST_F(DisplayChangeTest, ADepthTheRendererCannotDrawOnClosesTheProgram) {
   EXPECT_EQ(MainWindow().closePosted, 1);
   EXPECT_EQ(GetScreenBitDepth(), 24);  // surfaces and format stay in step
   EXPECT_EQ(GetBackSurface()->format().bitsPerPixel, 24);
+}
+
+// Leaving and regaining the full screen runs the activation chain: the
+// display object is made again and the screen is back in the same mode.
+TEST_F(DisplayChangeTest, RegainingTheFullScreenRebuildsTheDisplay) {
+  EnableLog();
+  Start(320, 240, 16, 0, 640, 480, 32);
+  size_t logBefore = LogText().size();
+  host().queueFocus(false);
+  host().queueFocus(true);  // the pump holds the program while it is inactive
+  PumpWindowMessages();
+  EXPECT_EQ(MainWindow().surfacesLost, 0);
+  EXPECT_EQ(MainWindow().active, 1);
+  std::string chain = LogText().substr(logBefore);
+  EXPECT_NE(chain.find("ＤｉｒｅｃｔＤｒａｗオブジェクトを解放しました"), std::string::npos);
+  EXPECT_NE(chain.find("DirectDraw オブジェクトの取得を行います"), std::string::npos);
+  EXPECT_TRUE(host().fullScreen());
+  EXPECT_EQ(GetPrimarySurface()->width(), 320);
+  EXPECT_EQ(GetScreenBitDepth(), 16);
+  SetDrawTarget(kBackScreen);
+  EXPECT_EQ(PresentScreen(), 0);
 }
 
 }  // namespace

@@ -136,15 +136,15 @@ TEST_F(ScreenModeTest, LaterFullScreenChangesAndTheirResults) {
     int endWidth;
     int endBits;
   } cases[] = {
-      {"offered", 800, 600, 32, false, 0, 800, 32},
-      {"not offered: back to the previous mode", 1024, 768, 16, false, -1, 800, 16},
-      {"24 bits are refused first", 800, 600, 24, false, -1, 800, 16},
+      {"offered", 400, 300, 32, false, 0, 400, 32},
+      {"not offered: back to the previous mode", 1024, 768, 16, false, -1, 400, 16},
+      {"24 bits are refused first", 400, 300, 24, false, -1, 400, 16},
       {"neither offered: 640 x 480 x 16", 1024, 768, 16, true, -2, 640, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    host().setDisplayModes({{640, 480, 16, 60}, {800, 600, 16, 60}, {800, 600, 32, 60}, {800, 600, 24, 60}});
-    Start(800, 600, 16, 0, 1024, 768, 32);
+    host().setDisplayModes({{640, 480, 16, 60}, {400, 300, 16, 60}, {400, 300, 32, 60}, {400, 300, 24, 60}});
+    Start(400, 300, 16, 0, 1024, 768, 32);
     if (c.dropStartMode) host().setDisplayModes({{640, 480, 16, 60}});
     EXPECT_EQ(SetScreenMode(c.width, c.height, c.bits, -1), c.result);
     int w = 0;
