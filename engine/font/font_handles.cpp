@@ -79,6 +79,35 @@ void CopyFace(char* out, size_t size, const char* face) {
   out[n] = '\0';
 }
 
+// Steps of creation after the record is in its slot: the font with its
+// fall-backs, the cell, and the glyph cache with the work screen.  -1 after
+// logging why.
+int BuildFont(FontRecord* f, int handle, int charsetIndex) {
+  const int size = f->size;
+  const int thickness = f->thickness;
+  if (f->face[0] != '\0') {
+    f->font = MakeGlyphSource(f->face, size, thickness, FontCharsetTable[charsetIndex]);
+    if (f->font == nullptr) f->font = MakeGlyphSource(f->face, size, thickness, platform::gdi::kDefaultCharset);
+    if (f->font == nullptr) f->font = MakeGlyphSource(f->face, size, thickness, platform::gdi::kShiftJisCharset);
+    if (f->font == nullptr) return WriteAppLog("指定のフォントの作成に失敗しました\n");
+  } else {
+    f->font = MakeGlyphSource(nullptr, size, thickness, FontCharsetTable[charsetIndex]);
+    if (f->font == nullptr) f->font = MakeGlyphSource(nullptr, size, thickness, platform::gdi::kDefaultCharset);
+    if (f->font == nullptr) return WriteAppLog("フォントの作成に失敗しました\n");
+  }
+  f->vertical = f->face[0] == '@' ? 1 : 0;
+  const platform::gdi::FontMetrics metrics = f->font->metrics();
+  f->ascent = metrics.ascent;
+  f->fontHeight = metrics.height;
+  f->cell = FontCellSize(metrics, f->fontType);
+  if (f->textureCache != 0 && SetUpTextureFontCache(f) != 0) f->textureCache = 0;
+  if (f->textureCache != 0) return 0;
+  if (SetUpDibFontCache(f) != 0) return -1;
+  f->workScreenLost = 1;
+  if (EnsureFontCacheSurfaces(handle) != 0) return WriteAppLog("フォント用描画スクリーンの作成に失敗しました\n");
+  return 0;
+}
+
 }  // namespace
 
 FontRecord* GetFontRecord(int font) {
@@ -128,36 +157,8 @@ int CreateFontToHandle(const char* face, int size, int thickness, int fontType, 
   f->textureCache = ChooseTextureCache() ? 1 : 0;
   f->charsetIndex = charsetIndex;
 
-  bool ok = true;
   CopyFace(f->face, sizeof f->face, face);
-  if (f->face[0] != '\0') {
-    f->font = MakeGlyphSource(f->face, size, thickness, FontCharsetTable[charsetIndex]);
-    if (f->font == nullptr) f->font = MakeGlyphSource(f->face, size, thickness, platform::gdi::kDefaultCharset);
-    if (f->font == nullptr) f->font = MakeGlyphSource(f->face, size, thickness, platform::gdi::kShiftJisCharset);
-    if (f->font == nullptr) ok = WriteAppLog("指定のフォントの作成に失敗しました\n") == 0;
-  } else {
-    f->font = MakeGlyphSource(nullptr, size, thickness, FontCharsetTable[charsetIndex]);
-    if (f->font == nullptr) f->font = MakeGlyphSource(nullptr, size, thickness, platform::gdi::kDefaultCharset);
-    if (f->font == nullptr) ok = WriteAppLog("フォントの作成に失敗しました\n") == 0;
-  }
-
-  if (ok) {
-    f->vertical = f->face[0] == '@' ? 1 : 0;
-    const platform::gdi::FontMetrics metrics = f->font->metrics();
-    f->ascent = metrics.ascent;
-    f->fontHeight = metrics.height;
-    f->cell = FontCellSize(metrics, fontType);
-    if (f->textureCache != 0 && SetUpTextureFontCache(f) != 0) f->textureCache = 0;
-    if (f->textureCache == 0) {
-      ok = SetUpDibFontCache(f) == 0;
-      if (ok) {
-        f->workScreenLost = 1;
-        if (EnsureFontCacheSurfaces(handle) != 0) ok = WriteAppLog("フォント用描画スクリーンの作成に失敗しました\n") == 0;
-      }
-    }
-  }
-
-  if (!ok) {
+  if (BuildFont(f, handle, charsetIndex) != 0) {
     f->check = 0;
     DeleteFontHandle(FontHandleOf(slot, 0));
     return -1;

@@ -18,6 +18,7 @@
 #include "engine/system/app_log.h"
 #include "platform/bitmap.h"
 #include "platform/palette.h"
+#include "platform/surface.h"
 
 namespace {
 
@@ -31,6 +32,15 @@ constexpr uint8_t kEdgeBit = 1;     // the bit it sets around the body
 constexpr int kFullLevel = 16;      // the highest grey level of a glyph bitmap
 
 uint8_t g_missingBatch[kGlyphBatchMax * kCharItemBytes];
+platform::Surface* g_lockedDestination = nullptr;  // the string drawer's, while it draws
+
+// Ends the program on a glyph that cannot be rendered, unlocking the
+// destination a string was being drawn into first.
+[[noreturn]] void GlyphFatalExit(const char* message) {
+  if (g_lockedDestination != nullptr) g_lockedDestination->unlock();
+  g_lockedDestination = nullptr;
+  FatalErrorExit(message);
+}
 uint8_t g_stringList[kGlyphBatchMax * kCharItemBytes];
 
 bool IsEdged(const FontRecord* f) { return (f->fontType & kFontTypeEdge) != 0; }
@@ -139,7 +149,7 @@ void RenderGreyGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, int cx
 
   platform::gdi::GlyphMetrics m;
   const int64_t size = f->font->glyphBitmap(gdiCode, kind, platform::gdi::GlyphFormat::Gray17, &m, nullptr, 0);
-  if (size < 0) FatalErrorExit("GetGlyphOutline 関数が失敗しました");
+  if (size < 0) GlyphFatalExit("GetGlyphOutline 関数が失敗しました");
   if (IsSpaceCode(code, f->charsetIndex)) {
     const int full = std::clamp(f->size, 0, room);
     entry->width = (code == 0x20) ? std::clamp(f->size / 2, 0, room) : full;
@@ -155,14 +165,14 @@ void RenderGreyGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, int cx
     const int boxH = m.blackBoxHeight;
     const int64_t stride = boxH > 0 ? (size / boxH) & ~int64_t{3} : 0;
     if (boxW < 1 || boxH < 1 || stride < boxW || stride * boxH > size) {
-      FatalErrorExit("GetGlyphOutline 関数が失敗しました");
+      GlyphFatalExit("GetGlyphOutline 関数が失敗しました");
     }
     auto* buffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
-    if (buffer == nullptr) FatalErrorExit("アンチエイリアス文字取得用バッファの確保に失敗しました");
+    if (buffer == nullptr) GlyphFatalExit("アンチエイリアス文字取得用バッファの確保に失敗しました");
     if (f->font->glyphBitmap(gdiCode, kind, platform::gdi::GlyphFormat::Gray17, &m, buffer,
                              static_cast<size_t>(size)) < 0) {
       std::free(buffer);
-      FatalErrorExit("GetGlyphOutline 関数が失敗しました");
+      GlyphFatalExit("GetGlyphOutline 関数が失敗しました");
     }
     uint8_t* base = f->vertical ? f->scratchPixels
                                 : f->cachePixels + static_cast<ptrdiff_t>(cy) * f->cachePitch +
@@ -242,6 +252,8 @@ int FontStringUnits(const char* string, int charsetIndex) {
     if (unit == 0 || n == INT_MAX) return n;
   }
 }
+
+void SetGlyphCacheLockedDestination(platform::Surface* surface) { g_lockedDestination = surface; }
 
 int FontCellSize(const platform::gdi::FontMetrics& metrics, int fontType) {
   int cell = std::max({metrics.maxCharWidth, metrics.height, 1});

@@ -9,6 +9,10 @@
 #include "engine/font/font_record.h"
 #include "platform/font.h"
 
+namespace platform {
+class Surface;
+}
+
 // The edge of a square cell for a font's metrics and type: large enough for
 // the widest advance and the font's height, even, and 2 more for an edge.
 int FontCellSize(const platform::gdi::FontMetrics& metrics, int fontType);
@@ -51,6 +55,10 @@ int IsSpaceCode(uint32_t cacheCode, int charsetIndex);
 // or units they took.
 int CacheMissingGlyphsInRecord(FontRecord* font, const char* string, int length, uint8_t* list, int* countOut,
                                int* consumedOut);
+
+// The surface a string is being drawn into while it is locked (null after):
+// a glyph that cannot be rendered unlocks it before the program ends.
+void SetGlyphCacheLockedDestination(platform::Surface* surface);
 
 // Renders `count` characters of a list into the next slots of the ring; the
 // entry of the last one.

@@ -118,6 +118,47 @@ TEST_F(FontEngineTest, TheTableHoldsFortyFontsAndKeepsHandlesAcrossRecreation) {
   EXPECT_EQ(CreateFontToHandle(nullptr, 8, 4, 0, 3, -1, -1), -1);  // no such charset index
 }
 
+TEST_F(FontEngineTest, FailedCreationsAreLoggedAndLeaveTheSlotFree) {
+  Start(320, 240, 16, 1);
+  EnableLog();
+  struct Case {
+    const char* fault;
+    platform::fault::Mode mode;
+    const char* face;
+    const char* message;
+  } cases[] = {
+      {"gdi.createFont", platform::fault::Mode::Always, nullptr, "フォントの作成に失敗しました"},
+      {"gdi.createFont", platform::fault::Mode::Always, "IPAGothic", "指定のフォントの作成に失敗しました"},
+      {"gdi.createDIBSection", platform::fault::Mode::Once, nullptr, "テキストキャッシュ用ＤＩＢの作成に失敗しました"},
+      {"palette.create", platform::fault::Mode::Once, nullptr, "テキストキャッシュＤＩＢ用パレットの作成に失敗しました"},
+      {"surface.create", platform::fault::Mode::Always, nullptr, "フォント用描画スクリーンの作成に失敗しました"},
+  };
+  const FontHandleTable& table = GraphicsManager().fonts;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    int used = 0;
+    for (const FontRecord* f : table.slots) used += f != nullptr;
+    platform::fault::inject(c.fault, c.mode);
+    EXPECT_EQ(CreateFontToHandle(c.face, 12, 4, 0, 1, -1, -1), -1);
+    platform::fault::clearAll();
+    EXPECT_TRUE(LogHas(c.message));
+    int after = 0;
+    for (const FontRecord* f : table.slots) after += f != nullptr;
+    EXPECT_EQ(after, used);
+  }
+}
+
+TEST_F(FontEngineTest, AGlyphThatCannotBeRenderedEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  Start(320, 240, 16, 1);
+  SetDrawTarget(kBackScreen);
+  int font = CreateFontToHandle(nullptr, 12, 4, 2, 1, -1, -1);
+  ASSERT_NE(font, -1);
+  platform::fault::inject("gdi.glyphOutline", platform::fault::Mode::Always);
+  EXPECT_EXIT(DrawStringWithFont(0, 0, "左", 0xFFFF, font, 0, 0), ::testing::ExitedWithCode(255), "");
+  platform::fault::clearAll();
+}
+
 TEST_F(FontEngineTest, AntialiasingIsDroppedOnAnEightBitScreen) {
   Start(320, 240, 8, 1, 320, 240, 8);
   int font = CreateFontToHandle(nullptr, 12, 4, 3, 1, -1, -1);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/font/glyph_cache.h"
+#include "engine/font/shift_jis.h"
 #include "fake_glyph_source.h"
 
 namespace {
@@ -158,6 +159,9 @@ TEST(GlyphCacheTest, TheRingReusesSlotsAndTheBatchTakesEachMissingCharacterOnce)
 }
 
 TEST(GlyphCacheTest, CharactersAreWalkedAsShiftJisOrUtf16) {
+  for (int b : {0x81, 0x9F, 0xE0, 0xFC}) EXPECT_EQ(IsShiftJisLeadByte(b), 1) << b;
+  for (int b : {0x80, 0xA0, 0xDF, 0xFD, 0x20}) EXPECT_EQ(IsShiftJisLeadByte(b), 0) << b;
+
   FakeFont sjis(Source(8, 6, 4), 0);
   uint8_t list[kGlyphBatchMax * kCharItemBytes];
   int count = 0, consumed = 0;
