@@ -1,4 +1,4 @@
-// The platform's fonts as glyph sources, and the factory that tests replace.
+// The platform's fonts as glyph sources.
 #include "engine/font/glyph_source.h"
 
 #include <memory>
@@ -26,17 +26,9 @@ class PlatformGlyphSource final : public GlyphSource {
   std::unique_ptr<platform::gdi::Font> font_;
 };
 
-GlyphSource* CreatePlatformGlyphSource(const platform::gdi::FontRequest& request) {
-  platform::gdi::Font* font = platform::gdi::Font::create(request);
-  return font == nullptr ? nullptr : new PlatformGlyphSource(font);
-}
-
-GlyphSourceFactory g_factory = &CreatePlatformGlyphSource;
-
 }  // namespace
 
-GlyphSource* CreateGlyphSource(const platform::gdi::FontRequest& request) { return g_factory(request); }
-
-void SetGlyphSourceFactory(GlyphSourceFactory factory) {
-  g_factory = factory != nullptr ? factory : &CreatePlatformGlyphSource;
+GlyphSource* CreateGlyphSource(const platform::gdi::FontRequest& request) {
+  platform::gdi::Font* font = platform::gdi::Font::create(request);
+  return font == nullptr ? nullptr : new PlatformGlyphSource(font);
 }

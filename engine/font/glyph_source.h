@@ -1,7 +1,7 @@
 // Where a font's glyphs come from: the platform's fonts, or, in tests, a
-// source installed in their place.  A font record keeps one source for its
-// life; the glyph cache asks it for metrics, extents, glyph bitmaps and
-// characters drawn into the cache's pixels.
+// hand-drawn source.  A font record keeps one source for its life; the glyph
+// cache asks it for metrics, extents, glyph bitmaps and characters drawn
+// into the cache's pixels.
 #pragma once
 
 #include <cstddef>
@@ -21,10 +21,6 @@ class GlyphSource {
                               platform::gdi::GlyphMetrics* metrics, void* buffer, size_t bufferSize) const = 0;
 };
 
-using GlyphSourceFactory = GlyphSource* (*)(const platform::gdi::FontRequest& request);
-
-// A source for the request through the installed factory; null when the
-// font cannot be made.
+// A platform font for the request as a source; null when the font cannot be
+// made.
 GlyphSource* CreateGlyphSource(const platform::gdi::FontRequest& request);
-// Installs a factory; null puts back the platform's fonts.
-void SetGlyphSourceFactory(GlyphSourceFactory factory);
