@@ -27,6 +27,7 @@ void ScriptedHost::queueAfter(uint32_t delayMs, const platform::HostEvent& event
 }
 
 void ScriptedHost::presentFrame(const platform::FrameView& frame) {
+  if (rawHook_) return rawHook_(frame);
   HeadlessHost::presentFrame(frame);
   if (hook_) hook_(lastFrame());
 }
@@ -68,6 +69,16 @@ platform::HostEvent Key(bool down, int usage) {
   e.type = down ? platform::HostEvent::Type::KeyDown : platform::HostEvent::Type::KeyUp;
   e.scancode = usage;
   return e;
+}
+
+uint32_t PixelAt(const platform::FrameView& frame, int x, int y) {
+  platform::FrameView one = frame;
+  one.width = 1;
+  one.height = 1;
+  one.pixels = frame.pixels + static_cast<ptrdiff_t>(y) * frame.pitch + static_cast<ptrdiff_t>(x) * (frame.bitsPerPixel / 8);
+  uint32_t rgb = 0;
+  platform::frameToRgb(one, &rgb);
+  return rgb;
 }
 
 int PictureMismatches(const Frame& frame, int x, int y, const Picture& picture, const Picture* under) {
@@ -122,6 +133,7 @@ void GamePlayTest::SetUp() {
 
 void GamePlayTest::TearDown() {
   scripted_->setFrameHook(nullptr);
+  scripted_->setRawFrameHook(nullptr);
   StopGameEngine();
   SetGameSoundObserver(nullptr);
   platform::input::resetForTests();

@@ -23,6 +23,10 @@ class ScriptedHost : public platform::HeadlessHost {
  public:
   using FrameHook = std::function<void(const Frame&)>;
   void setFrameHook(FrameHook hook) { hook_ = std::move(hook); }
+  // Instead, frames as the screen hands them over, unconverted and not
+  // kept (for tests that read a few pixels of many frames).
+  using RawFrameHook = std::function<void(const platform::FrameView&)>;
+  void setRawFrameHook(RawFrameHook hook) { rawHook_ = std::move(hook); }
   // Delivers the event at the first poll after the manual clock has moved
   // `delayMs` on from now.
   void queueAfter(uint32_t delayMs, const platform::HostEvent& event);
@@ -32,6 +36,7 @@ class ScriptedHost : public platform::HeadlessHost {
 
  private:
   FrameHook hook_;
+  RawFrameHook rawHook_;
   std::vector<std::pair<uint32_t, platform::HostEvent>> timed_;
 };
 
@@ -48,6 +53,8 @@ struct Picture {
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
 };
 
+// One pixel of an unconverted frame as 0x00RRGGBB.
+uint32_t PixelAt(const platform::FrameView& frame, int x, int y);
 // Mismatching pixels between the frame at (x, y) and the picture (drawn
 // opaque, or with black as the colour key over `under` when it is given).
 int PictureMismatches(const Frame& frame, int x, int y, const Picture& picture, const Picture* under = nullptr);

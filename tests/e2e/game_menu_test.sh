@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The real program, started from bin/ beside its generated pictures as
+# "make run" starts it, shows the menu; the mouse over the ordering button
+# lights it and shows its figure; a click starts the ordering test, whose
+# board shows the numbered cells; Escape ends the program.  Each step is
+# checked on a screenshot of the window.
+# Usage: game_menu_test.sh <game binary> <build directory>
+source "$(dirname "$0")/lib.sh"
+game=$1
+build=$2
+
+work=$(mktemp -d)
+trap 'kill "${pid:-}" 2>/dev/null || true; stop_x_server; rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work"
+start_x_server
+
+cd "$build/bin"
+"$game" >"$work/out.txt" 2>&1 &
+pid=$!
+id=$(wait_for_window 'Kelvaro\? ver0\.000')
+xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+
+shot="$work/shot.png"
+# Pixels of the window at (x, y) that differ from a picture by more than a
+# little (the screen may hold fewer bits per colour than the picture).
+differing() {
+  local x=$1 y=$2 picture=$3 size
+  size=$(identify -format '%wx%h' "$picture")
+  convert "$shot" -crop "${size}+${x}+${y}" +repage "$work/part.png"
+  compare -metric AE -fuzz 4% "$work/part.png" "$picture" null: 2>&1 || true
+}
+shows() { [ "$(differing "$1" "$2" "$3")" -lt 50 ]; }
+
+# Takes screenshots until the named check passes, for up to 10 s.
+wait_until() {
+  local what=$1
+  shift
+  for _ in $(seq 50); do
+    if import -window "$id" "$shot" 2>/dev/null && "$@"; then return 0; fi
+    sleep 0.2
+  done
+  cp "$shot" "/tmp/game_menu_test_failed.png" 2>/dev/null || true
+  echo "never saw $what (last screenshot: /tmp/game_menu_test_failed.png)" >&2
+  exit 1
+}
+
+menu_shown() { shows 100 100 "$build/pic/menu/hanbetu.bmp" && shows 100 300 "$build/pic/menu/kioku.bmp"; }
+ordering_lit() { shows 100 100 "$build/pic/menu/hanbetuc.bmp" && shows 325 100 "$build/pic/menu/man1.bmp"; }
+# The board: the cells of the 9 x 9 grid that differ from the background are
+# the numbered ones, 15 of them (or a few fewer where the trial times are
+# written over the cells beneath them).
+board_shown() {
+  local cells
+  cells=$(convert "$shot" "$build/pic/background.bmp" -compose difference -composite \
+            -colorspace gray -scale '12x9!' -depth 8 txt:- |
+          sed -n 's/^\([0-9]*\),\([0-9]*\): (\([0-9.]*\).*/\1 \2 \3/p' |
+          awk '$1 < 9 && !($1 == 8 && $2 >= 7) && $3 > 6 { n++ } END { print n + 0 }')
+  [ "$cells" -ge 13 ] && [ "$cells" -le 15 ] && ! shows 100 100 "$build/pic/menu/hanbetu.bmp"
+}
+
+wait_until "the menu" menu_shown
+xdotool mousemove --window "$id" 150 125
+wait_until "the ordering button lit with its figure" ordering_lit
+xdotool mousedown 1
+sleep 0.3
+xdotool mouseup 1
+wait_until "the ordering test's board" board_shown
+
+xdotool keydown Escape
+wait_for_exit "$pid" 15
+xdotool keyup Escape
+if [ "$EXIT_RC" != "0" ]; then
+  echo "Escape ended the game with '$EXIT_RC', expected 0" >&2
+  cat "$work/out.txt" >&2
+  exit 1
+fi
+echo "game menu test passed"
