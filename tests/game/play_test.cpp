@@ -95,24 +95,43 @@ class PlayTest : public GamePlayTest {
   }
 
   // The memory test's count-down 3, 2, 1 with a tick each, then the shown
-  // cells, then the answering phase with every cell hidden.
-  void AddCountDown(const std::string& round) {
+  // cells, then the answering phase with every cell hidden.  With
+  // `clickEarly`, the button is held during the count-down and on the first
+  // cell while it is shown, which counts for nothing.
+  void AddCountDown(const std::string& round, bool clickEarly = false) {
     for (int number = 3; number >= 1; --number) {
       Add(round + ": count-down " + std::to_string(number),
           [this, number](const Frame& f) { return PictureMismatches(f, 250, 200, Number(number)) == 0; },
-          [this](const Frame&) {
+          [this, number, clickEarly](const Frame&) {
             EXPECT_EQ(NewSounds(), std::vector<int>{board().sounds[0]});
+            if (clickEarly && number == 2) {
+              Press(board().mouseX, board().mouseY);
+              Release(board().mouseX, board().mouseY, 1500);  // after the count-down
+            }
             advanceMs_ = 1001;
           });
     }
     Add(round + ": cells shown", [this](const Frame&) { return board().state == 2; },
-        [this](const Frame& f) {
+        [this, clickEarly](const Frame& f) {
           for (int i = 0; i < board().cellCount; ++i) EXPECT_TRUE(ShowsCell(f, i)) << "cell " << i;
           EXPECT_EQ(NewSounds(), std::vector<int>{});
-          advanceMs_ = 1000 * board().seconds + 1;
+          if (clickEarly) {
+            const int p = board().positions[0];
+            Move(CellCentreX(p), CellCentreY(p));
+            Press(CellCentreX(p), CellCentreY(p));
+            Release(CellCentreX(p), CellCentreY(p), 100);
+          } else {
+            advanceMs_ = 1000 * board().seconds + 1;
+          }
         });
+    if (clickEarly) {
+      Add(round + ": cells still shown", [this](const Frame&) { return board().state == 2; },
+          [this](const Frame&) { advanceMs_ = 1000 * board().seconds + 1; });
+    }
     Add(round + ": cells hidden", [this](const Frame&) { return board().state == 3; },
         [this](const Frame& f) {
+          EXPECT_EQ(board().foundCount, 0);
+          EXPECT_EQ(NewSounds(), std::vector<int>{});
           for (int i = 0; i < board().cellCount; ++i) {
             const int p = board().positions[i];
             EXPECT_NE(PictureMismatches(f, CellPixelX(p), CellPixelY(p), Number(board().values[i])), 0) << "cell " << i;
@@ -280,7 +299,7 @@ TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
         Press(150, 125);
         Release(150, 125, 200);
       });
-  AddCountDown("level 1");
+  AddCountDown("level 1", true);
   for (int i = 0; i < 4; ++i) {
     Add("level 1: cell " + std::to_string(i), [this, i](const Frame&) { return board().state == 3 && board().foundCount == i; },
         [this, i](const Frame&) {
@@ -294,6 +313,7 @@ TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
       [this](const Frame& f) {
         EXPECT_EQ(NewSounds(), (std::vector<int>{board().sounds[0], board().sounds[2]}));
         EXPECT_EQ(board().score, 10);  // 2 x 5 / 1
+        EXPECT_EQ(board().misses, 0);
         EXPECT_EQ(board().state, 0);
         EXPECT_GT(CountColour(f, 420, 16, kBlack), 20);  // the score
       });
@@ -345,6 +365,24 @@ TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
     EXPECT_TRUE(FrameRows(orderingResult, top, height) == FrameRows(expectedOrdering, top, height)) << "ordering, row " << top;
     EXPECT_TRUE(FrameRows(gameOver, top, height) == FrameRows(expectedGameOver, top, height)) << "game over, row " << top;
   }
+}
+
+TEST_F(PlayTest, EscapeInATrialEndsEveryTrialTheResultAndTheMenu) {
+  Add("menu", [this](const Frame& f) { return ShowsMenu(f); }, [this](const Frame&) { Move(150, 125); });
+  Add("ordering button lit", [this](const Frame& f) { return Shows(f, 100, 100, "pic/menu/hanbetuc.bmp"); },
+      [this](const Frame&) { Press(150, 125); });
+  Add("trial 1", [this](const Frame&) { return menu_->board && board().cellCount == 15; },
+      [this](const Frame&) {
+        NewSounds();
+        advanceMs_ = 500;
+        scripted().queueEvent(Key(true, kEscapeUsage));
+      });
+  Play();
+  EXPECT_EQ(board().trial, 4);
+  EXPECT_GE(board().trialTimes[0], 500);
+  for (int i = 1; i < 4; ++i) EXPECT_LT(board().trialTimes[i], 100) << "trial " << i + 1;
+  EXPECT_EQ(NewSounds(), std::vector<int>{board().sounds[3]});
+  EXPECT_NE(scripted().lastFrame().at(5, 5), kBlack);  // no result screen was shown
 }
 
 TEST_F(GamePlayTest, EntryRunsTheMenuUntilEscapeAndEndsWithZero) {
