@@ -17,11 +17,11 @@ constexpr int kUnusedSeconds = 60;
 constexpr int kVerdictThresholdMs = 10000;
 constexpr int kEndPauseMs = 1000;
 
-const char* const kTrialLabels[kTrialCount] = {"1回目のタイム", "2回目のタイム", "3回目のタイム",
-                                               "4回目のタイム"};
+const char* const kTrialLabels[kTrialCount] = {"1回目のタイム", "2回目のタイム", "3回目のタイム", "4回目のタイム"};
 
 void DrawTrialTimes(const TestBoard& board, int color) {
-  for (int i = 0; i < kTrialCount; ++i) DrawLabeledNumber(400, 350 + 25 * i, kTrialLabels[i], board.trialTimes[i], 10, color, 0);
+  for (int i = 0; i < kTrialCount; ++i)
+    DrawLabeledNumber(400, 350 + 25 * i, kTrialLabels[i], board.trialTimes[i], 10, color, 0);
 }
 
 // One trial: until every cell was clicked in order, or the loop ends.

@@ -75,7 +75,8 @@ uint32_t PixelAt(const platform::FrameView& frame, int x, int y) {
   platform::FrameView one = frame;
   one.width = 1;
   one.height = 1;
-  one.pixels = frame.pixels + static_cast<ptrdiff_t>(y) * frame.pitch + static_cast<ptrdiff_t>(x) * (frame.bitsPerPixel / 8);
+  one.pixels =
+      frame.pixels + static_cast<ptrdiff_t>(y) * frame.pitch + static_cast<ptrdiff_t>(x) * (frame.bitsPerPixel / 8);
   uint32_t rgb = 0;
   platform::frameToRgb(one, &rgb);
   return rgb;
@@ -124,7 +125,8 @@ void GamePlayTest::SetUp() {
   namespace fs = std::filesystem;
   const fs::path root = dir().path();
   fs::create_directory(root / "bin");
-  for (const char* name : {"pic", "number", "sound"}) fs::create_directory_symlink(fs::path(GAME_DATA_DIR) / name, root / name);
+  for (const char* name : {"pic", "number", "sound"})
+    fs::create_directory_symlink(fs::path(GAME_DATA_DIR) / name, root / name);
   ASSERT_EQ(chdir((root / "bin").c_str()), 0);
 
   Sounds().clear();

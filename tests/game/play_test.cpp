@@ -71,13 +71,18 @@ class PlayTest : public GamePlayTest {
   void Press(int x, int y) { scripted().queueEvent(MouseButton(true, x, y)); }
   void Release(int x, int y, uint32_t afterMs = 0) { scripted().queueAfter(afterMs, MouseButton(false, x, y)); }
 
-  bool Shows(const Frame& f, int x, int y, const std::string& picture) { return PictureMismatches(f, x, y, Pic(picture)) == 0; }
-  bool ShowsMenu(const Frame& f) { return Shows(f, 100, 100, "pic/menu/hanbetu.bmp") && Shows(f, 100, 300, "pic/menu/kioku.bmp"); }
+  bool Shows(const Frame& f, int x, int y, const std::string& picture) {
+    return PictureMismatches(f, x, y, Pic(picture)) == 0;
+  }
+  bool ShowsMenu(const Frame& f) {
+    return Shows(f, 100, 100, "pic/menu/hanbetu.bmp") && Shows(f, 100, 300, "pic/menu/kioku.bmp");
+  }
   // Whether cell i shows its number; cells under the trial times count as
   // shown, for the times are written over them.
   bool ShowsCell(const Frame& f, int i) {
     if (UnderTrialTimes(board().positions[i])) return true;
-    return PictureMismatches(f, CellPixelX(board().positions[i]), CellPixelY(board().positions[i]), Number(board().values[i])) == 0;
+    return PictureMismatches(f, CellPixelX(board().positions[i]), CellPixelY(board().positions[i]),
+                             Number(board().values[i])) == 0;
   }
   static bool UnderTrialTimes(int position) { return CellPixelX(position) >= 400 && CellPixelY(position) >= 350; }
   static int CellCentreX(int position) { return CellPixelX(position) + 25; }
@@ -100,7 +105,8 @@ class PlayTest : public GamePlayTest {
   // cell while it is shown, which counts for nothing.
   void AddCountDown(const std::string& round, bool clickEarly = false) {
     for (int number = 3; number >= 1; --number) {
-      Add(round + ": count-down " + std::to_string(number),
+      Add(
+          round + ": count-down " + std::to_string(number),
           [this, number](const Frame& f) { return PictureMismatches(f, 250, 200, Number(number)) == 0; },
           [this, number, clickEarly](const Frame&) {
             EXPECT_EQ(NewSounds(), std::vector<int>{board().sounds[0]});
@@ -111,7 +117,8 @@ class PlayTest : public GamePlayTest {
             advanceMs_ = 1001;
           });
     }
-    Add(round + ": cells shown", [this](const Frame&) { return board().state == 2; },
+    Add(
+        round + ": cells shown", [this](const Frame&) { return board().state == 2; },
         [this, clickEarly](const Frame& f) {
           for (int i = 0; i < board().cellCount; ++i) EXPECT_TRUE(ShowsCell(f, i)) << "cell " << i;
           EXPECT_EQ(NewSounds(), std::vector<int>{});
@@ -125,10 +132,12 @@ class PlayTest : public GamePlayTest {
           }
         });
     if (clickEarly) {
-      Add(round + ": cells still shown", [this](const Frame&) { return board().state == 2; },
+      Add(
+          round + ": cells still shown", [this](const Frame&) { return board().state == 2; },
           [this](const Frame&) { advanceMs_ = 1000 * board().seconds + 1; });
     }
-    Add(round + ": cells hidden", [this](const Frame&) { return board().state == 3; },
+    Add(
+        round + ": cells hidden", [this](const Frame&) { return board().state == 3; },
         [this](const Frame& f) {
           EXPECT_EQ(board().foundCount, 0);
           EXPECT_EQ(NewSounds(), std::vector<int>{});
@@ -157,33 +166,38 @@ class PlayTest : public GamePlayTest {
 
 TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
   // --- the menu ------------------------------------------------------------
-  Add("menu", [this](const Frame& f) { return ShowsMenu(f); },
+  Add(
+      "menu", [this](const Frame& f) { return ShowsMenu(f); },
       [this](const Frame& f) {
         // No figure beside the buttons.
         for (int y : {143, 343}) EXPECT_EQ(f.at(380, y), Pic("pic/background.bmp").at(380, y));
         EXPECT_TRUE(NewSounds().empty());
         Move(150, 125);
       });
-  Add("ordering button lit", [this](const Frame& f) { return Shows(f, 100, 100, "pic/menu/hanbetuc.bmp"); },
+  Add(
+      "ordering button lit", [this](const Frame& f) { return Shows(f, 100, 100, "pic/menu/hanbetuc.bmp"); },
       [this](const Frame& f) {
         EXPECT_TRUE(Shows(f, 325, 100, "pic/menu/man1.bmp"));
         EXPECT_TRUE(Shows(f, 100, 300, "pic/menu/kioku.bmp"));
         EXPECT_EQ(NewSounds(), std::vector<int>{menu_->sounds[0]});
         Move(200, 325);
       });
-  Add("memory button lit", [this](const Frame& f) { return Shows(f, 100, 300, "pic/menu/kiokuc.bmp"); },
+  Add(
+      "memory button lit", [this](const Frame& f) { return Shows(f, 100, 300, "pic/menu/kiokuc.bmp"); },
       [this](const Frame& f) {
         EXPECT_TRUE(Shows(f, 325, 300, "pic/menu/man2.bmp"));
         EXPECT_TRUE(Shows(f, 100, 100, "pic/menu/hanbetu.bmp"));
         EXPECT_EQ(NewSounds(), std::vector<int>{menu_->sounds[0]});
         Move(200, 150);  // on the edge: no button
       });
-  Add("no button lit", [this](const Frame& f) { return ShowsMenu(f); },
+  Add(
+      "no button lit", [this](const Frame& f) { return ShowsMenu(f); },
       [this](const Frame&) {
         EXPECT_TRUE(NewSounds().empty());
         Move(150, 125);
       });
-  Add("ordering button lit again", [this](const Frame& f) { return Shows(f, 100, 100, "pic/menu/hanbetuc.bmp"); },
+  Add(
+      "ordering button lit again", [this](const Frame& f) { return Shows(f, 100, 100, "pic/menu/hanbetuc.bmp"); },
       [this](const Frame&) {
         EXPECT_EQ(NewSounds(), std::vector<int>{menu_->sounds[0]});
         Press(150, 125);
@@ -191,7 +205,8 @@ TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
 
   // --- the ordering test -----------------------------------------------------
   // Trial 1: a wrong cell first (ignored), then each cell clicked.
-  Add("trial 1", [this](const Frame&) { return menu_->board && board().cellCount == 15 && board().trial == 0; },
+  Add(
+      "trial 1", [this](const Frame&) { return menu_->board && board().cellCount == 15 && board().trial == 0; },
       [this](const Frame& f) {
         for (int i = 0; i < 15; ++i) {
           EXPECT_EQ(board().values[i], i + 1);
@@ -204,15 +219,20 @@ TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
         while (std::count(board().positions, board().positions + 15, empty) != 0) ++empty;
         Move(CellCentreX(empty), CellCentreY(empty));
       });
-  Add("trial 1: wrong cell", [this](const Frame&) { return true; }, [this](const Frame&) { Press(board().cursorPixelX + 25, board().cursorPixelY + 25); });
-  Add("trial 1: wrong cell ignored", [this](const Frame&) { return true; },
+  Add(
+      "trial 1: wrong cell", [this](const Frame&) { return true; },
+      [this](const Frame&) { Press(board().cursorPixelX + 25, board().cursorPixelY + 25); });
+  Add(
+      "trial 1: wrong cell ignored", [this](const Frame&) { return true; },
       [this](const Frame&) {
         EXPECT_EQ(board().foundCount, 0);
         EXPECT_TRUE(NewSounds().empty());
         Release(0, 0);
       });
   for (int i = 0; i < 15; ++i) {
-    Add("trial 1: to cell " + std::to_string(i), [this, i](const Frame&) { return board().trial == 0 && board().foundCount == i; },
+    Add(
+        "trial 1: to cell " + std::to_string(i),
+        [this, i](const Frame&) { return board().trial == 0 && board().foundCount == i; },
         [this, i](const Frame& f) {
           if (i > 0) {
             EXPECT_EQ(NewSounds(), std::vector<int>{board().sounds[0]});
@@ -225,12 +245,16 @@ TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
           Release(CellCentreX(p), CellCentreY(p));
           Move(CellCentreX(p), CellCentreY(p));
         });
-    Add("trial 1: press cell " + std::to_string(i), [this, i](const Frame&) { return board().IsCursorCell(board().positions[i]); },
+    Add(
+        "trial 1: press cell " + std::to_string(i),
+        [this, i](const Frame&) { return board().IsCursorCell(board().positions[i]); },
         [this, i](const Frame&) { Press(CellCentreX(board().positions[i]), CellCentreY(board().positions[i])); });
   }
   // Trials 2 to 4: the button held down while the mouse goes from cell to cell.
   for (int trial = 1; trial < 4; ++trial) {
-    Add("trial " + std::to_string(trial + 1), [this, trial](const Frame& f) { return board().trial == trial && ShowsCell(f, 0); },
+    Add(
+        "trial " + std::to_string(trial + 1),
+        [this, trial](const Frame& f) { return board().trial == trial && ShowsCell(f, 0); },
         [this, trial](const Frame&) {
           // The last cell's tick, or every tick of a trial played with the button held.
           EXPECT_EQ(NewSounds(), std::vector<int>(trial == 1 ? 1 : 15, board().sounds[0]));
@@ -239,7 +263,8 @@ TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
           Press(board().mouseX, board().mouseY);
         });
     for (int i = 0; i < 15; ++i) {
-      Add("trial " + std::to_string(trial + 1) + ": cell " + std::to_string(i),
+      Add(
+          "trial " + std::to_string(trial + 1) + ": cell " + std::to_string(i),
           [this, trial, i](const Frame&) { return board().trial == trial && board().foundCount == i; },
           [this](const Frame&) {
             const int p = board().positions[board().foundCount];
@@ -249,7 +274,8 @@ TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
   }
   Frame orderingResult;
   int orderingAverage = -1;
-  Add("ordering result", [this](const Frame& f) { return board().trial == 4 && f.at(5, 5) == kBlack; },
+  Add(
+      "ordering result", [this](const Frame& f) { return board().trial == 4 && f.at(5, 5) == kBlack; },
       [this, &orderingResult, &orderingAverage](const Frame& f) {
         orderingAverage = AverageTrialTime(board());
         std::vector<int> ticksAndEnd(15, board().sounds[0]);
@@ -263,34 +289,39 @@ TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
         Move(560, 440);
         Press(560, 440);  // away from the buttons, which would start a test again
       });
-  Add("back at the menu", [this](const Frame& f) { return ShowsMenu(f); },
+  Add(
+      "back at the menu", [this](const Frame& f) { return ShowsMenu(f); },
       [this](const Frame&) {
         Release(560, 440);
         Move(200, 325);
       });
 
   // --- the memory test -------------------------------------------------------
-  Add("memory button", [this](const Frame& f) { return Shows(f, 100, 300, "pic/menu/kiokuc.bmp"); },
+  Add(
+      "memory button", [this](const Frame& f) { return Shows(f, 100, 300, "pic/menu/kiokuc.bmp"); },
       [this](const Frame&) {
         EXPECT_EQ(NewSounds(), std::vector<int>{menu_->sounds[0]});
         Press(200, 325);
         Release(200, 325, 500);  // while the choice screen waits to open
       });
-  Add("grid choice", [this](const Frame& f) { return board().state == 0 && Shows(f, 100, 100, "pic/menu/m3.bmp"); },
+  Add(
+      "grid choice", [this](const Frame& f) { return board().state == 0 && Shows(f, 100, 100, "pic/menu/m3.bmp"); },
       [this](const Frame& f) {
         EXPECT_TRUE(Shows(f, 100, 200, "pic/menu/m6.bmp"));
         EXPECT_TRUE(Shows(f, 100, 300, "pic/menu/c9.bmp"));  // under the mouse
         EXPECT_EQ(NewSounds(), std::vector<int>{board().sounds[0]});
         Move(150, 125);
       });
-  Add("3 x 3 lit", [this](const Frame& f) { return Shows(f, 100, 100, "pic/menu/c3.bmp"); },
+  Add(
+      "3 x 3 lit", [this](const Frame& f) { return Shows(f, 100, 100, "pic/menu/c3.bmp"); },
       [this](const Frame& f) {
         EXPECT_TRUE(Shows(f, 100, 300, "pic/menu/m9.bmp"));
         EXPECT_EQ(NewSounds(), std::vector<int>{board().sounds[0]});
         Press(150, 125);
         Release(150, 125, 200);
       });
-  Add("time choice", [this](const Frame& f) { return board().state == 1 && Shows(f, 100, 200, "pic/menu/sb2.bmp"); },
+  Add(
+      "time choice", [this](const Frame& f) { return board().state == 1 && Shows(f, 100, 200, "pic/menu/sb2.bmp"); },
       [this](const Frame& f) {
         EXPECT_EQ(board().gridMaximum, 2);
         EXPECT_TRUE(Shows(f, 100, 100, "pic/menu/sc1.bmp"));
@@ -301,7 +332,9 @@ TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
       });
   AddCountDown("level 1", true);
   for (int i = 0; i < 4; ++i) {
-    Add("level 1: cell " + std::to_string(i), [this, i](const Frame&) { return board().state == 3 && board().foundCount == i; },
+    Add(
+        "level 1: cell " + std::to_string(i),
+        [this, i](const Frame&) { return board().state == 3 && board().foundCount == i; },
         [this, i](const Frame&) {
           if (i > 0) {
             EXPECT_EQ(NewSounds(), std::vector<int>{board().sounds[0]});
@@ -309,7 +342,8 @@ TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
           ClickCell(i);
         });
   }
-  Add("level 1 cleared", [this](const Frame&) { return board().cellCount == 5; },
+  Add(
+      "level 1 cleared", [this](const Frame&) { return board().cellCount == 5; },
       [this](const Frame& f) {
         EXPECT_EQ(NewSounds(), (std::vector<int>{board().sounds[0], board().sounds[2]}));
         EXPECT_EQ(board().score, 10);  // 2 x 5 / 1
@@ -320,10 +354,12 @@ TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
   for (int miss = 1; miss <= 4; ++miss) {
     const std::string round = "miss " + std::to_string(miss);
     AddCountDown(round);
-    Add(round, [this](const Frame&) { return board().state == 3; },
+    Add(
+        round, [this](const Frame&) { return board().state == 3; },
         [this](const Frame&) { ClickCell(1); });  // the second cell before the first
     if (miss < 4) {
-      Add(round + " counted", [this, miss](const Frame&) { return board().misses == miss; },
+      Add(
+          round + " counted", [this, miss](const Frame&) { return board().misses == miss; },
           [this, miss](const Frame&) {
             EXPECT_EQ(NewSounds(), std::vector<int>{board().sounds[1]});
             EXPECT_EQ(board().cellCount, 5 - miss);
@@ -332,7 +368,8 @@ TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
     }
   }
   Frame gameOver;
-  Add("game over", [this](const Frame& f) { return board().misses == 4 && f.at(5, 5) == kBlack; },
+  Add(
+      "game over", [this](const Frame& f) { return board().misses == 4 && f.at(5, 5) == kBlack; },
       [this, &gameOver](const Frame& f) {
         EXPECT_EQ(NewSounds(), (std::vector<int>{board().sounds[1], board().sounds[3]}));
         EXPECT_GT(CountColour(f, 100, 16, kWhite), 50);
@@ -340,7 +377,8 @@ TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
         Move(560, 440);
         Press(560, 440);
       });
-  Add("menu after the game over", [this](const Frame& f) { return ShowsMenu(f); },
+  Add(
+      "menu after the game over", [this](const Frame& f) { return ShowsMenu(f); },
       [this](const Frame&) { Release(560, 440); });
 
   Play();
@@ -362,16 +400,21 @@ TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
   ASSERT_EQ(orderingResult.width, 600);
   ASSERT_EQ(gameOver.width, 600);
   for (int top : {100, 140}) {
-    EXPECT_TRUE(FrameRows(orderingResult, top, height) == FrameRows(expectedOrdering, top, height)) << "ordering, row " << top;
-    EXPECT_TRUE(FrameRows(gameOver, top, height) == FrameRows(expectedGameOver, top, height)) << "game over, row " << top;
+    EXPECT_TRUE(FrameRows(orderingResult, top, height) == FrameRows(expectedOrdering, top, height))
+        << "ordering, row " << top;
+    EXPECT_TRUE(FrameRows(gameOver, top, height) == FrameRows(expectedGameOver, top, height))
+        << "game over, row " << top;
   }
 }
 
 TEST_F(PlayTest, EscapeInATrialEndsEveryTrialTheResultAndTheMenu) {
-  Add("menu", [this](const Frame& f) { return ShowsMenu(f); }, [this](const Frame&) { Move(150, 125); });
-  Add("ordering button lit", [this](const Frame& f) { return Shows(f, 100, 100, "pic/menu/hanbetuc.bmp"); },
+  Add(
+      "menu", [this](const Frame& f) { return ShowsMenu(f); }, [this](const Frame&) { Move(150, 125); });
+  Add(
+      "ordering button lit", [this](const Frame& f) { return Shows(f, 100, 100, "pic/menu/hanbetuc.bmp"); },
       [this](const Frame&) { Press(150, 125); });
-  Add("trial 1", [this](const Frame&) { return menu_->board && board().cellCount == 15; },
+  Add(
+      "trial 1", [this](const Frame&) { return menu_->board && board().cellCount == 15; },
       [this](const Frame&) {
         NewSounds();
         advanceMs_ = 500;
