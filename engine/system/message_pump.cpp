@@ -58,10 +58,14 @@ int PumpWindowMessages() {
     if (s.modeChangeCallback != nullptr) s.modeChangeCallback(s.modeChangeCallbackArg);
   }
 
+  // Without a window there is no activation to wait for.
+  bool windowExists = s.mainWindow != kNoWindow && platform::isWindow(s.mainWindow);
   int dispatched = 0;
   int nothingLastPass = 0;
   for (;;) {
-    if ((s.closePosted || s.active || s.keepRunningWhileInactive) && (nothingLastPass || s.quit)) break;
+    if ((s.closePosted || s.active || s.keepRunningWhileInactive || !windowExists) && (nothingLastPass || s.quit)) {
+      break;
+    }
     int nothingThisPass = 1;
     if (!s.active && !s.keepRunningWhileInactive) platform::clock::sleepMs(1);
 
@@ -108,7 +112,7 @@ int PumpWindowMessages() {
 
 void WaitWhileInactive() {
   MainWindowState& s = MainWindow();
-  if (s.active) return;
+  if (s.active || s.mainWindow == kNoWindow || !platform::isWindow(s.mainWindow)) return;
   bool wait = s.keepRunningWhileInactive == 0 || (s.windowMode == 0 && IsCopyPresentMode() == 0);
   if (!wait) return;
   while (PumpWindowMessages() == 0 && !s.active) {

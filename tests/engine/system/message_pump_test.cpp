@@ -107,3 +107,19 @@ TEST_F(MessagePumpTest, AccessorsReadTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+class PumpWithoutWindowTest : public testsupport::EngineTest {};
+
+// Before start-up (or after a failed one) there is no window whose
+// activation could be waited for: the pump and the drawing guard return.
+TEST_F(PumpWithoutWindowTest, ReturnsAtOnceWithoutAWindow) {
+  ASSERT_EQ(MainWindow().active, 0);
+  EXPECT_EQ(PumpWindowMessages(), 0);
+  WaitWhileInactive();
+  platform::postQuitMessage(0);
+  EXPECT_EQ(PumpWindowMessages(), -1);
+}
+
+}  // namespace
