@@ -6,6 +6,7 @@
 
 #include "platform/fault.h"
 #include "platform/palette.h"
+#include "platform/pixel_rows.h"
 
 namespace platform {
 
@@ -178,6 +179,11 @@ SurfaceResult Surface::copyFrom(int x, int y, Surface& source, const Rect& sourc
   uint32_t key = source.key_ & pixelMask(bytes);
   // A copy within one surface may overlap: walk the rows away from the overlap.
   bool bottomUp = &source == this && y > sourceRect.top;
+  // Whole rows of two surfaces with the same pitch are one block.
+  if (!keyed && &source != this && rowBytes == static_cast<size_t>(pitch_) && source.pitch_ == pitch_) {
+    std::memcpy(rowPointer(y), source.rowPointer(sourceRect.top), rowBytes * static_cast<size_t>(sourceRect.height()));
+    return SurfaceResult::Ok;
+  }
   for (int i = 0; i < sourceRect.height(); ++i) {
     int row = bottomUp ? sourceRect.height() - 1 - i : i;
     const uint8_t* from =
@@ -185,6 +191,10 @@ SurfaceResult Surface::copyFrom(int x, int y, Surface& source, const Rect& sourc
     uint8_t* to = rowPointer(y + row) + static_cast<size_t>(x) * static_cast<size_t>(bytes);
     if (!keyed) {
       std::memmove(to, from, rowBytes);
+      continue;
+    }
+    if (&source != this) {
+      pixelrows::copyKeyed(to, from, sourceRect.width(), bytes, key);
       continue;
     }
     for (int c = 0; c < sourceRect.width(); ++c) {

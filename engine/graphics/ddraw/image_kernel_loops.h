@@ -12,6 +12,7 @@
 
 #include "engine/graphics/ddraw/image_kernels.h"
 #include "engine/graphics/software/pixel_rules.h"
+#include "engine/graphics/software/pixel_rules_sse2.h"
 
 namespace imagekernel {
 
@@ -39,6 +40,11 @@ struct CallValues {
   ShiftSumMasks k;          // weight k of p at sixteen levels
   ShiftSumMasks rest;       // weight 16 - k
   ShiftSumMasks mod;        // the per-channel weights of the modulation
+#if defined(__SSE2__)
+  __m128i p8;  // p << 8 and the destination's weight << 8 in every 16-bit lane
+  __m128i q8;
+  __m128i p16;
+#endif
 
   CallValues(const L& layout, const ImageBlit& b) : lay(layout) {
     p = static_cast<uint32_t>(b.blendParam) & 0xFF;
@@ -56,6 +62,11 @@ struct CallValues {
     mod = MakeChannelShiftSumMasks(lay, static_cast<int>((((m >> 16) & 0xFF) + 1) >> 4),
                                    static_cast<int>((((m >> 8) & 0xFF) + 1) >> 4),
                                    static_cast<int>(((m & 0xFF) + 1) >> 4));
+#if defined(__SSE2__)
+    p8 = pixelsse2::Set16(p << 8);
+    q8 = pixelsse2::Set16((q > 255 ? 255 : q) << 8);
+    p16 = pixelsse2::Set16(p);
+#endif
   }
 
   uint32_t Modulated(uint32_t s) const { return pixelrule::TableChannels(lay, s, rowR, rowG, rowB); }
@@ -95,7 +106,80 @@ struct RuleTraits {
   static constexpr bool kPlane = false;
   static constexpr bool kKey = true;
   static constexpr bool kPairs = false;
+  static constexpr bool kWide = false;  // has SSE2 forms WideFull (and WidePartial)
 };
+
+// The fixed layouts have SSE2 forms of the common rules.
+template <class L>
+constexpr bool kHasWide =
+#if defined(__SSE2__)
+    !std::is_same_v<L, Generic16Layout>;
+#else
+    false;
+#endif
+
+#if defined(__SSE2__)
+namespace wide {
+using namespace pixelsse2;
+template <class L>
+__m128i TableTerm(__m128i x, __m128i p8) {
+  if constexpr (L::kBytes == 4) {
+    return TableTerm32(x, p8);
+  } else {
+    return TableTerm16<L>(x, p8);
+  }
+}
+template <class L>
+__m128i TableMix(__m128i x, __m128i d, __m128i p8, __m128i q8) {
+  if constexpr (L::kBytes == 4) {
+    return TableMix32(x, d, p8, q8);
+  } else {
+    return TableMix16<L>(x, d, p8, q8);
+  }
+}
+template <class L>
+__m128i Lerp(__m128i d, __m128i x, __m128i a) {
+  if constexpr (L::kBytes == 4) {
+    return Lerp32(d, x, a);
+  } else {
+    return Lerp16<L>(d, x, a);
+  }
+}
+// (a * p) >> 8 per lane.
+template <class L>
+__m128i Strength(__m128i a, __m128i p16) {
+  if constexpr (L::kBytes == 4) {
+    return _mm_srli_epi32(_mm_mullo_epi16(a, p16), 8);
+  } else {
+    return _mm_srli_epi16(_mm_mullo_epi16(a, p16), 8);
+  }
+}
+template <class L>
+__m128i SatAdd(__m128i d, __m128i x) {
+  if constexpr (L::kBytes == 4) {
+    return SatAdd32(d, x);
+  } else {
+    return SatAdd16<L>(d, x);
+  }
+}
+template <class L>
+__m128i SatSub(__m128i d, __m128i x) {
+  if constexpr (L::kBytes == 4) {
+    return SatSub32(d, x);
+  } else {
+    return SatSub16<L>(d, x);
+  }
+}
+template <class L>
+__m128i Mul(__m128i s, __m128i d) {
+  if constexpr (L::kBytes == 4) {
+    return Mul32(s, d);
+  } else {
+    return Mul16<L>(s, d);
+  }
+}
+}  // namespace wide
+#endif
 
 template <class L>
 struct NonePlaneMod : RuleTraits {
@@ -110,9 +194,14 @@ struct NonePlaneMod : RuleTraits {
 template <class L>
 struct NonePlane : RuleTraits {
   static constexpr bool kPlane = true;
+  static constexpr bool kWide = kHasWide<L>;
   CallValues<L> v;
   uint32_t Full(uint32_t s, uint32_t) const { return s; }
   uint32_t Partial(uint32_t s, uint32_t d, uint32_t a) const { return pixelrule::Lerp(v.lay, d, s, a); }
+#if defined(__SSE2__)
+  __m128i WideFull(__m128i s, __m128i) const { return s; }
+  __m128i WidePartial(__m128i s, __m128i d, __m128i a) const { return wide::Lerp<L>(d, s, a); }
+#endif
 };
 
 template <class L>
@@ -143,11 +232,18 @@ struct AlphaPlaneMod : RuleTraits {
 template <class L>
 struct AlphaPlane : RuleTraits {
   static constexpr bool kPlane = true;
+  static constexpr bool kWide = kHasWide<L>;
   CallValues<L> v;
   uint32_t Full(uint32_t s, uint32_t d) const { return pixelrule::TableMix(v.lay, s, v.rowP, d, v.rowQ); }
   uint32_t Partial(uint32_t s, uint32_t d, uint32_t a) const {
     return pixelrule::Lerp(v.lay, d, s, v.PlaneStrength(a));
   }
+#if defined(__SSE2__)
+  __m128i WideFull(__m128i s, __m128i d) const { return wide::TableMix<L>(s, d, v.p8, v.q8); }
+  __m128i WidePartial(__m128i s, __m128i d, __m128i a) const {
+    return wide::Lerp<L>(d, s, wide::Strength<L>(a, v.p16));
+  }
+#endif
 };
 
 template <class L>
@@ -199,8 +295,23 @@ struct AlphaLane : RuleTraits {
 
 template <class L>
 struct AlphaTable : RuleTraits {
+  static constexpr bool kWide = kHasWide<L>;
   CallValues<L> v;
   uint32_t Full(uint32_t s, uint32_t d) const { return pixelrule::TableMix(v.lay, s, v.rowP, d, v.rowQ); }
+#if defined(__SSE2__)
+  __m128i WideFull(__m128i s, __m128i d) const { return wide::TableMix<L>(s, d, v.p8, v.q8); }
+#endif
+};
+
+// At p = 128 on 32-bit pixels T[128][x] + T[128][d] is (x >> 1) + (d >> 1)
+// per channel: the halving sum is the table mix, cheaper.
+struct AlphaTableHalf32 : RuleTraits {
+  static constexpr bool kWide = kHasWide<Rgb888Layout>;
+  CallValues<Rgb888Layout> v;
+  uint32_t Full(uint32_t s, uint32_t d) const { return pixelrule::Half(v.lay, s, d); }
+#if defined(__SSE2__)
+  __m128i WideFull(__m128i s, __m128i d) const { return pixelsse2::Half32(s, d); }
+#endif
 };
 
 template <class L>
@@ -316,8 +427,18 @@ struct AddLane : RuleTraits {
 
 template <class L, class Op>
 struct SatTable : RuleTraits {
+  static constexpr bool kWide = kHasWide<L>;
   CallValues<L> v;
   uint32_t Full(uint32_t s, uint32_t d) const { return Op::Sat(v.lay, d, v.TableTerm(s)); }
+#if defined(__SSE2__)
+  __m128i WideFull(__m128i s, __m128i d) const {
+    if constexpr (std::is_same_v<Op, AddOp>) {
+      return wide::SatAdd<L>(d, wide::TableTerm<L>(s, v.p8));
+    } else {
+      return wide::SatSub<L>(d, wide::TableTerm<L>(s, v.p8));
+    }
+  }
+#endif
 };
 
 template <class L, class Op>
@@ -334,8 +455,12 @@ struct Halved : RuleTraits {
 template <class L>
 struct Mul : RuleTraits {
   static constexpr bool kKey = false;
+  static constexpr bool kWide = kHasWide<L>;
   CallValues<L> v;
   uint32_t Full(uint32_t s, uint32_t d) const { return pixelrule::Mul(v.lay, s, d); }
+#if defined(__SSE2__)
+  __m128i WideFull(__m128i s, __m128i d) const { return wide::Mul<L>(s, d); }
+#endif
 };
 
 template <class L>
@@ -369,32 +494,98 @@ inline Rows RowsAt(const ImageBlit& b, int y) {
           b.alpha != nullptr ? b.alpha + yy * b.alphaPitch : nullptr};
 }
 
+// One texel at column x of a row.
+template <class L, class R, bool Keyed>
+inline void OnePixel(const Rows& r, int x, uint32_t key, const R& rule) {
+  using P = typename L::Pixel;
+  size_t o = static_cast<size_t>(x) * sizeof(P);
+  uint32_t s = Load<P>(r.source + o);
+  if constexpr (Keyed) {
+    if (s == key) return;
+  }
+  uint32_t out;
+  if constexpr (R::kPlane) {
+    uint32_t a = r.alpha[x];
+    if (a == 0) return;
+    uint32_t d = Load<P>(r.back + o);
+    out = a == 255 ? rule.Full(s, d) : rule.Partial(s, d, a);
+  } else {
+    out = rule.Full(s, Load<P>(r.back + o));
+  }
+  Store<P>(r.dest + o, out);
+}
+
 template <class L, class R, bool Keyed>
 void SingleLoop(const ImageBlit& b, const R& rule) {
-  using P = typename L::Pixel;
-  constexpr size_t kB = sizeof(P);
-  const uint32_t key = static_cast<P>(b.key);
+  const uint32_t key = static_cast<typename L::Pixel>(b.key);
   for (int y = 0; y < b.height; ++y) {
     Rows r = RowsAt(b, y);
-    for (int x = 0; x < b.width; ++x) {
-      size_t o = static_cast<size_t>(x) * kB;
-      uint32_t s = Load<P>(r.source + o);
-      if constexpr (Keyed) {
-        if (s == key) continue;
-      }
-      uint32_t out;
-      if constexpr (R::kPlane) {
-        uint32_t a = r.alpha[x];
-        if (a == 0) continue;
-        uint32_t d = Load<P>(r.back + o);
-        out = a == 255 ? rule.Full(s, d) : rule.Partial(s, d, a);
-      } else {
-        out = rule.Full(s, Load<P>(r.back + o));
-      }
-      Store<P>(r.dest + o, out);
-    }
+    for (int x = 0; x < b.width; ++x) OnePixel<L, R, Keyed>(r, x, key, rule);
   }
 }
+
+#if defined(__SSE2__)
+// Sixteen bytes of texels a step (four 32-bit or eight 16-bit pixels): the
+// rule's wide forms for every lane, then the lanes whose texel is skipped
+// (alpha 0, the key) keep the destination.  The last pixels of a row go one
+// by one.
+template <class L, class R, bool Keyed>
+void WideLoop(const ImageBlit& b, const R& rule) {
+  constexpr int kLanes = 16 / L::kBytes;
+  const uint32_t key = static_cast<typename L::Pixel>(b.key);
+  const bool inPlace = b.back == b.dest;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i keyLanes, opaque;
+  if constexpr (L::kBytes == 4) {
+    keyLanes = pixelsse2::Set32(key);
+    opaque = pixelsse2::Set32(255);
+  } else {
+    keyLanes = pixelsse2::Set16(key);
+    opaque = pixelsse2::Set16(255);
+  }
+  auto equal = [](__m128i x, __m128i y) {
+    if constexpr (L::kBytes == 4) {
+      return _mm_cmpeq_epi32(x, y);
+    } else {
+      return _mm_cmpeq_epi16(x, y);
+    }
+  };
+  for (int y = 0; y < b.height; ++y) {
+    Rows r = RowsAt(b, y);
+    int x = 0;
+    for (; x + kLanes <= b.width; x += kLanes) {
+      size_t o = static_cast<size_t>(x) * L::kBytes;
+      __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.source + o));
+      __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.back + o));
+      __m128i out;
+      __m128i keep = zero;
+      if constexpr (R::kPlane) {
+        __m128i a;
+        if constexpr (L::kBytes == 4) {
+          uint32_t four;
+          std::memcpy(&four, r.alpha + x, 4);
+          a = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero), zero);
+        } else {
+          uint64_t eight;
+          std::memcpy(&eight, r.alpha + x, 8);
+          a = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(eight)), zero);
+        }
+        out = pixelsse2::Select(equal(a, opaque), rule.WidePartial(s, d, a), rule.WideFull(s, d));
+        keep = equal(a, zero);
+      } else {
+        out = rule.WideFull(s, d);
+      }
+      if constexpr (Keyed) keep = _mm_or_si128(keep, equal(s, keyLanes));
+      if (_mm_movemask_epi8(keep) != 0) {
+        __m128i now = inPlace ? d : _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.dest + o));
+        out = pixelsse2::Select(keep, out, now);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(r.dest + o), out);
+    }
+    for (; x < b.width; ++x) OnePixel<L, R, Keyed>(r, x, key, rule);
+  }
+}
+#endif
 
 // Two 16-bit pixels a step: one single pixel first when the first row's
 // destination does not start on a 4-byte boundary (the same for every row),
@@ -431,6 +622,18 @@ void Run(const ImageBlit& b, const R& rule) {
       return;
     }
   }
+#if defined(__SSE2__)
+  if constexpr (R::kWide) {
+    if (!b.singlePixelsOnly) {
+      if (keyed) {
+        WideLoop<L, R, true>(b, rule);
+      } else {
+        WideLoop<L, R, false>(b, rule);
+      }
+      return;
+    }
+  }
+#endif
   if (keyed) {
     SingleLoop<L, R, true>(b, rule);
   } else {
@@ -458,6 +661,12 @@ void RunAnyRule(const L& lay, ImageRule id, const ImageBlit& b) {
     case ImageRule::AlphaLane:
       return RunRule<AlphaLane>(lay, b);
     case ImageRule::AlphaTable:
+      if constexpr (std::is_same_v<L, Rgb888Layout>) {
+        if (b.blendParam == 128 && !b.singlePixelsOnly) {
+          AlphaTableHalf32 rule{{}, CallValues<L>(lay, b)};
+          return Run<L>(b, rule);
+        }
+      }
       return RunRule<AlphaTable>(lay, b);
     case ImageRule::AddLane:
       return RunRule<AddLane>(lay, b);

@@ -270,7 +270,7 @@ TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
       for (int r = 0; r <= static_cast<int>(ImageRule::Xor); ++r) rules.push_back(static_cast<ImageRule>(r));
     }
     for (ImageRule rule : rules) {
-      for (int trial = 0; trial < 60; ++trial) {
+      for (int trial = 0; trial < 150; ++trial) {
         const int w = 1 + static_cast<int>(src.Below(23)), h = 1 + static_cast<int>(src.Below(3));
         const int pitch = 26 * bytes + 4, offset = static_cast<int>(src.Below(3)) * bytes;
         std::vector<uint8_t> texels(static_cast<size_t>(pitch * h)), back(texels.size()), dest(texels.size() + 8);
@@ -299,7 +299,7 @@ TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
         b.height = h;
         b.transparent = static_cast<int>(src.Below(2));
         b.key = key;
-        b.blendParam = static_cast<int>(src.Below(256));
+        b.blendParam = src.Below(4) == 0 ? 128 : static_cast<int>(src.Below(256));
         b.modulateColor = src.Below(3) == 0 ? 0xFFFFFFFFu : src.Next(24);
         b.multiplyTable = MultiplyTable().data();
         b.screenFormat = &k444;

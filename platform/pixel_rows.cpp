@@ -1,0 +1,183 @@
+// Keyed row copies: 32 bytes a step where the processor has AVX2, else 16
+// bytes a step with SSE2 (the lanes equal to the key keep the destination),
+// the rest pixel by pixel.
+#include "platform/pixel_rows.h"
+
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PIXEL_ROWS_AVX2 1
+#endif
+
+namespace platform::pixelrows {
+
+namespace {
+
+template <class P>
+void copyKeyedScalar(uint8_t* to, const uint8_t* from, int count, uint32_t key) {
+  for (int i = 0; i < count; ++i) {
+    P v;
+    std::memcpy(&v, from + static_cast<size_t>(i) * sizeof(P), sizeof(P));
+    if (v != static_cast<P>(key)) std::memcpy(to + static_cast<size_t>(i) * sizeof(P), &v, sizeof(P));
+  }
+}
+
+void copyKeyed24(uint8_t* to, const uint8_t* from, int count, uint32_t key) {
+  for (int i = 0; i < count; ++i, from += 3, to += 3) {
+    uint32_t v = static_cast<uint32_t>(from[0]) | (static_cast<uint32_t>(from[1]) << 8) |
+                 (static_cast<uint32_t>(from[2]) << 16);
+    if (v != (key & 0xFFFFFFu)) std::memcpy(to, from, 3);
+  }
+}
+
+template <class P>
+void copyKeyedWide(uint8_t* to, const uint8_t* from, int count, uint32_t key) {
+  int i = 0;
+#if defined(__SSE2__)
+  constexpr int kLanes = 16 / sizeof(P);
+  const __m128i keys = sizeof(P) == 4   ? _mm_set1_epi32(static_cast<int>(key))
+                       : sizeof(P) == 2 ? _mm_set1_epi16(static_cast<short>(key & 0xFFFF))
+                                        : _mm_set1_epi8(static_cast<char>(key & 0xFF));
+  auto load = [&](int at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + static_cast<size_t>(at) * sizeof(P)));
+  };
+  auto equal = [&](__m128i s) {
+    if constexpr (sizeof(P) == 4) {
+      return _mm_cmpeq_epi32(s, keys);
+    } else if constexpr (sizeof(P) == 2) {
+      return _mm_cmpeq_epi16(s, keys);
+    } else {
+      return _mm_cmpeq_epi8(s, keys);
+    }
+  };
+  auto blend = [&](int at, __m128i s, __m128i match) {
+    __m128i* out = reinterpret_cast<__m128i*>(to + static_cast<size_t>(at) * sizeof(P));
+    int keyed = _mm_movemask_epi8(match);
+    if (keyed == 0xFFFF) return;
+    if (keyed != 0) s = _mm_or_si128(_mm_and_si128(match, _mm_loadu_si128(out)), _mm_andnot_si128(match, s));
+    _mm_storeu_si128(out, s);
+  };
+  // Sixty-four bytes a step: runs of opaque or of key-coloured pixels (the
+  // usual picture) are stored whole or skipped whole.
+  for (; i + 4 * kLanes <= count; i += 4 * kLanes) {
+    __m128i s0 = load(i), s1 = load(i + kLanes), s2 = load(i + 2 * kLanes), s3 = load(i + 3 * kLanes);
+    __m128i e0 = equal(s0), e1 = equal(s1), e2 = equal(s2), e3 = equal(s3);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(e0, e1), _mm_or_si128(e2, e3))) == 0) {
+      __m128i* out = reinterpret_cast<__m128i*>(to + static_cast<size_t>(i) * sizeof(P));
+      _mm_storeu_si128(out, s0);
+      _mm_storeu_si128(out + 1, s1);
+      _mm_storeu_si128(out + 2, s2);
+      _mm_storeu_si128(out + 3, s3);
+      continue;
+    }
+    if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3))) == 0xFFFF) continue;
+    blend(i, s0, e0);
+    blend(i + kLanes, s1, e1);
+    blend(i + 2 * kLanes, s2, e2);
+    blend(i + 3 * kLanes, s3, e3);
+  }
+  for (; i + kLanes <= count; i += kLanes) {
+    __m128i s = load(i);
+    blend(i, s, equal(s));
+  }
+#endif
+  copyKeyedScalar<P>(to + static_cast<size_t>(i) * sizeof(P), from + static_cast<size_t>(i) * sizeof(P), count - i,
+                     key);
+}
+
+#if defined(PIXEL_ROWS_AVX2)
+// The same with 32-byte vectors, where the processor has them.
+template <class P>
+__attribute__((target("avx2"))) inline __m256i equalKey(__m256i s, __m256i keys) {
+  if constexpr (sizeof(P) == 4) {
+    return _mm256_cmpeq_epi32(s, keys);
+  } else if constexpr (sizeof(P) == 2) {
+    return _mm256_cmpeq_epi16(s, keys);
+  } else {
+    return _mm256_cmpeq_epi8(s, keys);
+  }
+}
+
+template <class P>
+__attribute__((target("avx2"))) void copyKeyedAvx2(uint8_t* to, const uint8_t* from, int count, uint32_t key) {
+  constexpr int kLanes = 32 / sizeof(P);
+  __m256i keys;
+  if constexpr (sizeof(P) == 4) {
+    keys = _mm256_set1_epi32(static_cast<int>(key));
+  } else if constexpr (sizeof(P) == 2) {
+    keys = _mm256_set1_epi16(static_cast<short>(key & 0xFFFF));
+  } else {
+    keys = _mm256_set1_epi8(static_cast<char>(key & 0xFF));
+  }
+  // Every block is blended without a test, except that with 4-byte pixels
+  // a block holding no key-coloured pixel is stored without reading the
+  // destination (large pixels make that saving outweigh the branch).
+  int i = 0;
+  for (; i + 2 * kLanes <= count; i += 2 * kLanes) {
+    const auto* in = reinterpret_cast<const __m256i*>(from + static_cast<size_t>(i) * sizeof(P));
+    auto* out = reinterpret_cast<__m256i*>(to + static_cast<size_t>(i) * sizeof(P));
+    __m256i s0 = _mm256_loadu_si256(in), s1 = _mm256_loadu_si256(in + 1);
+    __m256i e0 = equalKey<P>(s0, keys), e1 = equalKey<P>(s1, keys);
+    if constexpr (sizeof(P) == 4) {
+      __m256i any = _mm256_or_si256(e0, e1);
+      if (_mm256_testz_si256(any, any)) {
+        _mm256_storeu_si256(out, s0);
+        _mm256_storeu_si256(out + 1, s1);
+        continue;
+      }
+    }
+    _mm256_storeu_si256(out, _mm256_blendv_epi8(s0, _mm256_loadu_si256(out), e0));
+    _mm256_storeu_si256(out + 1, _mm256_blendv_epi8(s1, _mm256_loadu_si256(out + 1), e1));
+  }
+  copyKeyedWide<P>(to + static_cast<size_t>(i) * sizeof(P), from + static_cast<size_t>(i) * sizeof(P), count - i,
+                   key);
+}
+
+bool hasAvx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
+
+template <class P>
+void copyKeyedBest(uint8_t* to, const uint8_t* from, int count, uint32_t key) {
+#if defined(PIXEL_ROWS_AVX2)
+  if (hasAvx2()) return copyKeyedAvx2<P>(to, from, count, key);
+#endif
+  copyKeyedWide<P>(to, from, count, key);
+}
+
+}  // namespace
+
+void copyKeyedNarrow(uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key) {
+  switch (bytes) {
+    case 1:
+      return copyKeyedWide<uint8_t>(to, from, count, key);
+    case 2:
+      return copyKeyedWide<uint16_t>(to, from, count, key);
+    case 3:
+      return copyKeyed24(to, from, count, key);
+    default:
+      return copyKeyedWide<uint32_t>(to, from, count, key);
+  }
+}
+
+void copyKeyed(uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key) {
+  switch (bytes) {
+    case 1:
+      return copyKeyedBest<uint8_t>(to, from, count, key);
+    case 2:
+      return copyKeyedBest<uint16_t>(to, from, count, key);
+    case 3:
+      return copyKeyed24(to, from, count, key);
+    default:
+      return copyKeyedBest<uint32_t>(to, from, count, key);
+  }
+}
+
+}  // namespace platform::pixelrows

@@ -1,0 +1,43 @@
+// Keyed row copies against a pixel-by-pixel copy, for every pixel size, row
+// length and alignment.
+#include "platform/pixel_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+TEST(PixelRows, KeyedCopyLeavesKeyedPixelsAndCopiesTheRest) {
+  std::mt19937 rng(5);
+  for (int bytes = 1; bytes <= 4; ++bytes) {
+    for (int trial = 0; trial < 200; ++trial) {
+      int count = static_cast<int>(rng() % 150), offset = static_cast<int>(rng() % 4);
+      uint32_t key = rng() & (bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1u);
+      std::vector<uint8_t> from(static_cast<size_t>(count * bytes + 8)), to(from.size()), want;
+      for (size_t i = 0; i < from.size(); ++i) {
+        from[i] = static_cast<uint8_t>(rng());
+        to[i] = static_cast<uint8_t>(rng());
+      }
+      for (int i = 0; i < count; ++i) {
+        if (rng() % (trial % 2 == 0 ? 3 : 40) == 0) std::memcpy(&from[static_cast<size_t>(offset + i * bytes)], &key, static_cast<size_t>(bytes));
+      }
+      want = to;
+      for (int i = 0; i < count; ++i) {
+        size_t o = static_cast<size_t>(offset + i * bytes);
+        uint32_t v = 0;
+        std::memcpy(&v, &from[o], static_cast<size_t>(bytes));
+        if (v != key) std::memcpy(&want[o], &from[o], static_cast<size_t>(bytes));
+      }
+      std::vector<uint8_t> narrow = to;
+      platform::pixelrows::copyKeyed(to.data() + offset, from.data() + offset, count, bytes, key);
+      platform::pixelrows::copyKeyedNarrow(narrow.data() + offset, from.data() + offset, count, bytes, key);
+      ASSERT_EQ(to, want) << "bytes " << bytes << " count " << count;
+      ASSERT_EQ(narrow, want) << "bytes " << bytes << " count " << count;
+    }
+  }
+}
+
+}  // namespace
