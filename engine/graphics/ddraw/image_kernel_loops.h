@@ -6,6 +6,7 @@
 // 32-bit word.  The loops only test the key, the alpha byte and the counters.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,7 +48,7 @@ struct CallValues {
 #endif
 
   CallValues(const L& layout, const ImageBlit& b) : lay(layout) {
-    p = static_cast<uint32_t>(b.blendParam) & 0xFF;
+    p = static_cast<uint32_t>(std::clamp(b.blendParam, 0, 255));
     const int32_t* t = b.multiplyTable;
     uint32_t q = (L::kBytes == 4 ? 256u : 255u) - p;
     rowP = t + p * 256;

@@ -6,6 +6,7 @@
 // copy.
 #include "engine/graphics/ddraw/image_kernels.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "engine/graphics/draw_screen_state.h"
@@ -166,7 +167,7 @@ uint8_t ParamClasses(int p) {
 const Entry* Find(uint8_t layout, int mode, const ImageBlit& b) {
   bool plane = b.alpha != nullptr;
   bool mod = b.modulateColor != 0xFFFFFFFFu;
-  uint8_t params = ParamClasses(b.blendParam);
+  uint8_t params = ParamClasses(std::clamp(b.blendParam, 0, 255));
   for (const Entry& e : kEntries) {
     if ((e.layouts & layout) == 0 || e.mode != mode) continue;
     if (!Matches(e.plane, plane) || !Matches(e.mod, mod)) continue;

@@ -6,6 +6,7 @@
 // pixels give.
 #include "engine/graphics/software/flat_kernels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/graphics/draw_screen_state.h"
@@ -307,7 +308,7 @@ FlatBlend ChooseFlatBlend(FlatRuleSet set, ScreenLayout layout, const PixelForma
                           int blendParam, int fastBlend, uint32_t color, const int32_t* multiplyTable) {
   FlatBlend b{};
   b.color = color;
-  b.p = static_cast<uint32_t>(blendParam) & 0xFF;
+  b.p = static_cast<uint32_t>(std::clamp(blendParam, 0, 255));
   b.rowQ = multiplyTable + (255 - b.p) * 256;
   b.rule = FindRule(set, layout, blendMode, static_cast<int>(b.p), fastBlend != 0);
   switch (layout) {

@@ -204,6 +204,13 @@ TEST(ImageKernels, WorkedValuesOn16BitScreens) {
   EXPECT_EQ(one.Run(L, BlendAdd, {.fast = 1, .p = 255}, 0xFFFF, 0xFFFF), 0xFFFFu);
   for (int mode : {5, 6, 7}) EXPECT_EQ(one.Run(L, mode, {}, 0xFFFF, 0x1234), 0x1234u);
 
+  // 5:5:5: red's carry out of an add lands in the unused bit 15.
+  const ScreenLayout M = ScreenLayout::Rgb555;
+  EXPECT_EQ(one.Run(M, BlendAlpha, {.p = 128}, 0x7FFF, 0), 0x3DEFu);
+  EXPECT_EQ(one.Run(M, BlendAdd, {.p = 255}, 0x7FFF, 0x7FFF), 0xFFFFu);
+  EXPECT_EQ(one.Run(M, BlendSub, {.p = 255}, 0x7FFF, 0x7FFF), 0x0421u);
+  EXPECT_EQ(one.Run(M, BlendMul, {}, 0x7FFF, 0x9234), 0x1234u);
+
   // Generic layout: BlendNone with a plane is a plain copy; BlendAlpha with a
   // plane blends with p even where A is 0.
   ImageKernelResult r;
