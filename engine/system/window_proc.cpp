@@ -47,13 +47,9 @@ void PostCloseOnce() {
   platform::postMessage(s.mainWindow, msg::Close, 0, 0);
 }
 
-// Rebuilds every display object after the full-screen window came back.
-void RunActivationRestoreChain() {
-  ReleaseDirect3D();
-  ReleaseMaskSurface();
-  ReleaseMainSurfaces();
-  TermDirectInput();
-  ReleaseDirectDraw();
+// The second half of both restore chains: the display objects made again,
+// a cleared frame shown, and every graph, movie and the mask restored.
+void RebuildDisplayObjects() {
   ReacquireDirectDraw();
   CreateMainSurfaces();
   RestoreScreenPalette();
@@ -66,6 +62,16 @@ void RunActivationRestoreChain() {
   RestoreMaskSurface();
 }
 
+// Rebuilds every display object after the full-screen window came back.
+void RunActivationRestoreChain() {
+  ReleaseDirect3D();
+  ReleaseMaskSurface();
+  ReleaseMainSurfaces();
+  TermDirectInput();
+  ReleaseDirectDraw();
+  RebuildDisplayObjects();
+}
+
 // Rebuilds every display object after the desktop's display mode changed.
 void RunDisplayChangeRestoreChain() {
   ReleaseMovieSurfaces();
@@ -74,16 +80,7 @@ void RunDisplayChangeRestoreChain() {
   ReleaseMainSurfaces();
   ReleaseDirectDraw();
   TermDirectInput();
-  ReacquireDirectDraw();
-  CreateMainSurfaces();
-  RestoreScreenPalette();
-  G_DDraw_SetDrawTarget(GetDrawTarget());
-  ReacquireDirect3D();
-  ClearDrawTarget();
-  PresentScreen();
-  FlagAllGraphsLost();
-  RestoreMovieSurfaces();
-  RestoreMaskSurface();
+  RebuildDisplayObjects();
 }
 
 void OnActivate(int becomingActive) {
