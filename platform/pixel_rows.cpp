@@ -134,6 +134,9 @@ __attribute__((target("avx2"))) void copyKeyedAvx2(uint8_t* to, const uint8_t* f
     _mm256_storeu_si256(out, _mm256_blendv_epi8(s0, _mm256_loadu_si256(out), e0));
     _mm256_storeu_si256(out + 1, _mm256_blendv_epi8(s1, _mm256_loadu_si256(out + 1), e1));
   }
+  // Leave the upper halves of the vector registers clean: code without
+  // 32-byte vectors runs slower after them otherwise.
+  _mm256_zeroupper();
   copyKeyedWide<P>(to + static_cast<size_t>(i) * sizeof(P), from + static_cast<size_t>(i) * sizeof(P), count - i,
                    key);
 }
