@@ -1,6 +1,7 @@
-// Keyed row copies: 32 bytes a step where the processor has AVX2, else 16
-// bytes a step with SSE2 (the lanes equal to the key keep the destination),
-// the rest pixel by pixel.
+// Keyed row copies: 64 bytes a step with store masks where the processor has
+// AVX-512BW, 32 bytes a step where it has AVX2, else 16 bytes a step with
+// SSE2 (the lanes equal to the key keep the destination), the rest pixel by
+// pixel.
 #include "platform/pixel_rows.h"
 
 #include <cstddef>
@@ -145,42 +146,110 @@ bool hasAvx2() {
   static const bool yes = __builtin_cpu_supports("avx2");
   return yes;
 }
+
+// With 64-byte vectors and per-lane store masks the destination is never
+// read: each step loads the source and stores the lanes that differ from
+// the key, which runs as fast as a plain copy.
+template <class P>
+__attribute__((target("avx512f,avx512bw"))) inline void copyKeyedStepAvx512(uint8_t* out, const uint8_t* in,
+                                                                             uint64_t lanes, uint32_t key) {
+  if constexpr (sizeof(P) == 4) {
+    __m512i s = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(lanes), in);
+    __mmask16 keep = _mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(lanes), s,
+                                                   _mm512_set1_epi32(static_cast<int>(key)));
+    _mm512_mask_storeu_epi32(out, keep, s);
+  } else if constexpr (sizeof(P) == 2) {
+    __m512i s = _mm512_maskz_loadu_epi16(static_cast<__mmask32>(lanes), in);
+    __mmask32 keep = _mm512_mask_cmpneq_epi16_mask(static_cast<__mmask32>(lanes), s,
+                                                   _mm512_set1_epi16(static_cast<short>(key & 0xFFFF)));
+    _mm512_mask_storeu_epi16(out, keep, s);
+  } else {
+    __m512i s = _mm512_maskz_loadu_epi8(static_cast<__mmask64>(lanes), in);
+    __mmask64 keep = _mm512_mask_cmpneq_epi8_mask(static_cast<__mmask64>(lanes), s,
+                                                  _mm512_set1_epi8(static_cast<char>(key & 0xFF)));
+    _mm512_mask_storeu_epi8(out, keep, s);
+  }
+}
+
+// With 64-byte vectors and per-lane store masks the destination is never
+// read: each step loads the source and stores the lanes that differ from
+// the key, which runs about as fast as a plain copy.
+template <class P>
+__attribute__((target("avx512f,avx512bw"))) void copyKeyedAvx512(uint8_t* to, const uint8_t* from, int count,
+                                                                  uint32_t key) {
+  constexpr int kLanes = 64 / sizeof(P);
+  constexpr uint64_t kAll = kLanes == 64 ? ~0ull : (1ull << kLanes) - 1;
+  int i = 0;
+  for (; i + 2 * kLanes <= count; i += 2 * kLanes) {
+    copyKeyedStepAvx512<P>(to + static_cast<size_t>(i) * sizeof(P), from + static_cast<size_t>(i) * sizeof(P), kAll,
+                           key);
+    copyKeyedStepAvx512<P>(to + static_cast<size_t>(i + kLanes) * sizeof(P),
+                           from + static_cast<size_t>(i + kLanes) * sizeof(P), kAll, key);
+  }
+  for (; i + kLanes <= count; i += kLanes) {
+    copyKeyedStepAvx512<P>(to + static_cast<size_t>(i) * sizeof(P), from + static_cast<size_t>(i) * sizeof(P), kAll,
+                           key);
+  }
+  // The last lanes load and store under a mask, so nothing past the row is
+  // touched.
+  if (i < count) {
+    copyKeyedStepAvx512<P>(to + static_cast<size_t>(i) * sizeof(P), from + static_cast<size_t>(i) * sizeof(P),
+                           (1ull << (count - i)) - 1, key);
+  }
+  _mm256_zeroupper();
+}
+
+bool hasAvx512bw() {
+  static const bool yes = __builtin_cpu_supports("avx512bw");
+  return yes;
+}
 #endif
 
 template <class P>
-void copyKeyedBest(uint8_t* to, const uint8_t* from, int count, uint32_t key) {
+void copyKeyedUsing(VectorWidth width, uint8_t* to, const uint8_t* from, int count, uint32_t key) {
 #if defined(PIXEL_ROWS_AVX2)
-  if (hasAvx2()) return copyKeyedAvx2<P>(to, from, count, key);
+  if (width == VectorWidth::Bytes64) return copyKeyedAvx512<P>(to, from, count, key);
+  if (width == VectorWidth::Bytes32) return copyKeyedAvx2<P>(to, from, count, key);
 #endif
+  (void)width;
   copyKeyedWide<P>(to, from, count, key);
+}
+
+VectorWidth widestVectors() {
+  static const VectorWidth widest = processorHas(VectorWidth::Bytes64)   ? VectorWidth::Bytes64
+                                    : processorHas(VectorWidth::Bytes32) ? VectorWidth::Bytes32
+                                                                         : VectorWidth::Bytes16;
+  return widest;
 }
 
 }  // namespace
 
-void copyKeyedNarrow(uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key) {
+bool processorHas(VectorWidth width) {
+  switch (width) {
+    case VectorWidth::Bytes16: return true;
+#if defined(PIXEL_ROWS_AVX2)
+    case VectorWidth::Bytes32: return hasAvx2();
+    case VectorWidth::Bytes64: return hasAvx512bw();
+#endif
+    default: return false;
+  }
+}
+
+void copyKeyedWith(VectorWidth width, uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key) {
   switch (bytes) {
     case 1:
-      return copyKeyedWide<uint8_t>(to, from, count, key);
+      return copyKeyedUsing<uint8_t>(width, to, from, count, key);
     case 2:
-      return copyKeyedWide<uint16_t>(to, from, count, key);
+      return copyKeyedUsing<uint16_t>(width, to, from, count, key);
     case 3:
       return copyKeyed24(to, from, count, key);
     default:
-      return copyKeyedWide<uint32_t>(to, from, count, key);
+      return copyKeyedUsing<uint32_t>(width, to, from, count, key);
   }
 }
 
 void copyKeyed(uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key) {
-  switch (bytes) {
-    case 1:
-      return copyKeyedBest<uint8_t>(to, from, count, key);
-    case 2:
-      return copyKeyedBest<uint16_t>(to, from, count, key);
-    case 3:
-      return copyKeyed24(to, from, count, key);
-    default:
-      return copyKeyedBest<uint32_t>(to, from, count, key);
-  }
+  copyKeyedWith(widestVectors(), to, from, count, bytes, key);
 }
 
 }  // namespace platform::pixelrows

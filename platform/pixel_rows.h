@@ -7,9 +7,14 @@
 namespace platform::pixelrows {
 
 // Copies `count` pixels of `bytes` bytes (1 to 4) from `from` to `to`, except
-// those whose value equals `key`.  The rows must not overlap.
+// those whose value equals `key`.  The rows must not overlap.  Uses the
+// widest vectors the processor has.
 void copyKeyed(uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key);
-// The same without 32-byte vectors, as processors without them run it.
-void copyKeyedNarrow(uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key);
+
+// The vector widths the copy can use, for tests of each.
+enum class VectorWidth { Bytes16, Bytes32, Bytes64 };
+bool processorHas(VectorWidth width);
+// The same copy with the given width (which the processor must have).
+void copyKeyedWith(VectorWidth width, uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key);
 
 }  // namespace platform::pixelrows

@@ -180,9 +180,16 @@ SurfaceResult Surface::copyFrom(int x, int y, Surface& source, const Rect& sourc
   // A copy within one surface may overlap: walk the rows away from the overlap.
   bool bottomUp = &source == this && y > sourceRect.top;
   // Whole rows of two surfaces with the same pitch are one block.
-  if (!keyed && &source != this && rowBytes == static_cast<size_t>(pitch_) && source.pitch_ == pitch_) {
-    std::memcpy(rowPointer(y), source.rowPointer(sourceRect.top), rowBytes * static_cast<size_t>(sourceRect.height()));
-    return SurfaceResult::Ok;
+  if (&source != this && rowBytes == static_cast<size_t>(pitch_) && source.pitch_ == pitch_) {
+    size_t pixels = static_cast<size_t>(sourceRect.width()) * static_cast<size_t>(sourceRect.height());
+    if (!keyed) {
+      std::memcpy(rowPointer(y), source.rowPointer(sourceRect.top), rowBytes * static_cast<size_t>(sourceRect.height()));
+      return SurfaceResult::Ok;
+    }
+    if (pixels <= static_cast<size_t>(INT32_MAX)) {
+      pixelrows::copyKeyed(rowPointer(y), source.rowPointer(sourceRect.top), static_cast<int>(pixels), bytes, key);
+      return SurfaceResult::Ok;
+    }
   }
   for (int i = 0; i < sourceRect.height(); ++i) {
     int row = bottomUp ? sourceRect.height() - 1 - i : i;

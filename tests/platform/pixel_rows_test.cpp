@@ -1,5 +1,5 @@
 // Keyed row copies against a pixel-by-pixel copy, for every pixel size, row
-// length and alignment.
+// length, alignment and every vector width the processor has.
 #include "platform/pixel_rows.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +31,15 @@ TEST(PixelRows, KeyedCopyLeavesKeyedPixelsAndCopiesTheRest) {
         std::memcpy(&v, &from[o], static_cast<size_t>(bytes));
         if (v != key) std::memcpy(&want[o], &from[o], static_cast<size_t>(bytes));
       }
-      std::vector<uint8_t> narrow = to;
+      using platform::pixelrows::VectorWidth;
+      for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
+        if (!platform::pixelrows::processorHas(width)) continue;
+        std::vector<uint8_t> got = to;
+        platform::pixelrows::copyKeyedWith(width, got.data() + offset, from.data() + offset, count, bytes, key);
+        ASSERT_EQ(got, want) << "bytes " << bytes << " count " << count << " width " << static_cast<int>(width);
+      }
       platform::pixelrows::copyKeyed(to.data() + offset, from.data() + offset, count, bytes, key);
-      platform::pixelrows::copyKeyedNarrow(narrow.data() + offset, from.data() + offset, count, bytes, key);
       ASSERT_EQ(to, want) << "bytes " << bytes << " count " << count;
-      ASSERT_EQ(narrow, want) << "bytes " << bytes << " count " << count;
     }
   }
 }
