@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/font/shift_jis.h"
+#include "engine/graphics/screen_color.h"
 #include "engine/system/app_log.h"
 #include "engine/system/clock.h"
 #include "engine/system/message_pump.h"
@@ -28,11 +29,12 @@ constexpr uint64_t kOpenStatusPumpUs = 2000;
 // Most candidates kept from one list.
 constexpr size_t kCandidateMax = 4096;
 
-constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g << 8 | b; }
-
-constexpr uint32_t kInputTextColors[kInputTextColorCount] = {
-    Rgb(255, 255, 255), Rgb(255, 255, 255), Rgb(255, 255, 0),  Rgb(0, 255, 255),
-    Rgb(255, 255, 255), Rgb(255, 50, 50),   Rgb(255, 255, 20),
+// The colours of input text, as red, green, blue; kept as screen values.
+struct InputTextColor {
+  int red, green, blue;
+};
+constexpr InputTextColor kInputTextColors[kInputTextColorCount] = {
+    {255, 255, 255}, {255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {255, 255, 255}, {255, 50, 50}, {255, 255, 20},
 };
 
 int NextIndex(int index) { return index == kInputRingSize - 1 ? 0 : index + 1; }
@@ -125,7 +127,10 @@ int ResetTextInput() {
   FreeCandidates();
   for (LineEditRecord& r : g_text.lineEdits) std::free(r.text);
   g_text = TextInputState{};
-  std::copy(std::begin(kInputTextColors), std::end(kInputTextColors), g_text.colors);
+  for (int i = 0; i < kInputTextColorCount; ++i) {
+    const InputTextColor& c = kInputTextColors[i];
+    g_text.colors[i] = static_cast<uint32_t>(MakeScreenColor(c.red, c.green, c.blue));
+  }
   g_text.activeLineEdit = -1;
   g_text.blinkRestartTime = 0;
   g_text.blinkPeriod = kCaretBlinkPeriodMs;
