@@ -25,36 +25,6 @@ void SetChannel(uint32_t mask, uint8_t* width, uint8_t* shift, uint32_t* out) {
   *out = mask;
 }
 
-// The pixels of any layout drawn into a 24-bit top-down bitmap and copied
-// into a block of their own.
-void* DrawAs24(const gdi::BitmapInfo& info, const void* pixels, int64_t rowBytes) {
-  const int rows = info.height < 0 ? -info.height : info.height;
-  gdi::BitmapInfo target;
-  target.width = info.width;
-  target.height = -rows;
-  target.bitCount = 24;
-  gdi::Bitmap* section = gdi::createDIBSection(target);
-  gdi::DeviceContext* dc = gdi::createMemoryDC();
-  if (section == nullptr || dc == nullptr) {
-    delete section;
-    delete dc;
-    WriteAppLog("ＤＩＢの作成に失敗しました3\n");
-    return nullptr;
-  }
-  dc->select(section);
-  gdi::setDIBitsToDevice(dc, 0, 0, info, pixels);
-  dc->select(nullptr);
-  void* block = std::malloc(static_cast<size_t>(rowBytes * rows));
-  if (block == nullptr) {
-    WriteAppLog("２４ビットカラー化したグラフィックを格納するメモリ領域の確保に失敗しました\n");
-  } else {
-    std::memcpy(block, section->bits(), static_cast<size_t>(rowBytes * rows));
-  }
-  delete dc;
-  delete section;
-  return block;
-}
-
 // Makes the section for a wanted format and draws the pixels into it.
 // `sixteenBitFallback`: a 16-bit request may be served in 24 bits.
 gdi::Bitmap* MakeSection(const gdi::BitmapInfo& loaded, const void* pixels, int mirror,
@@ -106,6 +76,38 @@ gdi::Bitmap* MakeSection(const gdi::BitmapInfo& loaded, const void* pixels, int 
 }
 
 }  // namespace
+
+// The pixels of any layout drawn into a 24-bit top-down bitmap and copied
+// into a block of their own.
+void* DrawBitmapAs24(const gdi::BitmapInfo& info, const void* pixels, int64_t rowBytes) {
+  const int rows = info.height < 0 ? -info.height : info.height;
+  gdi::BitmapInfo target;
+  target.width = info.width;
+  target.height = -rows;
+  target.bitCount = 24;
+  gdi::Bitmap* section = gdi::createDIBSection(target);
+  gdi::DeviceContext* dc = gdi::createMemoryDC();
+  if (section == nullptr || dc == nullptr) {
+    delete section;
+    delete dc;
+    WriteAppLog("ＤＩＢの作成に失敗しました3\n");
+    return nullptr;
+  }
+  dc->select(section);
+  gdi::setDIBitsToDevice(dc, 0, 0, info, pixels);
+  dc->select(nullptr);
+  const int64_t bytes = rowBytes * rows;
+  void* block = bytes > 0 ? std::malloc(static_cast<size_t>(bytes)) : nullptr;
+  if (block == nullptr) {
+    WriteAppLog("２４ビットカラー化したグラフィックを格納するメモリ領域の確保に失敗しました\n");
+  } else {
+    std::memcpy(block, section->bits(), static_cast<size_t>(rowBytes * rows));
+  }
+  delete dc;
+  delete section;
+  return block;
+}
+
 
 int ConvertImageToBitmap(const GraphImage* image, gdi::BitmapInfo* info, void** pixels, int copy) {
   *info = gdi::BitmapInfo{};
@@ -184,7 +186,7 @@ int ConvertBitmapToImage(const gdi::BitmapInfo* info, void* pixels, GraphImage* 
     return copy;
   }
   const int64_t rowBytes = gdi::bitmapRowBytes(info->width, 24);
-  void* block = DrawAs24(*info, pixels, rowBytes);
+  void* block = DrawBitmapAs24(*info, pixels, rowBytes);
   if (block == nullptr) {
     *image = GraphImage{};
     return -1;

@@ -4,6 +4,8 @@
 // right and in a wanted pixel format.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/graphics/graph_image.h"
 #include "engine/graphics/pixel_format.h"
 
@@ -16,6 +18,10 @@ class Bitmap;
 // picture's own pixels are handed out (plain 24-bit, `copy` not 1, rows
 // already whole 32-bit words); 1 when new pixels (std::malloc) were made;
 // -1 when memory ran out.
+// The pixels of any bitmap layout drawn into a 24-bit top-down block of
+// their own (rows of `rowBytes24`); null when that cannot be made.
+void* DrawBitmapAs24(const platform::gdi::BitmapInfo& info, const void* pixels, int64_t rowBytes24);
+
 int ConvertImageToBitmap(const GraphImage* image, platform::gdi::BitmapInfo* info, void** pixels,
                          int copy);
 // Describes the bitmap as a picture.  0 when the picture uses the given pixel

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/graphics/gdi_picture.h"
 #include "engine/graphics/loaders/image_loaders.h"
 #include "engine/graphics/loaders/loader_stream.h"
 #include "engine/system/app_log.h"
@@ -109,35 +110,6 @@ void* TakeRows24(uint8_t* data, const gdi::BitmapInfo& info, int64_t rowBytes) {
   return flipped;
 }
 
-// Every other layout drawn into a 24-bit top-down bitmap and copied out.
-void* DrawInto24(const uint8_t* data, const gdi::BitmapInfo& info, int64_t rowBytes24) {
-  const int rows = info.height < 0 ? -info.height : info.height;
-  gdi::BitmapInfo target;
-  target.width = info.width;
-  target.height = -rows;
-  target.bitCount = 24;
-  gdi::Bitmap* section = gdi::createDIBSection(target);
-  gdi::DeviceContext* dc = gdi::createMemoryDC();
-  if (section == nullptr || dc == nullptr) {
-    delete section;
-    delete dc;
-    WriteAppLog("ＤＩＢの作成に失敗しました3\n");
-    return nullptr;
-  }
-  dc->select(section);
-  gdi::setDIBitsToDevice(dc, 0, 0, info, data);
-  dc->select(nullptr);
-  void* pixels = AllocatePixels(rowBytes24 * rows);
-  if (pixels == nullptr) {
-    WriteAppLog("２４ビットカラー化したグラフィックを格納するメモリ領域の確保に失敗しました\n");
-  } else {
-    std::memcpy(pixels, section->bits(), static_cast<size_t>(rowBytes24 * rows));
-  }
-  delete dc;
-  delete section;
-  return pixels;
-}
-
 }  // namespace
 
 int LoadBmpImage(const StreamFunctionSet* set, GraphImage* image) {
@@ -167,7 +139,7 @@ int LoadBmpImage(const StreamFunctionSet* set, GraphImage* image) {
   if (info.bitCount == 24 && info.compression == gdi::BitmapCompression::None) {
     pixels = TakeRows24(data, info, rowBytes24);
   } else {
-    pixels = DrawInto24(data, info, rowBytes24);
+    pixels = DrawBitmapAs24(info, data, rowBytes24);
     std::free(data);
   }
   if (pixels == nullptr) return -1;
