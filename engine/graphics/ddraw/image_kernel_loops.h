@@ -12,23 +12,14 @@
 #include <cstring>
 
 #include "engine/graphics/ddraw/image_kernels.h"
+#include "engine/graphics/software/pixel_access.h"
 #include "engine/graphics/software/pixel_rules.h"
 #include "engine/graphics/software/pixel_rules_sse2.h"
 
 namespace imagekernel {
 
-template <class P>
-inline uint32_t Load(const uint8_t* p) {
-  P v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class P>
-inline void Store(uint8_t* p, uint32_t v) {
-  P out = static_cast<P>(v);
-  std::memcpy(p, &out, sizeof out);
-}
+using pixelaccess::Load;
+using pixelaccess::Store;
 
 // What every rule reads of a call, prepared once.
 template <class L>

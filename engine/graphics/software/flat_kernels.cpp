@@ -10,21 +10,12 @@
 #include <cstring>
 
 #include "engine/graphics/draw_screen_state.h"
+#include "engine/graphics/software/pixel_access.h"
 
 namespace {
 
-template <class P>
-inline uint32_t Load(const uint8_t* p) {
-  P v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class P>
-inline void Store(uint8_t* p, uint32_t v) {
-  P out = static_cast<P>(v);
-  std::memcpy(p, &out, sizeof out);
-}
+using pixelaccess::Load;
+using pixelaccess::Store;
 
 // ---------------------------------------------------------------------------
 // Span loops.
