@@ -19,58 +19,58 @@ void PutLe32(std::string* out, uint32_t v) {
   PutLe16(out, v >> 16);
 }
 
-std::string BmpFile(const BmpSpec& spec) {
+std::string BmpFile(const BmpLayout& layout) {
   std::string info;
-  PutLe32(&info, static_cast<uint32_t>(spec.headerSize));
-  PutLe32(&info, static_cast<uint32_t>(spec.width));
-  PutLe32(&info, static_cast<uint32_t>(spec.height));
+  PutLe32(&info, static_cast<uint32_t>(layout.headerSize));
+  PutLe32(&info, static_cast<uint32_t>(layout.width));
+  PutLe32(&info, static_cast<uint32_t>(layout.height));
   PutLe16(&info, 1);
-  PutLe16(&info, static_cast<uint32_t>(spec.bits));
-  PutLe32(&info, spec.compression);
-  PutLe32(&info, spec.imageSize);
+  PutLe16(&info, static_cast<uint32_t>(layout.bits));
+  PutLe32(&info, layout.compression);
+  PutLe32(&info, layout.imageSize);
   PutLe32(&info, 2835);
   PutLe32(&info, 2835);
-  PutLe32(&info, spec.colorsUsed);
+  PutLe32(&info, layout.colorsUsed);
   PutLe32(&info, 0);
   std::string masks;
-  for (uint32_t m : spec.masks) PutLe32(&masks, m);
-  if (spec.headerSize > 40) {
+  for (uint32_t m : layout.masks) PutLe32(&masks, m);
+  if (layout.headerSize > 40) {
     info += masks;
-    info.resize(static_cast<size_t>(spec.headerSize), '\0');
-  } else if (spec.compression == 3) {
+    info.resize(static_cast<size_t>(layout.headerSize), '\0');
+  } else if (layout.compression == 3) {
     info += masks;
   }
-  for (uint32_t c : spec.palette) PutLe32(&info, c & 0xFFFFFF);  // blue, green, red, 0
+  for (uint32_t c : layout.palette) PutLe32(&info, c & 0xFFFFFF);  // blue, green, red, 0
   std::string file = "BM";
-  PutLe32(&file, static_cast<uint32_t>(14 + info.size() + spec.pixels.size()));
+  PutLe32(&file, static_cast<uint32_t>(14 + info.size() + layout.pixels.size()));
   PutLe32(&file, 0);
   PutLe32(&file, static_cast<uint32_t>(14 + info.size()));
-  return file + info + spec.pixels;
+  return file + info + layout.pixels;
 }
 
-std::string TgaFile(const TgaSpec& spec) {
+std::string TgaFile(const TgaSpec& layout) {
   std::string out;
   out.push_back(0);
-  out.push_back(static_cast<char>(spec.colorMapType));
-  out.push_back(static_cast<char>(spec.type));
-  PutLe16(&out, static_cast<uint32_t>(spec.mapFirst));
-  PutLe16(&out, static_cast<uint32_t>(spec.mapLength));
-  out.push_back(static_cast<char>(spec.mapEntryBits));
+  out.push_back(static_cast<char>(layout.colorMapType));
+  out.push_back(static_cast<char>(layout.type));
+  PutLe16(&out, static_cast<uint32_t>(layout.mapFirst));
+  PutLe16(&out, static_cast<uint32_t>(layout.mapLength));
+  out.push_back(static_cast<char>(layout.mapEntryBits));
   PutLe16(&out, 0);
   PutLe16(&out, 0);
-  PutLe16(&out, static_cast<uint32_t>(spec.width));
-  PutLe16(&out, static_cast<uint32_t>(spec.height));
-  out.push_back(static_cast<char>(spec.pixelBits));
-  out.push_back(static_cast<char>(spec.descriptor));
-  out += spec.colorMap + spec.data;
-  if (!spec.footer) return out;
+  PutLe16(&out, static_cast<uint32_t>(layout.width));
+  PutLe16(&out, static_cast<uint32_t>(layout.height));
+  out.push_back(static_cast<char>(layout.pixelBits));
+  out.push_back(static_cast<char>(layout.descriptor));
+  out += layout.colorMap + layout.data;
+  if (!layout.footer) return out;
   uint32_t extension = 0;
-  if (spec.attributeType >= 0) {
+  if (layout.attributeType >= 0) {
     extension = static_cast<uint32_t>(out.size());
     std::string area(495, '\0');
     area[0] = static_cast<char>(495 & 0xFF);  // the area's own size
     area[1] = static_cast<char>(495 >> 8);
-    area[494] = static_cast<char>(spec.attributeType);
+    area[494] = static_cast<char>(layout.attributeType);
     out += area;
   }
   PutLe32(&out, extension);
@@ -79,24 +79,24 @@ std::string TgaFile(const TgaSpec& spec) {
   return out;
 }
 
-std::string DdsFile(const DdsSpec& spec) {
+std::string DdsFile(const DdsSpec& layout) {
   std::string out = "DDS ";
   std::string h;
   PutLe32(&h, 124);
-  PutLe32(&h, 0x1007 | spec.flags);
-  PutLe32(&h, static_cast<uint32_t>(spec.height));
-  PutLe32(&h, static_cast<uint32_t>(spec.width));
-  PutLe32(&h, spec.pitch);
+  PutLe32(&h, 0x1007 | layout.flags);
+  PutLe32(&h, static_cast<uint32_t>(layout.height));
+  PutLe32(&h, static_cast<uint32_t>(layout.width));
+  PutLe32(&h, layout.pitch);
   PutLe32(&h, 0);
   PutLe32(&h, 0);
   for (int i = 0; i < 11; ++i) PutLe32(&h, 0);
   PutLe32(&h, 32);
-  PutLe32(&h, spec.formatFlags);
-  PutLe32(&h, spec.fourCC);
-  PutLe32(&h, spec.bits);
-  for (uint32_t m : spec.masks) PutLe32(&h, m);
+  PutLe32(&h, layout.formatFlags);
+  PutLe32(&h, layout.fourCC);
+  PutLe32(&h, layout.bits);
+  for (uint32_t m : layout.masks) PutLe32(&h, m);
   h.resize(124, '\0');
-  return out + h + spec.pixels;
+  return out + h + layout.pixels;
 }
 
 std::string BgraFile(uint32_t layout, int width, int height, const std::string& pixels) {

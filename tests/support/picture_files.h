@@ -16,7 +16,7 @@ namespace testsupport {
 void PutLe16(std::string* out, uint32_t v);
 void PutLe32(std::string* out, uint32_t v);
 
-struct BmpSpec {
+struct BmpLayout {
   int headerSize = 40;
   int width = 1;
   int height = 1;  // negative: top-down
@@ -28,7 +28,7 @@ struct BmpSpec {
   uint32_t imageSize = 0;
   std::string pixels;  // rows as the file holds them
 };
-std::string BmpFile(const BmpSpec& spec);
+std::string BmpFile(const BmpLayout& layout);
 
 struct TgaSpec {
   int type = 2;
@@ -47,7 +47,7 @@ struct TgaSpec {
   bool footer = false;
   int attributeType = -1;
 };
-std::string TgaFile(const TgaSpec& spec);
+std::string TgaFile(const TgaSpec& layout);
 
 struct DdsSpec {
   int width = 1;
@@ -60,7 +60,7 @@ struct DdsSpec {
   uint32_t masks[4] = {0xFF0000, 0xFF00, 0xFF, 0};
   std::string pixels;
 };
-std::string DdsFile(const DdsSpec& spec);
+std::string DdsFile(const DdsSpec& layout);
 
 std::string BgraFile(uint32_t layout, int width, int height, const std::string& pixels);
 

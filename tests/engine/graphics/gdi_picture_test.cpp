@@ -112,7 +112,7 @@ class DIBGraphTest : public testsupport::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     InitStreamFunctionSets();
-    testsupport::BmpSpec s;
+    testsupport::BmpLayout s;
     s.width = 3;
     s.height = -1;
     s.pixels = std::string("\x00\x00\xFF\x00\xFF\x00\xFF\x00\x00\x00\x00\x00", 12);  // red, green, blue
@@ -171,7 +171,7 @@ using DIBGraphFailureTest = GraphicsTest;  // a started engine, for its log
 TEST_F(DIBGraphFailureTest, FailuresGiveNullAndAreLogged) {
   EnableLog();
   EXPECT_EQ(CreateDIBGraphFromFile("missing.bmp", 0, nullptr), nullptr);
-  testsupport::WriteFileBytes("pic.bmp", testsupport::BmpFile(testsupport::BmpSpec{}) + std::string(4, '\0'));
+  testsupport::WriteFileBytes("pic.bmp", testsupport::BmpFile(testsupport::BmpLayout{}) + std::string(4, '\0'));
   platform::fault::inject("gdi.createDIBSection", platform::fault::Mode::Once);
   EXPECT_EQ(CreateDIBGraphFromFile("pic.bmp", 0, nullptr), nullptr);
   platform::fault::clearAll();
@@ -181,7 +181,7 @@ TEST_F(DIBGraphFailureTest, FailuresGiveNullAndAreLogged) {
 }
 
 TEST_F(DIBGraphTest, TheWindowShapeCoversThePicturesSetPixels) {
-  testsupport::BmpSpec s;
+  testsupport::BmpLayout s;
   s.width = 4;
   s.height = 2;  // bottom-up: the lower row first
   s.pixels = std::string("\x00\x00\x00\x01\x01\x01\x01\x01\x01\x00\x00\x00", 12) +

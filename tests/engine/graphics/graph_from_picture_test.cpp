@@ -54,7 +54,7 @@ class LoadGraphTest : public GraphicsTest {
     InstallDrawOpTable(kDrawOpHalfDirect3D, d3d);
   }
   static std::string Bitmap24(int width, int height, uint8_t value) {
-    testsupport::BmpSpec s;
+    testsupport::BmpLayout s;
     s.width = width;
     s.height = -height;
     s.pixels.assign(static_cast<size_t>((width * 3 + 3) / 4 * 4 * height), static_cast<char>(value));

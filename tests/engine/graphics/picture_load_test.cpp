@@ -43,7 +43,7 @@ class PictureLoadTest : public testsupport::EngineTest {
   }
   // A 24-bit bitmap file of the colours, top-down rows of `width`.
   static std::string Bitmap24(int width, const std::vector<uint32_t>& colours) {
-    testsupport::BmpSpec s;
+    testsupport::BmpLayout s;
     s.width = width;
     s.height = -static_cast<int>(colours.size()) / width;
     const int row = (width * 3 + 3) / 4 * 4;

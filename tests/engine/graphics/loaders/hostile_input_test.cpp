@@ -31,8 +31,8 @@ struct HostileCase {
   std::string bytes;
 };
 
-BmpSpec Bmp(int width, int height, int bits, std::string pixels = {}) {
-  BmpSpec s;
+BmpLayout Bmp(int width, int height, int bits, std::string pixels = {}) {
+  BmpLayout s;
   s.width = width;
   s.height = height;
   s.bits = bits;
@@ -45,7 +45,7 @@ void AddBmpCases(std::vector<HostileCase>* cases) {
   auto add = [&](const char* what, const std::string& bytes) {
     cases->push_back({std::string("bmp: ") + what, LoadBmpImage, bytes});
   };
-  auto spec = [](BmpSpec s, auto change) {
+  auto layout = [](BmpLayout s, auto change) {
     change(s);
     return BmpFile(s);
   };
@@ -53,8 +53,8 @@ void AddBmpCases(std::vector<HostileCase>* cases) {
   add("info header cut", good.substr(0, 30));
   add("pixel rows cut", good.substr(0, good.size() - 8));
   add("pixel data past the end", Patch32(good, 10, 0x7FFFFFF0));
-  add("a 12-byte header", spec(Bmp(2, 2, 24, good.substr(54)), [](BmpSpec& s) { s.headerSize = 12; }));
-  add("an unknown header size", spec(Bmp(2, 2, 24, good.substr(54)), [](BmpSpec& s) { s.headerSize = 64; }));
+  add("a 12-byte header", layout(Bmp(2, 2, 24, good.substr(54)), [](BmpLayout& s) { s.headerSize = 12; }));
+  add("an unknown header size", layout(Bmp(2, 2, 24, good.substr(54)), [](BmpLayout& s) { s.headerSize = 64; }));
   add("width 0", BmpFile(Bmp(0, 2, 24, good.substr(54))));
   add("height 0", BmpFile(Bmp(2, 0, 24, good.substr(54))));
   add("width 16385", BmpFile(Bmp(16385, 1, 24)));
@@ -62,13 +62,13 @@ void AddBmpCases(std::vector<HostileCase>* cases) {
   add("16384 x 16384 in a few bytes", BmpFile(Bmp(16384, 16384, 24, "abc")));
   add("2 bits a pixel", BmpFile(Bmp(2, 2, 2, good.substr(54))));
   add("0 bits a pixel", BmpFile(Bmp(2, 2, 0, good.substr(54))));
-  add("an embedded compression", spec(Bmp(2, 2, 24, good.substr(54)), [](BmpSpec& s) { s.compression = 4; }));
-  add("runs of 24-bit pixels", spec(Bmp(2, 2, 24, "\x01\x01\x00\x01"), [](BmpSpec& s) { s.compression = 1; }));
-  add("runs top-down", spec(Bmp(2, -2, 8, "\x01\x01\x00\x01"), [](BmpSpec& s) { s.compression = 1; }));
-  add("bit fields of 24 bits", spec(Bmp(2, 2, 24, good.substr(54)), [](BmpSpec& s) { s.compression = 3; }));
+  add("an embedded compression", layout(Bmp(2, 2, 24, good.substr(54)), [](BmpLayout& s) { s.compression = 4; }));
+  add("runs of 24-bit pixels", layout(Bmp(2, 2, 24, "\x01\x01\x00\x01"), [](BmpLayout& s) { s.compression = 1; }));
+  add("runs top-down", layout(Bmp(2, -2, 8, "\x01\x01\x00\x01"), [](BmpLayout& s) { s.compression = 1; }));
+  add("bit fields of 24 bits", layout(Bmp(2, 2, 24, good.substr(54)), [](BmpLayout& s) { s.compression = 3; }));
   add("bit-field masks cut",
-      spec(Bmp(1, 1, 32), [](BmpSpec& s) { s.compression = 3; }).substr(0, 14 + 40 + 6));
-  add("palette cut", spec(Bmp(2, 2, 8), [](BmpSpec& s) { s.palette.assign(10, 0x102030); }));
+      layout(Bmp(1, 1, 32), [](BmpLayout& s) { s.compression = 3; }).substr(0, 14 + 40 + 6));
+  add("palette cut", layout(Bmp(2, 2, 8), [](BmpLayout& s) { s.palette.assign(10, 0x102030); }));
 }
 
 void AddBgraCases(std::vector<HostileCase>* cases) {
@@ -100,7 +100,7 @@ void AddTgaCases(std::vector<HostileCase>* cases) {
   auto add = [&](const char* what, const std::string& bytes) {
     cases->push_back({std::string("tga: ") + what, LoadTgaImage, bytes});
   };
-  auto spec = [](TgaSpec s, auto change) {
+  auto layout = [](TgaSpec s, auto change) {
     change(s);
     return TgaFile(s);
   };
@@ -119,29 +119,29 @@ void AddTgaCases(std::vector<HostileCase>* cases) {
   add("grey pictures", TgaFile(Tga(3, 8, "abcd")));
   add("no picture", TgaFile(Tga(0, 24, "")));
   add("an origin", originX);
-  add("width 4096", spec(good, [](TgaSpec& s) { s.width = 4096; }));
-  add("width 0", spec(good, [](TgaSpec& s) { s.width = 0; }));
+  add("width 4096", layout(good, [](TgaSpec& s) { s.width = 4096; }));
+  add("width 0", layout(good, [](TgaSpec& s) { s.width = 0; }));
   add("8-bit true colour", TgaFile(Tga(2, 8, "abcd")));
   add("raw pixels cut", TgaFile(Tga(2, 24, std::string(11, 'x'))));
   add("runs that end early", TgaFile(Tga(10, 24, "\x81xyz")));
   add("a literal longer than the data", TgaFile(Tga(10, 24, "\x03xyzxyz")));
   add("a run without its value", TgaFile(Tga(10, 32, "\x83xy")));
-  add("alpha stated for 24 bits", spec(good, [](TgaSpec& s) {
+  add("alpha stated for 24 bits", layout(good, [](TgaSpec& s) {
         s.footer = true;
         s.attributeType = 3;
       }));
-  add("8-bit colour-map entries", spec(mapped, [](TgaSpec& s) {
+  add("8-bit colour-map entries", layout(mapped, [](TgaSpec& s) {
         s.mapEntryBits = 8;
         s.colorMap = "mm";
       }));
-  add("16-bit indexes", spec(mapped, [](TgaSpec& s) { s.pixelBits = 16; }));
-  add("a colour map past 256 entries", spec(mapped, [](TgaSpec& s) { s.mapFirst = 255; }));
-  add("colour-mapped without a colour map", spec(mapped, [](TgaSpec& s) {
+  add("16-bit indexes", layout(mapped, [](TgaSpec& s) { s.pixelBits = 16; }));
+  add("a colour map past 256 entries", layout(mapped, [](TgaSpec& s) { s.mapFirst = 255; }));
+  add("colour-mapped without a colour map", layout(mapped, [](TgaSpec& s) {
         s.colorMapType = 0;
         s.colorMap.clear();
       }));
   add("colour map cut", TgaFile(mapped).substr(0, 18 + 4));
-  add("index runs that end early", spec(mapped, [](TgaSpec& s) {
+  add("index runs that end early", layout(mapped, [](TgaSpec& s) {
         s.type = 9;
         s.data = "\x81\x01";
       }));
@@ -158,42 +158,42 @@ void AddDdsCases(std::vector<HostileCase>* cases) {
   auto add = [&](const char* what, const std::string& bytes) {
     cases->push_back({std::string("dds: ") + what, LoadDdsImage, bytes});
   };
-  auto spec = [](DdsSpec s, auto change) {
+  auto layout = [](DdsSpec s, auto change) {
     change(s);
     return DdsFile(s);
   };
   add("another magic", "XYZ " + DdsFile(Dds()).substr(4));
   add("header cut", DdsFile(Dds()).substr(0, 100));
-  add("width 0", spec(Dds(), [](DdsSpec& s) { s.width = 0; }));
-  add("height 16385", spec(Dds(), [](DdsSpec& s) { s.height = 16385; }));
-  add("16384 x 16384 in a few bytes", spec(Dds(), [](DdsSpec& s) { s.width = s.height = 16384; }));
-  add("neither masks nor a code", spec(Dds(), [](DdsSpec& s) { s.formatFlags = 0; }));
-  add("a code with other flags", spec(Dds(), [](DdsSpec& s) {
+  add("width 0", layout(Dds(), [](DdsSpec& s) { s.width = 0; }));
+  add("height 16385", layout(Dds(), [](DdsSpec& s) { s.height = 16385; }));
+  add("16384 x 16384 in a few bytes", layout(Dds(), [](DdsSpec& s) { s.width = s.height = 16384; }));
+  add("neither masks nor a code", layout(Dds(), [](DdsSpec& s) { s.formatFlags = 0; }));
+  add("a code with other flags", layout(Dds(), [](DdsSpec& s) {
         s.formatFlags = 5;
         s.fourCC = 21;
       }));
-  add("a compressed format", spec(Dds(), [](DdsSpec& s) {
+  add("a compressed format", layout(Dds(), [](DdsSpec& s) {
         s.formatFlags = 4;
         s.fourCC = 0x31545844;  // "DXT1"
       }));
-  add("an unknown code", spec(Dds(), [](DdsSpec& s) {
+  add("an unknown code", layout(Dds(), [](DdsSpec& s) {
         s.formatFlags = 4;
         s.fourCC = 50;
       }));
-  add("zero colour masks", spec(Dds(), [](DdsSpec& s) { s.masks[0] = s.masks[1] = s.masks[2] = 0; }));
-  add("overlapping masks", spec(Dds(), [](DdsSpec& s) { s.masks[1] = 0xFF00FF; }));
-  add("a mask with a gap", spec(Dds(), [](DdsSpec& s) { s.masks[0] = 0xF30000; }));
-  add("a mask past the pixel", spec(Dds(16), [](DdsSpec& s) {
+  add("zero colour masks", layout(Dds(), [](DdsSpec& s) { s.masks[0] = s.masks[1] = s.masks[2] = 0; }));
+  add("overlapping masks", layout(Dds(), [](DdsSpec& s) { s.masks[1] = 0xFF00FF; }));
+  add("a mask with a gap", layout(Dds(), [](DdsSpec& s) { s.masks[0] = 0xF30000; }));
+  add("a mask past the pixel", layout(Dds(16), [](DdsSpec& s) {
         s.masks[0] = 0xF800;
         s.masks[1] = 0x07E0;
         s.masks[2] = 0x10000;
       }));
-  add("12 bits a pixel", spec(Dds(12), [](DdsSpec& s) { s.masks[0] = 0xF00; s.masks[1] = 0xF0; s.masks[2] = 0xF; }));
-  add("a pitch below the row", spec(Dds(), [](DdsSpec& s) {
+  add("12 bits a pixel", layout(Dds(12), [](DdsSpec& s) { s.masks[0] = 0xF00; s.masks[1] = 0xF0; s.masks[2] = 0xF; }));
+  add("a pitch below the row", layout(Dds(), [](DdsSpec& s) {
         s.flags = 8;
         s.pitch = 3;
       }));
-  add("pixels cut", spec(Dds(), [](DdsSpec& s) { s.pixels = "ppp"; }));
+  add("pixels cut", layout(Dds(), [](DdsSpec& s) { s.pixels = "ppp"; }));
 }
 
 void AddLibraryCases(std::vector<HostileCase>* cases) {

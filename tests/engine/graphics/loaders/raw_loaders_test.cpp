@@ -38,7 +38,7 @@ TEST(BgraLoader, EightAndSixteenBitChannelsGiveThirtyTwoBitPixels) {
 
 struct TgaCase {
   const char* what;
-  testsupport::TgaSpec spec;
+  testsupport::TgaSpec layout;
   uint32_t alphaMask;
   std::vector<uint32_t> expected;  // top-down, as 0xAARRGGBB
 };
@@ -100,7 +100,7 @@ TEST(TgaLoader, TheFourTypesComeOutTopDownLeftToRight) {
   for (const TgaCase& c : TgaCases()) {
     SCOPED_TRACE(c.what);
     GraphImage image{};
-    ASSERT_EQ(LoadPictureBytes(LoadTgaImage, testsupport::TgaFile(c.spec), &image), 0);
+    ASSERT_EQ(LoadPictureBytes(LoadTgaImage, testsupport::TgaFile(c.layout), &image), 0);
     EXPECT_EQ(image.format.alphaMask, c.alphaMask);
     EXPECT_EQ(image.pitch, image.width * image.format.bytesPerPixel);
     EXPECT_EQ(PicturePixels(image), c.expected);
