@@ -15,14 +15,7 @@ namespace {
 
 enum Tri : uint8_t { Any, Yes, No };
 
-enum LayoutBit : uint8_t {
-  k565 = 1,
-  k555 = 2,
-  kGen = 4,
-  k888 = 8,
-  kFixed = k565 | k555 | k888,
-  kAll16 = k565 | k555 | kGen,
-};
+using namespace layoutbit;
 
 // Classes of the blend parameter p (several can hold at once).
 enum ParamBit : uint8_t {
@@ -139,21 +132,6 @@ constexpr Entry kEntries[] = {
 #undef RULE
 
 bool Matches(Tri want, bool have) { return want == Any || (want == Yes) == have; }
-
-uint8_t LayoutBitOf(ScreenLayout layout) {
-  switch (layout) {
-    case ScreenLayout::Rgb565:
-      return k565;
-    case ScreenLayout::Rgb555:
-      return k555;
-    case ScreenLayout::Generic16:
-      return kGen;
-    case ScreenLayout::Rgb888:
-      return k888;
-    default:
-      return 0;
-  }
-}
 
 uint8_t ParamClasses(int p) {
   uint8_t c = 0;

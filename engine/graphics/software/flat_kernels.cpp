@@ -168,15 +168,8 @@ enum Tri : uint8_t { Any, Yes, No };
 
 enum SetBit : uint8_t { kCircle = 1, kShapes = 2, kSingle = 4, kAllSets = 7 };
 
-enum LayoutBit : uint8_t {
-  k8 = 1,
-  k565 = 2,
-  k555 = 4,
-  kGen = 8,
-  k888 = 16,
-  kFixed = k565 | k555 | k888,
-  kColor = kFixed | kGen,
-};
+using namespace layoutbit;
+constexpr uint8_t kColor = kFixed | kGen;
 
 enum ParamBit : uint8_t { kPAny = 0, kPZero = 1, kPLow = 2, kPFull = 4 };
 
@@ -224,23 +217,6 @@ constexpr Entry kEntries[] = {
 
     {kAllSets, kColor, BlendMul, Any, kPAny, FlatRule::Mul},
 };
-
-uint8_t LayoutBitOf(ScreenLayout layout) {
-  switch (layout) {
-    case ScreenLayout::Index8:
-      return k8;
-    case ScreenLayout::Rgb565:
-      return k565;
-    case ScreenLayout::Rgb555:
-      return k555;
-    case ScreenLayout::Generic16:
-      return kGen;
-    case ScreenLayout::Rgb888:
-      return k888;
-    default:
-      return 0;
-  }
-}
 
 uint8_t SetBitOf(FlatRuleSet set) {
   switch (set) {

@@ -22,6 +22,30 @@ enum class ScreenLayout {
   Unsupported,  // any other depth: nothing is drawn
 };
 
+// One bit per layout, for tables of kernels that serve several layouts.
+namespace layoutbit {
+constexpr uint8_t k8 = 1;
+constexpr uint8_t k565 = 2;
+constexpr uint8_t k555 = 4;
+constexpr uint8_t kGen = 8;
+constexpr uint8_t k888 = 16;
+// The layouts whose channel positions are fixed, and every 16-bit one.
+constexpr uint8_t kFixed = k565 | k555 | k888;
+constexpr uint8_t kAll16 = k565 | k555 | kGen;
+}  // namespace layoutbit
+
+// The bit of a layout; 0 for one that is not drawn.
+constexpr uint8_t LayoutBitOf(ScreenLayout layout) {
+  switch (layout) {
+    case ScreenLayout::Index8: return layoutbit::k8;
+    case ScreenLayout::Rgb565: return layoutbit::k565;
+    case ScreenLayout::Rgb555: return layoutbit::k555;
+    case ScreenLayout::Generic16: return layoutbit::kGen;
+    case ScreenLayout::Rgb888: return layoutbit::k888;
+    default: return 0;
+  }
+}
+
 // The layout of a screen of `bits` bits per pixel; on 16 bits the red, green
 // and blue masks are compared exactly.
 ScreenLayout ClassifyScreenLayout(int bits, const PixelFormat& format);
