@@ -8,19 +8,8 @@ build=$2
 probe="$build/display_probe"
 close_window="$build/x11_close_window"
 
-work=$(mktemp -d)
-trap 'kill "${pid:-}" 2>/dev/null || true; stop_x_server; rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR="$work"
-start_x_server
-
-cd "$work"
-"$probe" >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-id=$(wait_for_window 'display probe')
-for _ in $(seq 100); do
-  if grep -qx shown "$work/out.txt"; then break; fi
-  sleep 0.1
-done
+start_probe "$probe" 'display probe'
+wait_until_shown
 
 # The colour of a pixel of the screenshot as "r,g,b" (0-255).
 pixel() {

@@ -8,16 +8,8 @@ source "$(dirname "$0")/lib.sh"
 build=$2
 probe="$build/input_probe"
 
-work=$(mktemp -d)
-trap 'kill "${pid:-}" 2>/dev/null || true; stop_x_server; rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR="$work"
-start_x_server
-
+start_probe "$probe" 'input probe'
 out="$work/out.txt"
-cd "$work"
-"$probe" >"$out" 2>"$work/err.txt" &
-pid=$!
-id=$(wait_for_window 'input probe')
 
 # Waits up to 10 s for a line of the probe's output.
 expect_line() {

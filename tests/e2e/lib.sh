@@ -51,3 +51,26 @@ wait_for_exit() {
   done
   kill -9 "$pid" 2>/dev/null || true
 }
+
+# Starts a probe program in a fresh work folder (the current directory from
+# then on) under its own X server and waits for its window; sets work, pid
+# and id.  The probe's output goes to $work/out.txt.
+start_probe() {
+  local probe=$1 name=$2
+  work=$(mktemp -d)
+  trap 'kill "${pid:-}" 2>/dev/null || true; stop_x_server; rm -rf "$work"' EXIT
+  export XDG_RUNTIME_DIR="$work"
+  start_x_server
+  cd "$work"
+  "$probe" >"$work/out.txt" 2>"$work/err.txt" &
+  pid=$!
+  id=$(wait_for_window "$name")
+}
+
+# Waits up to 10 s for the probe to print "shown" (its first frame is up).
+wait_until_shown() {
+  for _ in $(seq 100); do
+    if grep -qx shown "$work/out.txt"; then return 0; fi
+    sleep 0.1
+  done
+}
