@@ -20,7 +20,7 @@
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/graphics/surface_table.h"
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/window_mode.h"
 #include "platform/headless_host.h"

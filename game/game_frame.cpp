@@ -4,7 +4,7 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/input/input.h"
 #include "engine/sound/sound.h"
-#include "engine/system/clock.h"
+#include "engine/base/clock.h"
 #include "engine/system/message_pump.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/screen_color.h"
-#include "engine/system/clock.h"
+#include "engine/base/clock.h"
+#include "engine/system/message_pump.h"
 #include "game/game_frame.h"
 
 namespace {

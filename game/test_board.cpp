@@ -9,7 +9,7 @@
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/sound/sound.h"
-#include "engine/system/random_mt.h"
+#include "engine/base/random_mt.h"
 
 namespace {
 

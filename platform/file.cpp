@@ -190,6 +190,42 @@ int getCurrentDirectory(char* buffer, int bufferSize) {
   return length;
 }
 
+namespace {
+
+bool openForWriting(std::string_view sjisPath, int extraFlags, int* fd) {
+  std::string path = text::sjisPathToUtf8(sjisPath);
+  if (path.empty()) return false;
+  *fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | extraFlags, 0644);
+  return *fd >= 0;
+}
+
+}  // namespace
+
+bool empty(std::string_view sjisPath) {
+  if (fault::fails("file.empty")) return false;
+  int fd = -1;
+  if (!openForWriting(sjisPath, O_TRUNC, &fd)) return false;
+  return ::close(fd) == 0;
+}
+
+bool append(std::string_view sjisPath, const void* data, size_t bytes) {
+  if (fault::fails("file.append")) return false;
+  int fd = -1;
+  if (!openForWriting(sjisPath, O_APPEND, &fd)) return false;
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < bytes) {
+    ssize_t n = ::write(fd, p + done, bytes - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  const bool closed = ::close(fd) == 0;
+  return closed && done == bytes;
+}
+
 bool setCurrentDirectory(std::string_view sjisPath) {
   if (fault::fails("file.setCurrentDirectory")) return false;
   std::string path = text::sjisPathToUtf8(sjisPath);

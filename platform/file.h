@@ -62,6 +62,12 @@ int alertableWait(int milliseconds);
 // (terminator counted) and the buffer is left alone; 0 on failure.
 int getCurrentDirectory(char* buffer, int bufferSize);
 
+// Writing, for the application log: `empty` creates the file or cuts it to
+// nothing; `append` adds the bytes at its end (creating it when missing).
+// Each opens and closes the file, so nothing stays open between writes.
+// False when the file cannot be opened or written.
+bool empty(std::string_view sjisPath);
+bool append(std::string_view sjisPath, const void* data, size_t bytes);
 // Makes the Shift-JIS path the current directory; false on failure.
 bool setCurrentDirectory(std::string_view sjisPath);
 

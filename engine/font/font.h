@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/system/engine_types.h"
+#include "engine/base/engine_types.h"
 
 namespace platform {
 class Surface;

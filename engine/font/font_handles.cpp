@@ -14,7 +14,7 @@
 #include "engine/graphics/engine_handle.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
 
 namespace {
 

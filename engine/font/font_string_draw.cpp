@@ -14,7 +14,8 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen_color.h"
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
+#include "engine/system/fatal_error.h"
 #include "platform/surface.h"
 
 namespace {

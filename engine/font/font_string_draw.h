@@ -7,7 +7,7 @@
 
 #include "engine/font/font_record.h"
 #include "engine/font/glyph_writer.h"
-#include "engine/system/engine_types.h"
+#include "engine/base/engine_types.h"
 
 // What the drawer answers when a glyph cannot be put into the cache.
 constexpr int kStringDrawCacheFailed = -2;

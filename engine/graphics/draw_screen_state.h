@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/system/engine_types.h"
+#include "engine/base/engine_types.h"
 
 constexpr int kFrontScreen = -4;
 constexpr int kBackScreen = -2;

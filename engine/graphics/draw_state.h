@@ -3,7 +3,7 @@
 // every renderer uses.
 #pragma once
 
-#include "engine/system/engine_types.h"
+#include "engine/base/engine_types.h"
 
 int SetBlendMode(int mode, int param);
 int SetDrawTarget(int target);

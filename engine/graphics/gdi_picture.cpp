@@ -9,7 +9,8 @@
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/picture_load.h"
 #include "engine/graphics/pixel_convert.h"
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
+#include "engine/system/fatal_error.h"
 #include "platform/bitmap.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/movie/movie.h"
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
 #include "engine/system/message_pump.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/picture_load.h"
 #include "engine/movie/movie.h"
-#include "engine/system/app_log.h"
-#include "engine/system/file_access.h"
+#include "engine/base/app_log.h"
+#include "engine/base/file_access.h"
 #include "engine/system/main_window_state.h"
 #include "engine/system/message_pump.h"
 

@@ -12,7 +12,8 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/movie/movie.h"
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
+#include "engine/system/fatal_error.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_restore.h"
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
 
 namespace {
 

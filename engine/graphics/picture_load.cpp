@@ -11,7 +11,7 @@
 #include "engine/graphics/gdi_picture.h"
 #include "engine/graphics/loaders/image_loaders.h"
 #include "engine/graphics/pixel_convert.h"
-#include "engine/system/file_access.h"
+#include "engine/base/file_access.h"
 #include "platform/bitmap.h"
 
 const ImageLoader ImageLoaderTable[] = {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/graphics/graph_image.h"
-#include "engine/system/stream.h"
+#include "engine/base/stream.h"
 
 namespace platform::gdi {
 struct BitmapInfo;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/graphics/pixel_format.h"
-#include "engine/system/engine_types.h"
+#include "engine/base/engine_types.h"
 
 // Dither modes for channels that lose bits.
 constexpr int kDitherNone = 0;

@@ -5,7 +5,8 @@
 
 #include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/ddraw/screen_palette.h"
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
+#include "engine/system/fatal_error.h"
 #include "platform/palette.h"
 
 const uint8_t DefaultPaletteTable[kPaletteSize][3] = {

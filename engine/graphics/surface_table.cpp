@@ -12,7 +12,8 @@
 #include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen_color.h"
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
+#include "engine/system/fatal_error.h"
 #include "platform/display.h"
 
 namespace {

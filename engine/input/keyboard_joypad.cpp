@@ -4,8 +4,9 @@
 // the keyboard signalled a change.
 #include "engine/input/keyboard_joypad.h"
 
-#include "engine/system/app_log.h"
-#include "engine/system/clock.h"
+#include "engine/base/app_log.h"
+#include "engine/base/clock.h"
+#include "engine/system/fatal_error.h"
 #include "engine/system/message_pump.h"
 #include "platform/text.h"
 #include "platform/window.h"

@@ -11,8 +11,9 @@
 
 #include "engine/font/shift_jis.h"
 #include "engine/graphics/screen_color.h"
-#include "engine/system/app_log.h"
-#include "engine/system/clock.h"
+#include "engine/base/app_log.h"
+#include "engine/base/clock.h"
+#include "engine/system/fatal_error.h"
 #include "engine/system/message_pump.h"
 #include "platform/input.h"
 #include "platform/window.h"

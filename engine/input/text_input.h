@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/system/engine_types.h"
+#include "engine/base/engine_types.h"
 
 // The ring holds at most kInputRingSize - 1 bytes.
 constexpr int kInputRingSize = 1025;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/graphics/pixel_format.h"
-#include "engine/system/engine_types.h"
+#include "engine/base/engine_types.h"
 
 namespace platform {
 class Surface;

@@ -1,7 +1,7 @@
 // Network services the message pump and the window procedure drive.
 #pragma once
 
-#include "engine/system/engine_types.h"
+#include "engine/base/engine_types.h"
 
 int ResetHttpTable();
 int ShutdownHttp();

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/system/file_access.h"
+#include "engine/base/file_access.h"
 #include "engine/system/message_pump.h"
 
 namespace conv = platform::audioconv;

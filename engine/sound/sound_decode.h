@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/sound/sound_state.h"
-#include "engine/system/stream.h"
+#include "engine/base/stream.h"
 #include "platform/audioconv.h"
 
 // Decodes a whole file: the PCM size, or -1.

@@ -9,7 +9,7 @@
 
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_state.h"
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
 
 namespace audio = platform::audio;
 

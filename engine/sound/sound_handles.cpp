@@ -8,8 +8,9 @@
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_decode.h"
 #include "engine/sound/stream_sound.h"
-#include "engine/system/app_log.h"
-#include "engine/system/file_access.h"
+#include "engine/base/app_log.h"
+#include "engine/base/file_access.h"
+#include "engine/system/fatal_error.h"
 #include "platform/text.h"
 
 namespace audio = platform::audio;

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "engine/graphics/engine_handle.h"
-#include "engine/system/stream.h"
+#include "engine/base/stream.h"
 #include "platform/audio.h"
 #include "platform/audioconv.h"
 

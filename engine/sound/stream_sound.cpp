@@ -12,8 +12,8 @@
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_decode.h"
 #include "engine/sound/sound_handles.h"
-#include "engine/system/app_log.h"
-#include "engine/system/file_access.h"
+#include "engine/base/app_log.h"
+#include "engine/base/file_access.h"
 
 namespace audio = platform::audio;
 namespace conv = platform::audioconv;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/sound/sound_state.h"
-#include "engine/system/stream.h"
+#include "engine/base/stream.h"
 #include "platform/audio.h"
 
 // A lock on the ring: its two regions and how far each is filled.

@@ -12,14 +12,14 @@
 #include "engine/movie/movie.h"
 #include "engine/network/network.h"
 #include "engine/sound/sound.h"
-#include "engine/system/app_log.h"
-#include "engine/system/clock.h"
-#include "engine/system/file_access.h"
+#include "engine/base/app_log.h"
+#include "engine/base/clock.h"
+#include "engine/base/file_access.h"
 #include "engine/system/main_window_state.h"
 #include "engine/system/message_pump.h"
-#include "engine/system/random_mt.h"
+#include "engine/base/random_mt.h"
 #include "engine/system/screen_log_console.h"
-#include "engine/system/stream.h"
+#include "engine/base/stream.h"
 #include "engine/system/system_report.h"
 #include "engine/system/window_mode.h"
 #include "engine/system/window_proc.h"
@@ -48,7 +48,7 @@ void RefuseSecondInstance(bool log) {
   MainWindowState& s = MainWindow();
   if (log) WriteAppLog("ソフトの２重起動検査... ");
   if (platform::findWindowOfClass(kWindowClassName)) {
-    if (s.allowSecondInstance == 0) {
+    if (s.settings.allowSecondInstance == 0) {
       if (log) WriteAppLog("２重起動されています、ソフトを終了します\n");
       platform::process::exitProcess(0);
     }
@@ -58,43 +58,24 @@ void RefuseSecondInstance(bool log) {
   }
 }
 
-// Clears the record, keeping every field that is a setting.
+// Clears the record, keeping its settings, and with it the log's run state
+// and the clocks' choices (the timer test runs again with the window).
 void ClearMainWindowStateKeepingSettings() {
   MainWindowState& s = MainWindow();
-  MainWindowState kept = s;
-  s = MainWindowState{};
-  s.shapeRegion = kept.shapeRegion;
-  s.styleIndex = kept.styleIndex;
-  s.windowMode = kept.windowMode;
-  s.allowUserToggle = kept.allowUserToggle;
-  s.modeChangeCallback = kept.modeChangeCallback;
-  s.modeChangeCallbackArg = kept.modeChangeCallbackArg;
-  s.allowSecondInstance = kept.allowSecondInstance;
-  s.logNoStamp = kept.logNoStamp;
-  std::memcpy(s.logDirectory, kept.logDirectory, sizeof s.logDirectory);
-  std::memcpy(s.title, kept.title, sizeof s.title);
-  s.logOff = kept.logOff;
-  s.keepRunningWhileInactive = kept.keepRunningWhileInactive;
-  s.iconResource = kept.iconResource;
-  s.useMenu = kept.useMenu;
-  s.menuCallback = kept.menuCallback;
-  s.menuResource = kept.menuResource;
-  s.directXVersion = kept.directXVersion;
-  s.windowsVersion = kept.windowsVersion;
-  s.messageHook = kept.messageHook;
-  s.logStartTime = kept.logStartTime;
-  s.windowPosX = kept.windowPosX;
-  s.windowPosY = kept.windowPosY;
-  s.useWindowPosition = kept.useWindowPosition;
-  s.skipGraphicsStart = kept.skipGraphicsStart;
+  const MainWindowSettings settings = s.settings;
   // COM is started before the window is made; keep that so shutdown stops it.
-  s.comStarted = kept.comStarted;
+  const int comStarted = s.comStarted;
+  s = MainWindowState{};
+  s.settings = settings;
+  s.comStarted = comStarted;
+  ClearAppLogRunState();
+  Clocks() = ClockSource{};
 }
 
 // Chooses between the millisecond clock and the performance counter by
 // which one changes more often while the window settles.
 void ChooseTimerSource() {
-  MainWindowState& s = MainWindow();
+  ClockSource& s = Clocks();
   s.performanceFrequency = static_cast<int64_t>(platform::clock::counterFrequency());
   s.usePerformanceCounter = s.performanceFrequency != 0 ? 1 : 0;
   int period = platform::clock::minimumPeriodMs();
@@ -129,12 +110,12 @@ void ChooseTimerSource() {
 int EngineStartup() {
   MainWindowState& s = MainWindow();
   SetFileAccessFuncs(nullptr);
-  FileAccessGetDir(s.logDirectory);
+  FileAccessGetDir(AppLog().logDirectory);
   // A second copy must end before it empties the running copy's log.
   RefuseSecondInstance(false);
   ResetAppLogFile();
-  s.performanceFrequency = static_cast<int64_t>(platform::clock::counterFrequency());
-  s.usePerformanceCounter = s.performanceFrequency != 0 ? 1 : 0;
+  Clocks().performanceFrequency = static_cast<int64_t>(platform::clock::counterFrequency());
+  Clocks().usePerformanceCounter = Clocks().performanceFrequency != 0 ? 1 : 0;
   ReportSystemInfo();
   InitStreamFunctionSets();
   SetRestoreCallback(nullptr);
@@ -143,7 +124,7 @@ int EngineStartup() {
             InitDirectInput() != -1;
   if (ok) {
     InitSoundSystem();
-    if (s.skipGraphicsStart == 0 && InitDirectDraw() == -1) ok = false;
+    if (s.settings.skipGraphicsStart == 0 && InitDirectDraw() == -1) ok = false;
   }
   if (!ok) {
     EngineShutdown();
@@ -151,8 +132,9 @@ int EngineStartup() {
   }
   ResetTextInput();
   s.started = 1;
+  Clocks().engineStarted = 1;
   SetVSyncWaitFlag(1);
-  if (s.windowMode == 0) ForceForegroundWindow(s.mainWindow, 1);
+  if (s.settings.windowMode == 0) ForceForegroundWindow(s.mainWindow, 1);
   OpenScreenLogConsole();
   return 0;
 }
@@ -171,12 +153,13 @@ int EngineShutdown() {
   DestroyMainWindow();
   StopComLibrary();
   s.started = 0;
+  Clocks().engineStarted = 0;
   // Only a window that exists (or existed) has messages left to pump.
   if (s.mainWindow != kNoWindow) {
     while (PumpWindowMessages() == 0 && !s.quit) {
     }
   }
-  FileAccessSetDir(s.logDirectory);
+  FileAccessSetDir(AppLog().logDirectory);
   return 0;
 }
 
@@ -193,9 +176,9 @@ int CreateMainWindow() {
 
   // The program carries no menu resources, so a menu can never be loaded.
   s.menu = nullptr;
-  if (s.useMenu) {
-    s.menuResource = 0;
-    s.useMenu = 0;
+  if (s.settings.useMenu) {
+    s.settings.menuResource = 0;
+    s.settings.useMenu = 0;
   }
 
   platform::DesktopInfo desktop = platform::host().desktop();
@@ -216,17 +199,17 @@ int CreateMainWindow() {
   }
   WriteAppLog("登録に成功しました\n");
 
-  if (s.title[0] == '\0') std::strcpy(s.title, kWindowClassName);
+  if (s.settings.title[0] == '\0') std::strcpy(s.settings.title, kWindowClassName);
 
-  const WindowStyleRow& row = WindowStyleOf(s.styleIndex);
+  const WindowStyleRow& row = WindowStyleOf(s.settings.styleIndex);
   platform::WindowCreateParams params;
   params.className = kWindowClassName;
-  params.title = s.title;
-  if (s.windowMode) {
+  params.title = s.settings.title;
+  if (s.settings.windowMode) {
     WriteAppLog("ウインドウモード起動用のウインドウを作成します\n");
     s.cursorShown = 1;
     uint32_t style = row.windowStyle;
-    if (s.allowUserToggle == 1) style |= platform::style::MaximizeBox;
+    if (s.settings.allowUserToggle == 1) style |= platform::style::MaximizeBox;
     Rect r = platform::adjustWindowRect(Rect{0, 0, screenWidth, screenHeight}, style, s.menu != nullptr,
                                         row.windowExStyle);
     r = Rect{r.left - 3, r.top - 3, r.right + 3, r.bottom + 3};
@@ -234,9 +217,9 @@ int CreateMainWindow() {
     int dy = (s.desktopHeight - screenHeight) / 2;
     params.x = r.left + dx;
     params.y = r.top + dy;
-    if (s.useWindowPosition == 1) {
-      params.x = s.windowPosX;
-      params.y = s.windowPosY;
+    if (s.settings.useWindowPosition == 1) {
+      params.x = s.settings.windowPosX;
+      params.y = s.settings.windowPosY;
     }
     params.width = r.width();
     params.height = r.height();
@@ -260,13 +243,13 @@ int CreateMainWindow() {
   s.closePosted = 0;
   s.destroyed = 0;
   s.active = 1;
-  if (s.windowMode == 0) {
+  if (s.settings.windowMode == 0) {
     WriteAppLog("カーソルを不可視にしました\n");
     platform::setCursorArrow(false);
   }
   WriteAppLog("ＩＭＥを無効にしました\n");
   platform::setImeEnabled(s.mainWindow, false);
-  if (s.windowMode) {
+  if (s.settings.windowMode) {
     Rect client;
     platform::getClientRect(s.mainWindow, client);
     Point topLeft{client.left, client.top};

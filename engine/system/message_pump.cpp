@@ -10,7 +10,8 @@
 #include "engine/input/input.h"
 #include "engine/network/network.h"
 #include "engine/sound/sound.h"
-#include "engine/system/file_layer.h"
+#include "engine/base/clock.h"
+#include "engine/base/file_layer.h"
 #include "engine/system/main_window_state.h"
 #include "engine/system/window_mode.h"
 #include "platform/clock.h"
@@ -52,10 +53,10 @@ int PumpWindowMessages() {
   MainWindowState& s = MainWindow();
   if (g_pumpGuard == 1) return 0;
 
-  if (s.toggleRequested == 1 && s.allowUserToggle == 1) {
+  if (s.toggleRequested == 1 && s.settings.allowUserToggle == 1) {
     s.toggleRequested = 0;
-    ChangeWindowMode(s.windowMode != 1 ? 1 : 0);
-    if (s.modeChangeCallback != nullptr) s.modeChangeCallback(s.modeChangeCallbackArg);
+    ChangeWindowMode(s.settings.windowMode != 1 ? 1 : 0);
+    if (s.settings.modeChangeCallback != nullptr) s.settings.modeChangeCallback(s.settings.modeChangeCallbackArg);
   }
 
   // Without a window there is no activation to wait for.
@@ -63,11 +64,11 @@ int PumpWindowMessages() {
   int dispatched = 0;
   int nothingLastPass = 0;
   for (;;) {
-    if ((s.closePosted || s.active || s.keepRunningWhileInactive || !windowExists) && (nothingLastPass || s.quit)) {
+    if ((s.closePosted || s.active || s.settings.keepRunningWhileInactive || !windowExists) && (nothingLastPass || s.quit)) {
       break;
     }
     int nothingThisPass = 1;
-    if (!s.active && !s.keepRunningWhileInactive) platform::clock::sleepMs(1);
+    if (!s.active && !s.settings.keepRunningWhileInactive) platform::clock::sleepMs(1);
 
     bool droppedAfterQuit = false;
     for (;;) {
@@ -113,7 +114,7 @@ int PumpWindowMessages() {
 void WaitWhileInactive() {
   MainWindowState& s = MainWindow();
   if (s.active || s.mainWindow == kNoWindow || !platform::isWindow(s.mainWindow)) return;
-  bool wait = s.keepRunningWhileInactive == 0 || (s.windowMode == 0 && IsCopyPresentMode() == 0);
+  bool wait = s.settings.keepRunningWhileInactive == 0 || (s.settings.windowMode == 0 && IsCopyPresentMode() == 0);
   if (!wait) return;
   while (PumpWindowMessages() == 0 && !s.active) {
   }
@@ -127,7 +128,7 @@ int GetClientScreenRect(Rect* out) {
 
 WindowHandle QueryMainWindowHandle() { return MainWindow().mainWindow; }
 
-int IsWindowedMode() { return MainWindow().windowMode; }
+int IsWindowedMode() { return MainWindow().settings.windowMode; }
 
 int GetDesktopMetrics(int* width, int* height, int* colourBits) {
   const MainWindowState& s = MainWindow();
@@ -140,8 +141,8 @@ int GetDesktopMetrics(int* width, int* height, int* colourBits) {
 int GetPlatformVersions(int* engineVersion, int* directXVersion, int* windowsCode) {
   const MainWindowState& s = MainWindow();
   if (engineVersion != nullptr) *engineVersion = kEngineVersion;
-  if (directXVersion != nullptr) *directXVersion = s.directXVersion;
-  if (windowsCode != nullptr) *windowsCode = s.windowsVersion;
+  if (directXVersion != nullptr) *directXVersion = s.settings.directXVersion;
+  if (windowsCode != nullptr) *windowsCode = s.settings.windowsVersion;
   return 0;
 }
 
@@ -149,4 +150,13 @@ int GetMmxFlag() { return MainWindow().mmxFlag; }
 
 int IsCloseRequested() { return MainWindow().closePosted; }
 
-int HasWindowRegion() { return MainWindow().shapeRegion != nullptr ? 1 : 0; }
+int HasWindowRegion() { return MainWindow().settings.shapeRegion != nullptr ? 1 : 0; }
+
+int SleepWithMessages(int milliseconds) {
+  const uint32_t wait = milliseconds > 0 ? static_cast<uint32_t>(milliseconds) : 0u;
+  const uint32_t start = ReadMillisecondClock(0);
+  while (PumpWindowMessages() == 0) {
+    if (ReadMillisecondClock(0) - start >= wait) break;
+  }
+  return 0;
+}

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/system/app_log.h"
-#include "engine/system/clock.h"
+#include "engine/base/app_log.h"
+#include "engine/base/clock.h"
 #include "engine/system/main_window_state.h"
 #include "platform/clock.h"
 #include "platform/com.h"
@@ -108,14 +108,15 @@ void LogFourCharacters(const char* text) {
 
 void ReportProcessor(MainWindowState& s) {
   const platform::system::ProcessorInfo cpu = platform::system::processorInfo();
-  s.tscFlag = cpu.hasCpuid && cpu.timeStampCounter ? 1 : 0;
-  s.tscTicksPer500ms = 0;
+  ClockSource& clocks = Clocks();
+  clocks.tscFlag = cpu.hasCpuid && cpu.timeStampCounter ? 1 : 0;
+  clocks.tscTicksPer500ms = 0;
   // The MMX code paths stay off on this platform whatever the processor has.
   s.mmxFlag = 0;
 
-  if (s.tscFlag) {
-    s.tscTicksPer500ms = MeasureTscTicksPer500ms();
-    WriteAppLogFormat("ＣＰＵ動作速度：%dMHz", static_cast<int>(s.tscTicksPer500ms / kTicksPer500msPerMHz));
+  if (clocks.tscFlag) {
+    clocks.tscTicksPer500ms = MeasureTscTicksPer500ms();
+    WriteAppLogFormat("ＣＰＵ動作速度：%dMHz", static_cast<int>(clocks.tscTicksPer500ms / kTicksPer500msPerMHz));
   }
 
   if (!cpu.hasCpuid) {
@@ -151,12 +152,12 @@ int ReportSystemInfo() {
                     kVersionLetter);
   LogOperatingSystem();
 
-  s.directXVersion = ProbeDirectXVersion();
-  LogDirectXVersion(s.directXVersion);
+  s.settings.directXVersion = ProbeDirectXVersion();
+  LogDirectXVersion(s.settings.directXVersion);
 
   ReportProcessor(s);
 
   AppLogIndentOut();
-  if (s.directXVersion < kRequiredDirectXVersion) RefuseToStart(s.directXVersion);
+  if (s.settings.directXVersion < kRequiredDirectXVersion) RefuseToStart(s.settings.directXVersion);
   return 0;
 }

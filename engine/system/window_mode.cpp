@@ -9,8 +9,8 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_restore.h"
 #include "engine/graphics/graphics_manager.h"
-#include "engine/system/app_log.h"
-#include "engine/system/clock.h"
+#include "engine/base/app_log.h"
+#include "engine/base/clock.h"
 #include "engine/system/main_window_state.h"
 #include "engine/system/message_pump.h"
 #include "engine/system/window_shape.h"
@@ -36,10 +36,10 @@ Rect ClientRectOnDesktop(WindowHandle window) {
 
 void ApplyWindowModeStyle(MainWindowState& s, int screenWidth, int screenHeight) {
   WriteAppLog("ウインドウスタイルをウインドウモード用に変更します... ");
-  const WindowStyleRow& row = WindowStyleOf(s.styleIndex);
+  const WindowStyleRow& row = WindowStyleOf(s.settings.styleIndex);
   uint32_t style = row.windowStyle;
   if (s.visibleStyleApplied == 1) style |= platform::style::Visible;
-  if (s.allowUserToggle == 1) style |= platform::style::MaximizeBox;
+  if (s.settings.allowUserToggle == 1) style |= platform::style::MaximizeBox;
   platform::setWindowExStyle(s.mainWindow, row.windowExStyle);
   platform::setWindowStyle(s.mainWindow, style);
 
@@ -54,9 +54,9 @@ void ApplyWindowModeStyle(MainWindowState& s, int screenWidth, int screenHeight)
   r = Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
   int width = r.width();
   int height = r.height();
-  if (s.useWindowPosition == 1) {
-    r.left = s.windowPosX;
-    r.top = s.windowPosY;
+  if (s.settings.useWindowPosition == 1) {
+    r.left = s.settings.windowPosX;
+    r.top = s.settings.windowPosY;
   }
   platform::setWindowPos(s.mainWindow, r.left, r.top, width, height, 0);
   s.clientRect = ClientRectOnDesktop(s.mainWindow);
@@ -69,9 +69,9 @@ void ApplyWindowModeStyle(MainWindowState& s, int screenWidth, int screenHeight)
     platform::getWindowRect(s.mainWindow, wr);
     int left = wr.left + moveX;
     int top = wr.top + moveY;
-    if (s.useWindowPosition == 1) {
-      left = s.windowPosX;
-      top = s.windowPosY;
+    if (s.settings.useWindowPosition == 1) {
+      left = s.settings.windowPosX;
+      top = s.settings.windowPosY;
     }
     platform::setWindowPos(s.mainWindow, left, top, width, height, 0);
     // Read back rather than add: the move and size messages of the call above
@@ -83,7 +83,7 @@ void ApplyWindowModeStyle(MainWindowState& s, int screenWidth, int screenHeight)
 
 void ApplyFullScreenStyle(MainWindowState& s, int screenWidth, int screenHeight) {
   WriteAppLog("ウインドウスタイルをフルスクリーンモード用に変更します... ");
-  const WindowStyleRow& row = WindowStyleOf(s.styleIndex);
+  const WindowStyleRow& row = WindowStyleOf(s.settings.styleIndex);
   platform::setWindowExStyle(s.mainWindow, row.fullScreenExStyle);
   platform::setWindowStyle(s.mainWindow, row.fullScreenStyle);
   s.clientRect = Rect{0, 0, screenWidth, screenHeight};
@@ -96,7 +96,7 @@ void ApplyFullScreenStyle(MainWindowState& s, int screenWidth, int screenHeight)
 int ChangeWindowMode(int windowMode) {
   MainWindowState& s = MainWindow();
   WriteAppLog("ChangeWindowMode実行 \n");
-  if (windowMode == s.windowMode) return 0;
+  if (windowMode == s.settings.windowMode) return 0;
   s.visibleStyleApplied = 0;
   if (SetWindowedFlag(windowMode) == -1) return -1;
   if (s.mainWindow == kNoWindow) return 0;
@@ -115,13 +115,13 @@ int ChangeWindowMode(int windowMode) {
 
 int SetWindowedFlag(int windowMode) {
   MainWindowState& s = MainWindow();
-  s.windowMode = windowMode;
+  s.settings.windowMode = windowMode;
   if (windowMode != 0) {
     WriteAppLog("ウインドウモードフラグが立てられました\n");
-    if (s.useMenu == 1) platform::setWindowMenuAttached(s.mainWindow, true);
+    if (s.settings.useMenu == 1) platform::setWindowMenuAttached(s.mainWindow, true);
   } else {
     WriteAppLog("ウインドウモードフラグが倒されました\n");
-    if (s.useMenu == 1) platform::setWindowMenuAttached(s.mainWindow, false);
+    if (s.settings.useMenu == 1) platform::setWindowMenuAttached(s.mainWindow, false);
   }
   return 0;
 }
@@ -132,7 +132,7 @@ int ApplyWindowStyle() {
   int screenWidth = 0;
   int screenHeight = 0;
   GetScreenSize(&screenWidth, &screenHeight);
-  if (s.windowMode) {
+  if (s.settings.windowMode) {
     ApplyWindowModeStyle(s, screenWidth, screenHeight);
   } else {
     ApplyFullScreenStyle(s, screenWidth, screenHeight);
@@ -153,7 +153,7 @@ int FitWindowToScreenSize() {
   if (!platform::getWindowRect(s.mainWindow, window) || !platform::getClientRect(s.mainWindow, client)) return 0;
   platform::moveWindow(s.mainWindow, window.left, window.top, window.width() - client.width() + screenWidth,
                        window.height() - client.height() + screenHeight, true);
-  if (s.windowMode && s.visibleStyleApplied == 0) {
+  if (s.settings.windowMode && s.visibleStyleApplied == 0) {
     s.visibleStyleApplied = 1;
     ApplyWindowStyle();
   }
@@ -189,9 +189,9 @@ int SetMainWindowTitle(const char* title) {
     if (len + step > static_cast<size_t>(kTitleMax - 1)) break;
     len += step;
   }
-  std::memcpy(s.title, title, len);
-  s.title[len] = '\0';
-  if (s.mainWindow != kNoWindow) platform::setWindowText(s.mainWindow, s.title);
+  std::memcpy(s.settings.title, title, len);
+  s.settings.title[len] = '\0';
+  if (s.mainWindow != kNoWindow) platform::setWindowText(s.mainWindow, s.settings.title);
   return 0;
 }
 

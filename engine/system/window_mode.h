@@ -2,7 +2,7 @@
 // title, and bringing it to the foreground.
 #pragma once
 
-#include "engine/system/engine_types.h"
+#include "engine/base/engine_types.h"
 
 int ChangeWindowMode(int windowMode);
 int SetWindowedFlag(int windowMode);

@@ -16,7 +16,7 @@
 #include "engine/movie/movie.h"
 #include "engine/network/network.h"
 #include "engine/sound/sound.h"
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
 #include "engine/system/main_window_state.h"
 #include "engine/system/window_mode.h"
 #include "engine/system/window_shape.h"
@@ -87,7 +87,7 @@ void OnActivate(int becomingActive) {
   MainWindowState& s = MainWindow();
   if (IsCopyPresentMode() == 1) return;
   if (becomingActive) {
-    if (s.windowMode == 0 && s.surfacesLost == 1 && s.started == 1) {
+    if (s.settings.windowMode == 0 && s.surfacesLost == 1 && s.started == 1) {
       RunActivationRestoreChain();
       s.surfacesLost = 0;
       RunMediaGraph();
@@ -97,7 +97,7 @@ void OnActivate(int becomingActive) {
     }
   } else {
     PauseMediaGraph();
-    if (s.windowMode == 0 && IsDisplayModeChanged() != 0 && GetDirectDrawObject() != nullptr) {
+    if (s.settings.windowMode == 0 && IsDisplayModeChanged() != 0 && GetDirectDrawObject() != nullptr) {
       if (HasRestoreCallback() == 0) {
         WriteAppLog("復元関数が登録されていないため終了します\n");
         PostCloseOnce();
@@ -118,7 +118,7 @@ void OnActivate(int becomingActive) {
 // Returns false when the display change closed the program.
 bool OnDisplayChange(MessageParam wparam, MessageLong lparam) {
   MainWindowState& s = MainWindow();
-  if (s.windowMode != 1 || s.modeChangeRunning) return true;
+  if (s.settings.windowMode != 1 || s.modeChangeRunning) return true;
   int width = 0;
   int height = 0;
   int bits = 0;
@@ -159,11 +159,11 @@ void CollectDroppedFiles(MessageParam wparam) {
 
 MessageResult MainWindowProc(WindowHandle window, uint32_t message, MessageParam wparam, MessageLong lparam) {
   MainWindowState& s = MainWindow();
-  if (s.messageHook != nullptr) s.messageHook(window, message, wparam, lparam);
+  if (s.settings.messageHook != nullptr) s.settings.messageHook(window, message, wparam, lparam);
 
   switch (message) {
     case msg::Create:
-      if (s.shapeRegion != nullptr) platform::setWindowRegion(window, s.shapeRegion, false);
+      if (s.settings.shapeRegion != nullptr) platform::setWindowRegion(window, s.settings.shapeRegion, false);
       break;
     case msg::Destroy:
       WriteAppLog("ウインドウが破棄されようとしています\n");
@@ -173,11 +173,11 @@ MessageResult MainWindowProc(WindowHandle window, uint32_t message, MessageParam
       s.quit = 1;
       break;
     case msg::Move:
-      if (s.windowMode && !s.modeChangeRunning) OnWindowMoved(lparam);
+      if (s.settings.windowMode && !s.modeChangeRunning) OnWindowMoved(lparam);
       break;
     case msg::Size:
       if (wparam == platform::sizekind::Maximized) {
-        if (s.allowUserToggle == 1 && !s.modeChangeRunning && s.windowMode == 1) s.toggleRequested = 1;
+        if (s.settings.allowUserToggle == 1 && !s.modeChangeRunning && s.settings.windowMode == 1) s.toggleRequested = 1;
       } else {
         FitWindowToScreenSize();
       }
@@ -187,7 +187,7 @@ MessageResult MainWindowProc(WindowHandle window, uint32_t message, MessageParam
       OnActivate(s.active != 0);
       break;
     case msg::Paint:
-      if (!s.active && s.pausePicture != nullptr && s.keepRunningWhileInactive == 0) PaintPausePicture();
+      if (!s.active && s.pausePicture != nullptr && s.settings.keepRunningWhileInactive == 0) PaintPausePicture();
       break;
     case msg::Close:
       WriteAppLog("ウインドウを閉じようとしています\n");
@@ -222,7 +222,7 @@ MessageResult MainWindowProc(WindowHandle window, uint32_t message, MessageParam
       PushInputChar(static_cast<int>(wparam & 0xFF));
       break;
     case msg::SysChar:
-      if ((wparam & 0xFF) == 13 && s.allowUserToggle != 0) {
+      if ((wparam & 0xFF) == 13 && s.settings.allowUserToggle != 0) {
         s.toggleRequested = 1;
         return 0;
       }
@@ -235,9 +235,9 @@ MessageResult MainWindowProc(WindowHandle window, uint32_t message, MessageParam
       OnImeMessage(window, message, wparam, lparam);
       return 0;
     case msg::Command:
-      if (s.useMenu == 1) {
-        if (s.menuCallback != nullptr) s.menuCallback(static_cast<int>(wparam));
-        s.menuResource = 0;
+      if (s.settings.useMenu == 1) {
+        if (s.settings.menuCallback != nullptr) s.settings.menuCallback(static_cast<int>(wparam));
+        s.settings.menuResource = 0;
       }
       break;
     case msg::SysCommand:
@@ -248,7 +248,7 @@ MessageResult MainWindowProc(WindowHandle window, uint32_t message, MessageParam
       s.wheelCount += platform::highWord(static_cast<MessageLong>(wparam)) > 0 ? 1 : -1;
       break;
     case msg::Moving:
-      if (s.windowMode == 0 && lparam != 0) platform::getWindowRect(window, *reinterpret_cast<Rect*>(lparam));
+      if (s.settings.windowMode == 0 && lparam != 0) platform::getWindowRect(window, *reinterpret_cast<Rect*>(lparam));
       break;
     case msg::DropFiles:
       CollectDroppedFiles(wparam);

@@ -1,7 +1,7 @@
 // The window procedure of the main window.
 #pragma once
 
-#include "engine/system/engine_types.h"
+#include "engine/base/engine_types.h"
 
 // Private messages other programs may post to the window, and the socket and
 // media-graph event messages.

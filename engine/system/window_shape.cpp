@@ -27,8 +27,8 @@ bool PixelIsSet(const unsigned char* p, int bytesPerPixel) {
 int SetWindowShapeFromFile(const char* fileName) {
   MainWindowState& s = MainWindow();
   if (fileName == nullptr) {
-    delete s.shapeRegion;
-    s.shapeRegion = nullptr;
+    delete s.settings.shapeRegion;
+    s.settings.shapeRegion = nullptr;
     return 0;
   }
   platform::gdi::Bitmap* picture = CreateDIBGraphFromFile(fileName, 0, nullptr);
@@ -36,8 +36,8 @@ int SetWindowShapeFromFile(const char* fileName) {
   platform::Region* region = BuildRegionFromPixels(picture->width(), picture->height(), picture->bits(),
                                                    picture->rowBytes(), picture->bitCount() / 8);
   delete picture;
-  delete s.shapeRegion;
-  s.shapeRegion = region;
+  delete s.settings.shapeRegion;
+  s.settings.shapeRegion = region;
   if (s.mainWindow != kNoWindow) platform::setWindowRegion(s.mainWindow, region, true);
   return 0;
 }

@@ -2,7 +2,7 @@
 // cursor, dropped file names and the remembered draw area.
 #pragma once
 
-#include "engine/system/engine_types.h"
+#include "engine/base/engine_types.h"
 
 namespace platform {
 class Region;

@@ -13,7 +13,7 @@
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/surface_table.h"
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/message_pump.h"
 #include "engine/system/window_mode.h"

@@ -6,8 +6,8 @@
 
 #include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/input/input.h"
-#include "engine/system/app_log.h"
-#include "engine/system/clock.h"
+#include "engine/base/app_log.h"
+#include "engine/base/clock.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/message_pump.h"
 #include "engine/system/window_mode.h"

@@ -11,7 +11,7 @@
 #include "engine/graphics/picture_load.h"
 #include "engine/input/keyboard_joypad.h"
 #include "engine/sound/sound.h"
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/window_mode.h"
 #include "game/game_frame.h"

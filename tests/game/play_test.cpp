@@ -11,7 +11,7 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/screen_color.h"
-#include "engine/system/random_mt.h"
+#include "engine/base/random_mt.h"
 #include "game/hanbetu_test.h"
 #include "game/win_main.h"
 #include "platform/clock.h"

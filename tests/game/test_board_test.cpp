@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/system/random_mt.h"
+#include "engine/base/random_mt.h"
 #include "game_fixture.h"
 
 namespace {

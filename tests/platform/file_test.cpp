@@ -236,3 +236,19 @@ TEST_F(PlatformFileTest, CurrentDirectoryInShiftJis) {
 
   ASSERT_EQ(chdir(original), 0);
 }
+
+TEST_F(PlatformFileTest, EmptyAndAppendWriteWholeTextsAndHonourTheFaultHook) {
+  const std::string path = dir_.file("log.txt");
+  ASSERT_TRUE(pf::empty(path));
+  ASSERT_TRUE(pf::append(path, "ab", 2));
+  ASSERT_TRUE(pf::append(path, "c\n", 2));
+  EXPECT_EQ(testsupport::ReadFileBytes(path), "abc\n");
+  fault::inject("file.append", fault::Mode::Once);
+  EXPECT_FALSE(pf::append(path, "x", 1));
+  fault::inject("file.empty", fault::Mode::Once);
+  EXPECT_FALSE(pf::empty(path));
+  EXPECT_EQ(testsupport::ReadFileBytes(path), "abc\n");
+  ASSERT_TRUE(pf::empty(path));
+  EXPECT_EQ(testsupport::ReadFileBytes(path), "");
+  EXPECT_FALSE(pf::append(dir_.file("missing/log.txt"), "x", 1));
+}

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
 #include "engine/system/main_window_state.h"
 #include "platform/clock.h"
 #include "platform/fault.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/graphics/graph_image.h"
-#include "engine/system/stream.h"
+#include "engine/base/stream.h"
 
 namespace testsupport {
 

@@ -8,7 +8,7 @@
 
 #include "engine/graphics/graph_image.h"
 #include "engine/graphics/pixel_format.h"
-#include "engine/system/engine_types.h"
+#include "engine/base/engine_types.h"
 
 namespace platform {
 class Display;

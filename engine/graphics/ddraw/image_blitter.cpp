@@ -18,7 +18,8 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/graphics/surface_table.h"
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
+#include "engine/system/fatal_error.h"
 #include "platform/display_device.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <cstring>
 
 #include "engine/graphics/ddraw/image_kernels.h"
-#include "engine/graphics/software/pixel_access.h"
-#include "engine/graphics/software/pixel_rules.h"
-#include "engine/graphics/software/pixel_rules_sse2.h"
+#include "engine/graphics/pixel/pixel_access.h"
+#include "engine/graphics/pixel/pixel_rules.h"
+#include "engine/graphics/pixel/pixel_rules_sse2.h"
 
 namespace imagekernel {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/graphics/pixel_format.h"
-#include "engine/graphics/software/pixel_layout.h"
+#include "engine/graphics/pixel/pixel_layout.h"
 
 struct ImageBlit {
   uint8_t* dest;

@@ -7,7 +7,7 @@
 #include "engine/graphics/gdi_picture.h"
 #include "engine/graphics/loaders/image_loaders.h"
 #include "engine/graphics/loaders/loader_stream.h"
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
 #include "platform/bitmap.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/graphics/graph_image.h"
-#include "engine/system/stream.h"
+#include "engine/base/stream.h"
 
 using ImageLoader = int (*)(const StreamFunctionSet* set, GraphImage* image);
 

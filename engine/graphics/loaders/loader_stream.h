@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/system/stream.h"
+#include "engine/base/stream.h"
 
 // Pictures are 1 to 16384 pixels wide and high.
 constexpr int kMaxPictureSide = 16384;

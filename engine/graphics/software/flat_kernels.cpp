@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "engine/graphics/draw_screen_state.h"
-#include "engine/graphics/software/pixel_access.h"
+#include "engine/graphics/pixel/pixel_access.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "engine/graphics/pixel_format.h"
-#include "engine/graphics/software/pixel_layout.h"
-#include "engine/graphics/software/pixel_rules.h"
+#include "engine/graphics/pixel/pixel_layout.h"
+#include "engine/graphics/pixel/pixel_rules.h"
 
 // The operations name their rules in three sets: the circle's kernel, the
 // filled and line shapes (halved sixteen-level add and subtract on 16-bit

@@ -11,7 +11,8 @@
 #include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/screen_color.h"
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
+#include "engine/system/fatal_error.h"
 #include "platform/surface.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "engine/graphics/software/flat_kernels.h"
-#include "engine/system/engine_types.h"
+#include "engine/base/engine_types.h"
 
 namespace platform {
 class Surface;

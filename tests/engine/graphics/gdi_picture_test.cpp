@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/system/main_window_state.h"
-#include "engine/system/stream.h"
+#include "engine/base/stream.h"
 #include "engine/system/window_shape.h"
 #include "platform/bitmap.h"
 #include "platform/fault.h"
@@ -188,7 +188,7 @@ TEST_F(DIBGraphTest, TheWindowShapeCoversThePicturesSetPixels) {
              std::string("\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12);
   testsupport::WriteFileBytes("shape.bmp", testsupport::BmpFile(s));
   ASSERT_EQ(SetWindowShapeFromFile("shape.bmp"), 0);
-  const platform::Region* region = MainWindow().shapeRegion;
+  const platform::Region* region = MainWindow().settings.shapeRegion;
   ASSERT_NE(region, nullptr);
   EXPECT_TRUE(region->contains(0, 0));
   EXPECT_FALSE(region->contains(1, 0));

@@ -12,7 +12,7 @@
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graph_restore.h"
 #include "engine/graphics/graphics_manager.h"
-#include "engine/system/file_access.h"
+#include "engine/base/file_access.h"
 #include "engine/system/main_window_state.h"
 #include "recording_back_end.h"
 

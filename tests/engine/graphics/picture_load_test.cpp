@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/system/stream.h"
+#include "engine/base/stream.h"
 #include "platform/bitmap.h"
 #include "support/engine_fixture.h"
 #include "support/picture_files.h"

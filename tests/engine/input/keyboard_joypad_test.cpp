@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
 #include "input_fixture.h"
 #include "platform/clock.h"
 #include "platform/fault.h"

@@ -5,7 +5,7 @@
 
 #include "engine/sound/sound.h"
 #include "engine/system/main_window_state.h"
-#include "engine/system/stream.h"
+#include "engine/base/stream.h"
 #include "platform/clock.h"
 #include "platform/headless_host.h"
 #include "platform/sdl_host.h"

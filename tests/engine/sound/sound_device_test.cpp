@@ -6,7 +6,7 @@
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_state.h"
 #include "engine/system/main_window_state.h"
-#include "engine/system/stream.h"
+#include "engine/base/stream.h"
 #include "platform/audio.h"
 #include "platform/fault.h"
 #include "sound_fixture.h"

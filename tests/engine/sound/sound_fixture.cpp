@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "engine/sound/sound.h"
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
 #include "engine/sound/sound_state.h"
 #include "engine/system/main_window_state.h"
-#include "engine/system/stream.h"
+#include "engine/base/stream.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 
@@ -66,7 +66,7 @@ std::string ToneWave(int frames) {
 
 void StartLogIn(const std::string& directory) {
   EnableAppLog(1);
-  std::strncpy(MainWindow().logDirectory, directory.c_str(), sizeof MainWindow().logDirectory - 1);
+  std::strncpy(AppLog().logDirectory, directory.c_str(), sizeof AppLog().logDirectory - 1);
   ResetAppLogFile();
 }
 

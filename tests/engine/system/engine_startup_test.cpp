@@ -112,7 +112,7 @@ TEST_F(EngineStartupTest, FailureAtEachStepReturnsMinusOne) {
 }
 
 TEST_F(EngineStartupTest, SkipGraphicsStartRunsWithoutDirectDraw) {
-  MainWindow().skipGraphicsStart = 1;
+  MainWindow().settings.skipGraphicsStart = 1;
   platform::fault::inject("ddraw.create", platform::fault::Mode::Always);
   EXPECT_EQ(EngineStartup(), 0);
   EXPECT_EQ(EngineShutdown(), 0);
@@ -144,7 +144,7 @@ TEST_F(EngineStartupTest, SecondCopyEndsWithExitCodeZero) {
 
 TEST_F(EngineStartupTest, SecondCopyAllowedContinuesAndSaysSo) {
   EnableLog();
-  MainWindow().allowSecondInstance = 1;
+  MainWindow().settings.allowSecondInstance = 1;
   // Another running copy holds the instance lock of the window class.
   std::string lockPath = dir().file("Vorlix-" + std::to_string(getuid()) + ".lock");
   int fd = open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);

@@ -10,10 +10,13 @@
 #include "engine/system/main_window_state.h"
 #include "engine/system/message_pump.h"
 #include "engine/system/window_mode.h"
+#include "platform/clock.h"
 #include "platform/window.h"
 #include "support/engine_fixture.h"
 
 namespace {
+
+constexpr uint64_t kNsPerMs = 1000000ull;
 
 constexpr uint32_t kProbeMessage = 0x600;
 std::vector<MessageParam> g_seen;
@@ -32,10 +35,10 @@ class MessagePumpTest : public testsupport::EngineTest {
     ASSERT_EQ(EngineStartup(), 0);
     PumpWindowMessages();  // what start-up left in the queue
     g_seen.clear();
-    MainWindow().messageHook = RecordProbes;
+    MainWindow().settings.messageHook = RecordProbes;
   }
   void TearDown() override {
-    MainWindow().messageHook = nullptr;
+    MainWindow().settings.messageHook = nullptr;
     EngineShutdown();
     EngineTest::TearDown();
   }
@@ -85,13 +88,13 @@ TEST_F(MessagePumpTest, WaitWhileInactiveReturnsAtOnceWhenActive) {
 TEST_F(MessagePumpTest, ToggleRequestRunsOnlyWhenAllowed) {
   MainWindow().toggleRequested = 1;
   PumpWindowMessages();
-  EXPECT_EQ(MainWindow().windowMode, 1);
+  EXPECT_EQ(MainWindow().settings.windowMode, 1);
   EXPECT_EQ(MainWindow().toggleRequested, 1);
 
-  MainWindow().allowUserToggle = 1;
+  MainWindow().settings.allowUserToggle = 1;
   PumpWindowMessages();
   EXPECT_EQ(MainWindow().toggleRequested, 0);
-  EXPECT_EQ(MainWindow().windowMode, 0);
+  EXPECT_EQ(MainWindow().settings.windowMode, 0);
 }
 
 TEST_F(MessagePumpTest, AccessorsReadTheRecord) {
@@ -120,6 +123,43 @@ TEST_F(PumpWithoutWindowTest, ReturnsAtOnceWithoutAWindow) {
   WaitWhileInactive();
   platform::postQuitMessage(0);
   EXPECT_EQ(PumpWindowMessages(), -1);
+}
+
+class SleepWithMessagesTest : public testsupport::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    MainWindow().active = 1;
+  }
+};
+
+TEST_F(SleepWithMessagesTest, SleepWithMessagesWaitsOnTheMillisecondClock) {
+  struct Case {
+    const char* name;
+    uint64_t startNs;
+    int wait;
+    int quit;
+    uint32_t minElapsed;
+    uint32_t maxElapsed;
+  };
+  const Case cases[] = {
+      {"one second", 1000 * kNsPerMs, 1000, 0, 1000, 1010},
+      {"across the 2^32 ms wrap", (0x100000000ull - 500u) * kNsPerMs, 1000, 0, 1000, 1010},
+      {"zero pumps once", 1000 * kNsPerMs, 0, 0, 0, 5},
+      {"negative acts as zero", 1000 * kNsPerMs, -20, 0, 0, 5},
+      {"quit ends the wait at once", 1000 * kNsPerMs, 1000, 1, 0, 5},
+  };
+  platform::clock::setAutoAdvanceNs(100000);  // 0.1 ms per read
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainWindow().quit = c.quit;
+    platform::clock::setManualNs(c.startNs);
+    const uint32_t start = platform::clock::milliseconds();
+    EXPECT_EQ(SleepWithMessages(c.wait), 0);
+    const uint32_t elapsed = platform::clock::milliseconds() - start;
+    EXPECT_GE(elapsed, c.minElapsed);
+    EXPECT_LE(elapsed, c.maxElapsed);
+  }
 }
 
 }  // namespace

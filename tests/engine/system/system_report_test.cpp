@@ -1,3 +1,4 @@
+#include "engine/base/clock.h"
 #include "engine/system/system_report.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
 #include "engine/system/main_window_state.h"
 #include "platform/clock.h"
 #include "platform/com.h"
@@ -47,7 +48,7 @@ class SystemReportTest : public testsupport::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     EnableLog();
-    std::strcpy(MainWindow().logDirectory, dir().path().c_str());
+    std::strcpy(AppLog().logDirectory, dir().path().c_str());
     ResetAppLogFile();
   }
 
@@ -67,21 +68,21 @@ class SystemReportTest : public testsupport::EngineTest {
 
 TEST_F(SystemReportTest, ReportsThisMachineAndStarts) {
   platform::clock::useManualClock(false);  // the counter's rate is measured for real
-  MainWindow().windowsVersion = 0x106;     // kept: this system has no Windows code
+  MainWindow().settings.windowsVersion = 0x106;     // kept: this system has no Windows code
   const int comStarts = platform::com::startCount();
 
   EXPECT_EQ(ReportSystemInfo(), 0);
 
   const MainWindowState& s = MainWindow();
   const platform::system::ProcessorInfo cpu = platform::system::processorInfo();
-  EXPECT_EQ(s.windowsVersion, 0x106);
-  EXPECT_EQ(s.directXVersion, 0x70000);
+  EXPECT_EQ(s.settings.windowsVersion, 0x106);
+  EXPECT_EQ(s.settings.directXVersion, 0x70000);
   EXPECT_EQ(s.mmxFlag, 0);
-  EXPECT_EQ(s.tscFlag, cpu.timeStampCounter ? 1 : 0);
+  EXPECT_EQ(Clocks().tscFlag, cpu.timeStampCounter ? 1 : 0);
   if (cpu.timeStampCounter) {
-    EXPECT_GT(s.tscTicksPer500ms / 500000, 0);
+    EXPECT_GT(Clocks().tscTicksPer500ms / 500000, 0);
   }
-  EXPECT_EQ(s.logIndent, 0);
+  EXPECT_EQ(AppLog().logIndent, 0);
   EXPECT_EQ(platform::com::startCount(), comStarts);
 
   const platform::system::OsInfo os = platform::system::osInfo();
@@ -92,19 +93,19 @@ TEST_F(SystemReportTest, ReportsThisMachineAndStarts) {
           os.machine + " )",
       "\tＤｉｒｅｃｔＸ　Ver7.0以上",
   };
-  for (const std::string& line : ProcessorLines(cpu, s.tscTicksPer500ms)) expected.push_back(line);
+  for (const std::string& line : ProcessorLines(cpu, Clocks().tscTicksPer500ms)) expected.push_back(line);
   EXPECT_EQ(Lines(), expected);
 }
 
 TEST_F(SystemReportTest, WithoutCpuidOnlyThatIsSaidOfTheProcessor) {
   platform::fault::inject("system.cpuid", platform::fault::Mode::Always);
-  MainWindow().tscFlag = 1;
-  MainWindow().tscTicksPer500ms = 123;
+  Clocks().tscFlag = 1;
+  Clocks().tscTicksPer500ms = 123;
 
   EXPECT_EQ(ReportSystemInfo(), 0);
 
-  EXPECT_EQ(MainWindow().tscFlag, 0);
-  EXPECT_EQ(MainWindow().tscTicksPer500ms, 0);
+  EXPECT_EQ(Clocks().tscFlag, 0);
+  EXPECT_EQ(Clocks().tscTicksPer500ms, 0);
   const std::vector<std::string> lines = Lines();
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[3], "\tＤｉｒｅｃｔＸ　Ver7.0以上");

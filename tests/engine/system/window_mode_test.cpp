@@ -27,10 +27,10 @@ class WindowModeTest : public testsupport::EngineTest {
 
 TEST_F(WindowModeTest, BeforeStartupOnlyTheFlagChanges) {
   EXPECT_EQ(ChangeWindowMode(1), 0);
-  EXPECT_EQ(MainWindow().windowMode, 1);
+  EXPECT_EQ(MainWindow().settings.windowMode, 1);
   EXPECT_EQ(ChangeWindowMode(1), 0);
   EXPECT_EQ(ChangeWindowMode(0), 0);
-  EXPECT_EQ(MainWindow().windowMode, 0);
+  EXPECT_EQ(MainWindow().settings.windowMode, 0);
   EXPECT_EQ(MainWindow().mainWindow, kNoWindow);
 }
 
@@ -77,9 +77,9 @@ TEST_F(WindowModeTest, TitleIsCutAt255BytesWithoutSplittingACharacter) {
   std::string longTitle(254, 'a');
   longTitle += "題";  // two bytes that would end at 256
   SetMainWindowTitle(longTitle.c_str());
-  EXPECT_EQ(std::string(MainWindow().title), std::string(254, 'a'));
+  EXPECT_EQ(std::string(MainWindow().settings.title), std::string(254, 'a'));
   SetMainWindowTitle(std::string(300, 'b').c_str());
-  EXPECT_EQ(std::string(MainWindow().title), std::string(255, 'b'));
+  EXPECT_EQ(std::string(MainWindow().settings.title), std::string(255, 'b'));
 }
 
 TEST_F(WindowModeTest, CursorShownChangesOnlyOnAChange) {

@@ -103,11 +103,11 @@ TEST_F(WindowProcTest, SystemCommandsAndKeys) {
 
   Send(platform::msg::SysChar, 13, 0);
   EXPECT_EQ(MainWindow().toggleRequested, 0);
-  MainWindow().allowUserToggle = 1;
+  MainWindow().settings.allowUserToggle = 1;
   EXPECT_EQ(Send(platform::msg::SysChar, 13, 0), 0);
   EXPECT_EQ(MainWindow().toggleRequested, 1);
   MainWindow().toggleRequested = 0;
-  MainWindow().allowUserToggle = 0;
+  MainWindow().settings.allowUserToggle = 0;
 
   Send(platform::msg::MouseWheel, static_cast<MessageParam>(platform::packPoint(0, 120)), 0);
   Send(platform::msg::MouseWheel, static_cast<MessageParam>(platform::packPoint(0, 120)), 0);
@@ -121,7 +121,7 @@ TEST_F(WindowProcTest, MaximiseRequestsAToggleOnlyWhenAllowed) {
   host().queueEvent(max);
   PumpWindowMessages();
   EXPECT_EQ(MainWindow().toggleRequested, 0);
-  MainWindow().allowUserToggle = 1;
+  MainWindow().settings.allowUserToggle = 1;
   Send(platform::msg::Size, platform::sizekind::Maximized, 0);
   EXPECT_EQ(MainWindow().toggleRequested, 1);
 }
@@ -130,12 +130,12 @@ TEST_F(WindowProcTest, FullScreenWindowCannotBeDragged) {
   Rect proposed{5, 5, 100, 100};
   Send(platform::msg::Moving, 0, reinterpret_cast<MessageLong>(&proposed));
   EXPECT_EQ(proposed, (Rect{5, 5, 100, 100}));
-  MainWindow().windowMode = 0;
+  MainWindow().settings.windowMode = 0;
   Send(platform::msg::Moving, 0, reinterpret_cast<MessageLong>(&proposed));
   Rect window;
   platform::getWindowRect(Window(), window);
   EXPECT_EQ(proposed, window);
-  MainWindow().windowMode = 1;
+  MainWindow().settings.windowMode = 1;
 }
 
 TEST_F(WindowProcTest, MouseMessagesHideTheCursorInFullScreen) {

@@ -1,9 +1,7 @@
-// Clocks and waits over the layer's clocks and the time-stamp counter whose
+// Clocks over the layer's clocks and the time-stamp counter whose
 // rate the system report measured.
-#include "engine/system/clock.h"
+#include "engine/base/clock.h"
 
-#include "engine/system/main_window_state.h"
-#include "engine/system/message_pump.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 
@@ -11,11 +9,13 @@ namespace {
 
 using Wide = unsigned __int128;
 
+ClockSource g_clocks{};
+
 // Time-stamp ticks per second, or 0 when the counter is not to be used: it
 // is absent, the engine is not started, or no rate was measured.
 uint64_t UsableTscTicksPerSecond(int useCpuCounter) {
-  const MainWindowState& s = MainWindow();
-  if (useCpuCounter != 1 || !s.tscFlag || !s.started || s.tscTicksPer500ms <= 0) return 0;
+  const ClockSource& s = g_clocks;
+  if (useCpuCounter != 1 || !s.tscFlag || !s.engineStarted || s.tscTicksPer500ms <= 0) return 0;
   return static_cast<uint64_t>(s.tscTicksPer500ms) * 2u;
 }
 
@@ -26,6 +26,8 @@ uint64_t ScaleCount(uint64_t count, uint64_t scale, uint64_t perSecond) {
 }
 
 }  // namespace
+
+ClockSource& Clocks() { return g_clocks; }
 
 uint32_t ReadMillisecondClock(int useCpuCounter) {
   const uint64_t tps = UsableTscTicksPerSecond(useCpuCounter);
@@ -38,19 +40,10 @@ uint32_t ReadMillisecondClock(int useCpuCounter) {
 uint64_t ReadMicrosecondClock(int useCpuCounter) {
   const uint64_t tps = UsableTscTicksPerSecond(useCpuCounter);
   if (tps != 0) return ScaleCount(platform::system::readTimeStampCounter(), 1000000u, tps);
-  const MainWindowState& s = MainWindow();
+  const ClockSource& s = g_clocks;
   if (s.usePerformanceCounter && s.performanceFrequency > 0) {
     return ScaleCount(platform::clock::counter(), 1000000u,
                       static_cast<uint64_t>(s.performanceFrequency));
   }
   return static_cast<uint64_t>(platform::clock::milliseconds()) * 1000u;
-}
-
-int SleepWithMessages(int milliseconds) {
-  const uint32_t wait = milliseconds > 0 ? static_cast<uint32_t>(milliseconds) : 0u;
-  const uint32_t start = ReadMillisecondClock(0);
-  while (PumpWindowMessages() == 0) {
-    if (ReadMillisecondClock(0) - start >= wait) break;
-  }
-  return 0;
 }

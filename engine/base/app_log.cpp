@@ -2,35 +2,41 @@
 // appends and closes it again, so the log survives a crash up to its last
 // line.  A line is stamped with the milliseconds since the last reset and
 // indented once, at its first piece.
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "engine/system/engine_startup.h"
-#include "engine/system/file_access.h"
-#include "engine/system/main_window_state.h"
-#include "engine/system/message_pump.h"
+#include "engine/base/file_access.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/process.h"
 
 namespace {
 constexpr const char* kLogFileName = "AppLog.txt";
 constexpr int kFormatBufferSize = 1024;
+AppLogState g_appLog{};
 }  // namespace
 
+AppLogState& AppLog() { return g_appLog; }
+
+void ClearAppLogRunState() {
+  g_appLog.logOpened = 0;
+  g_appLog.logIndent = 0;
+  g_appLog.logLineOpen = 0;
+}
+
 int EnableAppLog(int flag) {
-  MainWindow().logOff = flag == 0 ? 1 : 0;
+  g_appLog.logOff = flag == 0 ? 1 : 0;
   return 0;
 }
 
 int ResetAppLogFile() {
-  MainWindowState& s = MainWindow();
+  AppLogState& s = g_appLog;
   if (s.logOff) return 0;
-  FILE* f = std::fopen(kLogFileName, "w");
-  s.logOpened = f != nullptr ? 1 : 0;
-  if (f != nullptr) std::fclose(f);
+  s.logOpened = platform::file::empty(kLogFileName) ? 1 : 0;
   s.logIndent = 0;
   s.logLineOpen = 0;
   s.logStartTime = platform::clock::milliseconds();
@@ -38,7 +44,7 @@ int ResetAppLogFile() {
 }
 
 int WriteAppLog(const char* text) {
-  MainWindowState& s = MainWindow();
+  AppLogState& s = g_appLog;
   if (s.logOff || s.logDirectory[0] == '\0') return -1;
   // An empty text adds nothing, not even the stamp of a new line.
   if (text == nullptr || text[0] == '\0') return -1;
@@ -47,23 +53,22 @@ int WriteAppLog(const char* text) {
   FileAccessGetDir(previousDir);
   FileAccessSetDir(s.logDirectory);
 
-  FILE* f = std::fopen(kLogFileName, "a");
-  if (f != nullptr) {
-    s.logOpened = 1;
-    if (!s.logLineOpen) {
-      if (!s.logNoStamp) {
-        uint32_t elapsed = platform::clock::milliseconds() - s.logStartTime;
-        std::fprintf(f, "%d:", static_cast<int>(elapsed));
-      }
-      for (int i = 0; i < s.logIndent; ++i) {
-        std::fputc('\t', f);
-        platform::debug::output("\t");
-      }
+  // The stamp and indent of a new line go out in the same write as the text.
+  std::string line;
+  if (!s.logLineOpen) {
+    if (!s.logNoStamp) {
+      uint32_t elapsed = platform::clock::milliseconds() - s.logStartTime;
+      line += std::to_string(static_cast<int>(elapsed));
+      line += ':';
     }
-    std::fputs(text, f);
-    platform::debug::output(text);
+    line.append(static_cast<size_t>(s.logIndent), '\t');
+  }
+  const size_t indentStart = line.size() - (s.logLineOpen ? 0 : static_cast<size_t>(s.logIndent));
+  line += text;
+  if (platform::file::append(kLogFileName, line.data(), line.size())) {
+    s.logOpened = 1;
+    platform::debug::output(line.c_str() + indentStart);
     s.logLineOpen = text[std::strlen(text) - 1] != '\n' ? 1 : 0;
-    std::fclose(f);
   }
 
   FileAccessSetDir(previousDir);
@@ -85,26 +90,13 @@ int WriteAppLogFormat(const char* format, ...) {
 }
 
 int AppLogIndentIn() {
-  MainWindowState& s = MainWindow();
+  AppLogState& s = g_appLog;
   if (s.logOpened) ++s.logIndent;
   return 0;
 }
 
 int AppLogIndentOut() {
-  MainWindowState& s = MainWindow();
+  AppLogState& s = g_appLog;
   if (s.logOpened && s.logIndent > 0) --s.logIndent;
   return 0;
-}
-
-void FatalErrorExit(const char* message) {
-  WriteAppLog(message);
-  WriteAppLog("\n");
-  EngineShutdown();
-  // Without a window there is nothing left to pump.
-  if (!MainWindow().quit && MainWindow().mainWindow != kNoWindow) {
-    while (PumpWindowMessages() == 0 && !MainWindow().quit) {
-    }
-  }
-  WriteAppLog("ソフトをエラー終了します");
-  platform::process::exitProcess(-1);
 }

@@ -2,7 +2,7 @@
 // random pixels of every layout: saturating add and subtract with guard bits,
 // the halved add and subtract, the sixteen-level sums, the wrap-around lerp
 // and the multiply.
-#include "engine/graphics/software/pixel_rules.h"
+#include "engine/graphics/pixel/pixel_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // MT19937: seeding by the multiplier 69069, block generation one word at a
 // time and, in the MMX form, two words at a time (SSE2 where available), and
 // the draws the game uses.
-#include "engine/system/random_mt.h"
+#include "engine/base/random_mt.h"
 
 #include "platform/system.h"
 

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "engine/graphics/software/pixel_layout.h"
+#include "engine/graphics/pixel/pixel_layout.h"
 
 namespace pixelsse2 {
 

@@ -14,3 +14,6 @@ using MessageLong = platform::MessageLong;
 using MessageResult = platform::MessageResult;
 
 constexpr WindowHandle kNoWindow = platform::kNoWindow;
+
+// Longest path a file name field holds, terminator included.
+constexpr int kPathMax = 260;

@@ -1,8 +1,8 @@
 // The installed file-access table and the functions that forward to it.  The
 // default table is the file layer's; a user table replaces it as a whole.
-#include "engine/system/file_access.h"
+#include "engine/base/file_access.h"
 
-#include "engine/system/file_layer.h"
+#include "engine/base/file_layer.h"
 
 namespace {
 

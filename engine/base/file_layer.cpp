@@ -2,7 +2,7 @@
 // non-blocking reads, and the read-ahead of two 64 KB buffers filled by
 // asynchronous reads that complete in alertable waits (the per-frame service
 // pass and the waits of a read).  The list head is this module's own state.
-#include "engine/system/file_layer.h"
+#include "engine/base/file_layer.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/system/main_window_state.h"
+#include "engine/base/engine_types.h"
 #include "platform/file.h"
 
 namespace {

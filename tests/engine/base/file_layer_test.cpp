@@ -2,7 +2,7 @@
 // without read-ahead (buffered, and unbuffered where the file system offers
 // it), non-blocking reads, seeks, truncated files, injected failures,
 // deferred closes and handles that are not open.
-#include "engine/system/file_layer.h"
+#include "engine/base/file_layer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // Memory streams, the two fixed stream function sets, and the installed
 // file-access table with its forwarding functions.
-#include "engine/system/stream.h"
+#include "engine/base/stream.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/system/file_access.h"
-#include "engine/system/file_layer.h"
+#include "engine/base/file_access.h"
+#include "engine/base/file_layer.h"
 #include "support/engine_fixture.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The two fixed stream function sets (files through the file-access table,
 // blocks of memory) and the memory stream.
-#include "engine/system/stream.h"
+#include "engine/base/stream.h"
 
 #include <cstdint>
 #include <cstring>
 #include <new>
 
-#include "engine/system/file_access.h"
+#include "engine/base/file_access.h"
 
 namespace {
 

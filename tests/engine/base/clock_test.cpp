@@ -1,8 +1,7 @@
-#include "engine/system/clock.h"
+#include "engine/base/clock.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/system/main_window_state.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "support/engine_fixture.h"
@@ -11,13 +10,7 @@ namespace {
 
 constexpr uint64_t kNsPerMs = 1000000ull;
 
-class ClockTest : public testsupport::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    MainWindow().active = 1;
-  }
-};
+class ClockTest : public testsupport::EngineTest {};
 
 TEST_F(ClockTest, MicrosecondClockTakesTheChosenSource) {
   struct Case {
@@ -40,8 +33,8 @@ TEST_F(ClockTest, MicrosecondClockTakesTheChosenSource) {
   platform::clock::setAutoAdvanceNs(0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MainWindow().usePerformanceCounter = c.usePerformanceCounter;
-    MainWindow().performanceFrequency = c.frequency;
+    Clocks().usePerformanceCounter = c.usePerformanceCounter;
+    Clocks().performanceFrequency = c.frequency;
     platform::clock::setManualNs(c.nowNs);
     EXPECT_EQ(ReadMicrosecondClock(0), c.expectedUs);
     EXPECT_EQ(ReadMillisecondClock(0), c.expectedMs);
@@ -51,7 +44,7 @@ TEST_F(ClockTest, MicrosecondClockTakesTheChosenSource) {
 TEST_F(ClockTest, CpuCounterIsReadOnlyWhenPresentMeasuredAndStarted) {
   platform::clock::setAutoAdvanceNs(0);
   platform::clock::setManualNs(3 * 1000 * kNsPerMs);
-  MainWindowState& s = MainWindow();
+  ClockSource& s = Clocks();
   struct Case {
     int tscFlag;
     int started;
@@ -59,7 +52,7 @@ TEST_F(ClockTest, CpuCounterIsReadOnlyWhenPresentMeasuredAndStarted) {
   };
   for (const Case& c : {Case{0, 1, 500000000}, Case{1, 0, 500000000}, Case{1, 1, 0}}) {
     s.tscFlag = c.tscFlag;
-    s.started = c.started;
+    s.engineStarted = c.started;
     s.tscTicksPer500ms = c.ticksPer500ms;
     EXPECT_EQ(ReadMillisecondClock(1), 3000u);
     EXPECT_EQ(ReadMicrosecondClock(1), 3000000u);
@@ -67,7 +60,7 @@ TEST_F(ClockTest, CpuCounterIsReadOnlyWhenPresentMeasuredAndStarted) {
 
   if (!platform::system::processorInfo().timeStampCounter) GTEST_SKIP() << "no time-stamp counter";
   s.tscFlag = 1;
-  s.started = 1;
+  s.engineStarted = 1;
   s.tscTicksPer500ms = 500000000;  // a 1 GHz counter: 1000 ticks a microsecond
   const uint64_t before = platform::system::readTimeStampCounter();
   const uint64_t us = ReadMicrosecondClock(1);
@@ -77,35 +70,6 @@ TEST_F(ClockTest, CpuCounterIsReadOnlyWhenPresentMeasuredAndStarted) {
   EXPECT_LE(us, after / 1000u);
   EXPECT_GE(ms, static_cast<uint32_t>(before / kNsPerMs));
   EXPECT_LE(ms, static_cast<uint32_t>(after / kNsPerMs));
-}
-
-TEST_F(ClockTest, SleepWithMessagesWaitsOnTheMillisecondClock) {
-  struct Case {
-    const char* name;
-    uint64_t startNs;
-    int wait;
-    int quit;
-    uint32_t minElapsed;
-    uint32_t maxElapsed;
-  };
-  const Case cases[] = {
-      {"one second", 1000 * kNsPerMs, 1000, 0, 1000, 1010},
-      {"across the 2^32 ms wrap", (0x100000000ull - 500u) * kNsPerMs, 1000, 0, 1000, 1010},
-      {"zero pumps once", 1000 * kNsPerMs, 0, 0, 0, 5},
-      {"negative acts as zero", 1000 * kNsPerMs, -20, 0, 0, 5},
-      {"quit ends the wait at once", 1000 * kNsPerMs, 1000, 1, 0, 5},
-  };
-  platform::clock::setAutoAdvanceNs(100000);  // 0.1 ms per read
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    MainWindow().quit = c.quit;
-    platform::clock::setManualNs(c.startNs);
-    const uint32_t start = platform::clock::milliseconds();
-    EXPECT_EQ(SleepWithMessages(c.wait), 0);
-    const uint32_t elapsed = platform::clock::milliseconds() - start;
-    EXPECT_GE(elapsed, c.minElapsed);
-    EXPECT_LE(elapsed, c.maxElapsed);
-  }
 }
 
 }  // namespace

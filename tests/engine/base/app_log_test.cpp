@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/system/app_log.h"
-#include "engine/system/main_window_state.h"
+#include "engine/base/app_log.h"
 #include "platform/clock.h"
+#include "platform/fault.h"
 #include "platform/process.h"
 #include "support/engine_fixture.h"
 
@@ -18,7 +18,7 @@ class AppLogTest : public testsupport::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     EnableLog();
-    std::strcpy(MainWindow().logDirectory, dir().path().c_str());
+    std::strcpy(AppLog().logDirectory, dir().path().c_str());
     platform::clock::setAutoAdvanceNs(0);
     ResetAppLogFile();
   }
@@ -51,7 +51,7 @@ TEST_F(AppLogTest, EmptyTextWritesNothingAndKeepsTheLineOpen) {
   WriteAppLog("b\n");
   WriteAppLog("");
   EXPECT_EQ(LogText(), "0:ab\n");
-  EXPECT_EQ(MainWindow().logLineOpen, 0);
+  EXPECT_EQ(AppLog().logLineOpen, 0);
 }
 
 TEST_F(AppLogTest, DebugOutputGetsTabsAndTextButNoStamp) {
@@ -62,12 +62,25 @@ TEST_F(AppLogTest, DebugOutputGetsTabsAndTextButNoStamp) {
   platform::debug::setCapture(false);
 }
 
+TEST_F(AppLogTest, AFailedWriteLosesOnlyItsOwnPieceAndKeepsTheLineState) {
+  WriteAppLog("a\n");
+  platform::fault::inject("file.append", platform::fault::Mode::Once);
+  WriteAppLog("lost");
+  WriteAppLog("b\n");
+  EXPECT_EQ(LogText(), "0:a\n0:b\n");
+  platform::fault::inject("file.empty", platform::fault::Mode::Once);
+  AppLog().logOpened = 0;
+  ResetAppLogFile();
+  EXPECT_EQ(AppLog().logOpened, 0);
+  platform::fault::clearAll();
+}
+
 TEST_F(AppLogTest, LogOffWritesNothingAndIndentStaysAtZero) {
   EnableAppLog(0);
-  MainWindow().logOpened = 0;
-  MainWindow().logIndent = 0;
+  AppLog().logOpened = 0;
+  AppLog().logIndent = 0;
   AppLogIndentIn();
-  EXPECT_EQ(MainWindow().logIndent, 0);
+  EXPECT_EQ(AppLog().logIndent, 0);
   WriteAppLog("x\n");
   EXPECT_EQ(LogText(), "");
 }
@@ -76,7 +89,7 @@ TEST_F(AppLogTest, IndentOutStopsAtZero) {
   AppLogIndentIn();
   AppLogIndentOut();
   AppLogIndentOut();
-  EXPECT_EQ(MainWindow().logIndent, 0);
+  EXPECT_EQ(AppLog().logIndent, 0);
 }
 
 TEST_F(AppLogTest, WriteRestoresTheCurrentDirectory) {
@@ -87,16 +100,6 @@ TEST_F(AppLogTest, WriteRestoresTheCurrentDirectory) {
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(std::string(cwd), other.path());
   EXPECT_EQ(LogText(), "0:x\n");
-}
-
-TEST_F(AppLogTest, FatalErrorExitLogsAndEndsWithMinusOne) {
-  // The child must write into this test's directory, so it forks in place.
-  GTEST_FLAG_SET(death_test_style, "fast");
-  EXPECT_EXIT(FatalErrorExit("致命的"), ::testing::ExitedWithCode(255), "");
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  std::string log = LogText();
-  EXPECT_EQ(log.rfind("0:致命的\n", 0), 0u) << log;
-  EXPECT_NE(log.find("0:ソフトをエラー終了します"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <initializer_list>
 #include <type_traits>
 
-#include "engine/graphics/software/pixel_layout.h"
+#include "engine/graphics/pixel/pixel_layout.h"
 
 using MulRow = const int32_t*;
 

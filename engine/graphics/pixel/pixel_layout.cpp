@@ -1,6 +1,6 @@
 // Classifying a screen's pixel layout and building the generic 16-bit layout
 // from a pixel format.
-#include "engine/graphics/software/pixel_layout.h"
+#include "engine/graphics/pixel/pixel_layout.h"
 
 namespace {
 

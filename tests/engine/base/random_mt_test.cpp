@@ -1,4 +1,4 @@
-#include "engine/system/random_mt.h"
+#include "engine/base/random_mt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,22 @@
+// Ending the process on a fatal error: the engine is shut down in its usual
+// order first, so files, sound and the display are given back.
+#include "engine/system/fatal_error.h"
+
+#include "engine/base/app_log.h"
+#include "engine/system/engine_startup.h"
+#include "engine/system/main_window_state.h"
+#include "engine/system/message_pump.h"
+#include "platform/process.h"
+
+void FatalErrorExit(const char* message) {
+  WriteAppLog(message);
+  WriteAppLog("\n");
+  EngineShutdown();
+  // Without a window there is nothing left to pump.
+  if (!MainWindow().quit && MainWindow().mainWindow != kNoWindow) {
+    while (PumpWindowMessages() == 0 && !MainWindow().quit) {
+    }
+  }
+  WriteAppLog("ソフトをエラー終了します");
+  platform::process::exitProcess(-1);
+}

@@ -1,0 +1,6 @@
+// The one way the engine ends the process on a fatal error.
+#pragma once
+
+// Logs the message, shuts the engine down, pumps until the window is gone,
+// logs the end and ends the process with -1.
+[[noreturn]] void FatalErrorExit(const char* message);
