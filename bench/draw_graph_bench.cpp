@@ -13,11 +13,12 @@
 #include <random>
 #include <vector>
 
-#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/ddraw/image_blitter.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
+#include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/graphics/surface_table.h"
 #include "engine/base/app_log.h"

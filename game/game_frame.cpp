@@ -1,11 +1,8 @@
 // The frame steps and sound playing shared by the game's screens.
 #include "game/game_frame.h"
 
-#include "engine/graphics/draw_state.h"
-#include "engine/input/input.h"
-#include "engine/sound/sound.h"
-#include "engine/base/clock.h"
-#include "engine/system/message_pump.h"
+#include "engine/engine.h"
+#include "game/game_testing.h"
 
 namespace {
 

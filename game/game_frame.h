@@ -19,7 +19,3 @@ bool LeftButtonHeld();
 // Plays a sound once in the background, from its start.
 void PlayGameSound(int handle);
 
-// For tests: a function told the handle of every sound the game starts
-// (null for none).
-using GameSoundObserver = void (*)(int handle);
-void SetGameSoundObserver(GameSoundObserver observer);

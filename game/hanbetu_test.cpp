@@ -3,11 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/graphics/ddraw/ddraw_device.h"
-#include "engine/graphics/graph_drawing.h"
-#include "engine/graphics/screen_color.h"
-#include "engine/base/clock.h"
-#include "engine/system/message_pump.h"
+#include "engine/engine.h"
 #include "game/game_frame.h"
 
 namespace {

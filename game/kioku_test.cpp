@@ -1,11 +1,7 @@
 // The memory test (see kioku_test.h).
 #include "game/kioku_test.h"
 
-#include "engine/graphics/ddraw/ddraw_device.h"
-#include "engine/graphics/graph_drawing.h"
-#include "engine/graphics/screen_color.h"
-#include "engine/base/clock.h"
-#include "engine/system/message_pump.h"
+#include "engine/engine.h"
 #include "game/game_frame.h"
 
 namespace {

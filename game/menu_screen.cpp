@@ -1,10 +1,7 @@
 // The menu (see menu_screen.h).
 #include "game/menu_screen.h"
 
-#include "engine/graphics/ddraw/ddraw_device.h"
-#include "engine/graphics/graph_drawing.h"
-#include "engine/graphics/graph_from_picture.h"
-#include "engine/sound/sound.h"
+#include "engine/engine.h"
 #include "game/game_frame.h"
 #include "game/hanbetu_test.h"
 #include "game/kioku_test.h"

@@ -5,11 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "engine/graphics/graph_drawing.h"
-#include "engine/graphics/graph_from_picture.h"
-#include "engine/graphics/graph_handle.h"
-#include "engine/sound/sound.h"
-#include "engine/base/random_mt.h"
+#include "engine/engine.h"
 
 namespace {
 

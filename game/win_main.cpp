@@ -1,10 +1,10 @@
 // The game's entry: the engine settings, start-up, the menu and shutdown.
 #include "game/win_main.h"
 
-#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/base/app_log.h"
 #include "engine/graphics/draw_screen_state.h"
 #include "engine/graphics/draw_state.h"
-#include "engine/base/app_log.h"
+#include "engine/graphics/screen.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/window_mode.h"
 #include "game/menu_screen.h"

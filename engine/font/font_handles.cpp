@@ -10,11 +10,12 @@
 #include "engine/font/glyph_cache.h"
 #include "engine/font/glyph_source.h"
 #include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/engine_handle.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/base/app_log.h"
+#include "engine/graphics/screen.h"
 
 namespace {
 

@@ -5,20 +5,7 @@
 #include <cstdint>
 
 #include "engine/base/engine_types.h"
-
-constexpr int kFrontScreen = -4;
-constexpr int kBackScreen = -2;
-
-enum BlendMode : int {
-  BlendNone = 0,
-  BlendAlpha = 1,
-  BlendAdd = 2,
-  BlendSub = 3,
-  BlendMul = 4,
-  BlendAddPass = 5,
-  BlendTextureAlpha = 7,  // handed to the back ends, never stored
-  BlendXor = 8,
-};
+#include "engine/graphics/draw_state.h"
 
 constexpr uint32_t kModulateNone = 0xFFFFFFFFu;
 

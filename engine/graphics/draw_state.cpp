@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/screen.h"
 #include "engine/system/message_pump.h"
 #include "engine/system/window_shape.h"
 

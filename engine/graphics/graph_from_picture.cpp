@@ -4,11 +4,11 @@
 #include "engine/graphics/graph_from_picture.h"
 
 #include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/picture_load.h"
+#include "engine/graphics/screen.h"
 #include "engine/movie/movie.h"
 #include "engine/base/app_log.h"
 #include "engine/base/file_access.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/screen.h"
 #include "engine/movie/movie.h"
 #include "engine/base/app_log.h"
 #include "engine/system/fatal_error.h"

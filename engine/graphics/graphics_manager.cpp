@@ -7,11 +7,12 @@
 
 #include "engine/font/font.h"
 #include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_restore.h"
 #include "engine/base/app_log.h"
+#include "engine/graphics/screen.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // and fills them through the renderer's accessors.
 #include "engine/graphics/screen_color.h"
 
-#include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/ddraw/screen_palette.h"
 #include "engine/base/app_log.h"
+#include "engine/graphics/screen.h"
 #include "engine/system/fatal_error.h"
 #include "platform/palette.h"
 

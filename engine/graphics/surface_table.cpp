@@ -9,8 +9,9 @@
 #include <cstring>
 
 #include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/base/app_log.h"
 #include "engine/system/fatal_error.h"

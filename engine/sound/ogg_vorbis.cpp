@@ -1,18 +1,29 @@
 // Ogg Vorbis through vorbisfile, reading through a stream function set: the
-// callbacks that serve the library, and opening a stream with the PCM format
-// it decodes to.
+// callbacks that serve the library, opening a stream with the PCM format it
+// decodes to, reading, seeking and closing.
+#include "engine/sound/ogg_vorbis.h"
+
+// The library's ready-made callbacks are not used: the stream sets serve it.
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
 #include <climits>
 #include <cstdlib>
+#include <new>
 
 #include "engine/sound/sound_decode.h"
+
+struct OggDecoder {
+  OggVorbis_File file;
+};
+
+static_assert(kOggHole == OV_HOLE);
 
 namespace {
 
 // Streams the library declares beyond these are refused.
 constexpr int kMaxOggChannels = 255;
 constexpr long kMaxOggRate = 1000000;
-
-}  // namespace
 
 size_t OggReadCallback(void* buffer, size_t size, size_t count, void* set) {
   // Nothing read: the library takes that as the end of the data.
@@ -36,21 +47,30 @@ long OggTellCallback(void* set) {
 // The stream belongs to the caller.
 int OggCloseCallback(void*) { return 0; }
 
-int OpenOggVorbis(StreamFunctionSet* set, WAVEFORMATEX** formatOut, int* formatSizeOut, OggVorbis_File* ogg) {
-  if (set == nullptr || ogg == nullptr) return -1;
+}  // namespace
+
+int OpenOggVorbis(StreamFunctionSet* set, WAVEFORMATEX** formatOut, int* formatSizeOut, OggDecoder** decoderOut) {
+  if (set == nullptr || decoderOut == nullptr) return -1;
+  *decoderOut = nullptr;
+  auto* decoder = new (std::nothrow) OggDecoder{};
+  if (decoder == nullptr) return -1;
+  OggVorbis_File* ogg = &decoder->file;
   const ov_callbacks callbacks{OggReadCallback, OggSeekCallback, OggCloseCallback, OggTellCallback};
-  if (ov_open_callbacks(set, ogg, nullptr, 0, callbacks) != 0) return -1;
+  if (ov_open_callbacks(set, ogg, nullptr, 0, callbacks) != 0) {
+    delete decoder;
+    return -1;
+  }
   const vorbis_info* info = ov_info(ogg, -1);
   const ogg_int64_t frames = ov_pcm_total(ogg, -1);
   const int sampleSize = OggSampleSize();
   if (info == nullptr || info->channels < 1 || info->channels > kMaxOggChannels || info->rate < 1 ||
       info->rate > kMaxOggRate || frames < 0 || frames > INT_MAX / (info->channels * sampleSize)) {
-    ov_clear(ogg);
+    CloseOggVorbis(decoder);
     return -1;
   }
   auto* f = static_cast<WAVEFORMATEX*>(std::calloc(1, sizeof(WAVEFORMATEX)));
   if (f == nullptr) {
-    ov_clear(ogg);
+    CloseOggVorbis(decoder);
     return -1;
   }
   f->formatTag = kWaveFormatPcm;
@@ -66,5 +86,23 @@ int OpenOggVorbis(StreamFunctionSet* set, WAVEFORMATEX** formatOut, int* formatS
     std::free(f);
   }
   if (formatSizeOut != nullptr) *formatSizeOut = static_cast<int>(sizeof(WAVEFORMATEX));
+  *decoderOut = decoder;
   return static_cast<int>(frames * info->channels * sampleSize);
+}
+
+long ReadOggVorbis(OggDecoder* decoder, void* buffer, int bytes, int sampleSize) {
+  if (decoder == nullptr) return -1;
+  int section = 0;
+  return ov_read(&decoder->file, static_cast<char*>(buffer), bytes, 0, sampleSize, 1, &section);
+}
+
+int SeekOggVorbis(OggDecoder* decoder, double seconds) {
+  if (decoder == nullptr) return -1;
+  return ov_time_seek(&decoder->file, seconds) == 0 ? 0 : -1;
+}
+
+void CloseOggVorbis(OggDecoder* decoder) {
+  if (decoder == nullptr) return;
+  ov_clear(&decoder->file);
+  delete decoder;
 }

@@ -90,12 +90,11 @@ void* CopyBlock(const void* data, size_t bytes) {
 // Decodes the whole Ogg Vorbis stream into a new block that grows as the
 // data comes, up to the length the stream declares: a false length costs
 // nothing.  The bytes decoded, or -1.
-int DecodeOggVorbis(OggVorbis_File* ogg, uint8_t** out, int declared) {
+int DecodeOggVorbis(OggDecoder* ogg, uint8_t** out, int declared) {
   int capacity = std::max(std::min(declared, kOggFirstBlock), 1);
   auto* data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(capacity)));
   if (data == nullptr) return -1;
   int at = 0;
-  int section = 0;
   while (at < declared) {
     if (at == capacity) {
       const int grown = capacity > declared / 2 ? declared : capacity * 2;
@@ -105,9 +104,9 @@ int DecodeOggVorbis(OggVorbis_File* ogg, uint8_t** out, int declared) {
       capacity = grown;
     }
     const int want = std::min(capacity - at, kOggReadLimit);
-    const long got = ov_read(ogg, reinterpret_cast<char*>(data + at), want, 0, OggSampleSize(), 1, &section);
+    const long got = ReadOggVorbis(ogg, data + at, want, OggSampleSize());
     if (got == 0) break;
-    if (got == OV_HOLE) continue;  // a gap in the data: decoding goes on after it
+    if (got == kOggHole) continue;  // a gap in the data: decoding goes on after it
     if (got < 0 || got > want) {
       std::free(data);
       return -1;
@@ -180,7 +179,7 @@ bool SameSoundFormat(const WAVEFORMATEX* a, const WAVEFORMATEX* b) {
 }
 
 int ParseSoundFileHeader(StreamFunctionSet* set, WAVEFORMATEX** formatOut, int* formatSizeOut, int* isOggOut,
-                         OggVorbis_File* ogg) {
+                         OggDecoder** ogg) {
   if (set == nullptr || formatOut == nullptr) return -1;
   *formatOut = nullptr;
   uint8_t header[8];
@@ -202,12 +201,11 @@ int ParseSoundFileHeader(StreamFunctionSet* set, WAVEFORMATEX** formatOut, int* 
 
 int DecodeSoundToPcm(StreamFunctionSet* set, void** pcmOut, WAVEFORMATEX** formatOut, int convertAll,
                      const WAVEFORMATEX* wanted, const void* sourceData, int sourceSize,
-                     const WAVEFORMATEX* sourceFormat, int sourceFormatSize, int* isOgg, OggVorbis_File* ogg) {
+                     const WAVEFORMATEX* sourceFormat, int sourceFormatSize, int* isOgg, OggDecoder** ogg) {
   if (pcmOut == nullptr) return -1;
-  OggVorbis_File localOgg;
+  OggDecoder* localOgg = nullptr;
   int localIsOgg = 0;
   if (ogg == nullptr || isOgg == nullptr) {
-    std::memset(static_cast<void*>(&localOgg), 0, sizeof localOgg);
     ogg = &localOgg;
     isOgg = &localIsOgg;
   }
@@ -233,8 +231,9 @@ int DecodeSoundToPcm(StreamFunctionSet* set, void** pcmOut, WAVEFORMATEX** forma
     size = ParseSoundFileHeader(set, &format, &formatSize, isOgg, ogg);
     if (size < 0) return -1;
     if (*isOgg != 0) {
-      size = DecodeOggVorbis(ogg, &data, size);
-      ov_clear(ogg);
+      size = DecodeOggVorbis(*ogg, &data, size);
+      CloseOggVorbis(*ogg);
+      *ogg = nullptr;
       *isOgg = 0;
       if (size < 0) goto fail;
     } else {
@@ -293,7 +292,8 @@ int DecodeSoundToPcm(StreamFunctionSet* set, void** pcmOut, WAVEFORMATEX** forma
 
 fail:
   if (*isOgg != 0) {
-    ov_clear(ogg);
+    CloseOggVorbis(*ogg);
+    *ogg = nullptr;
     *isOgg = 0;
   }
   conv::close(converter);

@@ -3,6 +3,7 @@
 // through a stream function set.
 #pragma once
 
+#include "engine/sound/ogg_vorbis.h"
 #include "engine/sound/sound_state.h"
 #include "engine/base/stream.h"
 #include "platform/audioconv.h"
@@ -16,21 +17,14 @@ int DecodeSoundFile(const char* path, void** pcmOut, WAVEFORMATEX** formatOut, i
 // Ogg Vorbis is always decoded completely.  The size, or -1.
 int DecodeSoundToPcm(StreamFunctionSet* set, void** pcmOut, WAVEFORMATEX** formatOut, int convertAll,
                      const WAVEFORMATEX* wanted, const void* sourceData, int sourceSize,
-                     const WAVEFORMATEX* sourceFormat, int sourceFormatSize, int* isOgg, OggVorbis_File* ogg);
+                     const WAVEFORMATEX* sourceFormat, int sourceFormatSize, int* isOgg, OggDecoder** ogg);
 
 // Finds the container and format; leaves the stream at the first data byte.
 // Ogg Vorbis is tried only when both the flag and the state are given.  The
 // data size (for Ogg the decoded PCM size), or -1.
 int ParseSoundFileHeader(StreamFunctionSet* set, WAVEFORMATEX** formatOut, int* formatSizeOut, int* isOggOut,
-                         OggVorbis_File* ogg);
+                         OggDecoder** ogg);
 int ParseMp3Header(StreamFunctionSet* set, WAVEFORMATEX** formatOut, int* formatSizeOut);
-int OpenOggVorbis(StreamFunctionSet* set, WAVEFORMATEX** formatOut, int* formatSizeOut, OggVorbis_File* ogg);
-
-// The vorbisfile callbacks over a stream function set (the data source).
-size_t OggReadCallback(void* buffer, size_t size, size_t count, void* set);
-int OggSeekCallback(void* set, ogg_int64_t offset, int origin);
-long OggTellCallback(void* set);
-int OggCloseCallback(void* set);
 
 int AlignToSoundBlock(int bytes, const SoundRecord* sound);
 int AlignToFormatBlock(int bytes, const WAVEFORMATEX* format);

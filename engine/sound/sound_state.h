@@ -3,12 +3,6 @@
 // module's one global state.
 #pragma once
 
-// The library's ready-made callbacks are not used: the stream sets serve it.
-#ifndef OV_EXCLUDE_STATIC_CALLBACKS
-#define OV_EXCLUDE_STATIC_CALLBACKS
-#endif
-#include <vorbis/vorbisfile.h>
-
 #include <bit>
 #include <cstdint>
 
@@ -70,6 +64,8 @@ constexpr int kPartOpenFile = 2;
 // A repeat count that never runs out.
 constexpr uint8_t kRepeatEndlessly = 0xFF;
 
+struct OggDecoder;
+
 struct StreamPart {
   uint8_t repeats;
   int sourceKind;
@@ -82,7 +78,7 @@ struct StreamPart {
   int dataSizeInMemory;
   int loopStartMs;
   platform::audioconv::Converter* converter;
-  OggVorbis_File ogg;
+  OggDecoder* ogg;  // while isOgg
   int isOgg;
   int oggSampleSize;
 };

@@ -85,7 +85,7 @@ void RepositionPart(SoundRecord* r) {
   if (p.sourceKind == kPartPcmInMemory) return;
   if (p.isOgg) {
     const int64_t seconds = r->bytesPerSecond > 0 ? r->readPosition / r->bytesPerSecond : 0;
-    ov_time_seek(&p.ogg, static_cast<double>(seconds));
+    SeekOggVorbis(p.ogg, static_cast<double>(seconds));
     r->readPosition = seconds * r->bytesPerSecond;
     return;
   }
@@ -116,11 +116,10 @@ int RefillDecodeBuffer(SoundRecord* r, StreamPart& p) {
   const int64_t left = p.dataSize - r->readPosition;
   if (p.isOgg) {
     int at = 0;
-    int section = 0;
     while (at < r->decodeSize && r->readPosition < p.dataSize) {
       const int want = static_cast<int>(std::min<int64_t>({r->decodeSize - at, kOggReadLimit, p.dataSize - r->readPosition}));
-      const long got = ov_read(&p.ogg, reinterpret_cast<char*>(r->decodeBuffer + at), want, 0, p.oggSampleSize, 1, &section);
-      if (got == OV_HOLE) continue;
+      const long got = ReadOggVorbis(p.ogg, r->decodeBuffer + at, want, p.oggSampleSize);
+      if (got == kOggHole) continue;
       if (got <= 0 || got > want) {
         r->readPosition = p.dataSize;  // the end of the stream, or data that cannot be decoded
         break;
@@ -214,7 +213,7 @@ void FillFromParts(SoundRecord* r, StreamLock* lock, int cursor) {
 }
 
 void ClearPart(StreamPart* p, bool ownsStream) {
-  if (p->isOgg) ov_clear(&p->ogg);
+  if (p->isOgg) CloseOggVorbis(p->ogg);
   std::free(p->data);
   if (ownsStream && p->stream.close != nullptr) p->stream.close(p->stream.stream);
   conv::close(p->converter);
@@ -250,7 +249,8 @@ int MakePcmPart(StreamPart* p, StreamFunctionSet* set, const WAVEFORMATEX* sound
 
 // Keeps a whole Ogg Vorbis file in memory and opens it there.
 int MakeOggImagePart(StreamPart* p, StreamFunctionSet* set, bool* ownsStream) {
-  ov_clear(&p->ogg);
+  CloseOggVorbis(p->ogg);
+  p->ogg = nullptr;
   std::free(p->sourceFormat);
   p->sourceFormat = nullptr;
   if (set->seek(set->stream, 0, 0) != 0) return -1;
@@ -297,7 +297,8 @@ int MakePart(StreamPart* p, StreamFunctionSet* set, int type, const WAVEFORMATEX
       p->sourceFormat = format;
       if (isOgg != 0) {
         if (soundFormat == nullptr || SameSoundFormat(format, soundFormat)) return MakeOggImagePart(p, set, ownsStream);
-        ov_clear(&p->ogg);
+        CloseOggVorbis(p->ogg);
+        p->ogg = nullptr;
         p->isOgg = 0;
         std::free(p->sourceFormat);
         p->sourceFormat = nullptr;

@@ -4,10 +4,11 @@
 
 #include <cstring>
 
-#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_restore.h"
 #include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/screen.h"
 #include "engine/input/input.h"
 #include "engine/movie/movie.h"
 #include "engine/network/network.h"

@@ -6,8 +6,9 @@
 #include <algorithm>
 
 #include "engine/font/font.h"
-#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/graph_drawing.h"
+#include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/system/main_window_state.h"
 

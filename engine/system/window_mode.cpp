@@ -5,12 +5,13 @@
 
 #include <cstring>
 
-#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_restore.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/base/app_log.h"
 #include "engine/base/clock.h"
+#include "engine/graphics/screen.h"
 #include "engine/system/main_window_state.h"
 #include "engine/system/message_pump.h"
 #include "engine/system/window_shape.h"

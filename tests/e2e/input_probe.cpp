@@ -4,7 +4,7 @@
 // Escape ends it.
 #include <cstdio>
 
-#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/screen.h"
 #include "engine/input/input.h"
 #include "engine/base/app_log.h"
 #include "engine/base/clock.h"

@@ -7,8 +7,8 @@
 
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/draw_screen_state.h"
-#include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/graph_drawing.h"
+#include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/base/app_log.h"
 #include "engine/base/clock.h"

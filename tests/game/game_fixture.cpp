@@ -1,6 +1,6 @@
+#include "engine/graphics/screen.h"
 #include "game_fixture.h"
 
-#include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/window_mode.h"
 

@@ -1,10 +1,11 @@
+#include "engine/graphics/screen.h"
+#include "game/game_testing.h"
 #include "play_support.h"
 
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/draw_screen_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_image.h"

@@ -2,11 +2,11 @@
 // start-up report, the clipper, the release and re-acquisition of the object
 // around a display change, the multiplication table of the software blends,
 // and the renderer's setters and getters.
-#include "engine/graphics/ddraw/ddraw_device.h"
 
 #include <cstring>
 
 #include "engine/graphics/d3d/d3d_device.h"
+#include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/ddraw/screen_palette.h"
 #include "engine/graphics/draw_state.h"

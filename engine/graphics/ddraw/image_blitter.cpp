@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/ddraw/image_kernels.h"
 #include "engine/graphics/draw_state.h"

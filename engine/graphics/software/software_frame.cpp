@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/base/app_log.h"

@@ -1,9 +1,9 @@
 // The recording back end and the graphics fixture.
+#include "engine/graphics/screen.h"
 #include "recording_back_end.h"
 
 #include <type_traits>
 
-#include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/window_mode.h"

@@ -1,10 +1,10 @@
 // Screen colour values on 16-, 32- and 8-bit screens, formats built from
 // masks, and the 8-bit screen's palette with its nearest-colour search.
+#include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/ddraw/screen_palette.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/window_mode.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/screen.h"
 #include "engine/input/input.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/main_window_state.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/screen.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/main_window_state.h"
 #include "engine/system/message_pump.h"
 #include "engine/system/window_mode.h"
 #include "engine/system/window_proc.h"
-#include "engine/graphics/ddraw/ddraw_device.h"
 #include "platform/fault.h"
 #include "platform/window.h"
 #include "support/engine_fixture.h"

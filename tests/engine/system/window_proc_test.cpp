@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_restore.h"
 #include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/screen.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/main_window_state.h"
 #include "engine/system/message_pump.h"

@@ -2,6 +2,7 @@
 // buffer's pitch, handles checked by type, slot and check value, and the two
 // steps around a masked draw.
 #include "ddraw_fixture.h"
+#include "engine/graphics/ddraw/mask_testing.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_manager.h"
 

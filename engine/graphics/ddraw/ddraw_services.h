@@ -1,0 +1,50 @@
+// What the rest of the engine calls of the DirectDraw renderer: start and
+// end, the display object and the loss-and-restore chain, surface copies,
+// graph pieces that fonts keep their caches in, and the mask surface that
+// the drawing front end copies around masked draws.
+#pragma once
+
+#include "engine/base/engine_types.h"
+
+namespace platform {
+class Display;
+class Surface;
+}  // namespace platform
+
+struct BmpData;
+struct GraphCreateSettings;
+
+// --- start, end, loss and restore ------------------------------------------------
+int InitDirectDraw();
+int TermDirectDraw();
+int ReleaseDirectDraw();
+int ReacquireDirectDraw();
+int RestoreScreenPalette();
+// The display surfaces are made on, or null while the renderer is not started.
+platform::Display* GetDirectDrawObject();
+int SetNoDirect3DFlag(int flag);
+int IsDisplayModeChanged();
+int IsCopyPresentMode();
+int ApplyScreenMode(int width, int height, int bits, int force, int refresh);
+int CreateMainSurfaces();
+int ReleaseMainSurfaces();
+int RestoreMainSurfaces();
+// Sets the renderer's draw target again after the surfaces were made anew.
+int G_DDraw_SetDrawTarget(int target);
+int BlitSurfaceRect(platform::Surface* dest, platform::Surface* source, int x, int y, const Rect* sourceRect);
+
+// --- graph pieces ------------------------------------------------------------------
+int AddBmpData(int width, int height, int graphX, int graphY, int owner, const BmpData* parent, int surfaceX,
+               int surfaceY, const GraphCreateSettings* settings);
+int DeleteBmpData(int handle);
+int SetBmpDataDeleteNotify(int handle, int* notify);
+BmpData* GetBmpData(int handle);
+
+// --- the mask surface --------------------------------------------------------------
+int RestoreMaskSurface();
+int ReleaseMaskSurface();
+int TermMaskSurface();
+platform::Surface* GetMaskSurface();
+int MaskCopyDrawArea(int left, int top, int right, int bottom, platform::Surface* target);
+int MaskApplyDrawArea(int left, int top, int right, int bottom, platform::Surface* target);
+int DeleteAllMaskHandles();
