@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/channel_mask.h"
 #include "platform/fault.h"
 
 namespace platform::gdi {
@@ -62,8 +63,9 @@ struct Channel {
 
   explicit Channel(uint32_t m) : mask(m) {
     if (m == 0) return;
-    while (((m >> shift) & 1u) == 0) ++shift;
-    while (shift + width < 32 && ((m >> (shift + width)) & 1u) != 0) ++width;
+    const ChannelRun run = measureChannelMask(m);
+    shift = run.shift;
+    width = run.width;
     max = (uint64_t{1} << width) - 1;
   }
   uint32_t to8(uint32_t pixel) const {

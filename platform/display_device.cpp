@@ -50,11 +50,6 @@ DisplayResult fromSurface(SurfaceResult r) {
   }
 }
 
-Rect intersect(const Rect& a, const Rect& b) {
-  return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
 bool windowClientOnDesktop(WindowHandle window, Rect* out) {
   Rect client;
   if (window == kNoWindow || !getClientRect(window, client)) return false;

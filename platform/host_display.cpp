@@ -3,6 +3,7 @@
 // presentation for hosts without a screen.
 #include <cstddef>
 
+#include "platform/channel_mask.h"
 #include "platform/host.h"
 
 namespace platform {
@@ -13,7 +14,7 @@ namespace {
 struct ChannelReader {
   explicit ChannelReader(uint32_t mask) : mask(mask) {
     if (mask == 0) return;
-    while (((mask >> shift) & 1u) == 0) ++shift;
+    shift = measureChannelMask(mask).shift;
     max = mask >> shift;
   }
   uint32_t read(uint32_t v) const { return mask == 0 ? 0 : ((v & mask) >> shift) * 255u / max; }

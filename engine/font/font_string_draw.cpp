@@ -20,8 +20,6 @@
 
 namespace {
 
-int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
-
 GlyphCellKind CellKindOf(const FontRecord* f) {
   const int kind = f->fontType & (kFontTypeEdge | kFontTypeAntialias);
   if (kind == (kFontTypeEdge | kFontTypeAntialias)) return GlyphCellKind::Coverage16;
@@ -74,8 +72,8 @@ int DrawStringThroughCache(FontRecord* f, int mode, int x, int y, const char* st
         int cx = 0;
         int cy = 0;
         FontCellPosition(f, entry->slotNumber, &cx, &cy);
-        const Rect whole{ClampToInt(penX), ClampToInt(penY), ClampToInt(penX + entry->width),
-                         ClampToInt(penY + entry->height)};
+        const Rect whole{platform::clampToInt(penX), platform::clampToInt(penY), platform::clampToInt(penX + entry->width),
+                         platform::clampToInt(penY + entry->height)};
         Rect cut = whole;
         ClipRect(&cut, clip);
         if (cut.left != cut.right && cut.top != cut.bottom) {
@@ -95,10 +93,10 @@ int DrawStringThroughCache(FontRecord* f, int mode, int x, int y, const char* st
     }
   }
   if (sizeOut != nullptr) {
-    sizeOut[0] = ClampToInt(width);
-    sizeOut[1] = ClampToInt(height);
+    sizeOut[0] = platform::clampToInt(width);
+    sizeOut[1] = platform::clampToInt(height);
   }
-  return ClampToInt(vertical == 0 ? width : height);
+  return platform::clampToInt(vertical == 0 ? width : height);
 }
 
 int FontCacheStringDraw(int mode, int x, int y, const char* string, int color, platform::Surface* surface,

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "engine/font/font.h"
-#include "engine/font/shift_jis.h"
+#include "engine/base/shift_jis.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_manager.h"
@@ -21,10 +21,6 @@
 namespace {
 
 constexpr int kLabelTextSize = 256;
-
-int AddSaturated(int a, int64_t b) {
-  return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, INT_MIN, INT_MAX));
-}
 
 Rect Normalised(Rect r) {
   if (r.left > r.right) std::swap(r.left, r.right);
@@ -109,7 +105,7 @@ int DrawGraph(int x, int y, int handle, int transparent) {
   if (NothingToDraw()) return 0;
   GraphRecord* record = GetGraphRecord(handle);
   if (record == nullptr) return -1;
-  Rect r{x, y, AddSaturated(x, record->width), AddSaturated(y, record->height)};
+  Rect r{x, y, platform::addClamped(x, record->width), platform::addClamped(y, record->height)};
   return DrawImage(handle, record, r, x, y, 1,
                    [&](const DrawOpTable& half) { return half.DrawGraph(x, y, record, transparent); });
 }
@@ -128,7 +124,7 @@ int DrawExtendGraph(int x1, int y1, int x2, int y2, int handle, int transparent)
 int DrawMirroredGraph(int x, int y, int handle, int transparent) {
   const GraphRecord* record = GetGraphRecord(handle);
   if (record == nullptr) return -1;
-  return DrawExtendGraph(AddSaturated(x, record->width), y, x, AddSaturated(y, record->height), handle, transparent);
+  return DrawExtendGraph(platform::addClamped(x, record->width), y, x, platform::addClamped(y, record->height), handle, transparent);
 }
 
 int DrawGraphPart(int x, int y, int srcX, int srcY, int width, int height, int handle, int transparent,
@@ -136,17 +132,17 @@ int DrawGraphPart(int x, int y, int srcX, int srcY, int width, int height, int h
   if (width <= 0 || height <= 0) return 0;
   DrawScreenState& s = GraphicsManager().drawScreen;
   Rect saved = s.drawArea;
-  Rect part{x, y, AddSaturated(x, width), AddSaturated(y, height)};
+  Rect part{x, y, platform::addClamped(x, width), platform::addClamped(y, height)};
   ClipRect(&part, &saved);
   s.drawArea = part;
   int result;
   if (mirror != 0) {
     const GraphRecord* record = GetGraphRecord(handle);
     result = record == nullptr ? -1
-                               : DrawMirroredGraph(AddSaturated(x, static_cast<int64_t>(srcX) + width - record->width),
-                                                   AddSaturated(y, -static_cast<int64_t>(srcY)), handle, transparent);
+                               : DrawMirroredGraph(platform::addClamped(x, static_cast<int64_t>(srcX) + width - record->width),
+                                                   platform::addClamped(y, -static_cast<int64_t>(srcY)), handle, transparent);
   } else {
-    result = DrawGraph(AddSaturated(x, -static_cast<int64_t>(srcX)), AddSaturated(y, -static_cast<int64_t>(srcY)),
+    result = DrawGraph(platform::addClamped(x, -static_cast<int64_t>(srcX)), platform::addClamped(y, -static_cast<int64_t>(srcY)),
                        handle, transparent);
   }
   s.drawArea = saved;
@@ -172,7 +168,7 @@ int DrawStringWithFont(int x, int y, const char* text, int color, int font, int 
   if (s.maskValid || subtractive) {
     int size = QueryFontSize(font);
     if (size < 0) size = QueryDefaultFontSize();
-    r = Rect{x, y, s.drawArea.right, AddSaturated(y, static_cast<int64_t>(size) + 3)};
+    r = Rect{x, y, s.drawArea.right, platform::addClamped(y, static_cast<int64_t>(size) + 3)};
   }
   const DrawOpTable& ddraw = DrawOps(kDrawOpHalfDirectDraw);
   if (s.maskValid) ddraw.MaskCopyDrawArea(r.left, r.top, r.right, r.bottom);
@@ -195,14 +191,7 @@ int DrawLabeledNumberWithFont(int x, int y, const char* label, int value, int ra
   // Keep as much of the label as fits beside "=" and the number, never
   // cutting a double-byte character in two.
   size_t room = kLabelTextSize - 1 - 1 - numberLength;
-  size_t kept = 0;
-  if (label != nullptr) {
-    while (label[kept] != '\0') {
-      size_t step = IsShiftJisLeadByte(static_cast<unsigned char>(label[kept])) && label[kept + 1] != '\0' ? 2 : 1;
-      if (kept + step > room) break;
-      kept += step;
-    }
-  }
+  const size_t kept = label != nullptr ? ShiftJisFitLength(label, std::strlen(label), room) : 0;
   char text[kLabelTextSize];
   if (kept > 0) std::memcpy(text, label, kept);
   text[kept] = '=';
@@ -229,8 +218,8 @@ int ShowMovieOverlay(int x, int y, int scale, MovieRecord* movie, int show) {
   Rect source{0, 0, width, height};
   int64_t w = static_cast<int64_t>(scale) * width;
   int64_t h = static_cast<int64_t>(scale) * height;
-  Rect dest{AddSaturated(x, client.left), AddSaturated(y, client.top), AddSaturated(x, w + client.left),
-            AddSaturated(y, h + client.top)};
+  Rect dest{platform::addClamped(x, client.left), platform::addClamped(y, client.top), platform::addClamped(x, w + client.left),
+            platform::addClamped(y, h + client.top)};
   Rect clipped = dest;
   ClipRect(&clipped, &client);
   if (clipped.empty()) return 0;

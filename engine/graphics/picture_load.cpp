@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/font/shift_jis.h"
+#include "engine/base/shift_jis.h"
 #include "engine/graphics/gdi_picture.h"
 #include "engine/graphics/loaders/image_loaders.h"
 #include "engine/graphics/pixel_convert.h"

@@ -1,18 +1,15 @@
 // Building and comparing pixel formats.
 #include "engine/graphics/pixel_format.h"
 
+#include "platform/channel_mask.h"
+
 namespace {
 
 // Width and shift of the run of set bits that starts at the mask's lowest bit.
 void MeasureMask(uint32_t mask, uint8_t* width, uint8_t* shift) {
-  uint8_t s = 0;
-  uint8_t w = 0;
-  if (mask != 0) {
-    while (((mask >> s) & 1u) == 0) ++s;
-    while (s + w < 32 && ((mask >> (s + w)) & 1u) != 0) ++w;
-  }
-  *width = w;
-  *shift = s;
+  const platform::ChannelRun run = platform::measureChannelMask(mask);
+  *width = static_cast<uint8_t>(run.width);
+  *shift = static_cast<uint8_t>(run.shift);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/font/shift_jis.h"
+#include "engine/base/shift_jis.h"
 #include "engine/input/text_input.h"
 
 namespace {
@@ -195,12 +195,7 @@ int SetActiveLineEdit(int handle) {
 int SetLineEditText(int handle, const char* text) {
   LineEditRecord* r = FindLineEdit(handle);
   if (r == nullptr || text == nullptr) return -1;
-  size_t n = 0;
-  while (text[n] != '\0') {
-    size_t step = IsShiftJisLeadByte(text[n]) && text[n + 1] != '\0' ? 2 : 1;
-    if (n + step > static_cast<size_t>(r->maximum)) break;
-    n += step;
-  }
+  const size_t n = ShiftJisFitLength(text, std::strlen(text), static_cast<size_t>(r->maximum));
   std::memcpy(r->text, text, n);
   r->length = static_cast<int>(n);
   r->text[r->length] = '\0';

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/font/shift_jis.h"
+#include "engine/base/shift_jis.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/base/app_log.h"
 #include "engine/base/clock.h"
@@ -43,12 +43,7 @@ int NextIndex(int index) { return index == kInputRingSize - 1 ? 0 : index + 1; }
 // Copies a Shift-JIS text into `out` of `size` bytes, cut at a character
 // boundary so that it and its terminator fit.
 void CopyTerminated(const std::string& text, char* out, size_t size) {
-  size_t n = 0;
-  while (n < text.size()) {
-    size_t step = IsShiftJisLeadByte(text[n]) && n + 1 < text.size() ? 2 : 1;
-    if (n + step > size - 1) break;
-    n += step;
-  }
+  const size_t n = ShiftJisFitLength(text.data(), text.size(), size - 1);
   std::memcpy(out, text.data(), n);
   out[n] = '\0';
 }

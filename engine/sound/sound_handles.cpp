@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/base/shift_jis.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_decode.h"
 #include "engine/sound/stream_sound.h"
@@ -22,26 +23,12 @@ constexpr int kDirectoryBufferSize = 260;
 
 SoundHandleTable& Table() { return SoundState().table; }
 
-// Copies a Shift-JIS text into a field, cutting it before the first
-// character that does not fit.
-void CopyTextBounded(char* field, size_t fieldSize, const char* text) {
-  size_t at = 0;
-  while (text[at] != '\0') {
-    const size_t length =
-        platform::text::isSjisLeadByte(static_cast<unsigned char>(text[at])) && text[at + 1] != '\0' ? 2 : 1;
-    if (at + length >= fieldSize) break;
-    at += length;
-  }
-  std::memcpy(field, text, at);
-  field[at] = '\0';
-}
-
 void KeepSoundNames(SoundRecord* r, const char* path) {
-  CopyTextBounded(r->fileName, sizeof r->fileName, path);
+  CopyShiftJisBounded(r->fileName, sizeof r->fileName, path);
   char directory[kDirectoryBufferSize] = {};
   FileAccessGetDir(directory);
   // Room is kept for the separator that ends the directory.
-  CopyTextBounded(r->directory, sizeof r->directory - 1, directory);
+  CopyShiftJisBounded(r->directory, sizeof r->directory - 1, directory);
   const size_t length = std::strlen(r->directory);
   if (length == 0 || r->directory[length - 1] != '\\') {
     r->directory[length] = '\\';

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/base/shift_jis.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_restore.h"
@@ -184,14 +185,7 @@ int SetMainWindowTitle(const char* title) {
   MainWindowState& s = MainWindow();
   if (title == nullptr) title = "";
   // Keep at most 255 bytes, never cutting a double-byte character in two.
-  size_t len = 0;
-  while (title[len] != '\0') {
-    size_t step = platform::text::isSjisLeadByte(static_cast<unsigned char>(title[len])) && title[len + 1] != '\0' ? 2 : 1;
-    if (len + step > static_cast<size_t>(kTitleMax - 1)) break;
-    len += step;
-  }
-  std::memcpy(s.settings.title, title, len);
-  s.settings.title[len] = '\0';
+  CopyShiftJisBounded(s.settings.title, kTitleMax, title);
   if (s.mainWindow != kNoWindow) platform::setWindowText(s.mainWindow, s.settings.title);
   return 0;
 }

@@ -27,11 +27,6 @@ using platform::SurfaceResult;
 
 BmpDataTable& Pieces() { return DirectDraw().bmpData; }
 
-Rect Intersect(const Rect& a, const Rect& b) {
-  return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
 // Cuts the source rectangle and its destination so that the copy reads only
 // inside every source and writes only inside the piece; false when nothing
 // is left.
@@ -48,7 +43,7 @@ bool ClipTransfer(Rect* source, int* destX, int* destY, int pieceWidth, int piec
     r.top -= dy;
     dy = 0;
   }
-  Rect bounds = alphaBounds != nullptr ? Intersect(sourceBounds, *alphaBounds) : sourceBounds;
+  Rect bounds = alphaBounds != nullptr ? platform::intersect(sourceBounds, *alphaBounds) : sourceBounds;
   if (r.left < bounds.left) {
     dx += bounds.left - r.left;
     r.left = bounds.left;

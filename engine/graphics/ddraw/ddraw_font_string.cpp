@@ -24,8 +24,6 @@
 
 namespace {
 
-int AddClamped(int a, int64_t b) { return static_cast<int>(std::clamp<int64_t>(int64_t{a} + b, INT_MIN, INT_MAX)); }
-
 // The work-screen path: text drawn into the font's work screen, then onto
 // the target by the image blitter.
 int DrawThroughWorkScreen(int x, int y, const char* text, int color, int font, FontRecord* f, int edgeColor,
@@ -64,7 +62,7 @@ int DrawThroughWorkScreen(int x, int y, const char* text, int color, int font, F
 
   const Rect savedArea = ds.drawArea;
   const uint32_t savedModulate = ds.modulateColor;
-  Rect narrowed{x, y, AddClamped(x, area.width()), AddClamped(y, area.height())};
+  Rect narrowed{x, y, platform::addClamped(x, area.width()), platform::addClamped(y, area.height())};
   ClipRect(&narrowed, &savedArea);
   ds.drawArea = narrowed;
   ds.modulateColor = kModulateNone;
@@ -99,7 +97,7 @@ int G_DDraw_DrawFontString(int x, int y, const char* text, int color, int font, 
   const Rect& offset = ds.windowOffset;
   Rect clip{ds.drawArea.left + offset.left, ds.drawArea.top + offset.top, ds.drawArea.right + offset.left,
             ds.drawArea.bottom + offset.top};
-  if (FontCacheStringDraw(1, AddClamped(x, offset.left), AddClamped(y, offset.top), text, color, dest, nullptr, 0, &clip, s.screenBits, 1,
+  if (FontCacheStringDraw(1, platform::addClamped(x, offset.left), platform::addClamped(y, offset.top), text, color, dest, nullptr, 0, &clip, s.screenBits, 1,
                           font, edgeColor, -1, vertical, nullptr) == -1) {
     return -1;
   }

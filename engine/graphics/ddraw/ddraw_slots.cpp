@@ -39,11 +39,6 @@ SurfaceRecord* SurfaceOfPiece(const BmpData* piece) {
 
 bool FrontOrCopyClipping() { return IsWindowedMode() != 0 || IsCopyPresentMode() != 0; }
 
-Rect Intersect(const Rect& a, const Rect& b) {
-  return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
 // --- slots ----------------------------------------------------------------------
 
 int G_DDraw_ResetGraphs(DrawScreenState* state) {
@@ -348,7 +343,7 @@ int G_DDraw_ClearDrawTarget() {
       rect = Rect{client.left, client.top, client.left + s.screenWidth, client.top + s.screenHeight};
     }
     // A window partly off the desktop clears only what lies on it.
-    rect = Intersect(rect, Rect{0, 0, surface->width(), surface->height()});
+    rect = platform::intersect(rect, Rect{0, 0, surface->width(), surface->height()});
     if (!rect.empty()) s.object->fill(*surface, &rect, 0);
     return 0;
   }

@@ -24,8 +24,6 @@
 
 namespace {
 
-int Saturate(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
-
 uint8_t* PixelAt(void* pixels, int pitch, int x, int y, int bytes) {
   return static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * bytes;
 }
@@ -113,7 +111,7 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
   }
 
   // Clip to the draw area; the arithmetic is wide enough for any position.
-  Rect r{x, y, Saturate(int64_t{x} + bmp->width), Saturate(int64_t{y} + bmp->height)};
+  Rect r{x, y, platform::clampToInt(int64_t{x} + bmp->width), platform::clampToInt(int64_t{y} + bmp->height)};
   ClipRect(&r, &ds.drawArea);
   if (r.bottom <= r.top || r.right <= r.left) return 0;
   Placement at{};

@@ -2,6 +2,8 @@
 // from a pixel format.
 #include "engine/graphics/pixel/pixel_layout.h"
 
+#include "platform/channel_mask.h"
+
 namespace {
 
 // Position and width are taken from the mask itself (its lowest set bit and
@@ -11,8 +13,9 @@ ChannelField FieldOf(uint32_t mask) {
   ChannelField f{};
   f.mask = mask & 0xFFFFu;
   if (f.mask == 0) return f;
-  while (((f.mask >> f.shift) & 1u) == 0) ++f.shift;
-  while (f.shift + f.width < 16 && ((f.mask >> (f.shift + f.width)) & 1u) != 0) ++f.width;
+  const platform::ChannelRun run = platform::measureChannelMask(f.mask, 16);
+  f.shift = run.shift;
+  f.width = run.width;
   f.max = (1u << f.width) - 1u;
   return f;
 }

@@ -17,11 +17,6 @@
 
 namespace {
 
-Rect Intersect(const Rect& a, const Rect& b) {
-  return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
 bool Empty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace
@@ -47,7 +42,7 @@ int BeginSoftwareFrame(SoftwareFrame* frame, const char* operation, bool blankAf
   // desktop) are cut off with the draw area.
   Rect held{-frame->offsetX, -frame->offsetY, frame->dest->width() - frame->offsetX,
             frame->dest->height() - frame->offsetY};
-  frame->clip = Intersect(ds->drawArea, held);
+  frame->clip = platform::intersect(ds->drawArea, held);
   return 0;
 }
 
@@ -72,14 +67,14 @@ void LockSoftwareFrame(SoftwareFrame* frame, const Rect* copyRect, FlatRuleSet r
     // The copy lands at its draw-area position; one that would not fit into
     // the screen-sized work surface is not made and the blends read the
     // destination in place.  Reads from the copy stay inside the work surface.
-    Rect r = Intersect(*copyRect, frame->clip);
+    Rect r = platform::intersect(*copyRect, frame->clip);
     Rect work{0, 0, s.work1->width(), s.work1->height()};
     copy = r.left >= 0 && r.top >= 0 && r.right <= work.right && r.bottom <= work.bottom;
     if (copy) {
       Rect moved{r.left + frame->offsetX, r.top + frame->offsetY, r.right + frame->offsetX,
                  r.bottom + frame->offsetY};
       if (!Empty(r)) BlitSurfaceRect(s.work1, frame->dest, r.left, r.top, &moved);
-      frame->clip = Intersect(frame->clip, work);
+      frame->clip = platform::intersect(frame->clip, work);
     }
   }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/font/glyph_cache.h"
-#include "engine/font/shift_jis.h"
+#include "engine/base/shift_jis.h"
 #include "fake_glyph_source.h"
 
 namespace {
