@@ -11,7 +11,7 @@
 #include "engine/font/glyph_source.h"
 #include "engine/graphics/d3d/d3d_device.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
-#include "engine/graphics/engine_handle.h"
+#include "engine/base/engine_handle.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/base/app_log.h"
@@ -111,13 +111,7 @@ int BuildFont(FontRecord* f, int handle, int charsetIndex) {
 
 }  // namespace
 
-FontRecord* GetFontRecord(int font) {
-  const int slot = EngineHandleSlotFor(font, kHandleFont, kFontMax);
-  if (slot < 0) return nullptr;
-  FontRecord* f = Fonts().slots[slot];
-  if (f == nullptr || f->check != EngineHandleCheck(font)) return nullptr;
-  return f;
-}
+FontRecord* GetFontRecord(int font) { return Fonts().Get(font); }
 
 int IsValidFontHandle(int font) { return GetFontRecord(font) != nullptr ? 1 : 0; }
 
@@ -131,16 +125,16 @@ int CreateFontToHandle(const char* face, int size, int thickness, int fontType, 
 
   FontHandleTable& table = Fonts();
   if (slot == -1) {
-    slot = 0;
-    while (slot < kFontMax && table.slots[slot] != nullptr) ++slot;
-    if (slot == kFontMax) return WriteAppLogFormat("作成できるフォントハンドル数 %d の限界を超えました", kFontMax);
-  } else if (slot < 0 || slot >= kFontMax || table.slots[slot] != nullptr) {
+    // Fonts take the first free slot, not the one after the highest in use.
+    slot = table.FirstFreeSlot();
+    if (slot < 0) return WriteAppLogFormat("作成できるフォントハンドル数 %d の限界を超えました", kFontMax);
+  } else if (slot < 0 || slot >= kFontMax || table.slots[slot] != nullptr) {  // a font made again in its slot
     return -1;
   }
 
   auto* f = static_cast<FontRecord*>(std::calloc(1, sizeof(FontRecord)));
   if (f == nullptr) return WriteAppLog("フォント管理用メモリ領域の確保に失敗しました\n");
-  table.slots[slot] = f;
+  const int handle = check == -1 ? table.Insert(slot, f) : table.InsertWithCheck(slot, f, check);
   f->workScreen = -1;
   f->cacheGraph = -1;
 
@@ -148,13 +142,6 @@ int CreateFontToHandle(const char* face, int size, int thickness, int fontType, 
   f->size = size;
   f->thickness = thickness;
   f->fontType = fontType;
-  if (check == -1) {
-    f->check = table.checkCounter;
-    table.checkCounter = table.checkCounter + 1 >= kHandleCheckLimit ? 0 : table.checkCounter + 1;
-  } else {
-    f->check = check & (kHandleCheckLimit - 1);
-  }
-  const int handle = FontHandleOf(slot, f->check);
   f->textureCache = ChooseTextureCache() ? 1 : 0;
   f->charsetIndex = charsetIndex;
 
@@ -186,7 +173,7 @@ int DeleteFontHandle(int font) {
     f->workScreen = -1;
   }
   if (f->deleteNotify != nullptr) *f->deleteNotify = 1;
-  Fonts().slots[EngineHandleSlot(font)] = nullptr;
+  Fonts().Remove(EngineHandleSlot(font));
   std::free(f);
   return 0;
 }

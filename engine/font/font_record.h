@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/base/engine_handle.h"
 #include "engine/graphics/graph_image.h"
 
 namespace platform {
@@ -92,9 +93,7 @@ struct FontRecord {
 };
 
 // The font table with the default font and its settings.
-struct FontHandleTable {
-  FontRecord* slots[kFontMax];
-  int checkCounter;
+struct FontHandleTable : HandleTable<FontRecord, kHandleFont, kFontMax> {
   int defaultFont;
   char defaultFace[kDefaultFaceSize];
   int defaultSize;

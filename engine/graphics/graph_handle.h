@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/graphics/engine_handle.h"
+#include "engine/base/engine_handle.h"
 
 constexpr int kGraphMax = 30000;
 constexpr int kGraphSubHandleMax = 64;

@@ -123,21 +123,16 @@ int AddSurfaceData(int refCount, int width, int height, int colorKey, const Grap
   r->height = static_cast<uint16_t>(height);
   r->refCount = static_cast<uint16_t>(refCount);
   r->colorKey = colorKey;
-  r->check = table.checkCounter;
-  table.checkCounter = (table.checkCounter + 1) % kHandleCheckLimit;
   // The record stands in its slot while the surface is made, so that the
-  // handle already works; it is counted only once the surface exists.
-  table.slots[slot] = r;
-  int handle = MakeEngineHandle(kHandleSurface, r->check, slot);
+  // handle already works; it leaves again when the surface cannot be made.
+  const int handle = table.Insert(slot, r);
   if (CreateSurfaceObject(handle) != 0) {
     ReleaseSurfaces(r);
     std::free(r);
-    table.slots[slot] = nullptr;
+    table.Remove(slot);
     return -1;
   }
   SetSurfaceColorKey(handle);
-  ++table.count;
-  if (slot >= table.highWater) table.highWater = slot + 1;
   return handle;
 }
 

@@ -6,26 +6,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/base/engine_handle.h"
 #include "engine/base/shift_jis.h"
 #include "engine/input/text_input.h"
 
 namespace {
 
-constexpr int kCheckMax = 2047;
+int HandleOf(int slot) { return MakeEngineHandle(kHandleLineEdit, TextInput().lineEdits[slot].check, slot); }
 
-int HandleOf(int slot) {
-  const LineEditRecord& r = TextInput().lineEdits[slot];
-  return kLineEditHandleType << 27 | r.check << 16 | slot;
-}
-
-// The record of a valid handle, or null.
+// The record of a valid handle, or null.  The records stand in place, so the
+// in-use flag and the check value finish the shared handle test.
 LineEditRecord* FindLineEdit(int handle) {
-  if (handle < 0) return nullptr;
-  if (((handle >> 27) & 0xF) != kLineEditHandleType) return nullptr;
-  int slot = handle & 0xFFFF;
-  if (slot >= kLineEditMax) return nullptr;
+  const int slot = EngineHandleSlotFor(handle, kHandleLineEdit, kLineEditMax);
+  if (slot < 0) return nullptr;
   LineEditRecord& r = TextInput().lineEdits[slot];
-  if (!r.inUse || r.check != ((handle >> 16) & 0x7FF)) return nullptr;
+  if (!r.inUse || r.check != EngineHandleCheck(handle)) return nullptr;
   return &r;
 }
 
@@ -170,7 +165,7 @@ int MakeLineEdit(int maximum, int cancelAllowed, int singleByteOnly, int digitsO
   r = LineEditRecord{};
   r.inUse = 1;
   r.check = s.lineEditCheckCounter;
-  s.lineEditCheckCounter = s.lineEditCheckCounter == kCheckMax ? 0 : s.lineEditCheckCounter + 1;
+  s.lineEditCheckCounter = (s.lineEditCheckCounter + 1) % kHandleCheckLimit;
   r.maximum = maximum;
   r.text = text;
   r.cancelAllowed = cancelAllowed != 0;

@@ -3,7 +3,6 @@
 // fed once per frame by the message pump.
 #pragma once
 
-constexpr int kLineEditHandleType = 10;
 // Largest text a line edit takes, in bytes.
 constexpr int kLineEditTextMax = 65535;
 

@@ -58,11 +58,7 @@ int AddSoundData(int handle) {
   if (handle == -1) return t.Insert(slot, r);
   // A given handle keeps its check value.  The high-water index still
   // rises past the slot: the slot at that index is taken without a look.
-  r->check = EngineHandleCheck(handle);
-  t.slots[slot] = r;
-  ++t.count;
-  if (slot >= t.highWater) t.highWater = slot + 1;
-  return handle;
+  return t.InsertWithCheck(slot, r, EngineHandleCheck(handle));
 }
 
 audio::PcmFormat ToPcmFormat(const WAVEFORMATEX& f) {

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "engine/graphics/engine_handle.h"
+#include "engine/base/engine_handle.h"
 #include "engine/base/stream.h"
 #include "platform/audio.h"
 #include "platform/audioconv.h"

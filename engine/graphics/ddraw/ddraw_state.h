@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/graphics/draw_screen_state.h"
-#include "engine/graphics/engine_handle.h"
+#include "engine/base/engine_handle.h"
 #include "engine/graphics/pixel_format.h"
 #include "platform/palette.h"
 #include "platform/surface.h"

@@ -83,6 +83,16 @@ struct HandleTable {
     return MakeEngineHandle(Type, record->check, slot);
   }
 
+  // Puts a record into a free slot under a check value the caller gives (a
+  // handle made again with its old value); the check counter stays.
+  int InsertWithCheck(int slot, Record* record, int check) {
+    record->check = check & (kHandleCheckLimit - 1);
+    slots[slot] = record;
+    ++count;
+    if (slot >= highWater) highWater = slot + 1;
+    return MakeEngineHandle(Type, record->check, slot);
+  }
+
   // Empties a slot (the caller frees the record) and lowers the high-water
   // index when the slot was the highest in use.
   void Remove(int slot) {
