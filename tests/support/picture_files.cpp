@@ -48,7 +48,7 @@ std::string BmpFile(const BmpLayout& layout) {
   return file + info + layout.pixels;
 }
 
-std::string TgaFile(const TgaSpec& layout) {
+std::string TgaFile(const TgaLayout& layout) {
   std::string out;
   out.push_back(0);
   out.push_back(static_cast<char>(layout.colorMapType));
@@ -79,7 +79,7 @@ std::string TgaFile(const TgaSpec& layout) {
   return out;
 }
 
-std::string DdsFile(const DdsSpec& layout) {
+std::string DdsFile(const DdsLayout& layout) {
   std::string out = "DDS ";
   std::string h;
   PutLe32(&h, 124);

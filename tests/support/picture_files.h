@@ -30,7 +30,7 @@ struct BmpLayout {
 };
 std::string BmpFile(const BmpLayout& layout);
 
-struct TgaSpec {
+struct TgaLayout {
   int type = 2;
   int width = 1;
   int height = 1;
@@ -47,9 +47,9 @@ struct TgaSpec {
   bool footer = false;
   int attributeType = -1;
 };
-std::string TgaFile(const TgaSpec& layout);
+std::string TgaFile(const TgaLayout& layout);
 
-struct DdsSpec {
+struct DdsLayout {
   int width = 1;
   int height = 1;
   uint32_t flags = 0;  // 8 = the pitch field is valid
@@ -60,7 +60,7 @@ struct DdsSpec {
   uint32_t masks[4] = {0xFF0000, 0xFF00, 0xFF, 0};
   std::string pixels;
 };
-std::string DdsFile(const DdsSpec& layout);
+std::string DdsFile(const DdsLayout& layout);
 
 std::string BgraFile(uint32_t layout, int width, int height, const std::string& pixels);
 

@@ -108,6 +108,7 @@ TEST_P(BlockingReadTest, ServesTheFileThroughSeeksOddSizesAndBlockEdges) {
       {-1, 1, 1000, 1000, false},   {-1, 37, 100, 100, true},  {-1, 4096, 20, 20, true},
       {65530, 1, 20, 20, false},    {131075, 3000, 20, 20, true},
       {1, 65536, 2, 2, false},      {100, 1, 0, 0, false},     {0, 1, kFileSize, kFileSize, true},
+      {static_cast<int>(kFileSize) - 8, 8, 5, 1, false},  // exactly the last whole element: not the end
       {0, 7, 30000, 28571, false},  // whole elements only; 3 bytes remain
   };
   for (const Step& s : steps) {

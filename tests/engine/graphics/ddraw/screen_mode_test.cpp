@@ -179,4 +179,17 @@ TEST_F(ScreenModeTest, WindowModeSwitchRebuildsTheDisplay) {
   EXPECT_EQ(IsDisplayModeChanged(), 0);
 }
 
+TEST_F(ScreenModeTest, AFullScreenSwitchThatFallsBackAnswersMinusTwo) {
+  host().setDisplayModes({{640, 480, 16, 60}});
+  Start(800, 600, 16, 1, 1024, 768, 32);
+  EXPECT_EQ(ChangeWindowMode(0), -2);
+  EXPECT_TRUE(host().fullScreen());
+  int w = 0;
+  int h = 0;
+  GetScreenSize(&w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  EXPECT_EQ(GetScreenBitDepth(), 16);
+}
+
 }  // namespace

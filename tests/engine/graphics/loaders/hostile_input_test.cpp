@@ -86,8 +86,8 @@ void AddBgraCases(std::vector<HostileCase>* cases) {
   add("16-bit rows cut", BgraFile(0x10101010, 2, 2, std::string(24, 'x')));
 }
 
-TgaSpec Tga(int type, int bits, std::string data) {
-  TgaSpec s;
+TgaLayout Tga(int type, int bits, std::string data) {
+  TgaLayout s;
   s.type = type;
   s.pixelBits = bits;
   s.width = 2;
@@ -100,16 +100,16 @@ void AddTgaCases(std::vector<HostileCase>* cases) {
   auto add = [&](const char* what, const std::string& bytes) {
     cases->push_back({std::string("tga: ") + what, LoadTgaImage, bytes});
   };
-  auto layout = [](TgaSpec s, auto change) {
+  auto layout = [](TgaLayout s, auto change) {
     change(s);
     return TgaFile(s);
   };
-  const TgaSpec good = Tga(2, 24, std::string(12, 'x'));
+  const TgaLayout good = Tga(2, 24, std::string(12, 'x'));
   std::string withId = TgaFile(good);
   withId[0] = 5;
   std::string originX = TgaFile(good);
   originX[8] = 1;
-  TgaSpec mapped = Tga(1, 8, "\x00\x01\x00\x01");
+  TgaLayout mapped = Tga(1, 8, "\x00\x01\x00\x01");
   mapped.colorMapType = 1;
   mapped.mapLength = 2;
   mapped.mapEntryBits = 24;
@@ -119,36 +119,36 @@ void AddTgaCases(std::vector<HostileCase>* cases) {
   add("grey pictures", TgaFile(Tga(3, 8, "abcd")));
   add("no picture", TgaFile(Tga(0, 24, "")));
   add("an origin", originX);
-  add("width 4096", layout(good, [](TgaSpec& s) { s.width = 4096; }));
-  add("width 0", layout(good, [](TgaSpec& s) { s.width = 0; }));
+  add("width 4096", layout(good, [](TgaLayout& s) { s.width = 4096; }));
+  add("width 0", layout(good, [](TgaLayout& s) { s.width = 0; }));
   add("8-bit true colour", TgaFile(Tga(2, 8, "abcd")));
   add("raw pixels cut", TgaFile(Tga(2, 24, std::string(11, 'x'))));
   add("runs that end early", TgaFile(Tga(10, 24, "\x81xyz")));
   add("a literal longer than the data", TgaFile(Tga(10, 24, "\x03xyzxyz")));
   add("a run without its value", TgaFile(Tga(10, 32, "\x83xy")));
-  add("alpha stated for 24 bits", layout(good, [](TgaSpec& s) {
+  add("alpha stated for 24 bits", layout(good, [](TgaLayout& s) {
         s.footer = true;
         s.attributeType = 3;
       }));
-  add("8-bit colour-map entries", layout(mapped, [](TgaSpec& s) {
+  add("8-bit colour-map entries", layout(mapped, [](TgaLayout& s) {
         s.mapEntryBits = 8;
         s.colorMap = "mm";
       }));
-  add("16-bit indexes", layout(mapped, [](TgaSpec& s) { s.pixelBits = 16; }));
-  add("a colour map past 256 entries", layout(mapped, [](TgaSpec& s) { s.mapFirst = 255; }));
-  add("colour-mapped without a colour map", layout(mapped, [](TgaSpec& s) {
+  add("16-bit indexes", layout(mapped, [](TgaLayout& s) { s.pixelBits = 16; }));
+  add("a colour map past 256 entries", layout(mapped, [](TgaLayout& s) { s.mapFirst = 255; }));
+  add("colour-mapped without a colour map", layout(mapped, [](TgaLayout& s) {
         s.colorMapType = 0;
         s.colorMap.clear();
       }));
   add("colour map cut", TgaFile(mapped).substr(0, 18 + 4));
-  add("index runs that end early", layout(mapped, [](TgaSpec& s) {
+  add("index runs that end early", layout(mapped, [](TgaLayout& s) {
         s.type = 9;
         s.data = "\x81\x01";
       }));
 }
 
-DdsSpec Dds(uint32_t bits = 32) {
-  DdsSpec s;
+DdsLayout Dds(uint32_t bits = 32) {
+  DdsLayout s;
   s.bits = bits;
   s.pixels = std::string(4, 'p');
   return s;
@@ -158,42 +158,42 @@ void AddDdsCases(std::vector<HostileCase>* cases) {
   auto add = [&](const char* what, const std::string& bytes) {
     cases->push_back({std::string("dds: ") + what, LoadDdsImage, bytes});
   };
-  auto layout = [](DdsSpec s, auto change) {
+  auto layout = [](DdsLayout s, auto change) {
     change(s);
     return DdsFile(s);
   };
   add("another magic", "XYZ " + DdsFile(Dds()).substr(4));
   add("header cut", DdsFile(Dds()).substr(0, 100));
-  add("width 0", layout(Dds(), [](DdsSpec& s) { s.width = 0; }));
-  add("height 16385", layout(Dds(), [](DdsSpec& s) { s.height = 16385; }));
-  add("16384 x 16384 in a few bytes", layout(Dds(), [](DdsSpec& s) { s.width = s.height = 16384; }));
-  add("neither masks nor a code", layout(Dds(), [](DdsSpec& s) { s.formatFlags = 0; }));
-  add("a code with other flags", layout(Dds(), [](DdsSpec& s) {
+  add("width 0", layout(Dds(), [](DdsLayout& s) { s.width = 0; }));
+  add("height 16385", layout(Dds(), [](DdsLayout& s) { s.height = 16385; }));
+  add("16384 x 16384 in a few bytes", layout(Dds(), [](DdsLayout& s) { s.width = s.height = 16384; }));
+  add("neither masks nor a code", layout(Dds(), [](DdsLayout& s) { s.formatFlags = 0; }));
+  add("a code with other flags", layout(Dds(), [](DdsLayout& s) {
         s.formatFlags = 5;
         s.fourCC = 21;
       }));
-  add("a compressed format", layout(Dds(), [](DdsSpec& s) {
+  add("a compressed format", layout(Dds(), [](DdsLayout& s) {
         s.formatFlags = 4;
         s.fourCC = 0x31545844;  // "DXT1"
       }));
-  add("an unknown code", layout(Dds(), [](DdsSpec& s) {
+  add("an unknown code", layout(Dds(), [](DdsLayout& s) {
         s.formatFlags = 4;
         s.fourCC = 50;
       }));
-  add("zero colour masks", layout(Dds(), [](DdsSpec& s) { s.masks[0] = s.masks[1] = s.masks[2] = 0; }));
-  add("overlapping masks", layout(Dds(), [](DdsSpec& s) { s.masks[1] = 0xFF00FF; }));
-  add("a mask with a gap", layout(Dds(), [](DdsSpec& s) { s.masks[0] = 0xF30000; }));
-  add("a mask past the pixel", layout(Dds(16), [](DdsSpec& s) {
+  add("zero colour masks", layout(Dds(), [](DdsLayout& s) { s.masks[0] = s.masks[1] = s.masks[2] = 0; }));
+  add("overlapping masks", layout(Dds(), [](DdsLayout& s) { s.masks[1] = 0xFF00FF; }));
+  add("a mask with a gap", layout(Dds(), [](DdsLayout& s) { s.masks[0] = 0xF30000; }));
+  add("a mask past the pixel", layout(Dds(16), [](DdsLayout& s) {
         s.masks[0] = 0xF800;
         s.masks[1] = 0x07E0;
         s.masks[2] = 0x10000;
       }));
-  add("12 bits a pixel", layout(Dds(12), [](DdsSpec& s) { s.masks[0] = 0xF00; s.masks[1] = 0xF0; s.masks[2] = 0xF; }));
-  add("a pitch below the row", layout(Dds(), [](DdsSpec& s) {
+  add("12 bits a pixel", layout(Dds(12), [](DdsLayout& s) { s.masks[0] = 0xF00; s.masks[1] = 0xF0; s.masks[2] = 0xF; }));
+  add("a pitch below the row", layout(Dds(), [](DdsLayout& s) {
         s.flags = 8;
         s.pitch = 3;
       }));
-  add("pixels cut", layout(Dds(), [](DdsSpec& s) { s.pixels = "ppp"; }));
+  add("pixels cut", layout(Dds(), [](DdsLayout& s) { s.pixels = "ppp"; }));
 }
 
 void AddLibraryCases(std::vector<HostileCase>* cases) {

@@ -38,14 +38,14 @@ TEST(BgraLoader, EightAndSixteenBitChannelsGiveThirtyTwoBitPixels) {
 
 struct TgaCase {
   const char* what;
-  testsupport::TgaSpec layout;
+  testsupport::TgaLayout layout;
   uint32_t alphaMask;
   std::vector<uint32_t> expected;  // top-down, as 0xAARRGGBB
 };
 
 std::vector<TgaCase> TgaCases() {
   std::vector<TgaCase> cases;
-  testsupport::TgaSpec s;
+  testsupport::TgaLayout s;
   s.width = 2;
   s.height = 2;
   s.descriptor = 0;  // bottom-up
@@ -109,7 +109,7 @@ TEST(TgaLoader, TheFourTypesComeOutTopDownLeftToRight) {
 }
 
 TEST(DdsLoader, MasksOrAFormatCodeDescribeThePixels) {
-  testsupport::DdsSpec s;
+  testsupport::DdsLayout s;
   s.formatFlags = 0x41;
   s.masks[3] = 0xFF000000;
   s.pixels = Bytes({1, 2, 3, 4});
