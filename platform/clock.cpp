@@ -1,3 +1,4 @@
+// The layer's clocks over CLOCK_MONOTONIC, and the manual clock tests drive.
 #include "platform/clock.h"
 
 #include <ctime>

@@ -1,3 +1,5 @@
+// The registry of injected faults: which named calls fail, how often, and
+// the trace of every checked name.
 #include "platform/fault.h"
 
 #include <map>

@@ -1,3 +1,5 @@
+// The headless host's window record, desktop and scripted events (see
+// headless_host.h).
 #include "platform/headless_host.h"
 
 namespace platform {

@@ -1,3 +1,5 @@
+// The one host the layer talks to: the SDL host unless a test installed
+// another.
 #include "platform/host.h"
 
 #include "platform/audio_output.h"

@@ -1,3 +1,5 @@
+// Ending the process, the message box, and the debugger output kept on
+// standard error (or captured by tests).
 #include "platform/process.h"
 
 #include <cstdio>

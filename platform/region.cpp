@@ -1,3 +1,4 @@
+// Regions as lists of rectangles: adding, hit tests and bounds.
 #include "platform/region.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The real host on SDL2: the desktop, the window with its title, size,
+// position and full-screen state, presentation of frames through SDL's
+// software renderer, SDL events turned into host events, and the message box.
 #include "platform/sdl_host.h"
 
 #include <SDL2/SDL.h>
@@ -24,6 +27,24 @@ int buttonOf(uint8_t sdlButton) {
     case SDL_BUTTON_MIDDLE: return 2;
     default: return -1;
   }
+}
+
+// The SDL texture format that holds a frame's pixels as they are, or 0 when
+// they must be turned into 32-bit colours first.
+uint32_t sdlFormatOf(const FrameView& f) {
+  if (f.bitsPerPixel == 16 && f.redMask == 0xF800 && f.greenMask == 0x07E0 && f.blueMask == 0x001F) {
+    return SDL_PIXELFORMAT_RGB565;
+  }
+  if (f.bitsPerPixel == 16 && f.redMask == 0x7C00 && f.greenMask == 0x03E0 && f.blueMask == 0x001F) {
+    return SDL_PIXELFORMAT_RGB555;
+  }
+  if (f.bitsPerPixel == 24 && f.redMask == 0xFF0000 && f.greenMask == 0xFF00 && f.blueMask == 0xFF) {
+    return SDL_PIXELFORMAT_BGR24;
+  }
+  if (f.bitsPerPixel == 32 && f.redMask == 0xFF0000 && f.greenMask == 0xFF00 && f.blueMask == 0xFF) {
+    return SDL_PIXELFORMAT_RGB888;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -251,32 +272,6 @@ void SdlHost::messageBox(const std::string& caption, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window_);
 }
-
-}  // namespace platform
-
-namespace platform {
-
-namespace {
-
-// The SDL texture format that holds a frame's pixels as they are, or 0 when
-// they must be turned into 32-bit colours first.
-uint32_t sdlFormatOf(const FrameView& f) {
-  if (f.bitsPerPixel == 16 && f.redMask == 0xF800 && f.greenMask == 0x07E0 && f.blueMask == 0x001F) {
-    return SDL_PIXELFORMAT_RGB565;
-  }
-  if (f.bitsPerPixel == 16 && f.redMask == 0x7C00 && f.greenMask == 0x03E0 && f.blueMask == 0x001F) {
-    return SDL_PIXELFORMAT_RGB555;
-  }
-  if (f.bitsPerPixel == 24 && f.redMask == 0xFF0000 && f.greenMask == 0xFF00 && f.blueMask == 0xFF) {
-    return SDL_PIXELFORMAT_BGR24;
-  }
-  if (f.bitsPerPixel == 32 && f.redMask == 0xFF0000 && f.greenMask == 0xFF00 && f.blueMask == 0xFF) {
-    return SDL_PIXELFORMAT_RGB888;
-  }
-  return 0;
-}
-
-}  // namespace
 
 void SdlHost::dropRenderer() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);

@@ -1,3 +1,5 @@
+// Conversions between Shift-JIS (code page 932) and UTF-8 or code points
+// through iconv, and the path conversion with its backslash rule.
 #include "platform/text.h"
 
 #include <iconv.h>

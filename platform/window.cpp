@@ -1,3 +1,5 @@
+// Windows, their class registry and message queue, geometry on the virtual
+// desktop, the cursor and the second-instance lock (see window.h).
 #include "platform/window.h"
 
 #include <fcntl.h>
