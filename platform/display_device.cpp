@@ -353,7 +353,8 @@ void DisplayDevice::showPrimary() {
   if (format.bitsPerPixel == 8 && p.palette() != nullptr) {
     for (int i = 0; i < 256; ++i) {
       const PaletteEntry& e = p.palette()->entry(i);
-      colors[static_cast<size_t>(i)] = static_cast<uint32_t>(e.red) << 16 | static_cast<uint32_t>(e.green) << 8 | e.blue;
+      colors[static_cast<size_t>(i)] =
+          static_cast<uint32_t>(e.red) << 16 | static_cast<uint32_t>(e.green) << 8 | e.blue;
     }
   }
   FrameView frame;

@@ -59,7 +59,9 @@ struct Ink {
   std::vector<uint8_t> level;
 
   bool blank() const { return width == 0 || height == 0; }
-  uint8_t at(int x, int y) const { return level[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+  uint8_t at(int x, int y) const {
+    return level[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  }
 };
 
 // Cuts the map down to the rows and columns that hold a level above 0.
@@ -86,7 +88,8 @@ void Trim(Ink* ink) {
   out.level.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
   for (int y = 0; y < out.height; ++y) {
     for (int x = 0; x < out.width; ++x) {
-      out.level[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] = ink->at(x0 + x, y0 + y);
+      out.level[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] =
+          ink->at(x0 + x, y0 + y);
     }
   }
   *ink = std::move(out);
@@ -102,7 +105,8 @@ void Embolden(Ink* ink) {
     for (int x = 0; x < out.width; ++x) {
       uint8_t here = x < ink->width ? ink->at(x, y) : 0;
       uint8_t left = x > 0 ? ink->at(x - 1, y) : 0;
-      out.level[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] = std::max(here, left);
+      out.level[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] =
+          std::max(here, left);
     }
   }
   *ink = std::move(out);
@@ -286,7 +290,8 @@ struct Font::Impl {
       for (int x = 0; x < upright.width; ++x) {
         int ox = y;
         int oy = upright.width - 1 - x;
-        out.level[static_cast<size_t>(oy) * static_cast<size_t>(out.width) + static_cast<size_t>(ox)] = upright.at(x, y);
+        out.level[static_cast<size_t>(oy) * static_cast<size_t>(out.width) + static_cast<size_t>(ox)] =
+            upright.at(x, y);
       }
     }
     return out;
@@ -417,7 +422,8 @@ bool Font::drawChar(const TextTarget& target, int x, int y, uint32_t code, CodeK
     const int64_t right = std::min<int64_t>(int64_t{x} + advance, bounds.right);
     const int64_t bottom = std::min<int64_t>(int64_t{y} + impl_->height, bounds.bottom);
     for (int64_t py = std::max(y, bounds.top); py < bottom; ++py) {
-      for (int64_t px = std::max(x, bounds.left); px < right; ++px) put(static_cast<int>(px), static_cast<int>(py), background);
+      for (int64_t px = std::max(x, bounds.left); px < right; ++px)
+        put(static_cast<int>(px), static_cast<int>(py), background);
     }
   }
   const int64_t originX = int64_t{x} + glyph.left;

@@ -43,7 +43,16 @@ constexpr int kJoypadButtons = 32;
 constexpr uint32_t kHatCentred = 0xFFFFFFFFu;
 constexpr int kDeadZoneFull = 10000;  // dead zones are in 1/10000 of the half range
 
-enum Axis { AxisX = 0, AxisY = 1, AxisZ = 2, AxisRotX = 3, AxisRotY = 4, AxisRotZ = 5, AxisSlider0 = 6, AxisSlider1 = 7 };
+enum Axis {
+  AxisX = 0,
+  AxisY = 1,
+  AxisZ = 2,
+  AxisRotX = 3,
+  AxisRotY = 4,
+  AxisRotZ = 5,
+  AxisSlider0 = 6,
+  AxisSlider1 = 7
+};
 
 // One reading of a joypad.  Axes lie in the range set for them; a hat is the
 // direction in hundredths of a degree clockwise from up, or kHatCentred;

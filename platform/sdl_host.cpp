@@ -257,7 +257,8 @@ void SdlHost::pollEvents(std::vector<HostEvent>& out) {
     lastCheck = now;
     DesktopInfo before = desktop_;
     DesktopInfo d = desktop();
-    if (before.width != 0 && (d.width != before.width || d.height != before.height || d.bitsPerPixel != before.bitsPerPixel)) {
+    if (before.width != 0 &&
+        (d.width != before.width || d.height != before.height || d.bitsPerPixel != before.bitsPerPixel)) {
       HostEvent e;
       e.type = HostEvent::Type::DisplayChanged;
       e.width = d.width;

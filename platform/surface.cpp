@@ -183,7 +183,8 @@ SurfaceResult Surface::copyFrom(int x, int y, Surface& source, const Rect& sourc
   if (&source != this && rowBytes == static_cast<size_t>(pitch_) && source.pitch_ == pitch_) {
     size_t pixels = static_cast<size_t>(sourceRect.width()) * static_cast<size_t>(sourceRect.height());
     if (!keyed) {
-      std::memcpy(rowPointer(y), source.rowPointer(sourceRect.top), rowBytes * static_cast<size_t>(sourceRect.height()));
+      std::memcpy(rowPointer(y), source.rowPointer(sourceRect.top),
+                  rowBytes * static_cast<size_t>(sourceRect.height()));
       return SurfaceResult::Ok;
     }
     if (pixels <= static_cast<size_t>(INT32_MAX)) {

@@ -72,8 +72,8 @@ int DrawStringThroughCache(FontRecord* f, int mode, int x, int y, const char* st
         int cx = 0;
         int cy = 0;
         FontCellPosition(f, entry->slotNumber, &cx, &cy);
-        const Rect whole{platform::clampToInt(penX), platform::clampToInt(penY), platform::clampToInt(penX + entry->width),
-                         platform::clampToInt(penY + entry->height)};
+        const Rect whole{platform::clampToInt(penX), platform::clampToInt(penY),
+                         platform::clampToInt(penX + entry->width), platform::clampToInt(penY + entry->height)};
         Rect cut = whole;
         ClipRect(&cut, clip);
         if (cut.left != cut.right && cut.top != cut.bottom) {

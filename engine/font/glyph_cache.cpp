@@ -65,7 +65,8 @@ void ClearCell(FontRecord* f, int cx, int cy) {
       for (int x = cx; x < cx + f->cell; ++x) row[x >> 3] = static_cast<uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
     } else {
       const int bytes = bits / 8;
-      std::memset(row + static_cast<ptrdiff_t>(cx) * bytes, 0, static_cast<size_t>(f->cell) * static_cast<size_t>(bytes));
+      std::memset(row + static_cast<ptrdiff_t>(cx) * bytes, 0,
+                  static_cast<size_t>(f->cell) * static_cast<size_t>(bytes));
     }
   }
 }
@@ -208,7 +209,8 @@ void RenderGreyGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, int cx
           const int around[4][2] = {{bx - 1, by}, {bx + 1, by}, {bx, by - 1}, {bx, by + 1}};
           for (const auto& n : around) {
             if (level(n[0], n[1]) >= kFullLevel) continue;
-            if (uint8_t* q = at(ox + n[0], oy + n[1]); q != nullptr) q[1] = static_cast<uint8_t>(std::max<int>(q[1], g));
+            if (uint8_t* q = at(ox + n[0], oy + n[1]); q != nullptr)
+              q[1] = static_cast<uint8_t>(std::max<int>(q[1], g));
           }
         }
       }
@@ -303,7 +305,8 @@ int SetUpDibFontCache(FontRecord* f) {
   info.bitCount = bits;
   if (bits <= 8) {
     info.colorCount = 1 << bits;
-    for (int i = 0; i < info.colorCount; ++i) info.colors[i] = static_cast<uint32_t>(i) << 16 | static_cast<uint32_t>(i);
+    for (int i = 0; i < info.colorCount; ++i)
+      info.colors[i] = static_cast<uint32_t>(i) << 16 | static_cast<uint32_t>(i);
     info.colors[0] = 0x000000;
     if (bits == 1) {
       info.colors[1] = 0xFFFFFF;
@@ -381,7 +384,9 @@ void FontCellPosition(const FontRecord* f, int slotNumber, int* x, int* y) {
   *y = slotNumber % perColumn * f->cell;
 }
 
-uint32_t CharItemCode(const uint8_t* item) { return static_cast<uint32_t>(item[0]) | static_cast<uint32_t>(item[1]) << 8; }
+uint32_t CharItemCode(const uint8_t* item) {
+  return static_cast<uint32_t>(item[0]) | static_cast<uint32_t>(item[1]) << 8;
+}
 
 uint32_t GlyphSourceCode(uint32_t cacheCode, int charsetIndex) {
   if (charsetIndex == kUtf16CharsetIndex || cacheCode <= 0xFF) return cacheCode;

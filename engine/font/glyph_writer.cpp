@@ -135,9 +135,11 @@ void WriteGlyphRect(const GlyphCellSource& source, int sx, int sy, const GlyphDe
               return static_cast<int>((pixel >> shift) & max);
             };
             const auto blend = [&](int shift, uint32_t max) {
-              return static_cast<uint32_t>(BlendChannel(channel(color, shift, max), channel(edge, shift, max), m)) << shift;
+              return static_cast<uint32_t>(BlendChannel(channel(color, shift, max), channel(edge, shift, max), m))
+                     << shift;
             };
-            out.put(x, blend(ch.redShift, ch.redMax) | blend(ch.greenShift, ch.greenMax) | blend(ch.blueShift, ch.blueMax));
+            out.put(
+                x, blend(ch.redShift, ch.redMax) | blend(ch.greenShift, ch.greenMax) | blend(ch.blueShift, ch.blueMax));
           }
           break;
         }

@@ -124,7 +124,8 @@ int DrawExtendGraph(int x1, int y1, int x2, int y2, int handle, int transparent)
 int DrawMirroredGraph(int x, int y, int handle, int transparent) {
   const GraphRecord* record = GetGraphRecord(handle);
   if (record == nullptr) return -1;
-  return DrawExtendGraph(platform::addClamped(x, record->width), y, x, platform::addClamped(y, record->height), handle, transparent);
+  return DrawExtendGraph(platform::addClamped(x, record->width), y, x, platform::addClamped(y, record->height), handle,
+                         transparent);
 }
 
 int DrawGraphPart(int x, int y, int srcX, int srcY, int width, int height, int handle, int transparent,
@@ -138,12 +139,13 @@ int DrawGraphPart(int x, int y, int srcX, int srcY, int width, int height, int h
   int result;
   if (mirror != 0) {
     const GraphRecord* record = GetGraphRecord(handle);
-    result = record == nullptr ? -1
-                               : DrawMirroredGraph(platform::addClamped(x, static_cast<int64_t>(srcX) + width - record->width),
-                                                   platform::addClamped(y, -static_cast<int64_t>(srcY)), handle, transparent);
+    result = record == nullptr
+                 ? -1
+                 : DrawMirroredGraph(platform::addClamped(x, static_cast<int64_t>(srcX) + width - record->width),
+                                     platform::addClamped(y, -static_cast<int64_t>(srcY)), handle, transparent);
   } else {
-    result = DrawGraph(platform::addClamped(x, -static_cast<int64_t>(srcX)), platform::addClamped(y, -static_cast<int64_t>(srcY)),
-                       handle, transparent);
+    result = DrawGraph(platform::addClamped(x, -static_cast<int64_t>(srcX)),
+                       platform::addClamped(y, -static_cast<int64_t>(srcY)), handle, transparent);
   }
   s.drawArea = saved;
   return result;
@@ -173,7 +175,8 @@ int DrawStringWithFont(int x, int y, const char* text, int color, int font, int 
   const DrawOpTable& ddraw = DrawOps(kDrawOpHalfDirectDraw);
   if (s.maskValid) ddraw.MaskCopyDrawArea(r.left, r.top, r.right, r.bottom);
   auto draw = [&](const DrawOpTable& h) { return h.DrawFontString(x, y, text, color, font, edgeColor, vertical); };
-  int result = subtractive ? DrawSubtractive(r, [&] { return draw(DrawOps(kDrawOpHalfDirect3D)); }) : draw(DrawOps(half));
+  int result =
+      subtractive ? DrawSubtractive(r, [&] { return draw(DrawOps(kDrawOpHalfDirect3D)); }) : draw(DrawOps(half));
   if (s.maskValid) ddraw.MaskApplyDrawArea(r.left, r.top, r.right, r.bottom);
   return result;
 }
@@ -218,8 +221,8 @@ int ShowMovieOverlay(int x, int y, int scale, MovieRecord* movie, int show) {
   Rect source{0, 0, width, height};
   int64_t w = static_cast<int64_t>(scale) * width;
   int64_t h = static_cast<int64_t>(scale) * height;
-  Rect dest{platform::addClamped(x, client.left), platform::addClamped(y, client.top), platform::addClamped(x, w + client.left),
-            platform::addClamped(y, h + client.top)};
+  Rect dest{platform::addClamped(x, client.left), platform::addClamped(y, client.top),
+            platform::addClamped(x, w + client.left), platform::addClamped(y, h + client.top)};
   Rect clipped = dest;
   ClipRect(&clipped, &client);
   if (clipped.empty()) return 0;

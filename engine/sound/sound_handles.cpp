@@ -153,7 +153,8 @@ int LoadSoundFile(const char* path, int bufferCount) {
       return -1;
     }
     std::memcpy(regions.data1, pcm, regions.bytes1);
-    if (regions.data2 != nullptr) std::memcpy(regions.data2, static_cast<uint8_t*>(pcm) + regions.bytes1, regions.bytes2);
+    if (regions.data2 != nullptr)
+      std::memcpy(regions.data2, static_cast<uint8_t*>(pcm) + regions.bytes1, regions.bytes2);
     if (audio::unlock(r->buffers[i], regions) != 0) {
       WriteAppLog("サウンドデータの転送に失敗しました_2");
       DeleteSoundHandle(handle, 0);

@@ -117,7 +117,8 @@ int RefillDecodeBuffer(SoundRecord* r, StreamPart& p) {
   if (p.isOgg) {
     int at = 0;
     while (at < r->decodeSize && r->readPosition < p.dataSize) {
-      const int want = static_cast<int>(std::min<int64_t>({r->decodeSize - at, kOggReadLimit, p.dataSize - r->readPosition}));
+      const int want =
+          static_cast<int>(std::min<int64_t>({r->decodeSize - at, kOggReadLimit, p.dataSize - r->readPosition}));
       const long got = ReadOggVorbis(p.ogg, r->decodeBuffer + at, want, p.oggSampleSize);
       if (got == kOggHole) continue;
       if (got <= 0 || got > want) {
@@ -145,8 +146,8 @@ int RefillDecodeBuffer(SoundRecord* r, StreamPart& p) {
   size_t written = 0;
   if (p.sourceKind == kPartImageInMemory) {
     // Called on after the image is used up: the conversion may still hold output.
-    const int rc = conv::convert(p.converter, p.data + r->readPosition, static_cast<size_t>(std::max<int64_t>(left, 0)), r->decodeBuffer,
-                                 static_cast<size_t>(r->decodeSize), &used, &written);
+    const int rc = conv::convert(p.converter, p.data + r->readPosition, static_cast<size_t>(std::max<int64_t>(left, 0)),
+                                 r->decodeBuffer, static_cast<size_t>(r->decodeSize), &used, &written);
     r->readPosition += static_cast<int64_t>(used);
     if (rc != 0) r->readPosition = p.dataSize;
     r->decodeAvailable = static_cast<int>(written);
@@ -161,9 +162,11 @@ int RefillDecodeBuffer(SoundRecord* r, StreamPart& p) {
     }
     r->sourceChunkOffset = 0;
     const int64_t fileLeft = p.dataSize - r->readPosition;
-    const int room = static_cast<int>(std::min<int64_t>(r->sourceChunkSize - r->sourceChunkLeft, std::max<int64_t>(fileLeft, 0)));
+    const int room =
+        static_cast<int>(std::min<int64_t>(r->sourceChunkSize - r->sourceChunkLeft, std::max<int64_t>(fileLeft, 0)));
     size_t got = 0;
-    if (room > 0) got = p.stream.read(r->sourceChunk + r->sourceChunkLeft, 1, static_cast<size_t>(room), p.stream.stream);
+    if (room > 0)
+      got = p.stream.read(r->sourceChunk + r->sourceChunkLeft, 1, static_cast<size_t>(room), p.stream.stream);
     r->readPosition = (room > 0 && got == 0) ? p.dataSize : r->readPosition + static_cast<int64_t>(got);
     r->sourceChunkLeft += static_cast<int>(got);
     const int rc = conv::convert(p.converter, r->sourceChunk, static_cast<size_t>(r->sourceChunkLeft), r->decodeBuffer,
@@ -189,7 +192,8 @@ void FillFromParts(SoundRecord* r, StreamLock* lock, int cursor) {
     if (p.sourceKind == kPartPcmInMemory) {
       const int64_t left = p.dataSize - r->readPosition;
       if (left > 0) {
-        const int n = WriteStreamData(lock, p.data + r->readPosition, static_cast<int>(std::min<int64_t>(left, LockRoom(*lock))));
+        const int n =
+            WriteStreamData(lock, p.data + r->readPosition, static_cast<int>(std::min<int64_t>(left, LockRoom(*lock))));
         r->readPosition += n;
         emptyAdvances = 0;
       }
@@ -361,7 +365,8 @@ WAVEFORMATEX* SoundFormatOf(const StreamPart& p) {
 
 bool EnsureSourceChunk(SoundRecord* r, const StreamPart& p) {
   if (p.sourceKind != kPartOpenFile || !NeedsConversion(p) || r->sourceChunk != nullptr) return true;
-  r->sourceChunkSize = std::max(AlignToSoundBlock(r->bytesPerSecond / 8, r), static_cast<int>(p.sourceFormat->blockAlign));
+  r->sourceChunkSize =
+      std::max(AlignToSoundBlock(r->bytesPerSecond / 8, r), static_cast<int>(p.sourceFormat->blockAlign));
   r->sourceChunk = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(std::max(r->sourceChunkSize, 1))));
   return r->sourceChunk != nullptr;
 }

@@ -64,7 +64,8 @@ int PumpWindowMessages() {
   int dispatched = 0;
   int nothingLastPass = 0;
   for (;;) {
-    if ((s.closePosted || s.active || s.settings.keepRunningWhileInactive || !windowExists) && (nothingLastPass || s.quit)) {
+    if ((s.closePosted || s.active || s.settings.keepRunningWhileInactive || !windowExists) &&
+        (nothingLastPass || s.quit)) {
       break;
     }
     int nothingThisPass = 1;

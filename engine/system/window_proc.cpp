@@ -178,7 +178,8 @@ MessageResult MainWindowProc(WindowHandle window, uint32_t message, MessageParam
       break;
     case msg::Size:
       if (wparam == platform::sizekind::Maximized) {
-        if (s.settings.allowUserToggle == 1 && !s.modeChangeRunning && s.settings.windowMode == 1) s.toggleRequested = 1;
+        if (s.settings.allowUserToggle == 1 && !s.modeChangeRunning && s.settings.windowMode == 1)
+          s.toggleRequested = 1;
       } else {
         FitWindowToScreenSize();
       }

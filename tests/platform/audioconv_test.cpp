@@ -55,8 +55,8 @@ TEST(AudioConv, ImaAdpcmBlocksDecodeNibblesLowFirstWithChannelsInWords) {
   EXPECT_EQ(Decode(Format(conv::tag::ImaAdpcm, 1, 4, 8), {100, 0, 0, 0, 0x73, 0x08, 0x00, 0xF0}),
             (std::vector<int>{100, 104, 115, 113, 114, 115, 116, 117, 99}));
   // Stereo: a word of the left channel (all +1), then one of the right (all -1).
-  const std::vector<int> stereo =
-      Decode(Format(conv::tag::ImaAdpcm, 2, 4, 16), {0, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x11, 0x11, 0x11, 0x99, 0x99, 0x99, 0x99});
+  const std::vector<int> stereo = Decode(Format(conv::tag::ImaAdpcm, 2, 4, 16),
+                                         {0, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x11, 0x11, 0x11, 0x99, 0x99, 0x99, 0x99});
   ASSERT_EQ(stereo.size(), 18u);
   for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(stereo[2 * i], i);

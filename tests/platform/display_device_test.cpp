@@ -69,7 +69,8 @@ class DisplayDeviceTest : public ::testing::Test {
 
   static uint32_t Pixel(Surface* s, int x, int y) {
     uint32_t v = 0;
-    std::memcpy(&v, s->rowPointer(y) + x * s->format().bytesPerPixel(), static_cast<size_t>(s->format().bytesPerPixel()));
+    std::memcpy(&v, s->rowPointer(y) + x * s->format().bytesPerPixel(),
+                static_cast<size_t>(s->format().bytesPerPixel()));
     return v;
   }
 

@@ -22,7 +22,8 @@ TEST(PixelRows, KeyedCopyLeavesKeyedPixelsAndCopiesTheRest) {
         to[i] = static_cast<uint8_t>(rng());
       }
       for (int i = 0; i < count; ++i) {
-        if (rng() % (trial % 2 == 0 ? 3 : 40) == 0) std::memcpy(&from[static_cast<size_t>(offset + i * bytes)], &key, static_cast<size_t>(bytes));
+        if (rng() % (trial % 2 == 0 ? 3 : 40) == 0)
+          std::memcpy(&from[static_cast<size_t>(offset + i * bytes)], &key, static_cast<size_t>(bytes));
       }
       want = to;
       for (int i = 0; i < count; ++i) {

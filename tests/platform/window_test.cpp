@@ -80,14 +80,16 @@ TEST_F(WindowLayerTest, DestroySendsDestroyAndDropsWaitingMessages) {
 TEST_F(WindowLayerTest, FrameInsetsFollowTheStyle) {
   platform::Rect client{0, 0, 100, 50};
   EXPECT_EQ(platform::adjustWindowRect(client, platform::style::Popup, false, 0), client);
-  platform::Rect framed = platform::adjustWindowRect(client, platform::style::Caption, true, platform::exstyle::ClientEdge);
+  platform::Rect framed =
+      platform::adjustWindowRect(client, platform::style::Caption, true, platform::exstyle::ClientEdge);
   EXPECT_LT(framed.left, 0);
   EXPECT_LT(framed.top, framed.left);  // caption and menu lie above
   platform::WindowHandle w = Create(platform::style::Caption, platform::exstyle::ClientEdge);
   platform::Rect wr, cr;
   platform::getWindowRect(w, wr);
   platform::getClientRect(w, cr);
-  platform::Rect rebuilt = platform::adjustWindowRect(cr, platform::style::Caption, false, platform::exstyle::ClientEdge);
+  platform::Rect rebuilt =
+      platform::adjustWindowRect(cr, platform::style::Caption, false, platform::exstyle::ClientEdge);
   EXPECT_EQ(rebuilt.width(), wr.width());
   EXPECT_EQ(rebuilt.height(), wr.height());
 }

@@ -46,8 +46,9 @@ int DrawThroughWorkScreen(int x, int y, const char* text, int color, int font, F
   }
   record->colorKey = key;
   SetSurfaceColorKey(piece->surface);
-  const uint32_t fill =
-      s.screenBits == 8 ? 0u : static_cast<uint32_t>(MakeScreenColor((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF));
+  const uint32_t fill = s.screenBits == 8
+                            ? 0u
+                            : static_cast<uint32_t>(MakeScreenColor((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF));
 
   int size[2] = {0, 0};
   FontCacheStringDraw(0, 0, 0, text, 0, nullptr, nullptr, 0, nullptr, 0, 0, font, 0, -1, vertical, size);
@@ -97,8 +98,8 @@ int G_DDraw_DrawFontString(int x, int y, const char* text, int color, int font, 
   const Rect& offset = ds.windowOffset;
   Rect clip{ds.drawArea.left + offset.left, ds.drawArea.top + offset.top, ds.drawArea.right + offset.left,
             ds.drawArea.bottom + offset.top};
-  if (FontCacheStringDraw(1, platform::addClamped(x, offset.left), platform::addClamped(y, offset.top), text, color, dest, nullptr, 0, &clip, s.screenBits, 1,
-                          font, edgeColor, -1, vertical, nullptr) == -1) {
+  if (FontCacheStringDraw(1, platform::addClamped(x, offset.left), platform::addClamped(y, offset.top), text, color,
+                          dest, nullptr, 0, &clip, s.screenBits, 1, font, edgeColor, -1, vertical, nullptr) == -1) {
     return -1;
   }
   return 0;

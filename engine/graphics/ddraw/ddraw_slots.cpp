@@ -81,7 +81,8 @@ int G_DDraw_DeriveGraph(GraphRecord* graph, int sourceX, int sourceY, int width,
 int G_DDraw_DeleteGraphHandle(GraphRecord* graph) {
   if (NoObject() || graph == nullptr) return -1;
   int result = 0;
-  for (int i = 0; i < graph->subHandleCount && i < kGraphSubHandleMax; ++i) result |= DeleteBmpData(graph->subHandles[i]);
+  for (int i = 0; i < graph->subHandleCount && i < kGraphSubHandleMax; ++i)
+    result |= DeleteBmpData(graph->subHandles[i]);
   return result;
 }
 

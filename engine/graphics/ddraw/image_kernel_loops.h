@@ -261,7 +261,9 @@ struct AlphaModSixteen : RuleTraits {
   static constexpr bool kPairs = true;
   CallValues<L> v;
   ShiftSumMasks mod2 = DoubledMasks(v.mod), k2 = DoubledMasks(v.k), rest2 = DoubledMasks(v.rest);
-  uint32_t Full(uint32_t s, uint32_t d) const { return pixelrule::BlendK(pixelrule::ShiftSum(s, v.mod), d, v.k, v.rest); }
+  uint32_t Full(uint32_t s, uint32_t d) const {
+    return pixelrule::BlendK(pixelrule::ShiftSum(s, v.mod), d, v.k, v.rest);
+  }
   uint32_t Pair(uint32_t s, uint32_t d) const { return pixelrule::BlendK(pixelrule::ShiftSum(s, mod2), d, k2, rest2); }
 };
 

@@ -70,7 +70,8 @@ int CreateMaskSurface(int makeBuffer, int makeSurface) {
   GetScreenSize(&width, &height);
   if (makeBuffer && g_mask.buffer == nullptr) {
     g_mask.pitch = (width + 3) & ~3;
-    g_mask.buffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(g_mask.pitch) * static_cast<size_t>(height), 1));
+    g_mask.buffer =
+        static_cast<uint8_t*>(std::calloc(static_cast<size_t>(g_mask.pitch) * static_cast<size_t>(height), 1));
   }
   if (makeSurface && g_mask.surface == nullptr && s.object != nullptr) {
     platform::SurfaceDesc desc;

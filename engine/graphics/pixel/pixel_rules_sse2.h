@@ -180,7 +180,8 @@ template <class L>
 inline __m128i Mul16(__m128i s, __m128i d) {
   auto one = [&](const ChannelField& c) {
     __m128i m = Set16(c.max);
-    __m128i v = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(s, c.shift), m), _mm_and_si128(_mm_srli_epi16(d, c.shift), m));
+    __m128i v =
+        _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(s, c.shift), m), _mm_and_si128(_mm_srli_epi16(d, c.shift), m));
     return _mm_slli_epi16(c.max == 63 ? Div63(v) : Div31(v), c.shift);
   };
   return _mm_or_si128(_mm_or_si128(one(L::red), one(L::green)), one(L::blue));

@@ -66,7 +66,9 @@ TEST_F(RandomMTTest, FirstDrawsBeforeAnySeedingUseSeed4357) {
   ReferenceMT reference(4357u);
   for (int i = 0; i < 2 * kRandomMTStateSize; ++i) {
     const uint32_t want = reference.Next();
-    if (i >= 5) ASSERT_EQ(NextRandomMT(), want) << i;
+    if (i >= 5) {
+      ASSERT_EQ(NextRandomMT(), want) << i;
+    }
   }
 }
 

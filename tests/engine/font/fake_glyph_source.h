@@ -114,7 +114,8 @@ class FakeGlyphSource : public GlyphSource {
     for (int j = 0; j < g.height(); ++j) {
       for (int i = 0; i < g.width(); ++i) {
         if (mono) {
-          if (g.level(i, j) != 0) b[j * stride + i / 8] = static_cast<uint8_t>(b[j * stride + i / 8] | (0x80 >> (i % 8)));
+          if (g.level(i, j) != 0)
+            b[j * stride + i / 8] = static_cast<uint8_t>(b[j * stride + i / 8] | (0x80 >> (i % 8)));
         } else {
           b[j * stride + i] = static_cast<uint8_t>(g.level(i, j));
         }

@@ -27,7 +27,8 @@ struct Dest {
   }
   uint32_t At(int x, int y) const {
     uint32_t v = 0;
-    std::memcpy(&v, bytes.data() + static_cast<size_t>(y * d.pitch + x * (d.depth / 8)), static_cast<size_t>(d.depth / 8));
+    std::memcpy(&v, bytes.data() + static_cast<size_t>(y * d.pitch + x * (d.depth / 8)),
+                static_cast<size_t>(d.depth / 8));
     return v;
   }
   int Alpha(int x, int y) const { return alpha[static_cast<size_t>(y * width + x)]; }

@@ -72,8 +72,9 @@ struct Options {
 int Convert(Picture& dst, Picture& src, Options o = {}) {
   const Rect rect = o.rect == Rect{} ? Rect{0, 0, src.width, src.height} : o.rect;
   return ConvertPixelBlock(dst.bytes.data(), dst.pitch, &dst.format, src.bytes.data(), src.pitch, &src.format,
-                           o.plane != nullptr ? o.plane->bytes.data() : nullptr, o.plane != nullptr ? o.plane->pitch : 0,
-                           o.planeFormat, o.x, o.y, &rect, o.mirror, o.keyFlag, o.key, o.dither, o.alphaOnly);
+                           o.plane != nullptr ? o.plane->bytes.data() : nullptr,
+                           o.plane != nullptr ? o.plane->pitch : 0, o.planeFormat, o.x, o.y, &rect, o.mirror, o.keyFlag,
+                           o.key, o.dither, o.alphaOnly);
 }
 
 TEST(ConvertPixelBlock, EqualFormatsCopyRowsAndMirrorPixelByPixel) {
@@ -132,9 +133,22 @@ TEST(ConvertPixelBlock, TheGeneralPathRescalesEachChannelOnItsOwn) {
       {"grey fills every channel and alpha", kGrey, kArgb, {0x5A}, {0x5A5A5A5A}, 0, 0, 0},
       {"alpha into a layout without alpha is dropped", kArgb, k24, {0x80102030}, {0x102030}, 0, 0, 0},
       {"a channel without source bits gives 0", Masks(16, 0xFF00, 0, 0xFF, 0), k565, {0xFF80}, {0xF810}, 0, 0, 0},
-      {"blue alone changes width", Masks(16, 0xF800, 0x07C0, 0x003F, 0), Masks(32, 0x1F0000, 0x1F00, 0xFF, 0),
-       {0x003F}, {0x0000FF}, 0, 0, 0},
-      {"4-bit alpha narrowed from 8", kArgb, Masks(16, 0x0F00, 0x00F0, 0x000F, 0xF000), {0x80FF7F10}, {0x8F71}, 0, 0, 0},
+      {"blue alone changes width",
+       Masks(16, 0xF800, 0x07C0, 0x003F, 0),
+       Masks(32, 0x1F0000, 0x1F00, 0xFF, 0),
+       {0x003F},
+       {0x0000FF},
+       0,
+       0,
+       0},
+      {"4-bit alpha narrowed from 8",
+       kArgb,
+       Masks(16, 0x0F00, 0x00F0, 0x000F, 0xF000),
+       {0x80FF7F10},
+       {0x8F71},
+       0,
+       0,
+       0},
   };
   for (const GeneralCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -65,14 +65,16 @@ TEST_F(SoundDecodeTest, WaveFilesAreReadAsHostileInput) {
       {"missing data", Riff("WAVE", fmt16 + Chunk("LIST", "abcd")), -1},
       {"chunk larger than the file", Riff("WAVE", fmt16 + "junk" + Le32(0xFFFFFFFF) + Chunk("data", pcm)), -1},
       {"fmt larger than the file", Riff("WAVE", "fmt " + Le32(0xFFFFFFF0) + FmtBody(1, 2, 22050, 16, 4)), -1},
-      {"fmt of 14 bytes", Riff("WAVE", Chunk("fmt ", FmtBody(1, 2, 22050, 16, 4).substr(0, 14)) + Chunk("data", pcm)), -1},
+      {"fmt of 14 bytes", Riff("WAVE", Chunk("fmt ", FmtBody(1, 2, 22050, 16, 4).substr(0, 14)) + Chunk("data", pcm)),
+       -1},
       {"no data bytes", Riff("WAVE", fmt16 + Chunk("data", "")), -1},
       {"24-bit", Riff("WAVE", Chunk("fmt ", FmtBody(1, 2, 22050, 24, 6)) + Chunk("data", pcm)), -1},
       {"three channels", Riff("WAVE", Chunk("fmt ", FmtBody(1, 3, 22050, 16, 6)) + Chunk("data", pcm)), -1},
       {"rate 0", Riff("WAVE", Chunk("fmt ", FmtBody(1, 2, 0, 16, 4)) + Chunk("data", pcm)), -1},
       {"block align 0", Riff("WAVE", Chunk("fmt ", FmtBody(1, 2, 22050, 16, 0)) + Chunk("data", pcm)), -1},
       {"unknown format tag", Riff("WAVE", Chunk("fmt ", FmtBody(0x161, 2, 22050, 16, 4)) + Chunk("data", pcm)), -1},
-      {"A-law converted to 16-bit", Riff("WAVE", Chunk("fmt ", FmtBody(6, 1, 8000, 8, 1)) + Chunk("data", "\xD5\x55\xD5")), 6},
+      {"A-law converted to 16-bit",
+       Riff("WAVE", Chunk("fmt ", FmtBody(6, 1, 8000, 8, 1)) + Chunk("data", "\xD5\x55\xD5")), 6},
       {"empty file", "", -1},
   };
   for (const Case& c : cases) {

@@ -38,7 +38,8 @@ class BmpDataTest : public DirectDrawTest {
     image.pixels = std::calloc(static_cast<size_t>(w * h), 4);
     auto* p = static_cast<uint32_t*>(image.pixels);
     for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) p[y * w + x] = static_cast<uint32_t>((10 * x + y) << 24 | (x * 8) << 16 | (y * 4) << 8 | 7);
+      for (int x = 0; x < w; ++x)
+        p[y * w + x] = static_cast<uint32_t>((10 * x + y) << 24 | (x * 8) << 16 | (y * 4) << 8 | 7);
     }
     return image;
   }

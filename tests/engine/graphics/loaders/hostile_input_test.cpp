@@ -13,12 +13,6 @@ namespace {
 
 using namespace testsupport;
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s.push_back(static_cast<char>(v));
-  return s;
-}
-
 std::string Patch32(std::string bytes, size_t at, uint32_t v) {
   std::string field;
   PutLe32(&field, v);
@@ -188,7 +182,11 @@ void AddDdsCases(std::vector<HostileCase>* cases) {
         s.masks[1] = 0x07E0;
         s.masks[2] = 0x10000;
       }));
-  add("12 bits a pixel", layout(Dds(12), [](DdsLayout& s) { s.masks[0] = 0xF00; s.masks[1] = 0xF0; s.masks[2] = 0xF; }));
+  add("12 bits a pixel", layout(Dds(12), [](DdsLayout& s) {
+        s.masks[0] = 0xF00;
+        s.masks[1] = 0xF0;
+        s.masks[2] = 0xF;
+      }));
   add("a pitch below the row", layout(Dds(), [](DdsLayout& s) {
         s.flags = 8;
         s.pitch = 3;
@@ -209,7 +207,8 @@ void AddLibraryCases(std::vector<HostileCase>* cases) {
   addPng("image data cut", png.substr(0, png.find("IDAT") + 10));
   addPng("a damaged chunk", badCrc);
   addPng("width 16385", PngFile(16385, 1, PNG_COLOR_TYPE_GRAY, 8, {std::string(16385, '\0')}));
-  addPng("height 16385", PngFile(1, 16385, PNG_COLOR_TYPE_GRAY, 8, std::vector<std::string>(16385, std::string(1, '\0'))));
+  addPng("height 16385",
+         PngFile(1, 16385, PNG_COLOR_TYPE_GRAY, 8, std::vector<std::string>(16385, std::string(1, '\0'))));
 
   const std::string jpeg = JpegFile(8, 8, 3, std::string(192, '\x40'));
   auto addJpeg = [&](const char* what, const std::string& bytes) {
