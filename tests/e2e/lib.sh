@@ -3,19 +3,22 @@
 set -euo pipefail
 
 start_x_server() {
-  local n
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X${n}-lock" ]; then
-      Xvfb ":${n}" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-      XVFB_PID=$!
-      export DISPLAY=":${n}"
-      for _ in $(seq 50); do
-        if xdpyinfo >/dev/null 2>&1; then return 0; fi
-        if ! kill -0 "$XVFB_PID" 2>/dev/null; then break; fi
-        sleep 0.1
-      done
+  # Xvfb picks a free display number itself and writes it to the pipe once
+  # it listens, so runs side by side never share a server.
+  local numfile
+  numfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 100); do
+    if [ -s "$numfile" ]; then
+      export DISPLAY=":$(tr -d '[:space:]' <"$numfile")"
+      rm -f "$numfile"
+      return 0
     fi
+    if ! kill -0 "$XVFB_PID" 2>/dev/null; then break; fi
+    sleep 0.1
   done
+  rm -f "$numfile"
   echo "cannot start Xvfb" >&2
   return 1
 }
