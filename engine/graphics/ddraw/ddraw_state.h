@@ -87,16 +87,16 @@ struct DirectDrawState {
   int displayModeChanged;
   int mmx;
   int fastBlend;
-  int softwareOnly;  // never set
+  int softwareOnly;  // no setter in the program; tests set it
   platform::Clipper* clipper;
-  int presentByCopy;  // never set
+  int presentByCopy;  // no setter in the program; tests set it
   int overlayFormat;
   DriverCaps driverCaps;
   int32_t multiplyTable[256][256];
   int direct3DTarget;
   int refreshRate;
   uint8_t started;
-  int multithreaded;  // never set
+  int multithreaded;  // no setter in the program; tests set it
   int surfaceCopyMethod;
   uint64_t presentCount;
 };

@@ -86,6 +86,40 @@ TEST_F(PresentTest, FullScreenFlipsAndCountsFrames) {
   EXPECT_EQ(GetPresentCount(), 0u);
 }
 
+// The renderer's software-only, copy-presentation and multithreaded flags
+// have no setter in the program; the record is set directly here.
+TEST_F(PresentTest, RendererFlagsWithoutSettersReachTheirBranches) {
+  struct Case {
+    const char* what;
+    int softwareOnly;
+    int presentByCopy;
+    int multithreaded;
+  } cases[] = {{"software only", 1, 0, 0}, {"copy presentation", 0, 1, 0}, {"multithreaded", 0, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DirectDrawState& s = DirectDraw();
+    s.softwareOnly = c.softwareOnly;
+    s.presentByCopy = c.presentByCopy;
+    s.multithreaded = c.multithreaded;
+    EnableLog();
+    Start(64, 32, 16, 0, 320, 240, 16);
+    EXPECT_EQ(GetBackSurface()->inVideoMemory(), c.softwareOnly == 0);
+    EXPECT_EQ(IsSoftwareOnlyMode(), c.softwareOnly);
+    EXPECT_EQ(LogHas("協調レベルはマルチスレッド対応にします"), c.multithreaded == 1);
+    SetDrawTarget(kBackScreen);
+    PaintColumns();
+    ASSERT_EQ(PresentScreen(), 0);
+    EXPECT_EQ(Pixel(GetPrimarySurface(), 10, 5), 11u);
+    // A copy leaves the back buffer as it was; a flip hands back the old front.
+    const bool copied = c.softwareOnly == 1 || c.presentByCopy == 1;
+    EXPECT_EQ(Pixel(GetBackSurface(), 10, 5) == 11u, copied);
+    EngineShutdown();
+    s.softwareOnly = 0;
+    s.presentByCopy = 0;
+    s.multithreaded = 0;
+  }
+}
+
 TEST_F(PresentTest, DrawingOnTheFrontScreenOnlyCountsAndWaitsForTheBlank) {
   for (int windowMode : {1, 0}) {
     SCOPED_TRACE(windowMode);
