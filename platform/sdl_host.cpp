@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <string_view>
 
 
 namespace platform {
@@ -47,6 +48,32 @@ uint32_t sdlFormatOf(const FrameView& f) {
   return 0;
 }
 
+// SDL's video drivers that show nothing on any screen.  SDL falls back to the
+// off-screen one when no display answers, so on its own it means "no display".
+bool showsNothing(std::string_view driver) {
+  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+// Whether the SDL_VIDEODRIVER setting (one name or a comma-separated list)
+// names `driver`.
+bool askedForByName(std::string_view driver) {
+  const char* setting = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (setting == nullptr) return false;
+  std::string_view rest = setting;
+  while (!rest.empty()) {
+    size_t comma = rest.find(',');
+    std::string_view name = rest.substr(0, comma);
+    if (name.size() == driver.size() && SDL_strncasecmp(name.data(), driver.data(), name.size()) == 0) return true;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+void reportNoDisplay(const char* reason) {
+  std::fprintf(stderr, "no display to show the game on (%s): run it in an X11 or Wayland session\n", reason);
+}
+
 }  // namespace
 
 SdlHost::SdlHost() = default;
@@ -58,10 +85,20 @@ SdlHost::~SdlHost() {
 
 bool SdlHost::initVideo() {
   if (videoReady_) return true;
+  // One attempt only: the reason is told once and start-up ends on it.
+  if (videoFailed_) return false;
   // Compositions longer than an editing event's fixed buffer come whole.
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "cannot open a display: %s\n", SDL_GetError());
+    reportNoDisplay(SDL_GetError());
+    videoFailed_ = true;
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && showsNothing(driver) && !askedForByName(driver)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    reportNoDisplay("neither X11 nor Wayland answered");
+    videoFailed_ = true;
     return false;
   }
   videoReady_ = true;

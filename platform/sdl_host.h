@@ -54,6 +54,7 @@ class SdlHost : public Host {
   std::vector<uint32_t> rgbScratch_;
 
   bool videoReady_ = false;
+  bool videoFailed_ = false;
   SDL_Window* window_ = nullptr;
   Rect client_;
   bool everFocused_ = false;

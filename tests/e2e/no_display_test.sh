@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Without a display the real program ends within a few seconds with a
+# non-zero status and says so on stderr, both with no DISPLAY at all and with
+# a DISPLAY naming an X server that is not running.  Asked by name for SDL's
+# off-screen driver, it still starts and opens its window there.
+# Usage: no_display_test.sh <game binary> <build directory>
+source "$(dirname "$0")/lib.sh"
+game=$1
+message='run it in an X11 or Wayland session'
+
+work=$(mktemp -d)
+trap 'kill "${pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir -p "$work/bin"
+export XDG_RUNTIME_DIR="$work"
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+cd "$work/bin"
+
+# An X display number that no server holds (far above those Xvfb picks).
+free_display() {
+  local n
+  for n in $(seq 600 699); do
+    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then echo ":$n"; return 0; fi
+  done
+  echo "no free display number" >&2
+  return 1
+}
+
+expect_no_display() {
+  local what=$1
+  shift
+  env "$@" "$game" >/dev/null 2>"$work/err.txt" &
+  pid=$!
+  wait_for_exit "$pid" 5
+  if [ "$EXIT_RC" = "timeout" ] || [ "$EXIT_RC" = "0" ]; then
+    echo "$what: the program ended with '$EXIT_RC', expected a non-zero status within 5 s" >&2
+    exit 1
+  fi
+  if [ "$(grep -c "$message" "$work/err.txt")" != "1" ]; then
+    echo "$what: stderr does not say once that there is no display:" >&2
+    cat "$work/err.txt" >&2
+    exit 1
+  fi
+}
+
+expect_no_display "without DISPLAY"
+expect_no_display "with a DISPLAY of no server" DISPLAY="$(free_display)"
+
+# The window opened: the single-instance lock is taken right after it.
+SDL_VIDEODRIVER=offscreen "$game" >/dev/null 2>"$work/err.txt" &
+pid=$!
+for _ in $(seq 100); do
+  if compgen -G "$work/*.lock" >/dev/null || ! kill -0 "$pid" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+if ! compgen -G "$work/*.lock" >/dev/null || ! kill -0 "$pid" 2>/dev/null; then
+  echo "with SDL_VIDEODRIVER=offscreen the program did not start:" >&2
+  cat "$work/err.txt" >&2
+  exit 1
+fi
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+echo "no display test passed"
