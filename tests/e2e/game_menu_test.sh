@@ -9,9 +9,7 @@ source "$(dirname "$0")/lib.sh"
 game=$1
 build=$2
 
-work=$(mktemp -d)
-trap 'kill "${pid:-}" 2>/dev/null || true; stop_x_server; rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR="$work"
+make_work_folder
 start_x_server
 
 cd "$build/bin"

@@ -55,14 +55,21 @@ wait_for_exit() {
   kill -9 "$pid" 2>/dev/null || true
 }
 
+# Makes a fresh work folder $work, which also holds the runtime folder (where
+# the single-instance lock lives); at exit the program started as $pid, the
+# X server and the folder go.
+make_work_folder() {
+  work=$(mktemp -d)
+  trap 'kill "${pid:-}" 2>/dev/null || true; stop_x_server; rm -rf "$work"' EXIT
+  export XDG_RUNTIME_DIR="$work"
+}
+
 # Starts a probe program in a fresh work folder (the current directory from
 # then on) under its own X server and waits for its window; sets work, pid
 # and id.  The probe's output goes to $work/out.txt.
 start_probe() {
   local probe=$1 name=$2
-  work=$(mktemp -d)
-  trap 'kill "${pid:-}" 2>/dev/null || true; stop_x_server; rm -rf "$work"' EXIT
-  export XDG_RUNTIME_DIR="$work"
+  make_work_folder
   start_x_server
   cd "$work"
   "$probe" >"$work/out.txt" 2>"$work/err.txt" &

@@ -8,10 +8,8 @@ source "$(dirname "$0")/lib.sh"
 game=$1
 message='run it in an X11 or Wayland session'
 
-work=$(mktemp -d)
-trap 'kill "${pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+make_work_folder
 mkdir -p "$work/bin"
-export XDG_RUNTIME_DIR="$work"
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 cd "$work/bin"
 

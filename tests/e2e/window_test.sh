@@ -8,10 +8,8 @@ game=$1
 build=$2
 close_window="$build/x11_close_window"
 
-work=$(mktemp -d)
-trap 'stop_x_server; rm -rf "$work"' EXIT
+make_work_folder
 mkdir -p "$work/bin"
-export XDG_RUNTIME_DIR="$work"
 start_x_server
 
 cd "$work/bin"
