@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -245,7 +246,7 @@ WindowHandle createWindow(const WindowCreateParams& p) {
   data.exStyle = p.exStyle;
   data.rect = Rect{p.x, p.y, p.x + p.width, p.y + p.height};
   data.hasMenu = p.hasMenu;
-  data.onHost = firstOnHost;
+  data.onHost = firstOnHost && !p.messageOnly;
   if (data.onHost) {
     if (!host().openWindow(text::sjisToUtf8(data.title), clientOnDesktop(data), (p.style & style::Visible) != 0)) {
       return kNoWindow;
@@ -339,6 +340,16 @@ MessageResult defaultWindowProc(WindowHandle window, uint32_t id, MessageParam w
 }
 
 size_t pendingMessageCount() { return sys().queue.size(); }
+
+size_t pendingMessageCount(WindowHandle window) {
+  return static_cast<size_t>(std::count_if(sys().queue.begin(), sys().queue.end(),
+                                           [&](const Message& m) { return m.window == window; }));
+}
+
+void removeMessages(WindowHandle window, uint32_t id, MessageParam wparam) {
+  std::erase_if(sys().queue,
+                [&](const Message& m) { return m.window == window && m.id == id && m.wparam == wparam; });
+}
 
 bool setWindowText(WindowHandle window, std::string_view titleSjis) {
   WindowData* w = find(window);

@@ -59,6 +59,7 @@ struct WindowCreateParams {
   int width = 0;
   int height = 0;
   bool hasMenu = false;
+  bool messageOnly = false;  // never shown; only receives messages
 };
 
 bool registerWindowClass(std::string_view className, WindowProc proc);
@@ -84,6 +85,10 @@ MessageResult dispatchMessage(const Message& message);
 MessageResult defaultWindowProc(WindowHandle window, uint32_t id, MessageParam wparam, MessageLong lparam);
 // Number of messages waiting in the queue (tests).
 size_t pendingMessageCount();
+// Number of messages waiting for one window.
+size_t pendingMessageCount(WindowHandle window);
+// Removes the waiting messages of a window with this id and first parameter.
+void removeMessages(WindowHandle window, uint32_t id, MessageParam wparam);
 
 bool setWindowText(WindowHandle window, std::string_view titleSjis);
 std::string windowText(WindowHandle window);

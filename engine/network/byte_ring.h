@@ -1,0 +1,30 @@
+// The growable circular byte buffer of framed connections.  The all-zero
+// record is an empty ring; storage comes from the standard heap, grows with
+// 1000 bytes of slack whenever a reservation does not fit, and never shrinks.
+#pragma once
+
+#include <cstdint>
+
+struct ByteRing {
+  uint8_t* data;     // capacity bytes, or null
+  int32_t readPos;   // oldest held byte
+  int32_t writePos;  // where the next byte goes
+  int32_t count;     // bytes held
+  int32_t capacity;
+};
+
+constexpr int32_t kByteRingSlack = 1000;
+
+int ByteRingInit(ByteRing* ring);
+void ByteRingFree(ByteRing* ring);
+int ByteRingCount(const ByteRing* ring);
+// A position standing at the capacity means 0: both are folded back.
+void ByteRingFold(ByteRing* ring);
+// Room for `length` more bytes.  -1 for a negative length or a block that
+// would pass 2^31 - 1 bytes (the ring unchanged), and -1 when the heap is
+// exhausted (the held bytes are then lost and the ring is empty).
+int ByteRingReserve(ByteRing* ring, int32_t length);
+int ByteRingWrite(ByteRing* ring, const void* source, int32_t length);
+// Copies the `length` oldest bytes, taking them unless `peek`; -1 (nothing
+// touched) when fewer are held.
+int ByteRingRead(ByteRing* ring, void* destination, int32_t length, int peek);

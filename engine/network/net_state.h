@@ -1,0 +1,64 @@
+// The connection table's one record, its handles and the steps that the
+// connection operations share with the framing.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/base/engine_handle.h"
+#include "engine/base/engine_types.h"
+#include "engine/network/byte_ring.h"
+#include "platform/net.h"
+
+constexpr int kNetConnectionMax = 64;           // records 0 to 63
+constexpr int kNetListenIndex = kNetConnectionMax;  // the listening record
+constexpr int kNetRecordCount = kNetConnectionMax + 1;
+constexpr uint32_t kMsgNetSocketEvent = 0x505;
+constexpr int kNetSearchLimit = 64;
+
+struct NetConnectionSlot {
+  int inUse;
+  int error;          // a ring could not grow, or the peer broke the framing
+  int connected;
+  int lossReported;
+  int framing;
+  int autoClose;
+  int serial;
+  platform::net::SocketId socket;  // 0 after close
+  int32_t incomingLeft;
+  ByteRing receiveRing;
+  ByteRing sendRing;
+  int32_t outgoingLeft;
+  int prefixLeft;
+  uint8_t peerAddress[4];
+  int peerPort;       // as the socket address holds it
+  int connecting;     // an outgoing connection not yet reported made or failed
+  int64_t acceptOrder;  // accepted and not yet handed out by GetNewAcceptNetWork; 0 none
+};
+
+struct NetworkState {
+  NetConnectionSlot records[kNetRecordCount];
+  int serialCounter;
+  int started;
+  int searchLimit;
+  WindowHandle window;
+  int noFraming;
+  int noAutoClose;
+  int64_t acceptCounter;
+};
+
+NetworkState& NetState();
+
+inline int NetHandleOf(int index) {
+  return MakeEngineHandle(kHandleNetwork, NetState().records[index].serial, index);
+}
+
+// The record index of a valid handle (bit 31, type, index up to 64, in use,
+// serial), or -1.
+int NetRecordIndex(int handle);
+
+// The started test, one pump and the handle test that every connection
+// operation opens with; the record index or -1.
+int NetEnterOperation(int handle);
+
+int ReceiveIntoBuffer(int handle);
+int FlushSendBuffer(int handle);
