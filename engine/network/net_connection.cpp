@@ -23,9 +23,7 @@ constexpr uint32_t kCloseWaitMs = 1000;
 
 NetworkState g_net;
 
-// Socket event handlers running; a pump inside one dispatches nothing, so
-// the layer re-enters itself at most one level deep.
-int g_eventDepth = 0;
+int g_dispatchHolds = 0;
 
 MessageResult NetWindowProc(WindowHandle window, uint32_t message, MessageParam wparam, MessageLong lparam) {
   if (message == kMsgNetSocketEvent) return OnSocketEvent(window, message, wparam, lparam);
@@ -83,6 +81,10 @@ void WaitWhile(int handle, int index, Pending pending, int (*step)(int)) {
 }  // namespace
 
 NetworkState& NetState() { return g_net; }
+
+NetDispatchHold::NetDispatchHold() { ++g_dispatchHolds; }
+
+NetDispatchHold::~NetDispatchHold() { --g_dispatchHolds; }
 
 int NetRecordIndex(int handle) {
   int index = EngineHandleSlotFor(handle, kHandleNetwork, kNetRecordCount);
@@ -174,7 +176,7 @@ int PumpNetMessages(int closeLost) {
       if (slot.error || (!slot.connected && slot.lossReported && slot.autoClose)) CloseNetHandle(NetHandleOf(i));
     }
   }
-  if (g_eventDepth > 0 || !platform::isWindow(g_net.window)) return 0;
+  if (g_dispatchHolds > 0 || !platform::isWindow(g_net.window)) return 0;
   net::collectEvents();
   // Only what waits now: messages posted while these run wait for the next pump.
   size_t waiting = platform::pendingMessageCount(g_net.window);
@@ -217,7 +219,7 @@ int OnSocketEvent(WindowHandle, uint32_t, MessageParam socket, MessageLong event
   uint32_t code = static_cast<uint32_t>(event) & 0xFFFFu;
   uint32_t error = (static_cast<uint32_t>(event) >> 16) & 0xFFFFu;
 
-  ++g_eventDepth;
+  NetDispatchHold hold;
   int result = 1;
   switch (code) {
     case net::event::Read:
@@ -244,7 +246,6 @@ int OnSocketEvent(WindowHandle, uint32_t, MessageParam socket, MessageLong event
     default:
       break;
   }
-  --g_eventDepth;
   return result;
 }
 

@@ -1,8 +1,9 @@
 // The framing of a connection: incoming chunks, each a 4-byte little-endian
 // length and its payload, received straight into the receive ring without
 // their lengths; and the bytes queued in the send ring sent as chunks
-// straight from it.  Both steps pump the network window after every piece,
-// having stored their counters first, and look at the record again after.
+// straight from it.  Both steps pump the network window after every piece
+// (without dispatching: they hold the dispatch), having stored their
+// counters first, and look at the record again after.
 #include <algorithm>
 
 #include "engine/network/net_state.h"
@@ -17,6 +18,10 @@ constexpr int kLengthBytes = 4;
 // the ring already holds more: growth follows the bytes that arrive, not
 // what a length claims.
 constexpr int32_t kReceiveStep = 64 * 1024;
+// Chunks or pieces one receive step takes at most: what still waits gets
+// its read event on the next pump, so a peer that sends without pause cannot
+// hold the frame.
+constexpr int kReceivePiecesMax = 64;
 
 // The record index when the receive or flush step may run on it, else -1.
 int EnterFramedStep(int handle) {
@@ -28,14 +33,15 @@ int EnterFramedStep(int handle) {
 bool StillUsable(const NetConnectionSlot& slot) { return slot.inUse == 1 && slot.error == 0; }
 
 // Takes the next chunk's length once all four bytes wait.  1 when a length
-// was taken, 0 when not yet, -1 for a negative length.
+// was taken, 0 when not yet, -1 for a length no sender makes.
 int TakeIncomingLength(NetConnectionSlot& slot) {
   uint8_t bytes[kLengthBytes];
   if (net::recv(slot.socket, bytes, kLengthBytes, true) < kLengthBytes) return 0;
   if (net::recv(slot.socket, bytes, kLengthBytes, false) < kLengthBytes) return 0;
   uint32_t length = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                     static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-  if (length > static_cast<uint32_t>(INT32_MAX)) return -1;
+  // A negative length, or one that the ring could never hold.
+  if (length > static_cast<uint32_t>(INT32_MAX - kByteRingSlack - slot.receiveRing.count)) return -1;
   slot.incomingLeft = static_cast<int32_t>(length);
   return 1;
 }
@@ -123,12 +129,13 @@ int ReceiveIntoBuffer(int handle) {
   NetConnectionSlot& slot = NetState().records[index];
   if (!slot.framing) return 0;
 
-  for (;;) {
+  NetDispatchHold hold;
+  for (int piece = 0; piece < kReceivePiecesMax; ++piece) {
     if (slot.incomingLeft == 0) {
       int taken = TakeIncomingLength(slot);
       if (taken == 0) return 0;
       if (taken < 0) {
-        // No sender makes a negative length: the stream cannot be followed.
+        // The stream cannot be followed.
         slot.error = 1;
         return -1;
       }
@@ -153,6 +160,7 @@ int ReceiveIntoBuffer(int handle) {
     // gave all that was asked.
     if (slot.incomingLeft != 0 && got < want) return 0;
   }
+  return 0;
 }
 
 int FlushSendBuffer(int handle) {
@@ -161,6 +169,7 @@ int FlushSendBuffer(int handle) {
   NetConnectionSlot& slot = NetState().records[index];
   if (slot.sendRing.count == 0 || !slot.framing) return 0;
 
+  NetDispatchHold hold;
   for (;;) {
     if (!SendOutgoingLength(slot)) return 0;
     int sent = SendFromRing(slot);

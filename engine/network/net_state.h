@@ -60,5 +60,16 @@ int NetRecordIndex(int handle);
 // operation opens with; the record index or -1.
 int NetEnterOperation(int handle);
 
+// While one is held, pumping the network window dispatches nothing: the
+// socket event handlers and the framing steps, which pump as they go, do not
+// re-enter the layer through the window queue.
+class NetDispatchHold {
+ public:
+  NetDispatchHold();
+  ~NetDispatchHold();
+  NetDispatchHold(const NetDispatchHold&) = delete;
+  NetDispatchHold& operator=(const NetDispatchHold&) = delete;
+};
+
 int ReceiveIntoBuffer(int handle);
 int FlushSendBuffer(int handle);

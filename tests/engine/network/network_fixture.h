@@ -30,6 +30,13 @@ class NetworkTest : public testsupport::EngineTest {
     }
     return false;
   }
+  // Pump passes with a short pause after each.
+  void PumpPasses(int passes) {
+    for (int i = 0; i < passes; ++i) {
+      PumpWindowMessages();
+      RealPause();
+    }
+  }
   // A short pause of real time, for the loopback to carry bytes.
   static void RealPause();
 

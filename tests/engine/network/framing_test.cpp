@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/base/clock.h"
+#include "network_fixture.h"
+#include "platform/fault.h"
+
+namespace {
+
+using testsupport::Framed;
+using testsupport::Le32;
+using testsupport::LoopbackPeer;
+
+std::string ReadHeld(int handle, int n) {
+  std::string out(static_cast<size_t>(n), '\0');
+  EXPECT_EQ(ReadNetData(handle, out.data(), n), 0);
+  return out;
+}
+
+class FramingTest : public NetworkTest {
+ protected:
+  void SetUp() override {
+    NetworkTest::SetUp();
+    StartListening();
+    peer_ = AcceptPeer(&h_);
+    ASSERT_NE(h_, -1);
+  }
+  void TearDown() override {
+    peer_.Close();
+    NetworkTest::TearDown();
+  }
+  bool HoldsBytes(int n) {
+    return PumpUntil([&] { return GetNetReceivedSize(h_) == n; });
+  }
+
+  LoopbackPeer peer_;
+  int h_ = -1;
+};
+
+TEST_F(FramingTest, ALengthInPiecesIsTakenWholeAndTakesNoPayloadByte) {
+  std::string length = Le32(3);
+  for (std::string piece : {length.substr(0, 1), length.substr(1, 2)}) {
+    ASSERT_TRUE(peer_.Send(piece));
+    PumpPasses(5);
+    EXPECT_EQ(Slot(h_).incomingLeft, 0);
+    EXPECT_EQ(GetNetReceivedSize(h_), 0);
+  }
+  ASSERT_TRUE(peer_.Send(length.substr(3) + "abc" + Framed("de")));
+  ASSERT_TRUE(HoldsBytes(5));
+  EXPECT_EQ(ReadHeld(h_, 5), "abcde");
+}
+
+TEST_F(FramingTest, AnEmptyChunkAddsNothingAndTheNextChunkFollows) {
+  ASSERT_TRUE(peer_.Send(Le32(0) + Framed("xy")));
+  ASSERT_TRUE(HoldsBytes(2));
+  EXPECT_EQ(ReadHeld(h_, 2), "xy");
+}
+
+TEST_F(FramingTest, AChunkIsReadablePieceByPieceAsItArrives) {
+  ASSERT_TRUE(peer_.Send(Le32(10) + "abcd"));
+  ASSERT_TRUE(HoldsBytes(4));
+  char b[5];
+  EXPECT_EQ(PeekNetData(h_, b, 4), 0);
+  EXPECT_EQ(GetNetReceivedSize(h_), 4);
+  EXPECT_EQ(ReadNetData(h_, b, 5), -1) << "more than is held takes nothing";
+  EXPECT_EQ(ReadHeld(h_, 4), "abcd");
+  EXPECT_EQ(Slot(h_).incomingLeft, 6);
+  ASSERT_TRUE(peer_.Send("efghij"));
+  ASSERT_TRUE(HoldsBytes(6));
+  EXPECT_EQ(Slot(h_).incomingLeft, 0);
+  EXPECT_EQ(ReadHeld(h_, 6), "efghij");
+}
+
+TEST_F(FramingTest, BytesQueuedWhileAChunkGoesOutFormTheNextChunk) {
+  // More than the loopback carries while the peer does not read.
+  std::string big(8 << 20, 'b');
+  ASSERT_EQ(SendNetData(h_, big.data(), static_cast<int>(big.size())), 0);
+  ASSERT_GT(Slot(h_).outgoingLeft, 0) << "the chunk must still be going out";
+  ASSERT_EQ(SendNetData(h_, "tail", 4), 0);
+  std::string expected = Framed(big) + Framed("tail");
+  std::string got;
+  EXPECT_TRUE(PumpUntil([&] {
+    got += peer_.ReceiveWaiting();
+    return got.size() >= expected.size();
+  }));
+  EXPECT_TRUE(got == expected);
+}
+
+TEST_F(FramingTest, AShortLengthSendIsCompletedBeforeThePayload) {
+  platform::fault::inject("net.send", platform::fault::Mode::Once);
+  ASSERT_EQ(SendNetData(h_, "abc", 3), 0);
+  EXPECT_EQ(Slot(h_).prefixLeft, 2);
+  EXPECT_EQ(peer_.Receive(7, 50), Le32(3).substr(0, 2));
+  ASSERT_TRUE(PumpUntil([&] { return Slot(h_).sendRing.count == 0; }));
+  EXPECT_EQ(peer_.Receive(5), Le32(3).substr(2) + "abc");
+}
+
+TEST_F(FramingTest, APeerThatClosedStaysReadableUntilItsLossIsReported) {
+  for (int noAutoClose : {0, 1}) {
+    SCOPED_TRACE(noAutoClose ? "without auto-close" : "with auto-close");
+    NetState().noAutoClose = noAutoClose;
+    int h = -1;
+    LoopbackPeer peer = AcceptPeer(&h);
+    ASSERT_TRUE(peer.Send(Framed("bye")));
+    peer.Close();
+    ASSERT_TRUE(PumpUntil([&] { return Slot(h).connected == 0; }));
+    PumpPasses(3);
+    EXPECT_EQ(GetNetReceivedSize(h), 3);
+    EXPECT_EQ(IsNetConnected(h), 0);
+    EXPECT_EQ(SendNetData(h, "x", 1), -1);
+    EXPECT_EQ(ReadHeld(h, 3), "bye");
+    PumpWindowMessages();
+    EXPECT_EQ(IsNetConnected(h), noAutoClose ? 0 : -1);
+    if (noAutoClose) {
+      EXPECT_EQ(CloseNetHandle(h), 0);
+    }
+    EXPECT_EQ(IsNetConnected(h), -1);
+  }
+}
+
+TEST_F(FramingTest, CloseWaitsASecondForHalfAChunkOrForUnsentBytesWhileThePeerLasts) {
+  struct Case {
+    const char* name;
+    std::string fromPeer;
+    bool peerCloses;
+    int queued;  // bytes the connection sends to a peer that does not read
+    uint32_t minMs;
+    uint32_t maxMs;
+  };
+  const Case cases[] = {
+      {"nothing pending", "", false, 0, 0, 5},
+      {"half a chunk, the peer silent", Le32(10) + "abc", false, 0, 1000, 1200},
+      {"half a chunk, the peer gone", Le32(10) + "abc", true, 0, 0, 5},
+      {"unsent bytes, the peer not reading", "", false, 8 << 20, 1000, 1200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int h = -1;
+    LoopbackPeer peer = AcceptPeer(&h);
+    ASSERT_TRUE(peer.Send(c.fromPeer));
+    if (c.peerCloses) peer.Close();
+    if (c.queued > 0) {
+      std::string bytes(static_cast<size_t>(c.queued), 'q');
+      ASSERT_EQ(SendNetData(h, bytes.data(), c.queued), 0);
+    }
+    int held = c.fromPeer.empty() ? 0 : 3;
+    ASSERT_TRUE(PumpUntil([&] { return Slot(h).receiveRing.count == held && (!c.peerCloses || !Slot(h).connected); }));
+    if (c.queued > 0) {
+      ASSERT_GT(Slot(h).sendRing.count, 0) << "the peer must have been sent more than it holds";
+    }
+    uint32_t start = ReadMillisecondClock(0);
+    EXPECT_EQ(CloseNetHandle(h), 0);
+    uint32_t elapsed = ReadMillisecondClock(0) - start;
+    EXPECT_GE(elapsed, c.minMs);
+    EXPECT_LT(elapsed, c.maxMs);
+  }
+}
+
+}  // namespace
