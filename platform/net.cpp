@@ -140,16 +140,26 @@ void collectOne(SocketId id, Socket& sock, short revents) {
     sock.writeArmed = false;
     post(id, sock, event::Write, 0);
   }
+  bool ended = (revents & (POLLRDHUP | POLLHUP)) != 0 || sock.latchedError != 0;
+  bool readWanted = sock.readArmed && (sock.mask & event::Read);
+  bool closeWanted = ended && !sock.closePosted && (sock.mask & event::Close);
+  // Readable without a hang-up means bytes wait; after one, only the count
+  // tells bytes from the end.
   int waiting = 0;
-  if ((revents & POLLIN) && ioctl(sock.fd, FIONREAD, &waiting) != 0) waiting = 0;
-  if (waiting > 0 && sock.readArmed && (sock.mask & event::Read)) {
+  if ((revents & POLLIN) && (readWanted || closeWanted)) {
+    if (!ended) {
+      waiting = 1;
+    } else if (ioctl(sock.fd, FIONREAD, &waiting) != 0) {
+      waiting = 0;
+    }
+  }
+  if (waiting > 0 && readWanted) {
     sock.readArmed = false;
     post(id, sock, event::Read, 0);
   }
-  bool ended = (revents & (POLLRDHUP | POLLHUP)) != 0 || sock.latchedError != 0;
   // Bytes still waiting must have had their read event before the close.
   bool bytesSeen = waiting == 0 || !sock.readArmed || !(sock.mask & event::Read);
-  if (ended && bytesSeen && !sock.closePosted && (sock.mask & event::Close)) {
+  if (closeWanted && bytesSeen) {
     sock.closePosted = true;
     post(id, sock, event::Close, sock.latchedError);
   }

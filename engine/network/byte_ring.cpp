@@ -21,6 +21,10 @@ void ByteRingFold(ByteRing* ring) {
   if (ring->writePos == ring->capacity) ring->writePos = 0;
 }
 
+void ByteRingRewindEmpty(ByteRing* ring) {
+  if (ring->count == 0) ring->readPos = ring->writePos = 0;
+}
+
 int ByteRingReserve(ByteRing* ring, int32_t length) {
   if (length < 0) return -1;
   ByteRingFold(ring);

@@ -20,6 +20,9 @@ void ByteRingFree(ByteRing* ring);
 int ByteRingCount(const ByteRing* ring);
 // A position standing at the capacity means 0: both are folded back.
 void ByteRingFold(ByteRing* ring);
+// Puts both positions of an empty ring back to byte 0, so that the next
+// bytes lie in one piece rather than around the wrap.
+void ByteRingRewindEmpty(ByteRing* ring);
 // Room for `length` more bytes.  -1 for a negative length or a block that
 // would pass 2^31 - 1 bytes (the ring unchanged), and -1 when the heap is
 // exhausted (the held bytes are then lost and the ring is empty).

@@ -223,6 +223,7 @@ int OnSocketEvent(WindowHandle, uint32_t, MessageParam socket, MessageLong event
   int result = 1;
   switch (code) {
     case net::event::Read:
+      if (slot.inUse) slot.drained = 0;
       ReceiveIntoBuffer(handle);
       break;
     case net::event::Write:
@@ -334,6 +335,8 @@ int ReadOrPeek(int handle, void* buffer, int size, bool peek) {
   if (index < 0 || index >= kNetConnectionMax) return -1;
   NetConnectionSlot& slot = g_net.records[index];
   if (slot.error || size < 0) return -1;
+  // The opening pump has dispatched what waited; the steps below run alone.
+  NetDispatchHold hold;
   if (ReceiveIntoBuffer(handle) == -1) return -1;
   if (slot.inUse != 1) return -1;
   if (!slot.framing) return net::recv(slot.socket, buffer, size, peek);
@@ -353,9 +356,11 @@ int SendNetData(int handle, const void* data, int length) {
   if (index < 0) return -1;
   NetConnectionSlot& slot = g_net.records[index];
   if (slot.error || !slot.connected || length < 0) return -1;
+  NetDispatchHold hold;
   FlushSendBuffer(handle);
   if (slot.inUse != 1) return -1;
   if (!slot.framing) return net::send(slot.socket, data, length);
+  ByteRingRewindEmpty(&slot.sendRing);
   if (ByteRingWrite(&slot.sendRing, data, length) != 0) {
     slot.error = 1;
     return -1;

@@ -5,6 +5,7 @@
 // (without dispatching: they hold the dispatch), having stored their
 // counters first, and look at the record again after.
 #include <algorithm>
+#include <cerrno>
 
 #include "engine/network/net_state.h"
 #include "engine/network/network.h"
@@ -32,12 +33,20 @@ int EnterFramedStep(int handle) {
 
 bool StillUsable(const NetConnectionSlot& slot) { return slot.inUse == 1 && slot.error == 0; }
 
+// A receive that notes when the socket has nothing more: the receive step is
+// then skipped until the next read event says that bytes wait again.
+int Receive(NetConnectionSlot& slot, void* buffer, int length, bool peek) {
+  int got = net::recv(slot.socket, buffer, length, peek);
+  if (got < 0 && net::lastError() == EWOULDBLOCK) slot.drained = 1;
+  return got;
+}
+
 // Takes the next chunk's length once all four bytes wait.  1 when a length
 // was taken, 0 when not yet, -1 for a length no sender makes.
 int TakeIncomingLength(NetConnectionSlot& slot) {
   uint8_t bytes[kLengthBytes];
-  if (net::recv(slot.socket, bytes, kLengthBytes, true) < kLengthBytes) return 0;
-  if (net::recv(slot.socket, bytes, kLengthBytes, false) < kLengthBytes) return 0;
+  if (Receive(slot, bytes, kLengthBytes, true) < kLengthBytes) return 0;
+  if (Receive(slot, bytes, kLengthBytes, false) < kLengthBytes) return 0;
   uint32_t length = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                     static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
   // A negative length, or one that the ring could never hold.
@@ -51,21 +60,22 @@ int TakeIncomingLength(NetConnectionSlot& slot) {
 // first receive failed.
 int ReceiveIntoRing(NetConnectionSlot& slot, int32_t want) {
   ByteRing& ring = slot.receiveRing;
+  ByteRingRewindEmpty(&ring);
   ByteRingFold(&ring);
   int32_t untilEnd = ring.capacity - ring.writePos;
   if (want <= untilEnd) {
-    int got = net::recv(slot.socket, ring.data + ring.writePos, want, false);
+    int got = Receive(slot, ring.data + ring.writePos, want, false);
     if (got < 0) return -1;
     ring.writePos += got;
     return got;
   }
-  int first = net::recv(slot.socket, ring.data + ring.writePos, untilEnd, false);
+  int first = Receive(slot, ring.data + ring.writePos, untilEnd, false);
   if (first < 0) return -1;
   if (first < untilEnd) {
     ring.writePos += first;
     return first;
   }
-  int second = net::recv(slot.socket, ring.data, want - untilEnd, false);
+  int second = Receive(slot, ring.data, want - untilEnd, false);
   if (second < 0) second = 0;
   ring.writePos = second;
   return first + second;
@@ -127,7 +137,7 @@ int ReceiveIntoBuffer(int handle) {
   int index = EnterFramedStep(handle);
   if (index < 0) return -1;
   NetConnectionSlot& slot = NetState().records[index];
-  if (!slot.framing) return 0;
+  if (!slot.framing || slot.drained) return 0;
 
   NetDispatchHold hold;
   for (int piece = 0; piece < kReceivePiecesMax; ++piece) {

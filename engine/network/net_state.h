@@ -33,6 +33,7 @@ struct NetConnectionSlot {
   int peerPort;       // as the socket address holds it
   int connecting;     // an outgoing connection not yet reported made or failed
   int64_t acceptOrder;  // accepted and not yet handed out by GetNewAcceptNetWork; 0 none
+  int drained;        // framed: the socket answered that nothing waits, and no read event came since
 };
 
 struct NetworkState {
