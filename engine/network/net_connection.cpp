@@ -126,7 +126,7 @@ int ListenNetWork(int port, const char* ipv4Address) {
     return AbandonRecord(slot);
   }
   if (net::selectEvents(slot.socket, g_net.window, kMsgNetSocketEvent, net::event::Accept) != 0) {
-    NetLogError("WSAAsyncSelectのエラー in ListenNetWork");
+    NetLogError("ソケットイベントの登録に失敗しました in ListenNetWork");
     return AbandonRecord(slot);
   }
   slot.serial = NextSerial();
@@ -146,7 +146,7 @@ int ConnectNetWork(const char* address, int port, int framed, int autoClose) {
     return AbandonRecord(slot);
   }
   if (net::selectEvents(slot.socket, g_net.window, kMsgNetSocketEvent, kOutgoingEvents) != 0) {
-    NetLogError("WSAAsyncSelectのエラー in ConnectNetWork");
+    NetLogError("ソケットイベントの登録に失敗しました in ConnectNetWork");
     return AbandonRecord(slot);
   }
   slot.serial = NextSerial();
