@@ -1,3 +1,4 @@
+// Loopback peers and listeners over the system's own sockets.
 #include "support/loopback_peer.h"
 
 #include <arpa/inet.h>

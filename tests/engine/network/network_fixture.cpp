@@ -1,3 +1,4 @@
+// The network tests' engine start-up and shutdown, listening and accepting.
 #include "network_fixture.h"
 
 #include <unistd.h>
