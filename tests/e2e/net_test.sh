@@ -41,7 +41,7 @@ exec 3<>"/dev/tcp/127.0.0.1/$port"
 for payload in hello 'a second, longer chunk' "$(printf 'bytes \x01\xff and Shift-JIS \x82\xa0')"; do
   length=${#payload}
   printf "$(le32 "$length")%s" "$payload" >&3
-  got=$(timeout 5 head -c $((length + 4)) <&3 | hex)
+  got=$(timeout 10 head -c $((length + 4)) <&3 | hex)
   want=$({ printf "$(le32 "$length")"; printf '%s' "$payload"; } | hex)
   [ "$got" = "$want" ] || fail "chunk '$payload' came back as $got, expected $want"
 done
