@@ -1,12 +1,19 @@
-# The two entry points of the project:
+# The entry points of the project:
 #   make run   install what is missing, build, and start the game in a window
 #   make test  install what is missing, build, and run every test, then the
-#              same tests again in a sanitizer build
+#              same tests again in a sanitizer build, then every fuzzing
+#              harness once over its seeds and regressions
+#   make fuzz  let every fuzzing harness explore for FUZZ_SECONDS each,
+#              FUZZ_JOBS at a time (FUZZERS="name ..." picks some)
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS  ?= 1
+FUZZERS    ?=
 
-.PHONY: all deps build run test test-plain test-sanitize bench clean
+.PHONY: all deps build run test test-plain test-sanitize test-fuzz fuzz bench clean
 
 all: build
 
@@ -19,13 +26,18 @@ $(BUILD)/build.ninja:
 $(SAN_BUILD)/build.ninja:
 	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLIX_SANITIZE=ON -DVORLIX_BENCH=OFF
 
+# libFuzzer and its sanitizers come with clang.
+$(FUZZ_BUILD)/build.ninja:
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIX_FUZZ=ON \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVORLIX_BENCH=OFF
+
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	cd $(BUILD)/bin && ./kelvaro
 
-test: deps test-plain test-sanitize
+test: deps test-plain test-sanitize test-fuzz
 
 test-plain: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -37,8 +49,16 @@ test-sanitize: $(SAN_BUILD)/build.ninja
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 		ctest --output-on-failure -j $(JOBS)
 
+test-fuzz: $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	tests/fuzz/run_fuzzers.sh explore $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZERS)
+
 bench: build
 	$(BUILD)/benchmarks
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -103,7 +103,7 @@ ProcessorInfo processorInfo() {
     info.timeStampCounter = (edx & kTscBit) != 0;
     info.mmx = (edx & kMmxBit) != 0;
   }
-  if (__get_cpuid_max(kExtendedBase, nullptr) >= kNameLeafLast) {
+  if (static_cast<unsigned>(__get_cpuid_max(kExtendedBase, nullptr)) >= kNameLeafLast) {
     char* out = info.name;
     for (unsigned leaf = kNameLeafFirst; leaf <= kNameLeafLast; ++leaf, out += 16) {
       __cpuid(leaf, eax, ebx, ecx, edx);

@@ -155,8 +155,7 @@ std::string PngFile(int width, int height, int colorType, int bitDepth,
   return out;
 }
 
-std::string JpegFile(int width, int height, int components, const std::string& pixels,
-                     int quality) {
+std::string JpegFile(int width, int height, int components, const std::string& pixels, int quality, JpegCoding coding) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr error;
   cinfo.err = jpeg_std_error(&error);
@@ -170,6 +169,28 @@ std::string JpegFile(int width, int height, int components, const std::string& p
   cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
+  std::vector<jpeg_scan_info> scans;
+  if (coding == JpegCoding::Progressive) jpeg_simple_progression(&cinfo);
+  if (coding == JpegCoding::ScanPerCoefficient) {
+    // The DC coefficients of all components first, then each AC coefficient
+    // of each component in a scan of its own.
+    jpeg_scan_info dc{};
+    dc.comps_in_scan = components;
+    for (int c = 0; c < components; ++c) dc.component_index[c] = c;
+    scans.push_back(dc);
+    for (int c = 0; c < components; ++c) {
+      for (int k = 1; k < 64; ++k) {
+        jpeg_scan_info ac{};
+        ac.comps_in_scan = 1;
+        ac.component_index[0] = c;
+        ac.Ss = k;
+        ac.Se = k;
+        scans.push_back(ac);
+      }
+    }
+    cinfo.scan_info = scans.data();
+    cinfo.num_scans = static_cast<int>(scans.size());
+  }
   jpeg_start_compress(&cinfo, TRUE);
   const size_t row = static_cast<size_t>(width) * static_cast<size_t>(components);
   while (cinfo.next_scanline < cinfo.image_height) {

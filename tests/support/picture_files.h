@@ -68,9 +68,12 @@ std::string BgraFile(uint32_t layout, int width, int height, const std::string& 
 std::string PngFile(int width, int height, int colorType, int bitDepth,
                     const std::vector<std::string>& rows,
                     const std::vector<uint32_t>& palette = {}, const std::string& trns = {});
+// How a JPEG is coded: in one scan, in the usual progressive scans, or
+// progressive with one scan for every coefficient of every component.
+enum class JpegCoding { Baseline, Progressive, ScanPerCoefficient };
 // A JPEG of 1, 3 or 4 components, rows packed, at the quality given.
-std::string JpegFile(int width, int height, int components, const std::string& pixels,
-                     int quality = 100);
+std::string JpegFile(int width, int height, int components, const std::string& pixels, int quality = 100,
+                     JpegCoding coding = JpegCoding::Baseline);
 
 // Runs a loader over the bytes as a memory stream.
 int LoadPictureBytes(int (*loader)(const StreamFunctionSet*, GraphImage*), const std::string& bytes,

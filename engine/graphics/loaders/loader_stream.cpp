@@ -4,6 +4,15 @@
 #include <climits>
 #include <cstdlib>
 
+#include "engine/system/app_log.h"
+
+bool ExceedsPixelLimit(int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0 || width <= kMaxPicturePixels / height) return false;
+  WriteAppLogFormat("画像のサイズ %lld x %lld は大きすぎます(上限 %lld 画素)\n", static_cast<long long>(width),
+                    static_cast<long long>(height), static_cast<long long>(kMaxPicturePixels));
+  return true;
+}
+
 bool ReadExact(const StreamFunctionSet* set, void* buffer, size_t bytes) {
   if (bytes == 0) return true;
   if (set->read == nullptr) return false;

@@ -8,10 +8,19 @@
 
 #include "engine/base/stream.h"
 
-// Pictures are 1 to 16384 pixels wide and high.
+// Pictures are 1 to 16384 pixels wide and high, and hold at most 2^26
+// pixels (8192 x 8192): a header cannot make a small file cost more time
+// and memory than a real picture of that size.
 constexpr int kMaxPictureSide = 16384;
+constexpr int64_t kMaxPicturePixels = int64_t{1} << 26;
 
 inline bool IsPictureSideAllowed(int64_t side) { return side >= 1 && side <= kMaxPictureSide; }
+// True, with a log line, for a picture of more than kMaxPicturePixels.
+// Asked before any pixel memory is taken.
+bool ExceedsPixelLimit(int64_t width, int64_t height);
+inline bool IsPictureSizeAllowed(int64_t width, int64_t height) {
+  return IsPictureSideAllowed(width) && IsPictureSideAllowed(height) && !ExceedsPixelLimit(width, height);
+}
 
 bool ReadExact(const StreamFunctionSet* set, void* buffer, size_t bytes);
 // Moves to an offset from the start; false outside the stream's int range.

@@ -13,6 +13,7 @@ using soundtest::Chunk;
 using soundtest::FmtBody;
 using soundtest::Le16;
 using soundtest::Le32;
+using soundtest::Mp3Frames;
 using soundtest::PcmWave;
 using soundtest::Ramp16;
 using soundtest::Riff;
@@ -31,17 +32,6 @@ class SoundDecodeTest : public soundtest::SoundTest {
     return s;
   }
 };
-
-// A stream of MPEG-1 Layer III frames, 128 kbit/s at 44100 Hz, with zero data.
-std::string Mp3Frames(int count, uint8_t headerByte2 = 0x90) {
-  std::string frame(417, '\0');
-  frame[0] = static_cast<char>(0xFF);
-  frame[1] = static_cast<char>(0xFB);
-  frame[2] = static_cast<char>(headerByte2);
-  std::string s;
-  for (int i = 0; i < count; ++i) s += frame;
-  return s;
-}
 
 TEST_F(SoundDecodeTest, WaveFilesAreReadAsHostileInput) {
   const std::string pcm = Ramp16(50, 2, 100);  // 200 bytes

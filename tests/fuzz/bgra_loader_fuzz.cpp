@@ -1,0 +1,8 @@
+// The BGRA loader alone over any bytes.
+#include "engine/graphics/loaders/image_loaders.h"
+#include "support/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::RunLoader(LoadBgraImage, data, size);
+  return 0;
+}

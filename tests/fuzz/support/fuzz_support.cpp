@@ -1,0 +1,84 @@
+#include "support/fuzz_support.h"
+
+#include <malloc.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "engine/graphics/loaders/loader_stream.h"
+#include "engine/sound/sound.h"
+#include "engine/base/app_log.h"
+#include "engine/base/file_access.h"
+#include "engine/system/main_window_state.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/headless_host.h"
+#include "platform/host.h"
+
+namespace fuzz {
+
+void Fail(const char* file, int line, const char* what) {
+  std::fprintf(stderr, "%s:%d: invariant broken: %s\n", file, line, what);
+  std::abort();
+}
+
+void StartEngine() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  platform::setHost(std::make_unique<platform::HeadlessHost>());
+  platform::clock::useManualClock(true);
+  platform::clock::setManualNs(1000000000ull);
+  platform::clock::setAutoAdvanceNs(100000ull);  // waits on the clock end
+  MainWindow() = MainWindowState{};
+  MainWindow().active = 1;
+  EnableAppLog(0);
+  SetFileAccessFuncs(nullptr);
+  InitStreamFunctionSets();
+}
+
+void StartSound() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  StartEngine();
+  platform::audio::setNullOutputCaps(platform::audio::DeviceCaps{});
+  if (InitSoundSystem() != 0) Fail(__FILE__, __LINE__, "the sound module did not start");
+}
+
+size_t BlockBytes(const void* block) { return malloc_usable_size(const_cast<void*>(block)); }
+
+void CheckPicture(const GraphImage& image) {
+  FUZZ_CHECK(image.pixels != nullptr);
+  FUZZ_CHECK(IsPictureSideAllowed(image.width) && IsPictureSideAllowed(image.height));
+  FUZZ_CHECK(int64_t{image.width} * image.height <= kMaxPicturePixels);
+  const int bytes = image.format.bytesPerPixel;
+  FUZZ_CHECK(bytes >= 1 && bytes <= 4 && image.format.bitsPerPixel == 8 * bytes);
+  FUZZ_CHECK(int64_t{image.pitch} >= int64_t{image.width} * bytes);
+  FUZZ_CHECK(BlockBytes(image.pixels) >= static_cast<size_t>(int64_t{image.pitch} * image.height));
+}
+
+void RunLoader(int (*loader)(const StreamFunctionSet*, GraphImage*), const uint8_t* data, size_t size) {
+  StartEngine();
+  if (size > INT_MAX) return;
+  StreamFunctionSet set = *GetMemStreamFuncs();
+  set.stream = CreateMemoryStream(data, static_cast<int>(size));
+  FUZZ_CHECK(set.stream != nullptr);
+  GraphImage image;
+  std::memset(&image, 0xA5, sizeof image);
+  GraphImage untouched = image;
+  if (loader(&set, &image) == 0) {
+    CheckPicture(image);
+    FreeGraphImagePixels(&image);
+  } else {
+    FUZZ_CHECK(std::memcmp(&image, &untouched, sizeof image) == 0);
+  }
+  // The loader never closes the stream: it still answers.
+  FUZZ_CHECK(set.tell(set.stream) >= 0);
+  set.close(set.stream);
+}
+
+}  // namespace fuzz

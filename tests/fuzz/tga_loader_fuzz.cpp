@@ -1,0 +1,8 @@
+// The TGA loader alone over any bytes.
+#include "engine/graphics/loaders/image_loaders.h"
+#include "support/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::RunLoader(LoadTgaImage, data, size);
+  return 0;
+}
