@@ -2,11 +2,13 @@
 // layer's bitmaps and memory device contexts.
 #include "engine/graphics/gdi_picture.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/loaders/loader_stream.h"
 #include "engine/graphics/picture_load.h"
 #include "engine/graphics/pixel_convert.h"
 #include "engine/base/app_log.h"
@@ -30,12 +32,14 @@ void SetChannel(uint32_t mask, uint8_t* width, uint8_t* shift, uint32_t* out) {
 // `sixteenBitFallback`: a 16-bit request may be served in 24 bits.
 gdi::Bitmap* MakeSection(const gdi::BitmapInfo& loaded, const void* pixels, int mirror,
                          PixelFormat* wanted, bool sixteenBitFallback, const char* failText) {
+  if (loaded.height == INT_MIN) return nullptr;
+  const int rows = loaded.height < 0 ? -loaded.height : loaded.height;
+  if (ExceedsPixelLimit(loaded.width, rows)) return nullptr;
   gdi::DeviceContext* dc = gdi::createMemoryDC();
   if (dc == nullptr) {
     WriteAppLog("メモリの確保に失敗しました in CreateDIBGraph \n");
     return nullptr;
   }
-  const int rows = loaded.height < 0 ? -loaded.height : loaded.height;
   gdi::BitmapInfo header;
   header.width = loaded.width;
   header.height = -rows;

@@ -38,7 +38,7 @@ int LoadBgraImage(const StreamFunctionSet* set, GraphImage* image) {
   const int64_t width = ReadLeInt32(header + 8);
   const int64_t height = ReadLeInt32(header + 12);
   if (layout != kLayout8 && layout != kLayout16) return -1;
-  if (!IsPictureSideAllowed(width) || !IsPictureSideAllowed(height)) return -1;
+  if (!IsPictureSizeAllowed(width, height)) return -1;
   const int64_t channelBytes = layout == kLayout8 ? 1 : 2;
   if (StreamBytesLeft(set) < width * height * 4 * channelBytes) return -1;
 

@@ -43,9 +43,7 @@ bool ReadLayout(const StreamFunctionSet* set, gdi::BitmapInfo* info, uint32_t* d
   const uint32_t compression = ReadLe32(header + 16);
   const uint32_t imageSize = ReadLe32(header + 20);
   const uint32_t colorsUsed = ReadLe32(header + 32);
-  if (!IsPictureSideAllowed(width) || !IsPictureSideAllowed(height < 0 ? -height : height)) {
-    return false;
-  }
+  if (!IsPictureSizeAllowed(width, height < 0 ? -height : height)) return false;
   if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
       bitCount != 32) {
     return false;

@@ -73,7 +73,7 @@ int LoadDdsImage(const StreamFunctionSet* set, GraphImage* image) {
   const int64_t headerPitch = ReadLe32(h + 16);
   const uint8_t* format = h + 72;
   const uint32_t formatFlags = ReadLe32(format + 4);
-  if (!IsPictureSideAllowed(width) || !IsPictureSideAllowed(height)) return -1;
+  if (!IsPictureSizeAllowed(width, height)) return -1;
 
   int bits;
   uint32_t red, green, blue, alpha;

@@ -1,7 +1,9 @@
 // JPEG pictures through libjpeg, read through the engine's stream with a
-// source manager of our own; library errors jump back and answer -1.
-// Nothing with a destructor lives across the jump, and what is set after
-// the jump point is volatile.
+// source manager of our own; library errors jump back and answer -1, and
+// the library's messages go to the log.  What decoding may cost is bounded:
+// the picture's pixels, the library's memory and the scans of a
+// progressive picture.  Nothing with a destructor lives across the jump,
+// and what is set after the jump point is volatile.
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +16,17 @@
 
 #include "engine/graphics/loaders/image_loaders.h"
 #include "engine/graphics/loaders/loader_stream.h"
+#include "engine/base/app_log.h"
 
 namespace {
 
 constexpr int kJpegBufferSize = 4096;
+// The library's own memory: the whole-picture coefficients of a progressive
+// picture at the pixel limit (two bytes for each of three full-size
+// components) and its working rows.
+constexpr long kJpegMemoryLimit = 6 * kMaxPicturePixels + (long{64} << 20);
+// Encoders write ten or so scans; every scan walks the whole picture.
+constexpr int kMaxJpegScans = 100;
 
 struct JpegStreamSource {
   jpeg_source_mgr pub;
@@ -96,26 +105,54 @@ void JpegErrorExit(j_common_ptr cinfo) {
   longjmp(reinterpret_cast<JpegErrorRecord*>(cinfo->err)->jump, 1);
 }
 
+void JpegLogMessage(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  WriteAppLogFormat("JPEG の読み込みで問題がありました：%s\n", text);
+}
+
+// Called before every row of data is taken in: ends a picture that has
+// more scans than any encoder writes.
+void JpegLimitScans(j_common_ptr cinfo) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kMaxJpegScans) return;
+  WriteAppLogFormat("JPEG のスキャン数が %d を超えています\n", kMaxJpegScans);
+  longjmp(reinterpret_cast<JpegErrorRecord*>(cinfo->err)->jump, 1);
+}
+
+// Every JPEG starts with the start-of-image marker; other files are
+// refused before the library sees them.
+bool StartsLikeJpeg(const StreamFunctionSet* set) {
+  uint8_t marker[2];
+  const bool jpeg = ReadExact(set, marker, sizeof marker) && marker[0] == 0xFF && marker[1] == 0xD8;
+  return SeekTo(set, 0) && jpeg;
+}
+
 }  // namespace
 
 int LoadJpegImage(const StreamFunctionSet* set, GraphImage* image) {
+  if (!StartsLikeJpeg(set)) return -1;
   jpeg_decompress_struct cinfo;
   JpegErrorRecord error;
+  jpeg_progress_mgr progress{};
   uint8_t* volatile pixels = nullptr;
   std::memset(&cinfo, 0, sizeof cinfo);
   cinfo.err = jpeg_std_error(&error.pub);
   error.pub.error_exit = JpegErrorExit;
+  error.pub.output_message = JpegLogMessage;
   if (setjmp(error.jump) != 0) {
     jpeg_destroy_decompress(&cinfo);
     std::free(pixels);
     return -1;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = kJpegMemoryLimit;
+  progress.progress_monitor = JpegLimitScans;
+  cinfo.progress = &progress;
   SetJpegStreamSource(&cinfo, set);
   jpeg_read_header(&cinfo, TRUE);
   // Grey or colour pictures only, of the sizes every loader keeps to.
   if ((cinfo.out_color_space != JCS_GRAYSCALE && cinfo.out_color_space != JCS_RGB) ||
-      !IsPictureSideAllowed(cinfo.image_width) || !IsPictureSideAllowed(cinfo.image_height)) {
+      !IsPictureSizeAllowed(cinfo.image_width, cinfo.image_height)) {
     jpeg_destroy_decompress(&cinfo);
     return -1;
   }

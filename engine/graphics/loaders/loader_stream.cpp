@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "engine/system/app_log.h"
+#include "engine/base/app_log.h"
 
 bool ExceedsPixelLimit(int64_t width, int64_t height) {
   if (width <= 0 || height <= 0 || width <= kMaxPicturePixels / height) return false;

@@ -1,6 +1,7 @@
 // PNG pictures through libpng, read through the engine's stream; library
-// errors jump back and answer -1.  Pictures come out as 8-bit grey, 24-bit
-// blue-green-red, or 32-bit with alpha (grey with alpha becomes colour).
+// errors jump back and answer -1, and the library's messages go to the log.
+// Pictures come out as 8-bit grey, 24-bit blue-green-red, or 32-bit with
+// alpha (grey with alpha becomes colour).
 // Nothing with a destructor lives across the jump, and what is set after
 // the jump point is volatile.
 #include <png.h>
@@ -9,8 +10,20 @@
 
 #include "engine/graphics/loaders/image_loaders.h"
 #include "engine/graphics/loaders/loader_stream.h"
+#include "engine/base/app_log.h"
 
 namespace {
+
+constexpr int kSignatureSize = 8;
+
+[[noreturn]] void PngError(png_structp png, png_const_charp message) {
+  WriteAppLogFormat("PNG の読み込みに失敗しました：%s\n", message);
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp message) {
+  WriteAppLogFormat("PNG の読み込みで問題がありました：%s\n", message);
+}
 
 struct PngReadState {
   const StreamFunctionSet* stream;
@@ -36,7 +49,12 @@ int SetPngStreamReader(png_structp png, PngReadState* state, const StreamFunctio
 }  // namespace
 
 int LoadPngImage(const StreamFunctionSet* set, GraphImage* image) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  // Other files are refused before the library sees them.
+  png_byte signature[kSignatureSize];
+  if (!ReadExact(set, signature, sizeof signature) || png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    return -1;
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (png == nullptr) return -1;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
@@ -54,7 +72,7 @@ int LoadPngImage(const StreamFunctionSet* set, GraphImage* image) {
   }
   SetPngStreamReader(png, &state, set);
   png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
-  png_set_sig_bytes(png, 0);
+  png_set_sig_bytes(png, kSignatureSize);
   png_read_info(png, info);
   png_uint_32 width = 0;
   png_uint_32 height = 0;
@@ -62,6 +80,10 @@ int LoadPngImage(const StreamFunctionSet* set, GraphImage* image) {
   int colorType = 0;
   int interlace = 0;
   png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+  if (!IsPictureSizeAllowed(width, height)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return -1;
+  }
 
   png_set_strip_16(png);
   png_set_packing(png);
@@ -79,8 +101,7 @@ int LoadPngImage(const StreamFunctionSet* set, GraphImage* image) {
 
   const png_size_t rowBytes = png_get_rowbytes(png, info);
   const int channels = png_get_channels(png, info);
-  if (!IsPictureSideAllowed(width) || !IsPictureSideAllowed(height) || rowBytes == 0 ||
-      (channels != 1 && channels != 3 && channels != 4) ||
+  if (rowBytes == 0 || (channels != 1 && channels != 3 && channels != 4) ||
       static_cast<uint64_t>(rowBytes) * height > INT32_MAX) {
     png_destroy_read_struct(&png, &info, nullptr);
     return -1;

@@ -138,7 +138,7 @@ int LoadTgaImage(const StreamFunctionSet* set, GraphImage* image) {
     return -1;
   }
   if (ReadLe16(h + 8) != 0 || ReadLe16(h + 10) != 0) return -1;
-  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return -1;
+  if (width > kMaxSide || height > kMaxSide || !IsPictureSizeAllowed(width, height)) return -1;
   const bool mapped = type == kColorMapped || type == kColorMappedRle;
   if (colorMapType > 1 || (mapped && colorMapType != 1)) return -1;
   // Colour-mapped pixels are one index byte each.
