@@ -22,8 +22,6 @@ struct Device {
 
 namespace {
 
-// Larger buffers are refused: positions stay far from overflow.
-constexpr uint32_t kMaxBufferBytes = 1u << 30;
 // How far the write position runs ahead of the play position while playing.
 constexpr int kWriteLeadDivisor = 100;  // a hundredth of a second
 

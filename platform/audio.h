@@ -28,6 +28,8 @@ struct PcmFormat {
 // Rates a secondary buffer accepts.
 constexpr int kMinSampleRate = 100;
 constexpr int kMaxSampleRate = 200000;
+// Larger secondary buffers are refused: positions stay far from overflow.
+constexpr uint32_t kMaxBufferBytes = 1u << 30;
 
 // True when a secondary buffer can hold this format.
 bool isSupportedFormat(const PcmFormat& format);

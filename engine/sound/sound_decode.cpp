@@ -117,6 +117,12 @@ int DecodeOggVorbis(OggDecoder* ogg, uint8_t** out, int declared) {
   return at;
 }
 
+// True when the sound is handed out as its file holds it.
+bool PassesUnchanged(const WAVEFORMATEX* format, int convertAll, const WAVEFORMATEX* wanted) {
+  return (format->formatTag == kWaveFormatPcm || convertAll != 1) &&
+         (wanted == nullptr || SameSoundFormat(format, wanted));
+}
+
 }  // namespace
 
 int StreamBytesLeft(StreamFunctionSet* set) {
@@ -201,8 +207,10 @@ int ParseSoundFileHeader(StreamFunctionSet* set, WAVEFORMATEX** formatOut, int* 
 
 int DecodeSoundToPcm(StreamFunctionSet* set, void** pcmOut, WAVEFORMATEX** formatOut, int convertAll,
                      const WAVEFORMATEX* wanted, const void* sourceData, int sourceSize,
-                     const WAVEFORMATEX* sourceFormat, int sourceFormatSize, int* isOgg, OggDecoder** ogg) {
+                     const WAVEFORMATEX* sourceFormat, int sourceFormatSize, int* isOgg, OggDecoder** ogg,
+                     int maxBytes) {
   if (pcmOut == nullptr) return -1;
+  bool tooLarge = false;
   OggDecoder* localOgg = nullptr;
   int localIsOgg = 0;
   if (ogg == nullptr || isOgg == nullptr) {
@@ -230,6 +238,11 @@ int DecodeSoundToPcm(StreamFunctionSet* set, void** pcmOut, WAVEFORMATEX** forma
     if (set == nullptr) return -1;
     size = ParseSoundFileHeader(set, &format, &formatSize, isOgg, ogg);
     if (size < 0) return -1;
+    // Sizes known before decoding are held to the limit before any work.
+    if (size > maxBytes && (*isOgg != 0 || PassesUnchanged(format, convertAll, wanted))) {
+      tooLarge = true;
+      goto fail;
+    }
     if (*isOgg != 0) {
       size = DecodeOggVorbis(*ogg, &data, size);
       CloseOggVorbis(*ogg);
@@ -244,8 +257,7 @@ int DecodeSoundToPcm(StreamFunctionSet* set, void** pcmOut, WAVEFORMATEX** forma
     }
   }
 
-  if ((format->formatTag == kWaveFormatPcm || convertAll != 1) &&
-      (wanted == nullptr || SameSoundFormat(format, wanted))) {
+  if (PassesUnchanged(format, convertAll, wanted)) {
     *pcmOut = data;
     if (formatOut != nullptr) {
       *formatOut = format;
@@ -265,14 +277,47 @@ int DecodeSoundToPcm(StreamFunctionSet* set, void** pcmOut, WAVEFORMATEX** forma
     }
     converter = conv::open(source, target);
     if (converter == nullptr) goto fail;
-    const size_t capacity = conv::destinationSize(converter, data, static_cast<size_t>(size));
-    if (capacity > static_cast<size_t>(INT_MAX)) goto fail;
-    destination = static_cast<uint8_t*>(std::malloc(std::max<size_t>(capacity, 1)));
-    if (destination == nullptr) goto fail;
-    size_t used = 0;
-    size_t written = 0;
-    if (conv::convert(converter, data, static_cast<size_t>(size), destination, capacity, &used, &written) != 0) {
+    // The conversion's estimate of its output, grown when a stream gives
+    // more (MPEG frames may change rate on the way).
+    const size_t limit = static_cast<size_t>(std::max(maxBytes, 0));
+    const size_t frame = target.blockAlign;
+    size_t capacity = std::max(conv::destinationSize(converter, data, static_cast<size_t>(size)), frame);
+    if (capacity > limit) {
+      tooLarge = true;
       goto fail;
+    }
+    destination = static_cast<uint8_t*>(std::malloc(capacity));
+    if (destination == nullptr) goto fail;
+    size_t taken = 0;
+    size_t written = 0;
+    for (;;) {
+      size_t used = 0;
+      size_t got = 0;
+      if (conv::convert(converter, data + taken, static_cast<size_t>(size) - taken, destination + written,
+                        capacity - written, &used, &got) != 0) {
+        goto fail;
+      }
+      taken += used;
+      written += got;
+      if (capacity - written >= frame) break;  // room was left: that was everything
+      // Full: one more frame tells whether the conversion holds more.
+      uint8_t next[4];
+      if (conv::convert(converter, data + taken, static_cast<size_t>(size) - taken, next, frame, &used, &got) != 0) {
+        goto fail;
+      }
+      taken += used;
+      if (got == 0) break;
+      const size_t grown = std::min(std::max(2 * capacity, written + got), limit);
+      if (grown < written + got) {
+        tooLarge = true;
+        goto fail;
+      }
+      auto* bigger = static_cast<uint8_t*>(std::realloc(destination, grown));
+      if (bigger == nullptr) goto fail;
+      destination = bigger;
+      capacity = grown;
+      std::memcpy(destination + written, next, got);
+      written += got;
     }
     if (PumpWindowMessages() != 0) goto fail;
     conv::close(converter);
@@ -300,17 +345,17 @@ fail:
   std::free(destination);
   std::free(data);
   std::free(format);
-  return -1;
+  return tooLarge ? kSoundTooLarge : -1;
 }
 
 int DecodeSoundFile(const char* path, void** pcmOut, WAVEFORMATEX** formatOut, int convertAll,
-                    const WAVEFORMATEX* wanted) {
+                    const WAVEFORMATEX* wanted, int maxBytes) {
   void* file = FileAccessOpen(path, 0, 1);
   if (file == nullptr) return -1;
   StreamFunctionSet set = *GetFileStreamFuncs();
   set.stream = file;
-  const int size = DecodeSoundToPcm(&set, pcmOut, formatOut, convertAll, wanted, nullptr, 0, nullptr, 0, nullptr,
-                                    nullptr);
+  const int size =
+      DecodeSoundToPcm(&set, pcmOut, formatOut, convertAll, wanted, nullptr, 0, nullptr, 0, nullptr, nullptr, maxBytes);
   FileAccessClose(file);
   return size;
 }

@@ -3,21 +3,29 @@
 // through a stream function set.
 #pragma once
 
+#include <climits>
+
 #include "engine/sound/ogg_vorbis.h"
 #include "engine/sound/sound_state.h"
 #include "engine/base/stream.h"
 #include "platform/audioconv.h"
 
-// Decodes a whole file: the PCM size, or -1.
+// What a decode answers when the sound would come out larger than its
+// limit; it is refused as soon as that is known, before decoding when the
+// size is in the header.
+constexpr int kSoundTooLarge = -2;
+
+// Decodes a whole file: the PCM size, kSoundTooLarge, or -1.
 int DecodeSoundFile(const char* path, void** pcmOut, WAVEFORMATEX** formatOut, int convertAll,
-                    const WAVEFORMATEX* wanted);
+                    const WAVEFORMATEX* wanted, int maxBytes = INT_MAX);
 
 // Reads a sound from the stream (or takes the given source data and format)
 // and, when convertAll is 1 or a wanted format differs, converts it to PCM.
-// Ogg Vorbis is always decoded completely.  The size, or -1.
+// Ogg Vorbis is always decoded completely.  The size, kSoundTooLarge, or -1.
 int DecodeSoundToPcm(StreamFunctionSet* set, void** pcmOut, WAVEFORMATEX** formatOut, int convertAll,
                      const WAVEFORMATEX* wanted, const void* sourceData, int sourceSize,
-                     const WAVEFORMATEX* sourceFormat, int sourceFormatSize, int* isOgg, OggDecoder** ogg);
+                     const WAVEFORMATEX* sourceFormat, int sourceFormatSize, int* isOgg, OggDecoder** ogg,
+                     int maxBytes = INT_MAX);
 
 // Finds the container and format; leaves the stream at the first data byte.
 // Ogg Vorbis is tried only when both the flag and the state are given.  The

@@ -23,6 +23,12 @@ constexpr int kDirectoryBufferSize = 260;
 
 SoundHandleTable& Table() { return SoundState().table; }
 
+// A sound larger than one buffer can hold is refused, not fatal.
+int LogSoundTooLarge() {
+  WriteAppLogFormat("サウンドデータが大きすぎてバッファに収まりません(上限 %u バイト)\n", audio::kMaxBufferBytes);
+  return -1;
+}
+
 void KeepSoundNames(SoundRecord* r, const char* path) {
   CopyShiftJisBounded(r->fileName, sizeof r->fileName, path);
   char directory[kDirectoryBufferSize] = {};
@@ -85,6 +91,7 @@ int CreateSoundBuffers(const WAVEFORMATEX* format, int dataSize, int kind, int c
   const audio::PcmFormat pcm = ToPcmFormat(*format);
   if (kind == kSoundStatic) {
     if (count < 0 || count > kMaxSoundBuffers || dataSize <= 0) return -1;
+    if (static_cast<uint32_t>(dataSize) > audio::kMaxBufferBytes) return LogSoundTooLarge();
     for (int i = 0; i < count; ++i) {
       audio::Buffer* buffer = audio::createBuffer(s.device, pcm, static_cast<uint32_t>(dataSize));
       // A second try stands where a device may refuse the first request.
@@ -129,8 +136,9 @@ int LoadSoundFile(const char* path, int bufferCount) {
 
   void* pcm = nullptr;
   WAVEFORMATEX* format = nullptr;
-  const int decoded = DecodeSoundFile(path, &pcm, &format, 1, nullptr);
+  const int decoded = DecodeSoundFile(path, &pcm, &format, 1, nullptr, static_cast<int>(audio::kMaxBufferBytes));
   if (decoded < 0) {
+    if (decoded == kSoundTooLarge) LogSoundTooLarge();
     DeleteSoundHandle(handle, 0);
     return -1;
   }
@@ -143,7 +151,10 @@ int LoadSoundFile(const char* path, int bufferCount) {
     return -1;
   }
   r->dataSize = size;
-  CreateSoundBuffers(format, size, kSoundStatic, bufferCount, handle);
+  if (CreateSoundBuffers(format, size, kSoundStatic, bufferCount, handle) != 0) {
+    DeleteSoundHandle(handle, 0);
+    return -1;
+  }
 
   for (int i = 0; i < r->bufferCount; ++i) {
     audio::LockedRegions regions;

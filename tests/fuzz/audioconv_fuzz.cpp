@@ -1,7 +1,8 @@
 // The audio format conversion fed any source format and bytes in pieces of
 // changing sizes into destinations of changing room: it never takes more
 // than it is offered, never writes more than there is room for, writes
-// whole target frames, ends, and gives no more than it promised.
+// whole target frames, ends, and gives no more than it promised (MPEG audio
+// promises an estimate only).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     idle = used == 0 && written == 0 ? idle + 1 : 0;
     if (idle > kSchedule + 1) break;  // everything offered with room: the end
   }
-  FUZZ_CHECK(total <= promised);
+  if (source.tag != conv::tag::MpegLayer3) FUZZ_CHECK(total <= promised);
   conv::close(converter);
   return 0;
 }

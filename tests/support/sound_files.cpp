@@ -53,10 +53,10 @@ std::string ToneWave(int frames) {
   return PcmWave(2, 44100, 16, data);
 }
 
-std::string Mp3Frames(int count, uint8_t headerByte2) {
-  std::string frame(417, '\0');
+std::string Mp3Frames(int count, uint8_t headerByte2, int frameBytes, uint8_t headerByte1) {
+  std::string frame(static_cast<size_t>(frameBytes), '\0');
   frame[0] = static_cast<char>(0xFF);
-  frame[1] = static_cast<char>(0xFB);
+  frame[1] = static_cast<char>(headerByte1);
   frame[2] = static_cast<char>(headerByte2);
   std::string s;
   for (int i = 0; i < count; ++i) s += frame;

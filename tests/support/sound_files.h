@@ -20,7 +20,8 @@ std::string Ramp16(int frames, int channels, int first);
 // A second of a 440 Hz tone, 44100 Hz 16-bit stereo.
 std::string ToneWave(int frames);
 
-// A stream of MPEG-1 Layer III frames, 128 kbit/s at 44100 Hz, with zero data.
-std::string Mp3Frames(int count, uint8_t headerByte2 = 0x90);
+// A stream of MPEG audio frames with zero data: by default MPEG-1 Layer III
+// (header bytes FF FB), 128 kbit/s at 44100 Hz (third byte 90), 417 bytes.
+std::string Mp3Frames(int count, uint8_t headerByte2 = 0x90, int frameBytes = 417, uint8_t headerByte1 = 0xFB);
 
 }  // namespace soundtest

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/sound/sound.h"
@@ -139,6 +140,69 @@ TEST_F(SoundDecodeTest, OnlyLayerThreeFramesWithABitrateAreTaken) {
   EXPECT_EQ(LoadSound(Put("free.mp3", Mp3Frames(6, 0x00)).c_str()), -1);
   EXPECT_EQ(LoadSound(Put("bad.mp3", Mp3Frames(3) + "\xFF\xFB\xF0\x00" + Mp3Frames(2)).c_str()), -1);
   EXPECT_EQ(LoadSound(Put("none.mp3", std::string(5000, '\x55')).c_str()), -1);
+}
+
+TEST_F(SoundDecodeTest, ASoundLargerThanOneBufferIsRefusedAndNothingIsKept) {
+  soundtest::StartLogIn(dir().path());
+  // 96-byte frames of 1152 stereo frames at 32 kbit/s and 48000 Hz: 22 MB of
+  // MPEG audio that decodes to more than 1 GB.  It is refused from its frame
+  // count, before any decoding.
+  const int frames = static_cast<int>(platform::audio::kMaxBufferBytes / (1152 * 4)) + 1;
+  EXPECT_EQ(LoadSound(Put("long.mp3", Mp3Frames(frames, 0x14, 96)).c_str()), -1);
+  EXPECT_EQ(SoundState().table.count, 0);
+
+  // A size found only after decoding meets the buffers' own limit.
+  const int handle = AddSoundData(-1);
+  WAVEFORMATEX pcm{kWaveFormatPcm, 2, 44100, 176400, 4, 16, 0};
+  EXPECT_EQ(CreateSoundBuffers(&pcm, static_cast<int>(platform::audio::kMaxBufferBytes) + 4, kSoundStatic, 1, handle),
+            -1);
+  EXPECT_EQ(DeleteSoundHandle(handle, 0), 0);
+
+  const std::vector<std::string> log = testsupport::LogLinesWithoutStamps(LogText());
+  const std::string line = "サウンドデータが大きすぎてバッファに収まりません(上限 1073741824 バイト)";
+  EXPECT_EQ(std::count(log.begin(), log.end(), line), 2);
+}
+
+TEST_F(SoundDecodeTest, ADecodeStopsAtItsLimitAsSoonAsItsSizeIsKnown) {
+  const std::string pcm = Riff("WAVE", Chunk("fmt ", FmtBody(1, 2, 22050, 16, 4)) + Chunk("data", Ramp16(50, 2, 0)));
+  const std::string alaw =
+      Riff("WAVE", Chunk("fmt ", FmtBody(6, 1, 8000, 8, 1) + Le16(0)) + Chunk("data", std::string(100, '\x55')));
+  struct Case {
+    const char* name;
+    std::string file;
+    int limit;
+    int expected;
+  };
+  const Case cases[] = {
+      {"PCM within", pcm, 200, 200},
+      {"PCM beyond", pcm, 199, kSoundTooLarge},
+      {"A-law doubled within", alaw, 200, 200},
+      {"A-law doubled beyond", alaw, 199, kSoundTooLarge},
+      {"MPEG beyond", Mp3Frames(2), 1152 * 4, kSoundTooLarge},
+  };
+  for (const Case& c : cases) {
+    MemoryStream* memory = CreateMemoryStream(c.file.data(), static_cast<int>(c.file.size()));
+    StreamFunctionSet set = *GetMemStreamFuncs();
+    set.stream = memory;
+    void* out = nullptr;
+    WAVEFORMATEX* format = nullptr;
+    EXPECT_EQ(DecodeSoundToPcm(&set, &out, &format, 1, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, c.limit),
+              c.expected)
+        << c.name;
+    std::free(out);
+    std::free(format);
+    MemoryStreamClose(memory);
+  }
+}
+
+TEST_F(SoundDecodeTest, MpegFramesThatChangeRateDecodeWhole) {
+  // Three MPEG-1 frames at 44100 Hz, then three MPEG-2 frames at 22050 Hz
+  // (576 frames each) that the decoder brings to the first frames' rate:
+  // more than the frame headers promise.
+  const std::string mixed = Mp3Frames(3) + Mp3Frames(3, 0x80, 208, 0xF3);
+  const int handle = LoadSound(Put("mixed.mp3", mixed).c_str());
+  ASSERT_NE(handle, -1);
+  EXPECT_EQ(GetSoundRecord(handle)->dataSize, 6 * 1152 * 4);
 }
 
 }  // namespace
