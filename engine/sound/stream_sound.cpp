@@ -24,10 +24,6 @@ constexpr int kRingSeconds = 6;
 constexpr int kAheadSeconds = 4;
 constexpr int kWriteBeforeFirstFill = -800;
 constexpr int kOggReadLimit = 4096;
-// A part that ends without giving a byte counts here; past this many in a
-// row (more than any queue with finite repeats can give) the data ends, so
-// that empty parts repeated endlessly cannot hold the pump.
-constexpr int kMaxEmptyAdvances = kMaxStreamParts * 256;
 
 int EighthOfSecond(const SoundRecord* r) { return AlignToSoundBlock(r->bytesPerSecond / 8, r); }
 
@@ -184,8 +180,12 @@ int RefillDecodeBuffer(SoundRecord* r, StreamPart& p) {
 }
 
 // Fills the lock from the parts in turn until it is full or the data ends.
+// A play of a part gives the same every time it starts at the same place:
+// a repeat that gave nothing is not played again, and once a whole pass
+// over the parts (each played from its start and once repeated) gave
+// nothing, the data has ended, as if the queue did not loop.
 void FillFromParts(SoundRecord* r, StreamLock* lock, int cursor) {
-  int emptyAdvances = 0;
+  int emptyAdvances = 0;  // part ends since the last byte written
   while (LockRoom(*lock) > 0 && r->stopPending == 0) {
     StreamPart& p = r->parts[r->currentPart];
     bool partDone = false;
@@ -207,11 +207,14 @@ void FillFromParts(SoundRecord* r, StreamLock* lock, int cursor) {
       partDone = RefillDecodeBuffer(r, p) == 0;
     }
     if (!partDone) continue;
-    if (++emptyAdvances > kMaxEmptyAdvances) {
+    const bool emptyPlay = emptyAdvances > 0;
+    const bool emptyRepeat = emptyPlay && r->repeatCount > 0;
+    if (++emptyAdvances > 2 * r->partCount || (emptyRepeat && p.repeats == kRepeatEndlessly)) {
       r->endReached = 1;
       EndStreamData(r, lock, cursor);
       break;
     }
+    if (emptyRepeat) r->repeatCount = p.repeats;  // the advance moves on to the next part
     if (AdvanceStreamPart(r, lock, cursor) == -1) break;
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/sound/sound.h"
@@ -7,6 +8,7 @@
 #include "engine/sound/sound_state.h"
 #include "engine/sound/stream_sound.h"
 #include "platform/audio.h"
+#include "platform/fault.h"
 #include "sound_fixture.h"
 
 using soundtest::Le16;
@@ -207,6 +209,30 @@ TEST_F(StreamSoundTest, FilesStreamedFromMemoryOrFromTheFileSoundAsWhenDecodedWh
       ASSERT_EQ(DeleteSoundHandle(handle, 0), 0);
     }
   }
+}
+
+TEST_F(StreamSoundTest, ALoopedQueueThatGivesNoSoundEndsAsIfItDidNotLoop) {
+  // IMA ADPCM data shorter than one block: every play of the part opens a
+  // conversion that gives nothing.
+  Put("short.wav",
+      soundtest::Riff("WAVE", soundtest::Chunk("fmt ", soundtest::FmtBody(0x11, 1, 22050, 4, 36) + Le16(2) + Le16(65)) +
+                                  soundtest::Chunk("data", std::string(10, '\x11'))));
+  SoundState().loadType = kLoadStreamFromFile;
+  const int handle = LoadSound("short.wav");
+  ASSERT_NE(handle, -1);
+  for (int part = 1; part < kMaxStreamParts; ++part) {
+    ASSERT_EQ(AddStreamSoundFile("short.wav", 254, handle, kLoadStreamFromFile), 0);
+  }
+  platform::fault::setTracing(true);
+  ASSERT_EQ(PlaySoundHandle(handle, kPlayLoop, 1), 0);
+  platform::fault::setTracing(false);
+  const std::vector<std::string> calls = platform::fault::trace();
+  // One pass: each part played from its start and repeated once.
+  EXPECT_LE(std::count(calls.begin(), calls.end(), "audioconv.open"), 2 * kMaxStreamParts + 1);
+  EXPECT_EQ(GetSoundRecord(handle)->endReached, 1);
+  int stoppedAt = 0;
+  Run(handle, kPass * 4, &stoppedAt);
+  EXPECT_GT(stoppedAt, 0) << "the loop ended and the ring stopped";
 }
 
 }  // namespace
