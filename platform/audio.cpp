@@ -11,6 +11,7 @@
 #include "platform/audio_output.h"
 #include "platform/fault.h"
 #include "platform/host.h"
+#include "platform/movie.h"
 
 namespace platform::audio {
 
@@ -54,6 +55,8 @@ Device* createDevice() {
 
 void releaseDevice(Device* device) {
   if (device == nullptr) return;
+  // Movies playing on the device let go of their buffers first.
+  movie::forgetSoundDevice(device);
   // The output stops taking frames before the mixer and its buffers go.
   device->output.reset();
   delete device;

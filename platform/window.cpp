@@ -16,6 +16,7 @@
 
 #include "platform/host.h"
 #include "platform/input_events.h"
+#include "platform/movie.h"
 #include "platform/region.h"
 #include "platform/text.h"
 
@@ -192,6 +193,7 @@ void handleHostEvent(WindowHandle w, const HostEvent& e) {
 
 // Collects the host's waiting events and turns them into messages.
 void collectHostEvents() {
+  movie::serviceAll();
   WindowHandle hostWindow = kNoWindow;
   for (auto& [h, w] : sys().windows) {
     if (w.onHost) hostWindow = h;

@@ -59,7 +59,10 @@ int LoadMovieGraph(const char* path, int use3D, int movieSurfaceMode) {
   SetNewGraphAlphaChFlag(alphaChFlag);
   SetUseVideoMemory(videoMemory);
   SetUse3DGraphs(textureGraphs);
-  if (graph == -1) return -1;
+  if (graph == -1) {
+    CloseMovie(movie);  // no graph holds it, so nothing else would
+    return -1;
+  }
   GetGraphRecord(graph)->movieHandle = movie;
   return graph;
 }

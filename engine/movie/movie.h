@@ -8,11 +8,22 @@ namespace platform {
 class Surface;
 }
 
-int OpenMovieToGraph(const char* path, int* width, int* height, int surfaceMode);
+// How a movie's frames reach its graph.
+enum MovieSurfaceMode : int {
+  MovieSurfaceStream = 0,   // the stream's own sample surface, copied into the graph
+  MovieSurfaceOverlay = 1,  // an overlay shown on the screen (this platform has none)
+  MovieSurfaceRgb24 = 2,    // a 24-bit RGB surface in system memory, copied into the graph
+};
+
 struct MovieRecord;
+
+// Opens a movie file; its frame size goes to the pointers that are not null.
+// The movie handle, or -1 (logged, except when every slot is taken).
+int OpenMovieToGraph(const char* path, int* width, int* height, int surfaceMode);
 MovieRecord* GetMovieRecord(int movieHandle);
-// The surface mode of a live movie (1 = overlay, 0 and 2 = frames copied into
-// the graph), or -1 for a handle that is not a live movie.
+// Closes a movie by its handle: 0, or -1 for a handle that is not a live movie.
+int CloseMovie(int movieHandle);
+// The surface mode of a live movie, or -1 for a handle that is not one.
 int GetMovieSurfaceMode(int movieHandle);
 // A movie's frame size, and 1 in *inOverlay when it plays in a hardware
 // overlay (each pointer may be null).
@@ -27,13 +38,22 @@ int GetMovieSampleSurface(MovieRecord* movie, platform::Surface** surface, const
 int SetMovieSurfaceMode(MovieRecord* movie, int mode);
 // Restores whichever of the movie's surfaces were lost.
 int RestoreMovieRecordSurfaces(MovieRecord* movie);
+
+// The operations on the movie a graph shows (0 for a graph without one, -1
+// for an invalid graph or movie handle).
 int UpdateGraphMovie(int graphHandle);
+int PlayGraphMovie(int graphHandle);
+int PauseGraphMovie(int graphHandle);
 int CloseGraphMovie(int graphHandle);
 int PlayAllGraphMovies();
 int PauseAllGraphMovies();
+// Around a display change: every movie keeps its time and lets go of its
+// stream and surfaces, then is opened again from its file.
 int ReleaseMovieSurfaces();
 int RestoreMovieSurfaces();
 
+// The media graph, a player of its own beside the movies in graphs.
+int ReleaseMediaGraph();
 int HandleMediaGraphEvent();
 int PauseMediaGraph();
 int RunMediaGraph();

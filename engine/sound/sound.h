@@ -3,8 +3,14 @@
 // the end of music.
 #pragma once
 
+namespace platform::audio {
+struct Device;
+}
+
 int InitSoundSystem();
 int TermSoundSystem();
+// The device the sound system opened, or null (movies play their sound on it).
+platform::audio::Device* GetSoundDevice();
 
 int LoadSound(const char* path);
 int LoadSoundFile(const char* path, int bufferCount);

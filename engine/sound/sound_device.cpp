@@ -86,6 +86,8 @@ void LogDeviceCapabilities() {
 
 SoundSystemState& SoundState() { return g_sound; }
 
+audio::Device* GetSoundDevice() { return g_sound.device; }
+
 int LogSoundDeviceEntry(const char* description, const char* module) {
   WriteAppLogFormat("モジュール名:%15s  ドライバ記述:%s ", module, description);
   return 1;

@@ -5,6 +5,8 @@
 #include "engine/graphics/pixel_format.h"
 #include "platform/surface.h"
 
+struct MovieRecord;
+
 // Starts Direct3D on the DirectDraw renderer's display and ends it.
 int InitDirect3D();
 int TermDirect3D();
@@ -20,3 +22,6 @@ int GetTexFormatKind(const GraphCreateSettings* settings);
 platform::SurfaceFormat GetTexSurfaceFormat(int kind);
 const PixelFormat* GetTexPixelFormat(int kind);
 platform::SurfaceFormat GetZBufferSurfaceFormat();
+// Converts a movie's sample into the texture tiles of a Direct3D graph: 0,
+// or -1 when the sample cannot be read.
+int TransferSurfaceToTexGraph(MovieRecord* movie, GraphRecord* graph);

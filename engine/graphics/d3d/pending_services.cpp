@@ -1,6 +1,7 @@
 // Least forms of the Direct3D renderer's services until it stands: it was
 // never initialised, so there is no device and no batch; textures would be
-// 32-bit with alpha, depth buffers 16-bit.
+// 32-bit with alpha, depth buffers 16-bit; no graph is a texture graph, so
+// no movie frame is ever converted into one.
 #include "engine/graphics/d3d/d3d_device.h"
 
 namespace {
@@ -18,3 +19,4 @@ int GetTexFormatKind(const GraphCreateSettings*) { return 0; }
 platform::SurfaceFormat GetTexSurfaceFormat(int) { return platform::SurfaceFormat::argb8888(); }
 const PixelFormat* GetTexPixelFormat(int) { return &kTextureFormat; }
 platform::SurfaceFormat GetZBufferSurfaceFormat() { return platform::SurfaceFormat::depth16(); }
+int TransferSurfaceToTexGraph(MovieRecord*, GraphRecord*) { return -1; }

@@ -1,0 +1,42 @@
+// Movie files made with the codec library's own encoders for the tests, the
+// benchmark and the end-to-end probe: every frame shows its index in two flat
+// grey areas (left: index mod 32, right: index / 32, 8 levels a step) and the
+// sound is a 440 Hz tone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace testsupport {
+
+enum class MovieKind {
+  Mpeg4Avi,     // MPEG-4 video with 16-bit PCM sound in AVI
+  Mpeg1Ps,      // MPEG-1 video with MPEG audio layer II in an MPEG program stream
+  TheoraOgg,    // Theora with Vorbis in Ogg
+};
+
+struct MovieSpec {
+  MovieKind kind = MovieKind::Mpeg4Avi;
+  int width = 160;
+  int height = 120;
+  int fps = 30;
+  int frames = 90;
+  bool sound = true;
+};
+
+constexpr int kMovieLevelStep = 8;
+constexpr int kMovieLevelsPerArea = 32;
+
+// Writes the movie; false when an encoder or the container is missing here.
+bool WriteMovieFile(const std::string& path, const MovieSpec& spec);
+
+// The grey level of each area in frame `index`.
+inline int MovieLowLevel(int index) { return index % kMovieLevelsPerArea * kMovieLevelStep; }
+inline int MovieHighLevel(int index) { return index / kMovieLevelsPerArea * kMovieLevelStep; }
+// The frame index two levels (0 to 255) read back from the areas show.
+inline int MovieFrameIndex(int lowLevel, int highLevel) {
+  auto step = [](int level) { return (level + kMovieLevelStep / 2) / kMovieLevelStep; };
+  return step(highLevel) * kMovieLevelsPerArea + step(lowLevel);
+}
+
+}  // namespace testsupport
