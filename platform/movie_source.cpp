@@ -127,7 +127,12 @@ OpenResult Source::open(std::string_view sjisPath, std::unique_ptr<Source>* out)
     AVStream* stream = s->format_->streams[i];
     if (stream != s->video_) stream->discard = AVDISCARD_ALL;
   }
-  if (s->format_->start_time != AV_NOPTS_VALUE) s->origin_ = s->format_->start_time;
+  // Time 0 is the first frame: sound from before it is dropped.
+  if (s->video_->start_time != AV_NOPTS_VALUE) {
+    s->origin_ = av_rescale_q(s->video_->start_time, s->video_->time_base, kUnitBase);
+  } else if (s->format_->start_time != AV_NOPTS_VALUE) {
+    s->origin_ = av_rescale_q(s->format_->start_time, AV_TIME_BASE_Q, kUnitBase);
+  }
   *out = std::move(s);
   return OpenResult::Ok;
 }
@@ -196,7 +201,8 @@ AVPacket* Source::nextAudioPacket(bool* starved) {
 bool Source::seek(int64_t time) {
   int64_t target = time > kSeekPreRoll ? time - kSeekPreRoll : 0;
   int64_t stamp = 0;
-  if (__builtin_add_overflow(av_rescale_q(target, kUnitBase, AV_TIME_BASE_Q), origin_, &stamp)) return false;
+  if (__builtin_add_overflow(target, origin_, &stamp)) return false;
+  stamp = av_rescale_q(stamp, kUnitBase, AV_TIME_BASE_Q);
   if (av_seek_frame(format_, -1, stamp, AVSEEK_FLAG_BACKWARD) < 0) return false;
   videoQueue_.clear();
   audioQueue_.clear();
@@ -207,9 +213,8 @@ bool Source::seek(int64_t time) {
 int64_t Source::toUnits(int64_t timestamp, AVRational timeBase) const {
   if (timestamp == AV_NOPTS_VALUE) return kNoTime;
   const int64_t units = av_rescale_q(timestamp, timeBase, kUnitBase);
-  const int64_t origin = av_rescale_q(origin_, AV_TIME_BASE_Q, kUnitBase);
   int64_t relative = 0;
-  if (units == AV_NOPTS_VALUE || __builtin_sub_overflow(units, origin, &relative)) return kNoTime;
+  if (units == AV_NOPTS_VALUE || __builtin_sub_overflow(units, origin_, &relative)) return kNoTime;
   return relative;
 }
 

@@ -80,7 +80,7 @@ class Source {
   AVStream* audio_ = nullptr;
   bool keepAudio_ = false;
   bool ended_ = false;
-  int64_t origin_ = 0;  // the movie's start in AV_TIME_BASE units
+  int64_t origin_ = 0;  // the first frame's time in 100 ns units
   PacketQueue videoQueue_;
   PacketQueue audioQueue_;
 };

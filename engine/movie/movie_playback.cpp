@@ -57,6 +57,17 @@ void ForEachMovieGraph(int (*operation)(int graphHandle)) {
   }
 }
 
+// The graphs of a paused movie were made anew with the display and draws
+// will not advance it: they get the frame at the movie's kept time again.
+void ShowKeptFrame(MovieRecord* movie, int movieHandle) {
+  if (movie->stream->update() != UpdateResult::Ok) return;
+  const GraphHandleTable& graphs = GraphicsManager().graphs;
+  for (int slot = 0; slot < graphs.highWater; ++slot) {
+    GraphRecord* graph = graphs.slots[slot];
+    if (graph != nullptr && graph->movieHandle == movieHandle) TakeFrame(movie, graph, movie->savedTime);
+  }
+}
+
 }  // namespace
 
 int UpdateGraphMovie(int graphHandle) {
@@ -139,14 +150,19 @@ int RestoreMovieSurfaces() {
   // the others still come back.
   int result = 0;
   MovieHandleTable& table = MovieTable();
-  for (MovieRecord* movie : table.slots) {
+  for (int slot = 0; slot < kMovieMax; ++slot) {
+    MovieRecord* movie = table.slots[slot];
     if (movie == nullptr || HasMovieSurfaces(movie)) continue;
     if (OpenMovieStream(GetDirectDrawObject(), movie, movie->fileName, nullptr, nullptr, movie->surfaceMode) == -1) {
       result = -1;
       continue;
     }
     movie->stream->seek(movie->savedTime);
-    if (movie->playing != 0) movie->stream->run();
+    if (movie->playing != 0) {
+      movie->stream->run();
+    } else {
+      ShowKeptFrame(movie, table.HandleAt(slot));
+    }
   }
   return result;
 }

@@ -25,16 +25,17 @@ struct Kind {
   const char* video;
   const char* audio;
   int sampleRate;
+  int quality;  // the encoder's quantiser (Theora: its quality, 10 the finest)
 };
 
 Kind KindOf(MovieKind kind) {
   switch (kind) {
     case MovieKind::Mpeg4Avi:
-      return {"avi", "mpeg4", "pcm_s16le", 44100};
+      return {"avi", "mpeg4", "pcm_s16le", 44100, 2};
     case MovieKind::Mpeg1Ps:
-      return {"mpeg", "mpeg1video", "mp2", 44100};
+      return {"mpeg", "mpeg1video", "mp2", 44100, 2};
     case MovieKind::TheoraOgg:
-      return {"ogg", "libtheora", "libvorbis", 44100};
+      return {"ogg", "libtheora", "libvorbis", 44100, 10};
   }
   return {};
 }
@@ -68,7 +69,7 @@ class Writer {
     const Kind kind = KindOf(spec.kind);
     if (avformat_alloc_output_context2(&format_, nullptr, kind.muxer, path.c_str()) < 0) return false;
     packet_ = av_packet_alloc();
-    if (packet_ == nullptr || !openVideo(kind.video) || (spec.sound && !openAudio(kind.audio, kind.sampleRate))) {
+    if (packet_ == nullptr || !openVideo(kind.video, kind.quality) || (spec.sound && !openAudio(kind.audio, kind.sampleRate))) {
       return false;
     }
     if (avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return false;
@@ -100,7 +101,7 @@ class Writer {
     return avcodec_parameters_from_context(track->stream->codecpar, track->codec) >= 0;
   }
 
-  bool openVideo(const char* name) {
+  bool openVideo(const char* name, int quality) {
     AVCodecContext* c = openCodec(name, &video_);
     if (c == nullptr) return false;
     c->width = spec_.width;
@@ -112,7 +113,7 @@ class Writer {
     c->thread_count = 1;
     // Flat areas come back within a level or two at a fine quantiser.
     c->flags |= AV_CODEC_FLAG_QSCALE;
-    c->global_quality = FF_QP2LAMBDA * 2;
+    c->global_quality = FF_QP2LAMBDA * quality;
     c->bit_rate = 4000000;
     if (!finishOpen(&video_)) return false;
     AVFrame* f = video_.frame;

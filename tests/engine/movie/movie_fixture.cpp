@@ -37,8 +37,10 @@ void MovieTest::Start(int bits, bool log) {
   host().setDesktop(platform::DesktopInfo{640, 480, bits, 60});
   SetScreenMode(320, 240, bits, 0);
   ChangeWindowMode(1);
+  platform::clock::setAutoAdvanceNs(100000);  // start-up times itself on the clock
   ASSERT_EQ(EngineStartup(), 0);
   SetDrawTarget(kBackScreen);
+  SetVSyncWaitFlag(0);  // a presentation takes no time
   // From here the clock moves only when a test says so.
   platform::clock::setAutoAdvanceNs(0);
 }
