@@ -31,6 +31,11 @@ constexpr int64_t kShortestFrameTime = kUnitsPerSecond / 1000;
 // Packets and frames that fail to decode in a row before the decoder is
 // taken to have nothing more.
 constexpr int kDecodeFailureLimit = 64;
+// Seeks go this far before their target and decode forward from there: a
+// plain backward seek in MPEG program streams lands a frame or two late.
+// When even that lands past the target's key frame, the next try goes twice
+// as far back.
+constexpr int64_t kSeekPreRoll = kUnitsPerSecond / 2;
 
 int64_t NowUnits() {
   const uint64_t frequency = clock::counterFrequency();
@@ -301,14 +306,25 @@ bool Movie::seek(int64_t time) {
   time = std::max<int64_t>(time, 0);
   m.base = time;
   m.runStart = NowUnits();
-  if (!m.source->seek(time)) return false;
-  avcodec_flush_buffers(m.video);
-  m.haveAhead = false;
-  m.draining = false;
-  m.drained = false;
-  m.lastDecodedTime = AddSaturated(time, -m.frameTime);
+  bool sought = false;
+  for (int64_t preRoll = kSeekPreRoll;; preRoll = AddSaturated(preRoll, preRoll)) {
+    const bool fromStart = preRoll >= time;
+    if (!m.source->seek(fromStart ? 0 : time - preRoll)) {
+      if (fromStart) break;
+      continue;
+    }
+    sought = true;
+    avcodec_flush_buffers(m.video);
+    m.haveAhead = false;
+    m.draining = false;
+    m.drained = false;
+    m.lastDecodedTime = AddSaturated(fromStart ? 0 : time - preRoll, -m.frameTime);
+    // The first frame decoded must be due at the target: later ones are
+    // found by the update from it.
+    if (fromStart || (m.fetchAhead() && m.aheadTime <= time)) break;
+  }
   if (m.sound != nullptr) m.sound->restart(time);
-  return true;
+  return sought;
 }
 
 UpdateResult Movie::update() {

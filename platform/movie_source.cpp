@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -26,9 +27,6 @@ constexpr int kIoBufferSize = 32768;
 constexpr int64_t kQueueSpan = 2 * kUnitsPerSecond;
 constexpr size_t kQueueMaxPackets = 1024;
 constexpr int64_t kQueueMaxBytes = int64_t{32} << 20;
-// Seeks land this far before their target and decode forward from there:
-// a plain backward seek in MPEG program streams can land a frame or two late.
-constexpr int64_t kSeekPreRoll = kUnitsPerSecond / 2;
 constexpr AVRational kUnitBase{1, static_cast<int>(kUnitsPerSecond)};
 
 // A container asking for a further file or address gets none.
@@ -199,9 +197,8 @@ AVPacket* Source::nextAudioPacket(bool* starved) {
 }
 
 bool Source::seek(int64_t time) {
-  int64_t target = time > kSeekPreRoll ? time - kSeekPreRoll : 0;
   int64_t stamp = 0;
-  if (__builtin_add_overflow(target, origin_, &stamp)) return false;
+  if (__builtin_add_overflow(std::max<int64_t>(time, 0), origin_, &stamp)) return false;
   stamp = av_rescale_q(stamp, kUnitBase, AV_TIME_BASE_Q);
   if (av_seek_frame(format_, -1, stamp, AVSEEK_FLAG_BACKWARD) < 0) return false;
   videoQueue_.clear();

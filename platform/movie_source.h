@@ -43,8 +43,9 @@ class Source {
   // queue (`*starved` is then true).
   AVPacket* nextAudioPacket(bool* starved);
 
-  // Moves the demuxer to a key point at or before `time` and empties the
-  // queues.  False when the file cannot be sought.
+  // Moves the demuxer to a point at or before `time` (as the container's
+  // index or time stamps tell) and empties the queues.  False when the file
+  // cannot be sought.
   bool seek(int64_t time);
 
   // A time stamp of a stream in 100 ns units from the start of the movie;

@@ -13,6 +13,8 @@ extern "C" {
 #include <numbers>
 #include <vector>
 
+#include "platform/surface.h"
+
 namespace testsupport {
 
 namespace {
@@ -228,6 +230,22 @@ class Writer {
 bool WriteMovieFile(const std::string& path, const MovieSpec& spec) {
   Writer writer;
   return writer.write(path, spec);
+}
+
+int MovieFrameIndexOf(platform::Surface& surface) {
+  const platform::SurfaceFormat& f = surface.format();
+  const int bytes = f.bytesPerPixel();
+  const int shift = __builtin_ctz(f.greenMask);
+  const int width = __builtin_popcount(f.greenMask);
+  // The green channel, widened to 8 bits, in the middle of each half.
+  auto level = [&](int x) {
+    uint32_t v = 0;
+    const uint8_t* p = surface.rowPointer(surface.height() / 2) + static_cast<size_t>(x) * bytes;
+    for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+    const uint32_t g = (v & f.greenMask) >> shift;
+    return static_cast<int>((g << (8 - width)) | (g >> (2 * width - 8)));
+  };
+  return MovieFrameIndex(level(surface.width() / 4), level(surface.width() * 3 / 4));
 }
 
 }  // namespace testsupport

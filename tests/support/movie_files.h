@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+class Surface;
+}
+
 namespace testsupport {
 
 enum class MovieKind {
@@ -38,5 +42,8 @@ inline int MovieFrameIndex(int lowLevel, int highLevel) {
   auto step = [](int level) { return (level + kMovieLevelStep / 2) / kMovieLevelStep; };
   return step(highLevel) * kMovieLevelsPerArea + step(lowLevel);
 }
+
+// The frame index a surface of 16, 24 or 32 bits shows.
+int MovieFrameIndexOf(platform::Surface& surface);
 
 }  // namespace testsupport

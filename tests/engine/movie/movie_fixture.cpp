@@ -50,28 +50,11 @@ std::string MovieTest::Movie(const std::string& name, const testsupport::MovieSp
   return name;
 }
 
-int MovieTest::FrameIndexOf(platform::Surface* surface) {
-  if (surface == nullptr) return -1;
-  const platform::SurfaceFormat& f = surface->format();
-  const int bytes = f.bytesPerPixel();
-  // The green channel, widened to 8 bits, in the middle of each half.
-  auto level = [&](int x) {
-    uint32_t v = 0;
-    const uint8_t* p = surface->rowPointer(surface->height() / 2) + static_cast<size_t>(x) * bytes;
-    for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
-    const int shift = __builtin_ctz(f.greenMask);
-    const int width = __builtin_popcount(f.greenMask);
-    const uint32_t g = (v & f.greenMask) >> shift;
-    return static_cast<int>((g << (8 - width)) | (g >> (2 * width - 8)));
-  };
-  return testsupport::MovieFrameIndex(level(surface->width() / 4), level(surface->width() * 3 / 4));
-}
-
 int MovieTest::GraphFrame(int graph) {
   GraphRecord* record = GetGraphRecord(graph);
   if (record == nullptr) return -1;
   SurfaceRecord* surface = GetSurfaceRecord(GetBmpData(record->subHandles[0])->surface);
-  return surface != nullptr ? FrameIndexOf(surface->surface) : -1;
+  return surface != nullptr && surface->surface != nullptr ? testsupport::MovieFrameIndexOf(*surface->surface) : -1;
 }
 
 MovieRecord* MovieTest::MovieOf(int graph) {

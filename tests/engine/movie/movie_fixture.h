@@ -9,9 +9,6 @@
 #include "support/engine_fixture.h"
 #include "support/movie_files.h"
 
-namespace platform {
-class Surface;
-}
 struct MovieRecord;
 
 class MovieTest : public testsupport::EngineTest {
@@ -25,8 +22,7 @@ class MovieTest : public testsupport::EngineTest {
   // Writes a generated movie into the test's directory; its name.
   std::string Movie(const std::string& name, const testsupport::MovieSpec& spec = {});
 
-  // The frame index a surface or a movie graph shows (-1: none readable).
-  static int FrameIndexOf(platform::Surface* surface);
+  // The frame index a movie graph shows (-1: none readable).
   int GraphFrame(int graph);
   MovieRecord* MovieOf(int graph);
 

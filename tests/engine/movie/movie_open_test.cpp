@@ -58,7 +58,9 @@ TEST_F(MovieOpenTest, EachKindOpensWithItsSizeAsAGraph) {
     int width = 0;
     int height = 0;
     const int movie = OpenMovieToGraph(c.name, &width, &height, MovieSurfaceStream);
-    if (first) EXPECT_EQ(movie, 0x18000000);
+    if (first) {
+      EXPECT_EQ(movie, 0x18000000);
+    }
     first = false;
     ASSERT_NE(movie, -1);
     EXPECT_EQ(width, 160);
