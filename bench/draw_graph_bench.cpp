@@ -5,14 +5,12 @@
 // The engine runs on the headless host.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <random>
 #include <vector>
 
+#include "bench_engine.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/ddraw/image_blitter.h"
@@ -21,12 +19,7 @@
 #include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/graphics/surface_table.h"
-#include "engine/base/app_log.h"
-#include "engine/system/engine_startup.h"
-#include "engine/system/window_mode.h"
-#include "platform/headless_host.h"
 #include "platform/surface.h"
-#include "platform/window.h"
 
 namespace {
 
@@ -38,6 +31,7 @@ enum Kind { Opaque, Keyed, AlphaPlane, Alpha128, Add255, Sub255, Mul };
 
 struct Scene {
   int bits = 0;
+  int start = 0;  // the engine start the graphs belong to
   int plain = -1;   // graph without a plane
   int planed = -1;  // graph with an alpha plane
   uint32_t key = 0;
@@ -70,28 +64,12 @@ void FillGraph(int graph, const std::vector<uint32_t>& texels, const std::vector
 
 // Starts the engine (once per depth) with the graphs of the benchmarks.
 void UseScreen(int bits) {
-  if (g_scene.bits == bits) return;
-  if (g_scene.bits != 0) EngineShutdown();
-  static const std::string dir = [] {
-    std::string d = (std::filesystem::temp_directory_path() / "vorlix-bench").string();
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  if (chdir(dir.c_str()) != 0) return;
-  auto host = std::make_unique<platform::HeadlessHost>();
-  platform::DesktopInfo desktop{1024, 768, bits, 60};
-  host->setDesktop(desktop);
-  platform::setHost(std::move(host));
-  platform::resetWindows();
-  platform::setInstanceLockDirectory(dir);
-  EnableAppLog(0);
-  SetScreenMode(kWidth, kHeight, bits, 0);
-  ChangeWindowMode(1);
-  if (EngineStartup() != 0) return;
-  SetDrawTarget(kBackScreen);
-
+  const int start = UseBenchEngine(kWidth, kHeight, bits);
+  if (start == 0) g_scene = Scene{};
+  if (start == 0 || g_scene.start == start) return;
   g_scene = Scene{};
   g_scene.bits = bits;
+  g_scene.start = start;
   std::mt19937 rng(1);
   uint32_t mask = bits == 32 ? 0x00FFFFFFu : 0xFFFFu;
   g_scene.key = static_cast<uint32_t>(MakeScreenColor(255, 0, 255));

@@ -121,10 +121,7 @@ TEST_F(MovieLayerTest, PicturesSoundsAndTextAreNotMovies) {
   testsupport::WriteFileBytes(dir.file("picture.avi"), testsupport::BmpFile(bmp));
   testsupport::WriteFileBytes(dir.file("picture.png"),
                               testsupport::PngFile(2, 1, 0, 8, {std::string("\x00\x10", 2)}));
-  std::string wave = "RIFF";
-  wave += std::string("\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xAC\x00\x00\x88\x58\x01\x00"
-                      "\x02\x00\x10\x00data\x00\x00\x00\x00", 40);
-  testsupport::WriteFileBytes(dir.file("sound.mpg"), wave);
+  testsupport::WriteFileBytes(dir.file("sound.mpg"), testsupport::EmptyWaveFile());
   testsupport::WriteFileBytes(dir.file("empty.avi"), "");
   for (const char* name : {"picture.avi", "picture.png", "sound.mpg", "empty.avi", "missing.avi"}) {
     EXPECT_EQ(Open(name, OpenResult::CannotOpen), nullptr);

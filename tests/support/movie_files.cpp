@@ -232,6 +232,25 @@ bool WriteMovieFile(const std::string& path, const MovieSpec& spec) {
   return writer.write(path, spec);
 }
 
+std::string EmptyWaveFile() {
+  std::string wave = "RIFF";
+  auto le = [&wave](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) wave.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  le(36, 4);
+  wave += "WAVEfmt ";
+  le(16, 4);
+  le(1, 2);  // PCM
+  le(1, 2);
+  le(44100, 4);
+  le(88200, 4);
+  le(2, 2);
+  le(16, 2);
+  wave += "data";
+  le(0, 4);
+  return wave;
+}
+
 int MovieFrameIndexOf(platform::Surface& surface) {
   const platform::SurfaceFormat& f = surface.format();
   const int bytes = f.bytesPerPixel();

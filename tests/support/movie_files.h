@@ -43,6 +43,9 @@ inline int MovieFrameIndex(int lowLevel, int highLevel) {
   return step(highLevel) * kMovieLevelsPerArea + step(lowLevel);
 }
 
+// A RIFF WAVE of 16-bit mono PCM without samples: a sound file, no movie.
+std::string EmptyWaveFile();
+
 // The frame index a surface of 16, 24 or 32 bits shows.
 int MovieFrameIndexOf(platform::Surface& surface);
 

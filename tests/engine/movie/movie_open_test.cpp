@@ -86,10 +86,7 @@ TEST_F(MovieOpenTest, FilesPathsAndFailedStepsAreRefusedWithTheirLogLines) {
   Movie("clip.mpg", MovieSpec{MovieKind::Mpeg1Ps});
   testsupport::WriteFileBytes(dir().file("notes.txt"), "not a picture and not a movie\n");
   testsupport::WriteFileBytes(dir().file("notes.dat"), std::string(4000, 'x'));
-  std::string wave = "RIFF";
-  wave += std::string("\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xAC\x00\x00\x88\x58\x01\x00"
-                      "\x02\x00\x10\x00data\x00\x00\x00\x00", 40);
-  testsupport::WriteFileBytes(dir().file("sound.wav"), wave);
+  testsupport::WriteFileBytes(dir().file("sound.wav"), testsupport::EmptyWaveFile());
   testsupport::WriteFileBytes(dir().file("cut.bmp"), std::string("BM\x36\x10\x00\x00\x00\x00", 8));
   const std::string longPath = "./" + std::string(254, 'a') + ".avi";  // 260 bytes
 

@@ -1,0 +1,60 @@
+// The engine the benchmarks share, on the headless host.
+#include "bench_engine.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/draw_screen_state.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/system/app_log.h"
+#include "engine/system/engine_startup.h"
+#include "engine/system/window_mode.h"
+#include "platform/headless_host.h"
+#include "platform/window.h"
+
+namespace {
+
+struct Running {
+  int width = 0;
+  int height = 0;
+  int bits = 0;
+  int start = 0;  // 0: not running
+};
+
+Running g_running;
+int g_starts = 0;
+
+}  // namespace
+
+const std::string& BenchFolder() {
+  static const std::string folder = [] {
+    std::string d = (std::filesystem::temp_directory_path() / "vorlix-bench").string();
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return folder;
+}
+
+int UseBenchEngine(int width, int height, int bits) {
+  Running& r = g_running;
+  if (r.start != 0 && r.width == width && r.height == height && r.bits == bits) return r.start;
+  if (r.start != 0) EngineShutdown();
+  r = Running{};
+  if (chdir(BenchFolder().c_str()) != 0) return 0;
+  auto host = std::make_unique<platform::HeadlessHost>();
+  platform::DesktopInfo desktop{1024, 768, bits, 60};
+  host->setDesktop(desktop);
+  platform::setHost(std::move(host));
+  platform::resetWindows();
+  platform::setInstanceLockDirectory(BenchFolder());
+  EnableAppLog(0);
+  SetScreenMode(width, height, bits, 0);
+  ChangeWindowMode(1);
+  if (EngineStartup() != 0) return 0;
+  SetDrawTarget(kBackScreen);
+  r = Running{width, height, bits, ++g_starts};
+  return r.start;
+}
