@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/base/app_log.h"
 #include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/draw_screen_state.h"
 #include "engine/graphics/draw_state.h"
-#include "engine/system/app_log.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/window_mode.h"
 #include "platform/headless_host.h"

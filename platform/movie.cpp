@@ -177,8 +177,8 @@ void Movie::Impl::deliverDue(int64_t now) {
 
 void Movie::Impl::convert(const AVFrame* frame) {
   if (sample == nullptr || frame->width <= 0 || frame->height <= 0) return;
-  scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                width, height, sampleFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
+                                height, sampleFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (scaler == nullptr) return;  // a frame of no known layout is skipped
   int pitch = 0;
   void* pixels = nullptr;
@@ -222,8 +222,8 @@ std::unique_ptr<Movie> Movie::open(std::string_view sjisPath, OpenResult* result
   impl->height = stream->codecpar->height;
   const AVRational rate = impl->source->frameRate();
   if (rate.num > 0 && rate.den > 0) {
-    impl->frameTime = std::clamp<int64_t>(av_rescale(kUnitsPerSecond, rate.den, rate.num), kShortestFrameTime,
-                                          kUnitsPerSecond);
+    impl->frameTime =
+        std::clamp<int64_t>(av_rescale(kUnitsPerSecond, rate.den, rate.num), kShortestFrameTime, kUnitsPerSecond);
   }
   impl->lastDecodedTime = -impl->frameTime;
   OpenMovies().push_back(impl.get());

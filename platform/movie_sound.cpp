@@ -213,8 +213,8 @@ bool Sound::queueFrame(const AVFrame* frame) {
   Chunk chunk;
   chunk.samples.resize(static_cast<size_t>(room) * 2);
   auto* out = reinterpret_cast<uint8_t*>(chunk.samples.data());
-  const int got = swr_convert(resampler_, &out, room, const_cast<const uint8_t**>(frame->extended_data),
-                              frame->nb_samples);
+  const int got =
+      swr_convert(resampler_, &out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
   if (got <= 0) return false;
   chunk.samples.resize(static_cast<size_t>(got) * 2);
   const int64_t time = source_.toUnits(frame->best_effort_timestamp, source_.audio()->time_base);

@@ -109,7 +109,8 @@ OpenResult Source::open(std::string_view sjisPath, std::unique_ptr<Source>* out)
   for (unsigned i = 0; i < s->format_->nb_streams; ++i) {
     AVStream* stream = s->format_->streams[i];
     const AVMediaType type = stream->codecpar->codec_type;
-    if (type == AVMEDIA_TYPE_VIDEO && s->video_ == nullptr && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+    if (type == AVMEDIA_TYPE_VIDEO && s->video_ == nullptr &&
+        (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
       s->video_ = stream;
     } else if (type == AVMEDIA_TYPE_AUDIO && s->audio_ == nullptr) {
       s->audio_ = stream;

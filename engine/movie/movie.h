@@ -1,8 +1,8 @@
 // Movie playback services: movies shown in graphs and the media graph.
 #pragma once
 
-#include "engine/graphics/pixel_format.h"
 #include "engine/base/engine_types.h"
+#include "engine/graphics/pixel_format.h"
 
 namespace platform {
 class Surface;

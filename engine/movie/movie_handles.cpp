@@ -6,13 +6,14 @@
 #include <new>
 #include <string>
 
-#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/base/app_log.h"
+#include "engine/base/clock.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/graph_handle.h"
+#include "engine/graphics/screen.h"
 #include "engine/movie/movie.h"
 #include "engine/movie/movie_record.h"
 #include "engine/sound/sound.h"
-#include "engine/system/app_log.h"
-#include "engine/system/clock.h"
 #include "platform/display.h"
 #include "platform/movie.h"
 #include "platform/surface.h"

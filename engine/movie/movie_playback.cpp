@@ -1,13 +1,14 @@
 // Movie playback: the frame advance as a movie graph is drawn, at most once
 // per presented frame; play and pause of one graph's movie or of every one;
 // and the release and re-opening of movies around a display change.
+#include "engine/base/clock.h"
 #include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/screen.h"
 #include "engine/movie/movie.h"
 #include "engine/movie/movie_record.h"
-#include "engine/system/clock.h"
 #include "platform/movie.h"
 
 namespace {

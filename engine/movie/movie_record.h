@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/graphics/engine_handle.h"
+#include "engine/base/engine_handle.h"
+#include "engine/base/engine_types.h"
 #include "engine/graphics/pixel_format.h"
-#include "engine/system/engine_types.h"
 
 namespace platform {
 class Display;

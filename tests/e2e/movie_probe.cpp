@@ -5,18 +5,19 @@
 // shows once paused, and then "shown"; it ends when the window is closed.
 #include <cstdio>
 
-#include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/base/app_log.h"
+#include "engine/base/clock.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/draw_screen_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graph_handle.h"
+#include "engine/graphics/screen.h"
 #include "engine/graphics/surface_table.h"
 #include "engine/movie/movie.h"
 #include "engine/sound/sound.h"
-#include "engine/system/app_log.h"
-#include "engine/system/clock.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/message_pump.h"
 #include "engine/system/window_mode.h"

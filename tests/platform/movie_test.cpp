@@ -83,7 +83,7 @@ TEST_F(MovieLayerTest, TheStreamsOwnSampleTakesTheScreensFormatAt16And32Bits) {
     F screen;
     F sample;
   } cases[] = {
-      {F::rgb565(), F::rgb565()}, {F::rgb555(), F::rgb555()}, {F::xrgb8888(), F::xrgb8888()},
+      {F::rgb565(), F::rgb565()},   {F::rgb555(), F::rgb555()}, {F::xrgb8888(), F::xrgb8888()},
       {F::indexed8(), F::rgb888()}, {F::rgb888(), F::rgb888()},
   };
   for (const auto& c : cases) {
@@ -119,8 +119,7 @@ TEST_F(MovieLayerTest, PicturesSoundsAndTextAreNotMovies) {
   bmp.height = 16;
   bmp.pixels = std::string(16 * 16 * 3, '\x40');
   testsupport::WriteFileBytes(dir.file("picture.avi"), testsupport::BmpFile(bmp));
-  testsupport::WriteFileBytes(dir.file("picture.png"),
-                              testsupport::PngFile(2, 1, 0, 8, {std::string("\x00\x10", 2)}));
+  testsupport::WriteFileBytes(dir.file("picture.png"), testsupport::PngFile(2, 1, 0, 8, {std::string("\x00\x10", 2)}));
   testsupport::WriteFileBytes(dir.file("sound.mpg"), testsupport::EmptyWaveFile());
   testsupport::WriteFileBytes(dir.file("empty.avi"), "");
   for (const char* name : {"picture.avi", "picture.png", "sound.mpg", "empty.avi", "missing.avi"}) {

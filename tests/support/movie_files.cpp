@@ -71,15 +71,16 @@ class Writer {
     const Kind kind = KindOf(spec.kind);
     if (avformat_alloc_output_context2(&format_, nullptr, kind.muxer, path.c_str()) < 0) return false;
     packet_ = av_packet_alloc();
-    if (packet_ == nullptr || !openVideo(kind.video, kind.quality) || (spec.sound && !openAudio(kind.audio, kind.sampleRate))) {
+    if (packet_ == nullptr || !openVideo(kind.video, kind.quality) ||
+        (spec.sound && !openAudio(kind.audio, kind.sampleRate))) {
       return false;
     }
     if (avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return false;
     if (avformat_write_header(format_, nullptr) < 0) return false;
     while (!video_.done || (spec.sound && !audio_.done)) {
-      const bool videoFirst =
-          !spec.sound || audio_.done ||
-          (!video_.done && av_compare_ts(video_.next, video_.codec->time_base, audio_.next, audio_.codec->time_base) <= 0);
+      const bool videoFirst = !spec.sound || audio_.done ||
+                              (!video_.done && av_compare_ts(video_.next, video_.codec->time_base, audio_.next,
+                                                             audio_.codec->time_base) <= 0);
       if (!(videoFirst ? stepVideo() : stepAudio())) return false;
     }
     return av_write_trailer(format_) == 0;
@@ -123,8 +124,8 @@ class Writer {
     f->width = c->width;
     f->height = c->height;
     rgb_.resize(static_cast<size_t>(spec_.width) * spec_.height * 3);
-    scaler_ = sws_getContext(spec_.width, spec_.height, AV_PIX_FMT_RGB24, spec_.width, spec_.height,
-                             AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    scaler_ = sws_getContext(spec_.width, spec_.height, AV_PIX_FMT_RGB24, spec_.width, spec_.height, AV_PIX_FMT_YUV420P,
+                             SWS_BILINEAR, nullptr, nullptr, nullptr);
     return scaler_ != nullptr && av_frame_get_buffer(f, 0) >= 0;
   }
 

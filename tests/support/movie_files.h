@@ -14,9 +14,9 @@ class Surface;
 namespace testsupport {
 
 enum class MovieKind {
-  Mpeg4Avi,     // MPEG-4 video with 16-bit PCM sound in AVI
-  Mpeg1Ps,      // MPEG-1 video with MPEG audio layer II in an MPEG program stream
-  TheoraOgg,    // Theora with Vorbis in Ogg
+  Mpeg4Avi,   // MPEG-4 video with 16-bit PCM sound in AVI
+  Mpeg1Ps,    // MPEG-1 video with MPEG audio layer II in an MPEG program stream
+  TheoraOgg,  // Theora with Vorbis in Ogg
 };
 
 struct MovieSpec {

@@ -25,7 +25,6 @@ class Bitmap;
 
 struct BmpData;
 struct DriverCaps;
-struct MovieRecord;
 struct GraphRecord;
 struct GraphCreateSettings;
 
@@ -43,8 +42,6 @@ platform::Surface* GetPrimarySurface();
 platform::Surface* GetBackSurface();
 platform::Surface* GetWorkSurface();
 int IsDrawingOnWindowFront();
-// The overlay format the display offers for movies (never: null).
-const void* GetOverlayPixelFormat();
 DriverCaps* GetDriverCaps(DriverCaps* destination);
 // Entry [i][j] = (i x j) >> 8.
 const int32_t (*GetMultiplyTable())[256];
@@ -65,7 +62,6 @@ int ChooseSurfaceCopyMethod(int64_t bltFastMicroseconds, int64_t bitBltMicroseco
 int CopyBackToFront();
 int ResetPresentCount();
 int CountPresent();
-uint64_t GetPresentCount();
 
 // --- graph pieces --------------------------------------------------------------
 int DeleteAllBmpData();
@@ -78,7 +74,6 @@ int TransferImageToBmpData(const PixelFormat* colorFormat, platform::gdi::Bitmap
 int CopyEveryThirdByte(uint8_t* dest, int destPitch, const uint8_t* source, int sourcePitch, int width, int height);
 int LockBmpData(int target, int* pitch, void** pixels);
 int UnlockBmpData(int target);
-int TransferMovieFrameToGraph(MovieRecord* movie, GraphRecord* graph);
 
 // --- the DirectDraw half of the drawing-operation table -----------------------
 // Puts the renderer's slots into half 0.

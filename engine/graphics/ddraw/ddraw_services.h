@@ -1,8 +1,10 @@
 // What the rest of the engine calls of the DirectDraw renderer: start and
 // end, the display object and the loss-and-restore chain, surface copies,
-// graph pieces that fonts keep their caches in, and the mask surface that
-// the drawing front end copies around masked draws.
+// graph pieces that fonts keep their caches in, the mask surface that the
+// drawing front end copies around masked draws, and what movies need.
 #pragma once
+
+#include <cstdint>
 
 #include "engine/base/engine_types.h"
 
@@ -13,6 +15,8 @@ class Surface;
 
 struct BmpData;
 struct GraphCreateSettings;
+struct GraphRecord;
+struct MovieRecord;
 
 // --- start, end, loss and restore ------------------------------------------------
 int InitDirectDraw();
@@ -48,3 +52,11 @@ platform::Surface* GetMaskSurface();
 int MaskCopyDrawArea(int left, int top, int right, int bottom, platform::Surface* target);
 int MaskApplyDrawArea(int left, int top, int right, int bottom, platform::Surface* target);
 int DeleteAllMaskHandles();
+
+// --- movies ------------------------------------------------------------------------
+// The overlay format the display offers for movies (never: null).
+const void* GetOverlayPixelFormat();
+// PresentScreen calls since the last screen-mode change.
+uint64_t GetPresentCount();
+// Converts the movie's current frame into the graph's piece.
+int TransferMovieFrameToGraph(MovieRecord* movie, GraphRecord* graph);

@@ -118,8 +118,8 @@ TEST_F(MediaGraphTest, TenEventsAMessageAndTheEndingOneEndsTheGraph) {
   g_calls.clear();
   HandleMediaGraphEvent();
   EXPECT_EQ(Count("events.next"), 2);
-  const std::vector<std::string> released = {"video.hide",    "seeking.release", "further1.release",
-                                             "control.release", "video.release", "graph.release",
+  const std::vector<std::string> released = {"video.hide",      "seeking.release", "further1.release",
+                                             "control.release", "video.release",   "graph.release",
                                              "events.release",  "further2.release"};
   EXPECT_EQ(std::vector<std::string>(g_calls.end() - 8, g_calls.end()), released);
   EXPECT_EQ(MediaGraph().events, nullptr);
@@ -153,8 +153,10 @@ TEST_F(MediaGraphTest, PauseAndRunNeedAllFiveInterfacesAndTheTimerStopsItsNotice
   MediaGraph().further1 = nullptr;
   MediaGraph().further2 = nullptr;
   void (*const removeOne[])(MediaGraphState&) = {
-      [](MediaGraphState& m) { m.graph = nullptr; },   [](MediaGraphState& m) { m.events = nullptr; },
-      [](MediaGraphState& m) { m.seeking = nullptr; }, [](MediaGraphState& m) { m.videoWindow = nullptr; },
+      [](MediaGraphState& m) { m.graph = nullptr; },
+      [](MediaGraphState& m) { m.events = nullptr; },
+      [](MediaGraphState& m) { m.seeking = nullptr; },
+      [](MediaGraphState& m) { m.videoWindow = nullptr; },
   };
   for (auto remove : removeOne) {
     Build(0);

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/file_access.h"
+#include "engine/base/file_layer.h"
 #include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/draw_screen_state.h"
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/movie/movie.h"
 #include "engine/movie/movie_record.h"
-#include "engine/system/file_access.h"
-#include "engine/system/file_layer.h"
 #include "movie_fixture.h"
 #include "platform/fault.h"
 
@@ -107,7 +107,8 @@ TEST_F(MovieOpenTest, FilesPathsAndFailedStepsAreRefusedWithTheirLogLines) {
        "ファイル:subfile:,,start,0,end,0,,:clip.avi が開けませんでした、終了します"},
       {"a 260-byte path", longPath, 0, nullptr, "ファイル:" + longPath + " が開けませんでした、終了します"},
       {"the open fails", "clip.avi", 0, "movie.open", "ファイル:clip.avi が開けませんでした、終了します"},
-      {"the sound renderer fails", "clip.avi", 0, "movie.audio", "デフォルトサウンドレンダラを追加できませんでした！\n"},
+      {"the sound renderer fails", "clip.avi", 0, "movie.audio",
+       "デフォルトサウンドレンダラを追加できませんでした！\n"},
       {"the sample surface fails", "clip.avi", 2, "movie.sampleSurface",
        "DirectDrawSurface オブジェクトの作成に失敗しました"},
       {"both samples fail", "clip.avi", 2, "movie.createSample", "ストリームサンプルを作成できませんでした！"},
@@ -212,8 +213,8 @@ TEST_F(MovieOpenTest, HandlesThatAreNotLiveMoviesAndGraphsWithoutOne) {
   const int movie = OpenMovieToGraph("clip.avi", nullptr, nullptr, 0);
   ASSERT_NE(movie, -1);
   const int slotOf = EngineHandleSlot(movie);
-  for (int handle : {-1, movie | (1 << 31), (movie & ~(0xF << 27)) | (1 << 27), movie - slotOf + 100,
-                     movie + (1 << 16)}) {
+  for (int handle :
+       {-1, movie | (1 << 31), (movie & ~(0xF << 27)) | (1 << 27), movie - slotOf + 100, movie + (1 << 16)}) {
     EXPECT_EQ(GetMovieRecord(handle), nullptr) << std::hex << handle;
     EXPECT_EQ(CloseMovie(handle), -1) << std::hex << handle;
   }

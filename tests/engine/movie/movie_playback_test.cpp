@@ -106,7 +106,7 @@ TEST_F(MoviePlaybackTest, AtTwentyHertzEachKindKeepsUpWithTheNewestDueFrame) {
 
 TEST_F(MoviePlaybackTest, DeactivationFreezesFrameAndSoundAndActivationResumes) {
   Start(16);
-  MainWindow().keepRunningWhileInactive = 1;  // draws go on while inactive
+  MainWindow().settings.keepRunningWhileInactive = 1;  // draws go on while inactive
   Movie("clip.avi");
   const int graph = LoadGraphDefault("clip.avi");
   Activate(1);  // every movie graph runs
