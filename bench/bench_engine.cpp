@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -30,11 +31,19 @@ int g_starts = 0;
 }  // namespace
 
 const std::string& BenchFolder() {
+  // One folder per run, so that runs side by side never meet in one folder
+  // (nor in its lock against a second copy of the program).
   static const std::string folder = [] {
-    std::string d = (std::filesystem::temp_directory_path() / "vorlix-bench").string();
+    std::string d = (std::filesystem::temp_directory_path() / ("vorlix-bench-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(d);
     return d;
   }();
+  // Registered once the name is made, so that it is run before the name goes.
+  static const bool removedAtExit = std::atexit([] {
+                                      std::error_code ignored;
+                                      std::filesystem::remove_all(folder, ignored);
+                                    }) == 0;
+  (void)removedAtExit;
   return folder;
 }
 

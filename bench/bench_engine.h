@@ -11,5 +11,5 @@
 // again), or 0 when it could not start.
 int UseBenchEngine(int width, int height, int bits);
 
-// The folder the engine runs in.
+// The folder the engine runs in, removed when the run ends.
 const std::string& BenchFolder();
