@@ -1,8 +1,9 @@
 // Benchmarks of the software image blitter: a 600 x 450 graph drawn onto a
 // 600 x 450 back screen at 32 and 16 (5:6:5) bits per pixel, opaque, keyed,
 // with an alpha plane and in the blend modes; beside them a memcpy of the
-// same bytes and the SDL2 blitter on the same pixels with its blend mode set.
-// The engine runs on the headless host.
+// same bytes and the SDL2 blitter on the same pixels with its blend mode set;
+// and a 16 x 16 graph drawn in the blend modes, where the fixed cost of a
+// draw shows.  The engine runs on the headless host.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,7 @@ namespace {
 constexpr int kWidth = 600;
 constexpr int kHeight = 450;
 constexpr int kPixels = kWidth * kHeight;
+constexpr int kSmall = 16;
 
 enum Kind { Opaque, Keyed, AlphaPlane, Alpha128, Add255, Sub255, Mul };
 
@@ -34,6 +36,8 @@ struct Scene {
   int start = 0;  // the engine start the graphs belong to
   int plain = -1;   // graph without a plane
   int planed = -1;  // graph with an alpha plane
+  int small = -1;   // 16 x 16 graphs with the first texels, without and with a plane
+  int smallPlaned = -1;
   uint32_t key = 0;
   std::vector<uint32_t> texels;  // the graph's pixels, as stored
   std::vector<uint8_t> alpha;
@@ -45,19 +49,22 @@ SurfaceRecord* RecordOf(int graph) {
   return GetSurfaceRecord(GetBmpData(GetGraphRecord(graph)->subHandles[0])->surface);
 }
 
-void FillGraph(int graph, const std::vector<uint32_t>& texels, const std::vector<uint8_t>* alpha) {
+// The graph's w x h texels (and alpha bytes) from the top left of the scene's.
+void FillGraph(int graph, const std::vector<uint32_t>& texels, const std::vector<uint8_t>* alpha, int w = kWidth,
+               int h = kHeight) {
   SurfaceRecord* r = RecordOf(graph);
   int bytes = r->surface->format().bytesPerPixel();
-  for (int y = 0; y < kHeight; ++y) {
+  for (int y = 0; y < h; ++y) {
     uint8_t* row = r->surface->rowPointer(y);
-    for (int x = 0; x < kWidth; ++x) {
+    for (int x = 0; x < w; ++x) {
       std::memcpy(row + static_cast<size_t>(x) * bytes, &texels[static_cast<size_t>(y * kWidth + x)],
                   static_cast<size_t>(bytes));
     }
   }
   if (alpha != nullptr) {
-    for (int y = 0; y < kHeight; ++y) {
-      std::memcpy(r->alphaBuffer + static_cast<ptrdiff_t>(y) * r->alphaPitch, alpha->data() + y * kWidth, kWidth);
+    for (int y = 0; y < h; ++y) {
+      std::memcpy(r->alphaBuffer + static_cast<ptrdiff_t>(y) * r->alphaPitch, alpha->data() + y * kWidth,
+                  static_cast<size_t>(w));
     }
   }
 }
@@ -91,15 +98,20 @@ void UseScreen(int bits) {
   SetSurfaceColorKey(GetBmpData(GetGraphRecord(g_scene.plain)->subHandles[0])->surface);
   FillGraph(g_scene.plain, g_scene.texels, nullptr);
   FillGraph(g_scene.planed, g_scene.texels, &g_scene.alpha);
+  g_scene.small = CreateGraphHandle(kSmall, kSmall, 0, 0);
+  g_scene.smallPlaned = CreateGraphHandle(kSmall, kSmall, 0, 1);
+  FillGraph(g_scene.small, g_scene.texels, nullptr, kSmall, kSmall);
+  FillGraph(g_scene.smallPlaned, g_scene.texels, &g_scene.alpha, kSmall, kSmall);
 }
 
-void DrawGraphBench(benchmark::State& state, int bits, Kind kind) {
+void DrawGraphBench(benchmark::State& state, int bits, Kind kind, bool small = false) {
   UseScreen(bits);
   if (g_scene.bits != bits) {
     state.SkipWithError("the engine did not start");
     return;
   }
-  int graph = kind == AlphaPlane ? g_scene.planed : g_scene.plain;
+  int graph = kind == AlphaPlane ? (small ? g_scene.smallPlaned : g_scene.planed)
+                                 : (small ? g_scene.small : g_scene.plain);
   int piece = GetGraphRecord(graph)->subHandles[0];
   int mode = BlendNone, param = 0;
   switch (kind) {
@@ -124,8 +136,8 @@ void DrawGraphBench(benchmark::State& state, int bits, Kind kind) {
     benchmark::ClobberMemory();
   }
   SetBlendMode(BlendNone, 0);
-  state.counters["Mpix/s"] =
-      benchmark::Counter(static_cast<double>(kPixels) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["Mpix/s"] = benchmark::Counter(static_cast<double>(small ? kSmall * kSmall : kPixels) / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void MemcpyBench(benchmark::State& state, int bits) {
@@ -217,5 +229,13 @@ void SdlBench(benchmark::State& state, int bits, Kind kind) {
 
 BLIT_BENCHES(32);
 BLIT_BENCHES(16);
+
+#define SMALL_BENCHES(bits)                                                        \
+  BENCHMARK_CAPTURE(DrawGraphBench, small_plane_##bits, bits, AlphaPlane, true);   \
+  BENCHMARK_CAPTURE(DrawGraphBench, small_alpha128_##bits, bits, Alpha128, true);  \
+  BENCHMARK_CAPTURE(DrawGraphBench, small_add255_##bits, bits, Add255, true)
+
+SMALL_BENCHES(32);
+SMALL_BENCHES(16);
 
 }  // namespace
