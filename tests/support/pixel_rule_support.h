@@ -1,11 +1,14 @@
 // Helpers for the tests of the software pixel rules and kernels: the multiply
-// table as the renderer fills it, a seeded generator of pixel values, and
+// table as the renderer fills it, a seeded generator of pixel values and
+// blend parameters, and
 // per-channel access to pixels of a layout.
 #pragma once
 
 #include <cstdint>
 #include <random>
 #include <vector>
+
+#include "engine/graphics/pixel/kernel_table.h"
 
 namespace testsupport {
 
@@ -58,6 +61,13 @@ class PixelSource {
     }
   }
   uint32_t Below(uint32_t n) { return static_cast<uint32_t>(rng_() % n); }
+  // A blend parameter of which every class of `classes` holds (often 128).
+  int ParamIn(uint8_t classes) {
+    for (;;) {
+      int p = Below(4) == 0 ? 128 : static_cast<int>(Below(256));
+      if ((kerneltable::ParamClassesOf(p) & classes) == classes) return p;
+    }
+  }
 
  private:
   std::mt19937 rng_;

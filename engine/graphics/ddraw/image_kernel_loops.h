@@ -1,9 +1,11 @@
 // The loops and rules of the image blitter's kernels, as templates over the
-// pixel layout; image_kernels_16.cpp and image_kernels_32.cpp instantiate
-// them.  A rule gives the value of a texel at full strength (no plane, or
-// alpha 255) and, where it reads the plane, at partial strength; rules with
-// a two-pixel form also give the value of a pair of 16-bit pixels held in one
-// 32-bit word.  The loops only test the key, the alpha byte and the counters.
+// pixel layout; the kernel table (image_kernel_select.cpp) instantiates them,
+// one loop function per rule and layout (kLoops).  A rule gives the value of
+// a texel at full strength (no plane, or alpha 255) and, where it reads the
+// plane, at partial strength: these single-pixel forms are the reference.
+// Rules with a two-pixel form also give the value of a pair of 16-bit pixels
+// held in one 32-bit word, and rules with SSE2 forms that of sixteen bytes of
+// pixels.  The loops only test the key, the alpha byte and the counters.
 #pragma once
 
 #include <algorithm>
@@ -12,7 +14,9 @@
 #include <cstring>
 
 #include "engine/graphics/ddraw/image_kernels.h"
+#include "engine/graphics/pixel/kernel_table.h"
 #include "engine/graphics/pixel/pixel_access.h"
+#include "engine/graphics/pixel/pixel_pairs.h"
 #include "engine/graphics/pixel/pixel_rules.h"
 #include "engine/graphics/pixel/pixel_rules_sse2.h"
 
@@ -66,39 +70,22 @@ struct CallValues {
   uint32_t PlaneStrength(uint32_t a) const { return (a * p) >> 8; }
 };
 
-// The masks of a rule doubled for pixel pairs.
-inline ShiftSumMasks DoubledMasks(const ShiftSumMasks& s) {
-  ShiftSumMasks d{};
-  for (int j = 0; j < 5; ++j) d.m[j] = Doubled(s.m[j]);
-  return d;
-}
-
-// Pair forms of the halved add and subtract: the constants doubled; the add
-// keeps the carry out of the first pixel's red from reaching the second.
-template <class L>
-inline uint32_t HalfAddPair(uint32_t d, uint32_t x) {
-  uint32_t m1 = Doubled(L::sumMask[1]);
-  uint32_t h = ((x >> 1) & m1) + ((d >> 1) & m1);
-  uint32_t o = h & Doubled(L::halfTop);
-  return (L::HalfFill(o) << 1) | ((d | x) & Doubled(L::bottomBits)) | ((h & 0x7FFF7FFFu) << 1);
-}
-
-template <class L>
-inline uint32_t HalfSubPair(uint32_t d, uint32_t x) {
-  uint32_t h = ((d >> 1) | Doubled(L::halfTop)) - ((x >> 1) & Doubled(L::sumMask[1]));
-  uint32_t o = h & Doubled(L::halfTop);
-  return (L::HalfFill(o) << 1) & (h << 1);
-}
-
 // ---------------------------------------------------------------------------
-// Rules.  kPlane: reads the alpha plane; kKey: honours the key; kPairs: has a
-// pair form.  Full (s, d) and Partial (s, d, a) return the value written.
+// Rules.  kLayouts: the layouts (layoutbit) the rule has a form for; kPlane:
+// reads the alpha plane; kKey: honours the key; kPairs: has a pair form.
+// Full (s, d) and Partial (s, d, a) return the value written.
 
 struct RuleTraits {
+  static constexpr uint8_t kLayouts = layoutbit::kFixed;
   static constexpr bool kPlane = false;
   static constexpr bool kKey = true;
   static constexpr bool kPairs = false;
   static constexpr bool kWide = false;  // has SSE2 forms WideFull (and WidePartial)
+};
+
+// The rules that also run on the generic 16-bit layout.
+struct AnyLayoutTraits : RuleTraits {
+  static constexpr uint8_t kLayouts = layoutbit::kFixed | layoutbit::kGen;
 };
 
 // The fixed layouts have SSE2 forms of the common rules.
@@ -276,7 +263,7 @@ struct AlphaMod : RuleTraits {
 };
 
 template <class L>
-struct AlphaLane : RuleTraits {
+struct AlphaLane : AnyLayoutTraits {
   CallValues<L> v;
   uint32_t Full(uint32_t s, uint32_t d) const {
     if constexpr (L::kBytes == 4) {
@@ -288,7 +275,7 @@ struct AlphaLane : RuleTraits {
 };
 
 template <class L>
-struct AlphaTable : RuleTraits {
+struct AlphaTable : AnyLayoutTraits {
   static constexpr bool kWide = kHasWide<L>;
   CallValues<L> v;
   uint32_t Full(uint32_t s, uint32_t d) const { return pixelrule::TableMix(v.lay, s, v.rowP, d, v.rowQ); }
@@ -297,12 +284,15 @@ struct AlphaTable : RuleTraits {
 #endif
 };
 
-// At p = 128 on 32-bit pixels T[128][x] + T[128][d] is (x >> 1) + (d >> 1)
-// per channel: the halving sum is the table mix, cheaper.
-struct AlphaTableHalf32 : RuleTraits {
-  static constexpr bool kWide = kHasWide<Rgb888Layout>;
-  CallValues<Rgb888Layout> v;
-  uint32_t Full(uint32_t s, uint32_t d) const { return pixelrule::Half(v.lay, s, d); }
+// The table mix at p = 128 on 32-bit pixels, where T[128][x] + T[128][d] is
+// (x >> 1) + (d >> 1) per channel: the wide loop takes the halving sum,
+// cheaper.
+template <class L>
+struct AlphaTableHalf : RuleTraits {
+  static constexpr uint8_t kLayouts = layoutbit::k888;
+  static constexpr bool kWide = kHasWide<L>;
+  CallValues<L> v;
+  uint32_t Full(uint32_t s, uint32_t d) const { return pixelrule::TableMix(v.lay, s, v.rowP, d, v.rowQ); }
 #if defined(__SSE2__)
   __m128i WideFull(__m128i s, __m128i d) const { return pixelsse2::Half32(s, d); }
 #endif
@@ -329,7 +319,7 @@ struct AddOp {
   }
   template <class L>
   static uint32_t HalvedPair(uint32_t d, uint32_t x) {
-    return HalfAddPair<L>(d, x);
+    return pixelrule::HalfAddPair<L>(d, x);
   }
 };
 
@@ -344,7 +334,7 @@ struct SubOp {
   }
   template <class L>
   static uint32_t HalvedPair(uint32_t d, uint32_t x) {
-    return HalfSubPair<L>(d, x);
+    return pixelrule::HalfSubPair<L>(d, x);
   }
 };
 
@@ -408,7 +398,7 @@ struct SatMod : RuleTraits {
 };
 
 template <class L>
-struct AddLane : RuleTraits {
+struct AddLane : AnyLayoutTraits {
   CallValues<L> v;
   uint32_t Full(uint32_t s, uint32_t d) const {
     if constexpr (L::kBytes == 4) {
@@ -420,7 +410,7 @@ struct AddLane : RuleTraits {
 };
 
 template <class L, class Op>
-struct SatTable : RuleTraits {
+struct SatTable : AnyLayoutTraits {
   static constexpr bool kWide = kHasWide<L>;
   CallValues<L> v;
   uint32_t Full(uint32_t s, uint32_t d) const { return Op::Sat(v.lay, d, v.TableTerm(s)); }
@@ -446,8 +436,26 @@ struct Halved : RuleTraits {
   }
 };
 
+// The add and subtract rules by name.
+template <class L> using AddPlaneMod = SatPlaneMod<L, AddOp>;
+template <class L> using AddPlane = SatPlane<L, AddOp>;
+template <class L> using AddPlaneFull = SatPlaneFull<L, AddOp>;
+template <class L> using AddPlaneSixteen = SatPlaneSixteen<L, AddOp>;
+template <class L> using AddModHalved = HalvedMod<L, AddOp>;
+template <class L> using AddMod = SatMod<L, AddOp>;
+template <class L> using AddTable = SatTable<L, AddOp>;
+template <class L> using AddHalved = Halved<L, AddOp>;
+template <class L> using SubPlaneMod = SatPlaneMod<L, SubOp>;
+template <class L> using SubPlane = SatPlane<L, SubOp>;
+template <class L> using SubPlaneFull = SatPlaneFull<L, SubOp>;
+template <class L> using SubPlaneSixteen = SatPlaneSixteen<L, SubOp>;
+template <class L> using SubModHalved = HalvedMod<L, SubOp>;
+template <class L> using SubMod = SatMod<L, SubOp>;
+template <class L> using SubTable = SatTable<L, SubOp>;
+template <class L> using SubHalved = Halved<L, SubOp>;
+
 template <class L>
-struct Mul : RuleTraits {
+struct Mul : AnyLayoutTraits {
   static constexpr bool kKey = false;
   static constexpr bool kWide = kHasWide<L>;
   CallValues<L> v;
@@ -466,6 +474,7 @@ struct MulMod : RuleTraits {
 
 template <class L>
 struct Xor : RuleTraits {
+  static constexpr uint8_t kLayouts = layoutbit::kAll16;
   static constexpr bool kPairs = true;
   CallValues<L> v;
   uint32_t Full(uint32_t s, uint32_t d) const { return s ^ d; }
@@ -581,28 +590,24 @@ void WideLoop(const ImageBlit& b, const R& rule) {
 }
 #endif
 
-// Two 16-bit pixels a step: one single pixel first when the first row's
-// destination does not start on a 4-byte boundary (the same for every row),
-// then pairs, then one single pixel when one is left.
+// Two 16-bit pixels a step, where the first row's destination tells whether
+// a single pixel goes first (the same for every row).
 template <class L, class R>
 void PairLoop(const ImageBlit& b, const R& rule) {
   static_assert(L::kBytes == 2);
-  bool lead = (reinterpret_cast<uintptr_t>(b.dest) & 3u) != 0;
+  const bool lead = pixelpairs::LeadsWithOne(b.dest);
   for (int y = 0; y < b.height; ++y) {
     Rows r = RowsAt(b, y);
-    int x = 0;
-    if (lead) {
-      Store<uint16_t>(r.dest, rule.Full(Load<uint16_t>(r.source), Load<uint16_t>(r.back)));
-      x = 1;
-    }
-    for (; x + 1 < b.width; x += 2) {
-      size_t o = static_cast<size_t>(x) * 2;
-      Store<uint32_t>(r.dest + o, rule.Pair(Load<uint32_t>(r.source + o), Load<uint32_t>(r.back + o)));
-    }
-    if (x < b.width) {
-      size_t o = static_cast<size_t>(x) * 2;
-      Store<uint16_t>(r.dest + o, rule.Full(Load<uint16_t>(r.source + o), Load<uint16_t>(r.back + o)));
-    }
+    pixelpairs::WalkRow(
+        lead, b.width,
+        [&](int x) {
+          size_t o = static_cast<size_t>(x) * 2;
+          Store<uint16_t>(r.dest + o, rule.Full(Load<uint16_t>(r.source + o), Load<uint16_t>(r.back + o)));
+        },
+        [&](int x) {
+          size_t o = static_cast<size_t>(x) * 2;
+          Store<uint32_t>(r.dest + o, rule.Pair(Load<uint32_t>(r.source + o), Load<uint32_t>(r.back + o)));
+        });
   }
 }
 
@@ -635,104 +640,32 @@ void Run(const ImageBlit& b, const R& rule) {
   }
 }
 
+// The loop of rule R on layout L: the rule's values for the call, then the
+// rectangle.  The generic layout is read from the screen's pixel format.
 template <template <class> class R, class L>
-void RunRule(const L& lay, const ImageBlit& b) {
-  R<L> rule{{}, CallValues<L>(lay, b)};
-  Run<L>(b, rule);
-}
-
-template <template <class, class> class R, class Op, class L>
-void RunOpRule(const L& lay, const ImageBlit& b) {
-  R<L, Op> rule{{}, CallValues<L>(lay, b)};
-  Run<L>(b, rule);
-}
-
-// Every rule the table may name for a layout; the generic layout names only
-// the table, lane, multiply and XOR rules.
-template <class L>
-void RunAnyRule(const L& lay, ImageRule id, const ImageBlit& b) {
-  switch (id) {
-    case ImageRule::AlphaLane:
-      return RunRule<AlphaLane>(lay, b);
-    case ImageRule::AlphaTable:
-      if constexpr (std::is_same_v<L, Rgb888Layout>) {
-        if (b.blendParam == 128 && !b.singlePixelsOnly) {
-          AlphaTableHalf32 rule{{}, CallValues<L>(lay, b)};
-          return Run<L>(b, rule);
-        }
-      }
-      return RunRule<AlphaTable>(lay, b);
-    case ImageRule::AddLane:
-      return RunRule<AddLane>(lay, b);
-    case ImageRule::AddTable:
-      return RunOpRule<SatTable, AddOp>(lay, b);
-    case ImageRule::SubTable:
-      return RunOpRule<SatTable, SubOp>(lay, b);
-    case ImageRule::Mul:
-      return RunRule<Mul>(lay, b);
-    case ImageRule::Xor:
-      return RunRule<Xor>(lay, b);
-    default:
-      break;
-  }
-  if constexpr (!std::is_same_v<L, Generic16Layout>) {
-    switch (id) {
-      case ImageRule::NonePlaneMod:
-        return RunRule<NonePlaneMod>(lay, b);
-      case ImageRule::NonePlane:
-        return RunRule<NonePlane>(lay, b);
-      case ImageRule::NoneModSixteen:
-        return RunRule<NoneModSixteen>(lay, b);
-      case ImageRule::NoneMod:
-        return RunRule<NoneMod>(lay, b);
-      case ImageRule::AlphaPlaneMod:
-        return RunRule<AlphaPlaneMod>(lay, b);
-      case ImageRule::AlphaPlane:
-        return RunRule<AlphaPlane>(lay, b);
-      case ImageRule::AlphaPlaneHalf:
-        return RunRule<AlphaPlaneHalf>(lay, b);
-      case ImageRule::AlphaPlaneSixteen:
-        return RunRule<AlphaPlaneSixteen>(lay, b);
-      case ImageRule::AlphaModSixteen:
-        return RunRule<AlphaModSixteen>(lay, b);
-      case ImageRule::AlphaMod:
-        return RunRule<AlphaMod>(lay, b);
-      case ImageRule::AlphaSixteen:
-        return RunRule<AlphaSixteen>(lay, b);
-      case ImageRule::AddPlaneMod:
-        return RunOpRule<SatPlaneMod, AddOp>(lay, b);
-      case ImageRule::AddPlane:
-        return RunOpRule<SatPlane, AddOp>(lay, b);
-      case ImageRule::AddPlaneFull:
-        return RunOpRule<SatPlaneFull, AddOp>(lay, b);
-      case ImageRule::AddPlaneSixteen:
-        return RunOpRule<SatPlaneSixteen, AddOp>(lay, b);
-      case ImageRule::AddModHalved:
-        return RunOpRule<HalvedMod, AddOp>(lay, b);
-      case ImageRule::AddMod:
-        return RunOpRule<SatMod, AddOp>(lay, b);
-      case ImageRule::AddHalved:
-        return RunOpRule<Halved, AddOp>(lay, b);
-      case ImageRule::SubPlaneMod:
-        return RunOpRule<SatPlaneMod, SubOp>(lay, b);
-      case ImageRule::SubPlane:
-        return RunOpRule<SatPlane, SubOp>(lay, b);
-      case ImageRule::SubPlaneFull:
-        return RunOpRule<SatPlaneFull, SubOp>(lay, b);
-      case ImageRule::SubPlaneSixteen:
-        return RunOpRule<SatPlaneSixteen, SubOp>(lay, b);
-      case ImageRule::SubModHalved:
-        return RunOpRule<HalvedMod, SubOp>(lay, b);
-      case ImageRule::SubMod:
-        return RunOpRule<SatMod, SubOp>(lay, b);
-      case ImageRule::SubHalved:
-        return RunOpRule<Halved, SubOp>(lay, b);
-      case ImageRule::MulMod:
-        return RunRule<MulMod>(lay, b);
-      default:
-        break;
-    }
+void RunRule(const ImageBlit& b) {
+  if constexpr (std::is_same_v<L, Generic16Layout>) {
+    if (b.screenFormat == nullptr) return;
+    R<L> rule{{}, CallValues<L>(MakeGeneric16Layout(*b.screenFormat), b)};
+    Run<L>(b, rule);
+  } else {
+    R<L> rule{{}, CallValues<L>(L{}, b)};
+    Run<L>(b, rule);
   }
 }
+
+// Rule R's loops on every layout it has a form for.
+template <template <class> class R>
+constexpr kerneltable::LoopsByLayout<ImageLoop> kLoops = [] {
+  kerneltable::LoopsByLayout<ImageLoop> loops{};
+  auto put = [&]<class L>(L) {
+    if constexpr ((R<L>::kLayouts & LayoutBitOf(L::kLayout)) != 0) loops.Put(L::kLayout, &RunRule<R, L>);
+  };
+  put(Rgb565Layout{});
+  put(Rgb555Layout{});
+  put(Generic16Layout{});
+  put(Rgb888Layout{});
+  return loops;
+}();
 
 }  // namespace imagekernel

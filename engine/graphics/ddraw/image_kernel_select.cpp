@@ -1,53 +1,32 @@
-// The choice of the image blitter's kernel: one table of entries keyed by
+// The choice of the image blitter's kernel: one table of rows keyed by
 // layout, blend mode, alpha plane, modulation, the sixteen-level flag, the
 // byte-lane flag and the class of the blend parameter, walked in order; the
-// first entry that matches decides.  An entry may hand the draw to the
-// BlendNone entries with the same flags, draw nothing, or ask for the plain
-// copy.
+// first row that matches decides.  A row may draw with its rule's loops,
+// hand the draw to the BlendNone rows with the same flags, draw nothing, or
+// ask for the plain copy.  The loops of every rule and layout are
+// instantiated here.
 #include "engine/graphics/ddraw/image_kernels.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "engine/graphics/draw_screen_state.h"
+#include "engine/graphics/ddraw/image_kernel_loops.h"
+#include "engine/graphics/draw_state.h"
 
 namespace {
 
-enum Tri : uint8_t { Any, Yes, No };
-
+using namespace kerneltable;
 using namespace layoutbit;
+using namespace imagekernel;
 
-// Classes of the blend parameter p (several can hold at once).
-enum ParamBit : uint8_t {
-  kPAny = 0,
-  kPZero = 1,  // p = 0
-  kPLow = 2,   // p <= 14: nothing at sixteen levels
-  kPFull = 4,  // p = 255
-  kPHalf = 8,  // sixteen-level weight 8
-};
+#define NOTHING ImageOutcome::Nothing, nullptr, nullptr
+#define PLAIN ImageOutcome::PlainCopy, nullptr, nullptr
+#define AS_NONE ImageOutcome::AsNone, nullptr, nullptr
+#define RULE(r) ImageOutcome::Draw, &kLoops<r>, #r
 
-enum class Outcome : uint8_t { Rule, Nothing, PlainCopy, AsNone };
-
-struct Entry {
-  uint8_t layouts;
-  int mode;
-  Tri plane;
-  Tri mod;
-  Tri fast;
-  Tri mmx;
-  uint8_t params;  // classes that must all hold
-  Outcome outcome;
-  ImageRule rule;
-};
-
-constexpr ImageRule kNoRule = ImageRule::Xor;  // unused where the outcome is not Rule
-
-#define NOTHING Outcome::Nothing, kNoRule
-#define PLAIN Outcome::PlainCopy, kNoRule
-#define AS_NONE Outcome::AsNone, kNoRule
-#define RULE(r) Outcome::Rule, ImageRule::r
-
-constexpr Entry kEntries[] = {
+// Columns: layouts, mode, alpha plane, modulation, sixteen levels, byte
+// lanes, classes of p, outcome.
+constexpr ImageKernelRow kRows[] = {
     // BlendNone: reached with an alpha plane or a modulation.
     {kGen, BlendNone, Any, Any, Any, Any, kPAny, PLAIN},
     {kFixed, BlendNone, Yes, Yes, Any, Any, kPAny, RULE(NonePlaneMod)},
@@ -69,7 +48,7 @@ constexpr Entry kEntries[] = {
     {kFixed, BlendAlpha, Yes, No, No, Any, kPAny, RULE(AlphaPlane)},
     {kFixed, BlendAlpha, Yes, No, Yes, Any, kPFull, AS_NONE},
     {kFixed, BlendAlpha, Yes, No, Yes, Any, kPLow, NOTHING},
-    {kFixed, BlendAlpha, Yes, No, Yes, Any, kPHalf, RULE(AlphaPlaneHalf)},
+    {kFixed, BlendAlpha, Yes, No, Yes, Any, kPHalfLevel, RULE(AlphaPlaneHalf)},
     {kFixed, BlendAlpha, Yes, No, Yes, Any, kPAny, RULE(AlphaPlaneSixteen)},
     // Without.
     {kFixed, BlendAlpha, No, Any, Yes, Any, kPLow, NOTHING},
@@ -78,6 +57,7 @@ constexpr Entry kEntries[] = {
     {kFixed, BlendAlpha, No, Yes, No, Any, kPAny, RULE(AlphaMod)},
     {kFixed, BlendAlpha, No, No, Any, Any, kPFull, PLAIN},
     {kFixed, BlendAlpha, No, No, No, Yes, kPAny, RULE(AlphaLane)},
+    {k888, BlendAlpha, No, No, No, No, kPHalf, RULE(AlphaTableHalf)},
     {kFixed, BlendAlpha, No, No, No, No, kPAny, RULE(AlphaTable)},
     {kFixed, BlendAlpha, No, No, Yes, Any, kPAny, RULE(AlphaSixteen)},
 
@@ -131,60 +111,55 @@ constexpr Entry kEntries[] = {
 #undef AS_NONE
 #undef RULE
 
-bool Matches(Tri want, bool have) { return want == Any || (want == Yes) == have; }
+// Every row that draws has a loop for each of its layouts.
+static_assert(std::ranges::all_of(kRows, [](const ImageKernelRow& r) {
+  return r.outcome != ImageOutcome::Draw || r.loops->Covers(r.gate.layouts);
+}));
 
-uint8_t ParamClasses(int p) {
-  uint8_t c = 0;
-  if (p == 0) c |= kPZero;
-  if (p <= 14) c |= kPLow;
-  if (p == 255) c |= kPFull;
-  if (((p + 1) & 0x1F0) == 128) c |= kPHalf;
-  return c;
+using Key = KernelKey<kImageFlags>;
+
+Key KeyOf(ScreenLayout layout, int mode, const ImageBlit& b) {
+  Key k{};
+  k.layout = LayoutBitOf(layout);
+  k.mode = mode;
+  k.flags[kImagePlane] = b.alpha != nullptr;
+  k.flags[kImageModulate] = b.modulateColor != 0xFFFFFFFFu;
+  k.flags[kImageSixteen] = b.fastBlend != 0;
+  k.flags[kImageLane] = b.mmx != 0;
+  k.params = ParamClassesOf(std::clamp(b.blendParam, 0, 255));
+  return k;
 }
 
-const Entry* Find(uint8_t layout, int mode, const ImageBlit& b) {
-  bool plane = b.alpha != nullptr;
-  bool mod = b.modulateColor != 0xFFFFFFFFu;
-  uint8_t params = ParamClasses(std::clamp(b.blendParam, 0, 255));
-  for (const Entry& e : kEntries) {
-    if ((e.layouts & layout) == 0 || e.mode != mode) continue;
-    if (!Matches(e.plane, plane) || !Matches(e.mod, mod)) continue;
-    if (!Matches(e.fast, b.fastBlend != 0) || !Matches(e.mmx, b.mmx != 0)) continue;
-    if ((params & e.params) != e.params) continue;
-    return &e;
+struct Decision {
+  ImageKernelResult result;
+  const ImageKernelRow* row;
+};
+
+Decision Decide(const Key& key) {
+  const ImageKernelRow* row = key.layout != 0 ? FirstRow(kRows, key) : nullptr;
+  if (row != nullptr && row->outcome == ImageOutcome::AsNone) {
+    Key none = key;
+    none.mode = BlendNone;
+    row = FirstRow(kRows, none);
   }
-  return nullptr;
+  if (row == nullptr || row->outcome == ImageOutcome::Nothing) return {ImageKernelResult::Nothing, nullptr};
+  if (row->outcome == ImageOutcome::PlainCopy) return {ImageKernelResult::PlainCopy, nullptr};
+  return {ImageKernelResult::Drawn, row};
 }
 
 }  // namespace
 
+std::span<const ImageKernelRow> ImageKernelRows() { return kRows; }
+
 ImageChoice ChooseImageKernel(ScreenLayout layout, int blendMode, const ImageBlit& blit) {
-  uint8_t bit = LayoutBitOf(layout);
-  const Entry* e = bit != 0 ? Find(bit, blendMode, blit) : nullptr;
-  if (e != nullptr && e->outcome == Outcome::AsNone) e = Find(bit, BlendNone, blit);
-  if (e == nullptr || e->outcome == Outcome::Nothing) return {ImageChoiceKind::Nothing, kNoRule};
-  if (e->outcome == Outcome::PlainCopy) return {ImageChoiceKind::PlainCopy, kNoRule};
-  return {ImageChoiceKind::Rule, e->rule};
+  static LastChoice<Key, Decision> last;
+  const Decision& d = last.For(KeyOf(layout, blendMode, blit), Decide);
+  if (d.row == nullptr) return {d.result, nullptr, nullptr};
+  return {d.result, d.row->loops->For(layout), d.row->rule};
 }
 
 ImageKernelResult RunImageKernel(ScreenLayout layout, int blendMode, const ImageBlit& blit) {
   ImageChoice choice = ChooseImageKernel(layout, blendMode, blit);
-  if (choice.kind == ImageChoiceKind::Nothing) return ImageKernelResult::Nothing;
-  if (choice.kind == ImageChoiceKind::PlainCopy) return ImageKernelResult::PlainCopy;
-  if (blit.width <= 0 || blit.height <= 0) return ImageKernelResult::Drawn;
-  switch (layout) {
-    case ScreenLayout::Rgb565:
-      RunImageRule565(choice.rule, blit);
-      break;
-    case ScreenLayout::Rgb555:
-      RunImageRule555(choice.rule, blit);
-      break;
-    case ScreenLayout::Generic16:
-      RunImageRuleGeneric16(choice.rule, blit);
-      break;
-    default:
-      RunImageRule888(choice.rule, blit);
-      break;
-  }
-  return ImageKernelResult::Drawn;
+  if (choice.result == ImageKernelResult::Drawn && blit.width > 0 && blit.height > 0) choice.loop(blit);
+  return choice.result;
 }

@@ -2,13 +2,16 @@
 // an optional alpha plane and a background, the destination pixels of one
 // draw on a 16- or 32-bit screen under the blend mode, blend parameter,
 // modulation colour, sixteen-level flag and byte-lane flag.  The kernel is
-// chosen once per call from a table of entries; the loops test only the key,
-// the alpha byte and their counters.  Everything works on plain memory.
+// chosen once per call from a table of rows, each holding its rule's loops;
+// the loops test only the key, the alpha byte and their counters.
+// Everything works on plain memory.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "engine/graphics/pixel_format.h"
+#include "engine/graphics/pixel/kernel_table.h"
 #include "engine/graphics/pixel/pixel_layout.h"
 
 struct ImageBlit {
@@ -39,48 +42,35 @@ enum class ImageKernelResult {
   PlainCopy,  // the caller copies the texels plainly instead
 };
 
-// The kernels, one per rule; the selection table names them.
-enum class ImageRule {
-  NonePlaneMod,
-  NonePlane,
-  NoneModSixteen,
-  NoneMod,
-  AlphaPlaneMod,
-  AlphaPlane,
-  AlphaPlaneHalf,
-  AlphaPlaneSixteen,
-  AlphaModSixteen,
-  AlphaMod,
-  AlphaLane,
-  AlphaTable,
-  AlphaSixteen,
-  AddPlaneMod,
-  AddPlane,
-  AddPlaneFull,
-  AddPlaneSixteen,
-  AddModHalved,
-  AddMod,
-  AddLane,
-  AddTable,
-  AddHalved,
-  SubPlaneMod,
-  SubPlane,
-  SubPlaneFull,
-  SubPlaneSixteen,
-  SubModHalved,
-  SubMod,
-  SubTable,
-  SubHalved,
-  Mul,
-  MulMod,
-  Xor,
+// The loop of one rule on one layout: the whole rectangle of `blit`.
+using ImageLoop = void (*)(const ImageBlit& blit);
+
+enum class ImageOutcome : uint8_t {
+  Draw,       // the row's loops
+  Nothing,
+  PlainCopy,
+  AsNone,     // as the BlendNone rows with the same flags
 };
 
-enum class ImageChoiceKind { Rule, Nothing, PlainCopy };
+// The flags of an image kernel row, in the order of its gate.
+enum ImageFlag { kImagePlane, kImageModulate, kImageSixteen, kImageLane, kImageFlags };
+
+// A row of the image kernel table: the gate, what it decides, and for Draw
+// the rule's name and its loops by layout.
+struct ImageKernelRow {
+  kerneltable::KernelGate<kImageFlags> gate;
+  ImageOutcome outcome;
+  const kerneltable::LoopsByLayout<ImageLoop>* loops;
+  const char* rule;
+};
+
+// The table, in the order it is walked.
+std::span<const ImageKernelRow> ImageKernelRows();
 
 struct ImageChoice {
-  ImageChoiceKind kind;
-  ImageRule rule;  // for kind Rule
+  ImageKernelResult result;  // Drawn: `loop` draws
+  ImageLoop loop;
+  const char* rule;  // the row's rule, for Drawn
 };
 
 // The choice for a call: layout, blend mode and the flags of `blit`.
@@ -89,9 +79,3 @@ ImageChoice ChooseImageKernel(ScreenLayout layout, int blendMode, const ImageBli
 // Chooses and runs the kernel.  Layouts other than the 16- and 32-bit ones
 // draw nothing.
 ImageKernelResult RunImageKernel(ScreenLayout layout, int blendMode, const ImageBlit& blit);
-
-// The loops of one rule, by layout family (image_kernels_16.cpp, _32.cpp).
-void RunImageRule565(ImageRule rule, const ImageBlit& blit);
-void RunImageRule555(ImageRule rule, const ImageBlit& blit);
-void RunImageRuleGeneric16(ImageRule rule, const ImageBlit& blit);
-void RunImageRule888(ImageRule rule, const ImageBlit& blit);

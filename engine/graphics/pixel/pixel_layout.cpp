@@ -29,16 +29,19 @@ ScreenLayout ClassifyScreenLayout(int bits, const PixelFormat& format) {
     case 32:
       return ScreenLayout::Rgb888;
     case 16:
-      if (format.redMask == 0xF800 && format.greenMask == 0x07E0 && format.blueMask == 0x001F) {
-        return ScreenLayout::Rgb565;
-      }
-      if (format.redMask == 0x7C00 && format.greenMask == 0x03E0 && format.blueMask == 0x001F) {
-        return ScreenLayout::Rgb555;
-      }
-      return ScreenLayout::Generic16;
+      return Classify16BitLayout(format.redMask, format.greenMask, format.blueMask);
     default:
       return ScreenLayout::Unsupported;
   }
+}
+
+ScreenLayout Classify16BitLayout(uint32_t redMask, uint32_t greenMask, uint32_t blueMask) {
+  auto is = [&](const auto& lay) {
+    return redMask == lay.red.mask && greenMask == lay.green.mask && blueMask == lay.blue.mask;
+  };
+  if (is(Rgb565Layout{})) return ScreenLayout::Rgb565;
+  if (is(Rgb555Layout{})) return ScreenLayout::Rgb555;
+  return ScreenLayout::Generic16;
 }
 
 Generic16Layout MakeGeneric16Layout(const PixelFormat& format) {

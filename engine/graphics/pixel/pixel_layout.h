@@ -49,6 +49,8 @@ constexpr uint8_t LayoutBitOf(ScreenLayout layout) {
 // The layout of a screen of `bits` bits per pixel; on 16 bits the red, green
 // and blue masks are compared exactly.
 ScreenLayout ClassifyScreenLayout(int bits, const PixelFormat& format);
+// The layout of 16-bit pixels with these channel masks.
+ScreenLayout Classify16BitLayout(uint32_t redMask, uint32_t greenMask, uint32_t blueMask);
 
 struct ChannelField {
   uint32_t mask;
@@ -63,6 +65,7 @@ struct ChannelField {
 struct Rgb565Layout {
   using Pixel = uint16_t;
   static constexpr int kBytes = 2;
+  static constexpr ScreenLayout kLayout = ScreenLayout::Rgb565;
   static constexpr ChannelField red{0xF800, 11, 5, 31};
   static constexpr ChannelField green{0x07E0, 5, 6, 63};
   static constexpr ChannelField blue{0x001F, 0, 5, 31};
@@ -91,6 +94,7 @@ struct Rgb565Layout {
 struct Rgb555Layout {
   using Pixel = uint16_t;
   static constexpr int kBytes = 2;
+  static constexpr ScreenLayout kLayout = ScreenLayout::Rgb555;
   static constexpr ChannelField red{0x7C00, 10, 5, 31};
   static constexpr ChannelField green{0x03E0, 5, 5, 31};
   static constexpr ChannelField blue{0x001F, 0, 5, 31};
@@ -112,6 +116,7 @@ struct Rgb555Layout {
 struct Rgb888Layout {
   using Pixel = uint32_t;
   static constexpr int kBytes = 4;
+  static constexpr ScreenLayout kLayout = ScreenLayout::Rgb888;
   static constexpr ChannelField red{0xFF0000, 16, 8, 255};
   static constexpr ChannelField green{0x00FF00, 8, 8, 255};
   static constexpr ChannelField blue{0x0000FF, 0, 8, 255};
@@ -135,6 +140,7 @@ struct Rgb888Layout {
 struct Generic16Layout {
   using Pixel = uint16_t;
   static constexpr int kBytes = 2;
+  static constexpr ScreenLayout kLayout = ScreenLayout::Generic16;
   ChannelField red;
   ChannelField green;
   ChannelField blue;
@@ -191,3 +197,10 @@ constexpr ShiftSumMasks MakeChannelShiftSumMasks(const L& lay, int kRed, int kGr
 
 // A 16-bit constant repeated in both halves of a 32-bit word.
 constexpr uint32_t Doubled(uint32_t v) { return (v & 0xFFFFu) * 0x10001u; }
+
+// Shift-sum masks doubled for two 16-bit pixels held in one word.
+constexpr ShiftSumMasks DoubledMasks(const ShiftSumMasks& s) {
+  ShiftSumMasks d{};
+  for (int j = 0; j < 5; ++j) d.m[j] = Doubled(s.m[j]);
+  return d;
+}

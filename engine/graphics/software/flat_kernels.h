@@ -1,14 +1,16 @@
 // The flat-colour kernels of the software shape operations: the value that
 // one colour gives a destination pixel under the blend mode, blend parameter
 // and sixteen-level flag, by screen layout.  The kernel is chosen once per
-// call from a table of entries; what depends only on the colour and the
-// parameter is computed then, and the chosen span function writes a run of
-// pixels.  Everything works on plain memory.
+// call from a table of rows, each holding its rule's spans; what depends only
+// on the colour and the parameter is computed then, and the chosen span
+// function writes a run of pixels.  Everything works on plain memory.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "engine/graphics/pixel_format.h"
+#include "engine/graphics/pixel/kernel_table.h"
 #include "engine/graphics/pixel/pixel_layout.h"
 #include "engine/graphics/pixel/pixel_rules.h"
 
@@ -18,31 +20,12 @@
 // rules everywhere).
 enum class FlatRuleSet { Circle, Shapes, SinglePixel };
 
-enum class FlatRule {
-  Nothing,
-  Index,           // 8-bit: the colour's low byte
-  Copy,            // the colour itself
-  TableAlpha,      // T[255 - p][d] + T[p][c]
-  SixteenAlpha,    // F(c, k) + F(d, 16 - k)
-  ExactAlpha,      // (d * (255 - p) + c * p) >> 8
-  AddTable,        // packed add of the table source term
-  AddSixteen,      // packed add of F(c, k)
-  AddSixteenOwnLow,  // the same, OR-ing only the destination's lowest bits of green and red
-  SubTable,
-  SubSixteen,
-  HalvedAdd,  // halved packed add of F(c, k) (16-bit)
-  HalvedSub,
-  ExactAdd,
-  ExactSub,
-  Mul,
-};
-
 struct FlatBlend;
 using FlatSpanFn = void (*)(const FlatBlend& blend, uint8_t* dest, const uint8_t* read, int count);
 
 struct FlatBlend {
-  FlatRule rule;
-  FlatSpanFn span;  // null when nothing is drawn
+  const char* rule;  // the chosen rule's name ("Nothing" when nothing is drawn)
+  FlatSpanFn span;   // null when nothing is drawn
   uint32_t color;   // the scaled colour
   uint32_t source;  // the colour's per-call term: table term, F(c, k) or F(c, s)
   uint32_t p;
@@ -51,10 +34,34 @@ struct FlatBlend {
   Generic16Layout generic;
 };
 
+// A rule on one layout: the span, and what the rule computes once per call
+// from the colour and the parameter (null: nothing).
+struct FlatLoop {
+  FlatSpanFn span;
+  void (*prepare)(FlatBlend* blend, const int32_t* multiplyTable);
+};
+
+// A row of the flat-colour table: the rule sets it serves (bits 1, 2 and 4
+// for Circle, Shapes and SinglePixel), the gate (one flag: sixteen levels),
+// the rule's name and its loops by layout.
+struct FlatKernelRow {
+  uint8_t sets;
+  kerneltable::KernelGate<1> gate;
+  const kerneltable::LoopsByLayout<FlatLoop>* loops;
+  const char* rule;
+};
+
+// The table, in the order it is walked.
+std::span<const FlatKernelRow> FlatKernelRows();
+
 // The kernel of one call.  `format` is the screen's (read for the generic
 // layout); `multiplyTable` is 256 x 256.
 FlatBlend ChooseFlatBlend(FlatRuleSet set, ScreenLayout layout, const PixelFormat& format, int blendMode,
                           int blendParam, int fastBlend, uint32_t color, const int32_t* multiplyTable);
+
+// The kernel of one call with the loop of a given rule.
+FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, ScreenLayout layout, const PixelFormat& format,
+                           int blendParam, uint32_t color, const int32_t* multiplyTable);
 
 // Applies the kernel to `count` pixels in a row: each old value is read at
 // `read`, each result written at `dest`.

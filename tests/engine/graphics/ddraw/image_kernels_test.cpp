@@ -1,16 +1,19 @@
 // The image blitter's kernels on plain memory: the kernel each combination of
 // layout, mode, alpha plane, modulation, sixteen-level and byte-lane flags
 // and blend parameter takes; the worked values of the 32- and 16-bit kernels;
-// and every optimised loop (pixel pairs, wide loops) against the single-pixel
-// loop of its rule on random pixels.
+// and every optimised loop (pixel pairs, wide loops) of every row of the
+// table against the single-pixel loop of its rule on random pixels.
 #include "engine/graphics/ddraw/image_kernels.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "engine/graphics/draw_screen_state.h"
+#include "engine/graphics/draw_state.h"
 #include "support/pixel_rule_support.h"
 
 namespace {
@@ -55,84 +58,96 @@ struct ChoiceCase {
   ScreenLayout layout;
   int mode;
   Flags flags;
-  ImageChoiceKind kind;
-  ImageRule rule;
+  const char* want;  // the rule, "nothing" or "plain copy"
 };
 
+std::string Described(const ImageChoice& c) {
+  switch (c.result) {
+    case ImageKernelResult::Nothing:
+      return "nothing";
+    case ImageKernelResult::PlainCopy:
+      return "plain copy";
+    default:
+      return c.rule;
+  }
+}
+
 TEST(ImageKernels, ChoiceFollowsModeFlagsAndParameter) {
-  using K = ImageChoiceKind;
-  using R = ImageRule;
+  const char* nothing = "nothing";
+  const char* plain = "plain copy";
   const ScreenLayout k32 = ScreenLayout::Rgb888, k565 = ScreenLayout::Rgb565, kGen = ScreenLayout::Generic16;
   const uint32_t mod = 0x00FF8040;
   const ChoiceCase cases[] = {
       // BlendNone.
-      {k32, BlendNone, {.plane = true, .mod = mod}, K::Rule, R::NonePlaneMod},
-      {k32, BlendNone, {.plane = true}, K::Rule, R::NonePlane},
-      {k565, BlendNone, {.mod = mod, .fast = 1}, K::Rule, R::NoneModSixteen},
-      {k565, BlendNone, {.mod = mod}, K::Rule, R::NoneMod},
-      {kGen, BlendNone, {.plane = true, .mod = mod}, K::PlainCopy, R::Xor},
+      {k32, BlendNone, {.plane = true, .mod = mod}, "NonePlaneMod"},
+      {k32, BlendNone, {.plane = true}, "NonePlane"},
+      {k565, BlendNone, {.mod = mod, .fast = 1}, "NoneModSixteen"},
+      {k565, BlendNone, {.mod = mod}, "NoneMod"},
+      {kGen, BlendNone, {.plane = true, .mod = mod}, plain},
       // BlendAlpha with an alpha plane.
-      {k32, BlendAlpha, {.plane = true, .p = 0}, K::Nothing, R::Xor},
-      {k32, BlendAlpha, {.plane = true, .p = 255}, K::Rule, R::NonePlane},
-      {k32, BlendAlpha, {.plane = true, .mod = mod, .fast = 1, .p = 255}, K::Rule, R::AlphaPlaneMod},
-      {k32, BlendAlpha, {.plane = true}, K::Rule, R::AlphaPlane},
-      {k32, BlendAlpha, {.plane = true, .fast = 1, .p = 255}, K::Rule, R::NonePlane},
-      {k32, BlendAlpha, {.plane = true, .fast = 1, .p = 14}, K::Nothing, R::Xor},
-      {k32, BlendAlpha, {.plane = true, .fast = 1, .p = 127}, K::Rule, R::AlphaPlaneHalf},
-      {k32, BlendAlpha, {.plane = true, .fast = 1, .p = 143}, K::Rule, R::AlphaPlaneSixteen},
+      {k32, BlendAlpha, {.plane = true, .p = 0}, nothing},
+      {k32, BlendAlpha, {.plane = true, .p = 255}, "NonePlane"},
+      {k32, BlendAlpha, {.plane = true, .mod = mod, .fast = 1, .p = 255}, "AlphaPlaneMod"},
+      {k32, BlendAlpha, {.plane = true}, "AlphaPlane"},
+      {k32, BlendAlpha, {.plane = true, .fast = 1, .p = 255}, "NonePlane"},
+      {k32, BlendAlpha, {.plane = true, .fast = 1, .p = 14}, nothing},
+      {k32, BlendAlpha, {.plane = true, .fast = 1, .p = 127}, "AlphaPlaneHalf"},
+      {k32, BlendAlpha, {.plane = true, .fast = 1, .p = 143}, "AlphaPlaneSixteen"},
       // BlendAlpha without.
-      {k32, BlendAlpha, {.fast = 1, .p = 14}, K::Nothing, R::Xor},
-      {k32, BlendAlpha, {.mod = mod, .p = 255}, K::Rule, R::NoneMod},
-      {k32, BlendAlpha, {.mod = mod, .fast = 1, .p = 255}, K::Rule, R::NoneModSixteen},
-      {k32, BlendAlpha, {.mod = mod, .fast = 1}, K::Rule, R::AlphaModSixteen},
-      {k32, BlendAlpha, {.mod = mod}, K::Rule, R::AlphaMod},
-      {k32, BlendAlpha, {.p = 255}, K::PlainCopy, R::Xor},
-      {k32, BlendAlpha, {.fast = 1, .p = 255}, K::PlainCopy, R::Xor},
-      {k32, BlendAlpha, {.mmx = 1}, K::Rule, R::AlphaLane},
-      {k32, BlendAlpha, {}, K::Rule, R::AlphaTable},
-      {k565, BlendAlpha, {.fast = 1, .mmx = 1}, K::Rule, R::AlphaSixteen},
+      {k32, BlendAlpha, {.fast = 1, .p = 14}, nothing},
+      {k32, BlendAlpha, {.mod = mod, .p = 255}, "NoneMod"},
+      {k32, BlendAlpha, {.mod = mod, .fast = 1, .p = 255}, "NoneModSixteen"},
+      {k32, BlendAlpha, {.mod = mod, .fast = 1}, "AlphaModSixteen"},
+      {k32, BlendAlpha, {.mod = mod}, "AlphaMod"},
+      {k32, BlendAlpha, {.p = 255}, plain},
+      {k32, BlendAlpha, {.fast = 1, .p = 255}, plain},
+      {k32, BlendAlpha, {.mmx = 1}, "AlphaLane"},
+      {k32, BlendAlpha, {.p = 100}, "AlphaTable"},
+      {k32, BlendAlpha, {}, "AlphaTableHalf"},  // p = 128
+      {k565, BlendAlpha, {}, "AlphaTable"},
+      {k565, BlendAlpha, {.fast = 1, .mmx = 1}, "AlphaSixteen"},
       // The generic layout ignores plane and modulation.
-      {kGen, BlendAlpha, {.plane = true, .mod = mod, .p = 1}, K::Rule, R::AlphaTable},
-      {kGen, BlendAlpha, {.plane = true, .fast = 1, .p = 255}, K::PlainCopy, R::Xor},
-      {kGen, BlendAlpha, {.fast = 1, .p = 14}, K::Nothing, R::Xor},
-      {kGen, BlendAlpha, {.mmx = 1}, K::Rule, R::AlphaLane},
+      {kGen, BlendAlpha, {.plane = true, .mod = mod, .p = 1}, "AlphaTable"},
+      {kGen, BlendAlpha, {.plane = true, .fast = 1, .p = 255}, plain},
+      {kGen, BlendAlpha, {.fast = 1, .p = 14}, nothing},
+      {kGen, BlendAlpha, {.mmx = 1}, "AlphaLane"},
       // BlendAdd and BlendSub.
-      {k32, BlendAdd, {.plane = true, .fast = 1, .p = 0}, K::Nothing, R::Xor},
-      {k32, BlendAdd, {.plane = true, .mod = mod, .fast = 1, .p = 3}, K::Rule, R::AddPlaneMod},
-      {k32, BlendAdd, {.plane = true}, K::Rule, R::AddPlane},
-      {k32, BlendAdd, {.plane = true, .fast = 1, .p = 14}, K::Nothing, R::Xor},
-      {k32, BlendAdd, {.plane = true, .fast = 1, .p = 255}, K::Rule, R::AddPlaneFull},
-      {k32, BlendAdd, {.plane = true, .fast = 1}, K::Rule, R::AddPlaneSixteen},
-      {k32, BlendAdd, {.p = 0}, K::Nothing, R::Xor},
-      {k32, BlendAdd, {.mod = mod, .fast = 1, .p = 255}, K::Rule, R::AddModHalved},
-      {k32, BlendAdd, {.mod = mod, .mmx = 1}, K::Rule, R::AddMod},
-      {k32, BlendAdd, {.mmx = 1}, K::Rule, R::AddLane},
-      {k32, BlendAdd, {.p = 255}, K::Rule, R::AddTable},
-      {k565, BlendAdd, {.fast = 1, .p = 255}, K::Rule, R::AddHalved},
-      {kGen, BlendAdd, {.plane = true, .mod = mod, .fast = 1}, K::Rule, R::AddTable},
-      {kGen, BlendAdd, {.mmx = 1}, K::Rule, R::AddLane},
-      {k32, BlendSub, {.mmx = 1}, K::Rule, R::SubTable},
-      {k32, BlendSub, {.plane = true, .fast = 1, .p = 255}, K::Rule, R::SubPlaneFull},
-      {k565, BlendSub, {.mod = mod, .fast = 1}, K::Rule, R::SubModHalved},
-      {kGen, BlendSub, {.fast = 1, .p = 14}, K::Nothing, R::Xor},
+      {k32, BlendAdd, {.plane = true, .fast = 1, .p = 0}, nothing},
+      {k32, BlendAdd, {.plane = true, .mod = mod, .fast = 1, .p = 3}, "AddPlaneMod"},
+      {k32, BlendAdd, {.plane = true}, "AddPlane"},
+      {k32, BlendAdd, {.plane = true, .fast = 1, .p = 14}, nothing},
+      {k32, BlendAdd, {.plane = true, .fast = 1, .p = 255}, "AddPlaneFull"},
+      {k32, BlendAdd, {.plane = true, .fast = 1}, "AddPlaneSixteen"},
+      {k32, BlendAdd, {.p = 0}, nothing},
+      {k32, BlendAdd, {.mod = mod, .fast = 1, .p = 255}, "AddModHalved"},
+      {k32, BlendAdd, {.mod = mod, .mmx = 1}, "AddMod"},
+      {k32, BlendAdd, {.mmx = 1}, "AddLane"},
+      {k32, BlendAdd, {.p = 255}, "AddTable"},
+      {k565, BlendAdd, {.fast = 1, .p = 255}, "AddHalved"},
+      {kGen, BlendAdd, {.plane = true, .mod = mod, .fast = 1}, "AddTable"},
+      {kGen, BlendAdd, {.mmx = 1}, "AddLane"},
+      {k32, BlendSub, {.mmx = 1}, "SubTable"},
+      {k32, BlendSub, {.plane = true, .fast = 1, .p = 255}, "SubPlaneFull"},
+      {k565, BlendSub, {.mod = mod, .fast = 1}, "SubModHalved"},
+      {kGen, BlendSub, {.fast = 1, .p = 14}, nothing},
       // BlendMul, BlendXor and the modes that draw nothing.
-      {k32, BlendMul, {.plane = true, .mod = mod, .p = 0}, K::Rule, R::MulMod},
-      {kGen, BlendMul, {.mod = mod}, K::Rule, R::Mul},
-      {k565, BlendXor, {.plane = true}, K::Rule, R::Xor},
-      {k32, BlendXor, {}, K::Nothing, R::Xor},
-      {k565, BlendAddPass, {}, K::Nothing, R::Xor},
-      {k565, 6, {}, K::Nothing, R::Xor},
-      {k565, BlendTextureAlpha, {}, K::Nothing, R::Xor},
-      {ScreenLayout::Unsupported, BlendAlpha, {}, K::Nothing, R::Xor},
+      {k32, BlendMul, {.plane = true, .mod = mod, .p = 0}, "MulMod"},
+      {kGen, BlendMul, {.mod = mod}, "Mul"},
+      {k565, BlendXor, {.plane = true}, "Xor"},
+      {k32, BlendXor, {}, nothing},
+      {k565, BlendAddPass, {}, nothing},
+      {k565, 6, {}, nothing},
+      {k565, BlendTextureAlpha, {}, nothing},
+      {ScreenLayout::Unsupported, BlendAlpha, {}, nothing},
   };
-  int n = 0;
-  for (const ChoiceCase& c : cases) {
-    ImageChoice got = ChooseImageKernel(c.layout, c.mode, BlitOf(c.flags));
-    EXPECT_EQ(got.kind, c.kind) << "case " << n;
-    if (c.kind == K::Rule) {
-      EXPECT_EQ(got.rule, c.rule) << "case " << n;
+  // Each case twice in a row: the remembered choice answers the second.
+  for (int n = 0; n < static_cast<int>(std::size(cases)); ++n) {
+    const ChoiceCase& c = cases[n];
+    for (int again = 0; again < 2; ++again) {
+      ImageChoice got = ChooseImageKernel(c.layout, c.mode, BlitOf(c.flags));
+      EXPECT_EQ(Described(got), c.want) << "case " << n;
+      EXPECT_EQ(got.loop != nullptr, got.result == ImageKernelResult::Drawn) << "case " << n;
     }
-    ++n;
   }
 }
 
@@ -248,35 +263,19 @@ TEST(ImageKernels, ZeroAlphaAndKeyedTexels) {
 // ---------------------------------------------------------------------------
 // Every loop against the single-pixel loop of its rule.
 
-void RunRule(ScreenLayout layout, ImageRule rule, const ImageBlit& b) {
-  switch (layout) {
-    case ScreenLayout::Rgb565:
-      return RunImageRule565(rule, b);
-    case ScreenLayout::Rgb555:
-      return RunImageRule555(rule, b);
-    case ScreenLayout::Generic16:
-      return RunImageRuleGeneric16(rule, b);
-    default:
-      return RunImageRule888(rule, b);
-  }
-}
-
 TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
   PixelSource src(31);
-  const ImageRule genericRules[] = {ImageRule::AlphaLane, ImageRule::AlphaTable, ImageRule::AddLane,
-                                    ImageRule::AddTable,  ImageRule::SubTable,   ImageRule::Mul,
-                                    ImageRule::Xor};
-  for (ScreenLayout layout :
-       {ScreenLayout::Rgb565, ScreenLayout::Rgb555, ScreenLayout::Generic16, ScreenLayout::Rgb888}) {
-    int bytes = layout == ScreenLayout::Rgb888 ? 4 : 2;
-    int bits = bytes * 8;
-    std::vector<ImageRule> rules;
-    if (layout == ScreenLayout::Generic16) {
-      rules.assign(std::begin(genericRules), std::end(genericRules));
-    } else {
-      for (int r = 0; r <= static_cast<int>(ImageRule::Xor); ++r) rules.push_back(static_cast<ImageRule>(r));
-    }
-    for (ImageRule rule : rules) {
+  // Every rule of the table on every layout it is chosen for, once.
+  std::set<std::pair<const void*, ScreenLayout>> done;
+  for (const ImageKernelRow& row : ImageKernelRows()) {
+    if (row.outcome != ImageOutcome::Draw) continue;
+    for (ScreenLayout layout :
+         {ScreenLayout::Rgb565, ScreenLayout::Rgb555, ScreenLayout::Generic16, ScreenLayout::Rgb888}) {
+      ImageLoop loop = row.loops->For(layout);
+      if ((row.gate.layouts & LayoutBitOf(layout)) == 0 || !done.insert({row.loops, layout}).second) continue;
+      ASSERT_NE(loop, nullptr) << row.rule;
+      int bytes = layout == ScreenLayout::Rgb888 ? 4 : 2;
+      int bits = bytes * 8;
       for (int trial = 0; trial < 150; ++trial) {
         const int w = 1 + static_cast<int>(src.Below(23)), h = 1 + static_cast<int>(src.Below(3));
         const int pitch = 26 * bytes + 4, offset = static_cast<int>(src.Below(3)) * bytes;
@@ -306,7 +305,7 @@ TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
         b.height = h;
         b.transparent = static_cast<int>(src.Below(2));
         b.key = key;
-        b.blendParam = src.Below(4) == 0 ? 128 : static_cast<int>(src.Below(256));
+        b.blendParam = src.ParamIn(row.gate.params);
         b.modulateColor = src.Below(3) == 0 ? 0xFFFFFFFFu : src.Next(24);
         b.multiplyTable = MultiplyTable().data();
         b.screenFormat = &k444;
@@ -315,14 +314,17 @@ TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
         ImageBlit fb = b;
         fb.dest = fast.data() + offset;
         if (inPlace) fb.back = fb.dest;
-        RunRule(layout, rule, fb);
+        loop(fb);
         b.singlePixelsOnly = 1;
-        RunRule(layout, rule, b);
-        ASSERT_EQ(fast, dest) << "layout " << static_cast<int>(layout) << " rule " << static_cast<int>(rule)
-                              << " w " << w << " offset " << offset << " keyed " << b.transparent;
+        loop(b);
+        ASSERT_EQ(fast, dest) << "layout " << static_cast<int>(layout) << " rule " << row.rule << " w " << w
+                              << " offset " << offset << " keyed " << b.transparent << " p " << b.blendParam;
       }
     }
   }
+  // 33 rules on each fixed layout (XOR on 16 bits only, the halving table mix
+  // on 32 bits only), 7 on the generic one.
+  EXPECT_EQ(done.size(), 3u * 33 + 7);
 }
 
 }  // namespace

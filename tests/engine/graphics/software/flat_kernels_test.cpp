@@ -1,14 +1,17 @@
 // The flat-colour kernels: which rule each rule set takes per layout, mode,
 // parameter and sixteen-level flag; the worked values of the shapes' pixel
-// rules; and the pixel-pair loops against single pixels.
+// rules; and every span of the table against single pixels.
 #include "engine/graphics/software/flat_kernels.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <utility>
+#include <string>
 #include <vector>
 
-#include "engine/graphics/draw_screen_state.h"
+#include "engine/graphics/draw_state.h"
 #include "support/pixel_rule_support.h"
 
 namespace {
@@ -45,11 +48,15 @@ struct ChoiceCase {
   int mode;
   int p;
   int fast;
-  FlatRule rule;
+  std::string rule;
 };
 
 TEST(FlatKernels, RuleChoiceFollowsGatesAndRuleSets) {
-  using enum FlatRule;
+  const std::string Index = "Index", Nothing = "Nothing", Copy = "Copy", TableAlpha = "TableAlpha",
+                    SixteenAlpha = "SixteenAlpha", ExactAlpha = "ExactAlpha", AddSixteenOwnLow = "AddSixteenOwnLow",
+                    AddTable = "AddTable", SubSixteen = "SubSixteen", SubTable = "SubTable", AddSixteen = "AddSixteen",
+                    HalvedAdd = "HalvedAdd", HalvedSub = "HalvedSub", ExactSub = "ExactSub", ExactAdd = "ExactAdd",
+                    Mul = "Mul";
   const FlatRuleSet C = FlatRuleSet::Circle, S = FlatRuleSet::Shapes, P = FlatRuleSet::SinglePixel;
   const ScreenLayout k565 = ScreenLayout::Rgb565, k555 = ScreenLayout::Rgb555, k888 = ScreenLayout::Rgb888,
                      kGen = ScreenLayout::Generic16;
@@ -89,11 +96,14 @@ TEST(FlatKernels, RuleChoiceFollowsGatesAndRuleSets) {
       {S, k888, BlendXor, 100, 0, Nothing},
       {C, k888, 6, 100, 0, Nothing},
   };
+  // Each case twice in a row: the remembered choice answers the second.
   for (const ChoiceCase& c : cases) {
-    FlatBlend b = Choose(c.set, c.layout, c.mode, c.p, c.fast, 0, k444Format);
-    EXPECT_EQ(b.rule, c.rule) << "set " << static_cast<int>(c.set) << " layout " << static_cast<int>(c.layout)
-                              << " mode " << c.mode << " p " << c.p << " fast " << c.fast;
-    EXPECT_EQ(b.span == nullptr, c.rule == Nothing);
+    for (int again = 0; again < 2; ++again) {
+      FlatBlend b = Choose(c.set, c.layout, c.mode, c.p, c.fast, 0, k444Format);
+      EXPECT_EQ(b.rule, c.rule) << "set " << static_cast<int>(c.set) << " layout " << static_cast<int>(c.layout)
+                                << " mode " << c.mode << " p " << c.p << " fast " << c.fast;
+      EXPECT_EQ(b.span == nullptr, c.rule == Nothing);
+    }
   }
 }
 
@@ -132,36 +142,38 @@ TEST(FlatKernels, WorkedValues) {
   EXPECT_EQ(Draw(Choose(P, ScreenLayout::Index8, BlendSub, 255, 0, 0x1A7), 0x00, 1), 0xA7u);
 }
 
-// Spans that write pixel pairs give, pixel for pixel, what single pixels give,
-// whatever the alignment of the row and the length of the span.
-TEST(FlatKernels, PairSpansEqualSinglePixels) {
+// Every span of every row of the table, over a run of pixels, gives pixel for
+// pixel what the span gives one pixel at a time, whatever the alignment of
+// the row and the length of the run.
+TEST(FlatKernels, EverySpanEqualsSinglePixels) {
   testsupport::PixelSource src(29);
-  struct Case {
-    FlatRuleSet set;
-    ScreenLayout layout;
-    int mode;
-  };
-  const Case cases[] = {
-      {FlatRuleSet::Circle, ScreenLayout::Rgb565, BlendAlpha}, {FlatRuleSet::Circle, ScreenLayout::Rgb555, BlendAlpha},
-      {FlatRuleSet::Shapes, ScreenLayout::Rgb565, BlendAdd},   {FlatRuleSet::Shapes, ScreenLayout::Rgb555, BlendAdd},
-      {FlatRuleSet::Shapes, ScreenLayout::Rgb565, BlendSub},   {FlatRuleSet::Shapes, ScreenLayout::Rgb555, BlendSub},
-  };
-  for (const Case& c : cases) {
-    for (int trial = 0; trial < 300; ++trial) {
-      int p = 15 + static_cast<int>(src.Below(241));
-      FlatBlend b = Choose(c.set, c.layout, c.mode, p, 1, src.Next(16));
-      int offset = static_cast<int>(src.Below(2)), count = 1 + static_cast<int>(src.Below(9));
-      alignas(4) uint8_t row[40], want[40];
-      for (int i = 0; i < 40; i += 2) {
-        uint32_t v = src.Next(16);
-        std::memcpy(row + i, &v, 2);
+  std::set<std::pair<const void*, ScreenLayout>> done;
+  for (const FlatKernelRow& row : FlatKernelRows()) {
+    for (ScreenLayout layout : {ScreenLayout::Index8, ScreenLayout::Rgb565, ScreenLayout::Rgb555,
+                                ScreenLayout::Generic16, ScreenLayout::Rgb888}) {
+      FlatLoop loop = row.loops->For(layout);
+      if ((row.gate.layouts & LayoutBitOf(layout)) == 0 || loop.span == nullptr) continue;
+      if (!done.insert({row.loops, layout}).second) continue;
+      const int bytes = layout == ScreenLayout::Rgb888 ? 4 : layout == ScreenLayout::Index8 ? 1 : 2;
+      for (int trial = 0; trial < 100; ++trial) {
+        int p = src.ParamIn(row.gate.params);
+        FlatBlend b = PrepareFlatBlend(loop, row.rule, layout, k444Format, p, src.Next(bytes * 8),
+                                       MultiplyTable().data());
+        int offset = static_cast<int>(src.Below(2)), count = 1 + static_cast<int>(src.Below(9));
+        alignas(4) uint8_t line[48], want[48], read[48];
+        for (uint8_t* buf : {line, read}) {
+          for (int i = 0; i < 48; ++i) buf[i] = static_cast<uint8_t>(src.Next(8));
+        }
+        std::memcpy(want, line, sizeof line);
+        const int at = offset * bytes;
+        for (int i = 0; i < count; ++i) DrawFlatSpan(b, want + at + i * bytes, read + at + i * bytes, 1);
+        DrawFlatSpan(b, line + at, read + at, count);
+        ASSERT_EQ(std::memcmp(line, want, sizeof line), 0)
+            << b.rule << " layout " << static_cast<int>(layout) << " p " << p << " count " << count;
       }
-      std::memcpy(want, row, sizeof row);
-      for (int i = 0; i < count; ++i) DrawFlatSpan(b, want + 2 * (offset + i), want + 2 * (offset + i), 1);
-      DrawFlatSpan(b, row + 2 * offset, row + 2 * offset, count);
-      ASSERT_EQ(std::memcmp(row, want, sizeof row), 0) << "mode " << c.mode << " p " << p;
     }
   }
+  EXPECT_EQ(done.size(), 47u);  // the rules that draw, each on the layouts its rows serve
 }
 
 }  // namespace

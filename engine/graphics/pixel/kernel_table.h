@@ -1,0 +1,129 @@
+// What every table of pixel kernels is made of.  A family (image kernels,
+// flat-colour kernels, ...) is an array of rows walked in order; the first
+// row whose gate admits the call decides, and yields the loops of its rule,
+// one function per screen layout.  The gate tests the layout, the blend
+// mode, the family's yes/no flags and the classes of the blend parameter.
+// Calls come in runs with the same blend state, so each family remembers its
+// last choice and walks the table only when the key changes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/graphics/pixel/pixel_layout.h"
+
+namespace kerneltable {
+
+// A flag a row asks to be set (Yes), clear (No) or does not test (Any).
+enum Tri : uint8_t { Any, Yes, No };
+
+constexpr bool Admits(Tri want, bool have) { return want == Any || (want == Yes) == have; }
+
+// Classes of the blend parameter p (0..255); several can hold at once.
+enum ParamClass : uint8_t {
+  kPAny = 0,
+  kPZero = 1,       // p = 0
+  kPLow = 2,        // p <= 14: nothing at sixteen levels
+  kPFull = 4,       // p = 255
+  kPHalfLevel = 8,  // sixteen-level weight 8
+  kPHalf = 16,      // p = 128
+};
+
+constexpr uint8_t ParamClassesOf(int p) {
+  uint8_t c = 0;
+  if (p == 0) c |= kPZero;
+  if (p <= 14) c |= kPLow;
+  if (p == 255) c |= kPFull;
+  if (((p + 1) & 0x1F0) == 128) c |= kPHalfLevel;
+  if (p == 128) c |= kPHalf;
+  return c;
+}
+
+constexpr int kAnyMode = -1;
+
+// The leading columns of a row: the layouts it serves (layoutbit), its blend
+// mode (kAnyMode: every mode), the family's kFlags yes/no flags and the
+// classes of p that must all hold.
+template <int kFlags>
+struct KernelGate {
+  uint8_t layouts;
+  int mode;
+  Tri flags[kFlags];
+  uint8_t params;
+};
+
+// What a call brings to the gates.
+template <int kFlags>
+struct KernelKey {
+  uint8_t layout;  // the layout's bit
+  int mode;
+  bool flags[kFlags];
+  uint8_t params;
+
+  constexpr bool operator==(const KernelKey&) const = default;
+
+  constexpr bool PassesThrough(const KernelGate<kFlags>& g) const {
+    if ((g.layouts & layout) == 0 || (g.mode != kAnyMode && g.mode != mode)) return false;
+    for (int i = 0; i < kFlags; ++i) {
+      if (!Admits(g.flags[i], flags[i])) return false;
+    }
+    return (params & g.params) == g.params;
+  }
+};
+
+// The first row whose gate (member `gate`) admits the key and that `also`
+// accepts; null when none does.
+template <class Row, size_t N, int kFlags, class Also>
+constexpr const Row* FirstRow(const Row (&rows)[N], const KernelKey<kFlags>& key, Also also) {
+  for (const Row& r : rows) {
+    if (key.PassesThrough(r.gate) && also(r)) return &r;
+  }
+  return nullptr;
+}
+
+template <class Row, size_t N, int kFlags>
+constexpr const Row* FirstRow(const Row (&rows)[N], const KernelKey<kFlags>& key) {
+  return FirstRow(rows, key, [](const Row&) { return true; });
+}
+
+// A rule's loop for each layout that is drawn; empty (Loop{}) where the rule
+// has no form for the layout.
+template <class Loop>
+struct LoopsByLayout {
+  static constexpr int kSlots = static_cast<int>(ScreenLayout::Unsupported);
+  Loop byLayout[kSlots];
+  uint8_t layouts;  // layoutbit: the layouts given a loop
+
+  constexpr Loop For(ScreenLayout layout) const {
+    int i = static_cast<int>(layout);
+    return i >= 0 && i < kSlots ? byLayout[i] : Loop{};
+  }
+  constexpr void Put(ScreenLayout layout, Loop loop) {
+    byLayout[static_cast<int>(layout)] = loop;
+    layouts = static_cast<uint8_t>(layouts | LayoutBitOf(layout));
+  }
+  // Whether every layout of `wanted` (layoutbit) has a loop.
+  constexpr bool Covers(uint8_t wanted) const { return (layouts & wanted) == wanted; }
+};
+
+// The last choice of a family and the key it was made for.
+template <class Key, class Choice>
+class LastChoice {
+ public:
+  template <class Choose>
+  const Choice& For(const Key& key, Choose choose) {
+    if (!valid_ || !(key_ == key)) {
+      choice_ = choose(key);
+      key_ = key;
+      valid_ = true;
+    }
+    return choice_;
+  }
+
+ private:
+  bool valid_ = false;
+  Key key_{};
+  Choice choice_{};
+};
+
+}  // namespace kerneltable

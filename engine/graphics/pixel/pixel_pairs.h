@@ -1,0 +1,51 @@
+// Two 16-bit pixels held in one 32-bit word: the pair forms of the packed
+// rules that have one, and the walk of a row two pixels at a time.  A pair
+// gives what the two single pixels give (the kernel tests compare them); the
+// rules' constants are doubled (Doubled, DoubledMasks in pixel_layout.h).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/graphics/pixel/pixel_layout.h"
+
+namespace pixelrule {
+
+// The halved saturating add of a pair (L is 5:6:5 or 5:5:5): the carry out of
+// the first pixel's red is kept from reaching the second.
+template <class L>
+constexpr uint32_t HalfAddPair(uint32_t d, uint32_t x) {
+  uint32_t m1 = Doubled(L::sumMask[1]);
+  uint32_t h = ((x >> 1) & m1) + ((d >> 1) & m1);
+  uint32_t o = h & Doubled(L::halfTop);
+  return (L::HalfFill(o) << 1) | ((d | x) & Doubled(L::bottomBits)) | ((h & 0x7FFF7FFFu) << 1);
+}
+
+// The halved saturating subtract of a pair.
+template <class L>
+constexpr uint32_t HalfSubPair(uint32_t d, uint32_t x) {
+  uint32_t h = ((d >> 1) | Doubled(L::halfTop)) - ((x >> 1) & Doubled(L::sumMask[1]));
+  uint32_t o = h & Doubled(L::halfTop);
+  return (L::HalfFill(o) << 1) & (h << 1);
+}
+
+}  // namespace pixelrule
+
+namespace pixelpairs {
+
+// Pixels 0 .. count - 1 of a row of 16-bit pixels: one(i) for a single pixel
+// first when the row does not start on a 4-byte boundary (`lead`), then
+// pair(i) for pixels i and i + 1, then one(i) for a pixel left over.
+template <class One, class Pair>
+inline void WalkRow(bool lead, int count, One one, Pair pair) {
+  int i = 0;
+  if (lead && count > 0) {
+    one(0);
+    i = 1;
+  }
+  for (; i + 1 < count; i += 2) pair(i);
+  if (i < count) one(i);
+}
+
+inline bool LeadsWithOne(const void* row) { return (reinterpret_cast<uintptr_t>(row) & 3u) != 0; }
+
+}  // namespace pixelpairs
