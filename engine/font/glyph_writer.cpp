@@ -1,64 +1,179 @@
-// The software writers of cached glyphs: one loop per depth and cell kind,
-// chosen once per rectangle.
+// The software writers of cached glyphs: one loop per destination layout,
+// cell kind and treatment of uncovered pixels, instantiated from one template
+// and chosen once per rectangle; the loops test only the cell's bytes.
 #include "engine/font/glyph_writer.h"
 
 #include <cstddef>
-#include <cstring>
+#include <type_traits>
+
+#include "engine/graphics/pixel/pixel_access.h"
+#include "engine/graphics/pixel/pixel_layout.h"
 
 namespace {
 
-constexpr uint32_t kMask565Red = 0xF800, kMask565Green = 0x07E0, kMask565Blue = 0x001F;
-constexpr uint32_t kMask555Red = 0x7C00, kMask555Green = 0x03E0, kMask555Blue = 0x001F;
+using pixelaccess::Store;
 
-// Channel fields of a pixel layout that an edge can be blended in.
-struct Channels {
-  int redShift, greenShift, blueShift;
-  uint32_t redMax, greenMax, blueMax;
+// What a destination layout does with glyph pixels.  The 8-bit and the other
+// 16-bit layouts store the colours as they are and cannot blend an edge; on
+// 8 bits only the byte 255 of an edged cell is body.
+struct Index8Target {
+  using Pixel = uint8_t;
+  static constexpr bool kBodyIsFullByte = true;
+  static constexpr bool kBlends = false;
 };
 
-bool BlendChannels(const GlyphDestination& d, Channels* out) {
-  if (d.depth == 32) {
-    *out = Channels{16, 8, 0, 0xFF, 0xFF, 0xFF};
-    return true;
-  }
-  if (d.depth != 16) return false;
-  if (d.redMask == kMask565Red && d.greenMask == kMask565Green && d.blueMask == kMask565Blue) {
-    *out = Channels{11, 5, 0, 0x1F, 0x3F, 0x1F};
-    return true;
-  }
-  if (d.redMask == kMask555Red && d.greenMask == kMask555Green && d.blueMask == kMask555Blue) {
-    *out = Channels{10, 5, 0, 0x1F, 0x1F, 0x1F};
-    return true;
-  }
-  return false;
+struct Plain16Target {
+  using Pixel = uint16_t;
+  static constexpr bool kBodyIsFullByte = false;
+  static constexpr bool kBlends = false;
+};
+
+// The layouts whose channels an edge is blended in.
+template <class L>
+struct BlendingTarget {
+  using Pixel = typename L::Pixel;
+  static constexpr bool kBodyIsFullByte = false;
+  static constexpr bool kBlends = true;
+  static constexpr L kLayout{};
+};
+
+// One rectangle's values, the same for every pixel.
+struct Job {
+  const uint8_t* source;  // the rectangle's first row, at column 0 of the cache
+  int sourcePitch;
+  int sx;
+  uint8_t* dest;   // the rectangle's first pixel
+  int destPitch;
+  uint8_t* alpha;  // the rectangle's first alpha byte; null = none
+  int alphaPitch;
+  int width;
+  int height;
+  uint32_t color;
+  uint32_t edge;
+};
+
+// The body over the edge with body weight m of 256, per channel.
+template <class L>
+uint32_t BlendedPixel(const L& lay, uint32_t color, uint32_t edge, int m) {
+  auto one = [&](const ChannelField& c) {
+    return static_cast<uint32_t>(BlendChannel(static_cast<int>(c.Get(color)), static_cast<int>(c.Get(edge)), m));
+  };
+  return lay.red.Put(one(lay.red)) | lay.green.Put(one(lay.green)) | lay.blue.Put(one(lay.blue));
 }
 
-// One destination pixel and its alpha byte.
-struct Cursor {
-  const GlyphDestination& d;
-  uint8_t* row;
-  uint8_t* alphaRow;
-
-  void put(int x, uint32_t value) const {
-    switch (d.depth) {
-      case 8:
-        row[x] = static_cast<uint8_t>(value);
-        break;
-      case 16: {
-        const auto v = static_cast<uint16_t>(value);
-        std::memcpy(row + 2 * x, &v, sizeof v);
-        break;
+// The glyph pixels of one cell kind into one layout.  Uncovered pixels are
+// left alone, or with `kClear` set to 0 with alpha 0.
+template <class T, GlyphCellKind K, bool kClear>
+void WriteRows(const Job& job) {
+  using P = typename T::Pixel;
+  for (int j = 0; j < job.height; ++j) {
+    const uint8_t* src = job.source + static_cast<ptrdiff_t>(j) * job.sourcePitch;
+    uint8_t* row = job.dest + static_cast<ptrdiff_t>(j) * job.destPitch;
+    uint8_t* alphaRow = job.alpha != nullptr ? job.alpha + static_cast<ptrdiff_t>(j) * job.alphaPitch : nullptr;
+    auto put = [&](int i, uint32_t value) { Store<P>(row + static_cast<size_t>(i) * sizeof(P), value); };
+    auto alpha = [&](int i, int value) {
+      if (alphaRow != nullptr) alphaRow[i] = static_cast<uint8_t>(value);
+    };
+    for (int i = 0; i < job.width; ++i) {
+      const int s = job.sx + i;
+      bool covered;
+      if constexpr (K == GlyphCellKind::Mono) {
+        covered = (src[s >> 3] & (0x80 >> (s & 7))) != 0;
+        if (covered) put(i, job.color);
+      } else if constexpr (K == GlyphCellKind::Edged8) {
+        const uint8_t v = src[s];
+        covered = v != 0;
+        const bool body = T::kBodyIsFullByte ? v == 255 : (v & 2) != 0;
+        if (covered) put(i, body ? job.color : job.edge);
+      } else if constexpr (K == GlyphCellKind::Coverage8) {
+        const uint8_t v = src[s];
+        covered = v != 0;
+        if (covered) {
+          put(i, job.color);
+          alpha(i, v);
+        }
+      } else {
+        const int b = src[2 * s];
+        const int e = src[2 * s + 1];
+        covered = b != 0 || e != 0;
+        if (b == 0) {
+          if (covered) {
+            put(i, job.edge);
+            alpha(i, e);
+          }
+        } else if (b == 255) {
+          put(i, job.color);
+          alpha(i, 255);
+        } else {
+          int a = 0;
+          int m = 0;
+          BlendEdgeCoverage(b, e, &a, &m);
+          alpha(i, a);
+          if constexpr (T::kBlends) put(i, BlendedPixel(T::kLayout, job.color, job.edge, m));
+        }
       }
-      default:
-        std::memcpy(row + 4 * x, &value, sizeof value);
-        break;
+      if constexpr (kClear) {
+        if (!covered) {
+          put(i, 0);
+          alpha(i, 0);
+        }
+      }
     }
   }
-  // `i` counts from the rectangle's left (the alpha row starts there).
-  void alpha(int i, int value) const {
-    if (alphaRow != nullptr) alphaRow[i] = static_cast<uint8_t>(value);
+}
+
+using RowsFn = void (*)(const Job& job);
+
+template <class T, GlyphCellKind K>
+constexpr RowsFn LoopFor(bool clear) {
+  constexpr bool kCoverage = K == GlyphCellKind::Coverage8 || K == GlyphCellKind::Coverage16;
+  if constexpr (kCoverage && std::is_same_v<T, Index8Target>) {
+    return nullptr;  // the coverage kinds draw nothing on 8 bits
+  } else {
+    return clear ? &WriteRows<T, K, true> : &WriteRows<T, K, false>;
   }
+}
+
+// The loops of one kind by layout (ScreenLayout order) and by whether
+// uncovered pixels are cleared.
+template <GlyphCellKind K>
+constexpr RowsFn kLoops[5][2] = {
+    {LoopFor<Index8Target, K>(false), LoopFor<Index8Target, K>(true)},
+    {LoopFor<BlendingTarget<Rgb565Layout>, K>(false), LoopFor<BlendingTarget<Rgb565Layout>, K>(true)},
+    {LoopFor<BlendingTarget<Rgb555Layout>, K>(false), LoopFor<BlendingTarget<Rgb555Layout>, K>(true)},
+    {LoopFor<Plain16Target, K>(false), LoopFor<Plain16Target, K>(true)},
+    {LoopFor<BlendingTarget<Rgb888Layout>, K>(false), LoopFor<BlendingTarget<Rgb888Layout>, K>(true)},
 };
+static_assert(static_cast<int>(ScreenLayout::Index8) == 0 && static_cast<int>(ScreenLayout::Rgb888) == 4);
+
+ScreenLayout LayoutOf(const GlyphDestination& d) {
+  switch (d.depth) {
+    case 8:
+      return ScreenLayout::Index8;
+    case 16:
+      return Classify16BitLayout(d.redMask, d.greenMask, d.blueMask);
+    case 32:
+      return ScreenLayout::Rgb888;
+    default:
+      return ScreenLayout::Unsupported;
+  }
+}
+
+RowsFn ChooseLoop(GlyphCellKind kind, ScreenLayout layout, bool clear) {
+  const auto slot = static_cast<size_t>(layout);
+  if (slot >= 5) return nullptr;
+  switch (kind) {
+    case GlyphCellKind::Mono:
+      return kLoops<GlyphCellKind::Mono>[slot][clear];
+    case GlyphCellKind::Edged8:
+      return kLoops<GlyphCellKind::Edged8>[slot][clear];
+    case GlyphCellKind::Coverage8:
+      return kLoops<GlyphCellKind::Coverage8>[slot][clear];
+    case GlyphCellKind::Coverage16:
+      return kLoops<GlyphCellKind::Coverage16>[slot][clear];
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -74,80 +189,21 @@ int BlendChannel(int bodyChannel, int edgeChannel, int weight) {
 
 void WriteGlyphRect(const GlyphCellSource& source, int sx, int sy, const GlyphDestination& dest, int dx, int dy,
                     int width, int height, uint32_t color, uint32_t edgeColor, int transparent) {
-  if (dest.depth != 8 && dest.depth != 16 && dest.depth != 32) return;
-  const bool coverage = source.kind == GlyphCellKind::Coverage8 || source.kind == GlyphCellKind::Coverage16;
-  if (coverage && dest.depth == 8) return;
-  const uint32_t edge = dest.depth == 32 ? edgeColor & 0xFFFFFF : edgeColor;
-  Channels ch{};
-  const bool canBlend = BlendChannels(dest, &ch);
-
-  for (int j = 0; j < height; ++j) {
-    const uint8_t* src = source.pixels + static_cast<ptrdiff_t>(sy + j) * source.pitch;
-    const Cursor out{dest, dest.pixels + static_cast<ptrdiff_t>(dy + j) * dest.pitch,
-                     dest.alpha != nullptr ? dest.alpha + static_cast<ptrdiff_t>(dy + j) * dest.alphaPitch + dx
-                                           : nullptr};
-    for (int i = 0; i < width; ++i) {
-      const int x = dx + i;
-      const int s = sx + i;
-      bool covered = true;
-      switch (source.kind) {
-        case GlyphCellKind::Mono:
-          covered = (src[s >> 3] & (0x80 >> (s & 7))) != 0;
-          if (covered) out.put(x, color);
-          break;
-        case GlyphCellKind::Edged8: {
-          const uint8_t v = src[s];
-          covered = v != 0;
-          if (!covered) break;
-          if (dest.depth == 8) {
-            out.put(x, v == 255 ? color : edge);
-          } else {
-            out.put(x, (v & 2) != 0 ? color : edge);
-          }
-          break;
-        }
-        case GlyphCellKind::Coverage8: {
-          const uint8_t v = src[s];
-          covered = v != 0;
-          if (!covered) break;
-          out.put(x, color);
-          out.alpha(i, v);
-          break;
-        }
-        case GlyphCellKind::Coverage16: {
-          const int b = src[2 * s];
-          const int e = src[2 * s + 1];
-          covered = b != 0 || e != 0;
-          if (!covered) break;
-          if (b == 0) {
-            out.put(x, edge);
-            out.alpha(i, e);
-          } else if (b == 255) {
-            out.put(x, color);
-            out.alpha(i, 255);
-          } else {
-            int a = 0;
-            int m = 0;
-            BlendEdgeCoverage(b, e, &a, &m);
-            out.alpha(i, a);
-            if (!canBlend) break;
-            auto channel = [&](uint32_t pixel, int shift, uint32_t max) {
-              return static_cast<int>((pixel >> shift) & max);
-            };
-            const auto blend = [&](int shift, uint32_t max) {
-              return static_cast<uint32_t>(BlendChannel(channel(color, shift, max), channel(edge, shift, max), m))
-                     << shift;
-            };
-            out.put(
-                x, blend(ch.redShift, ch.redMax) | blend(ch.greenShift, ch.greenMax) | blend(ch.blueShift, ch.blueMax));
-          }
-          break;
-        }
-      }
-      if (!covered && transparent == 0) {
-        out.put(x, 0);
-        out.alpha(i, 0);
-      }
-    }
-  }
+  const ScreenLayout layout = LayoutOf(dest);
+  const RowsFn loop = ChooseLoop(source.kind, layout, transparent == 0);
+  if (loop == nullptr) return;
+  const int bytes = dest.depth / 8;
+  Job job{};
+  job.source = source.pixels + static_cast<ptrdiff_t>(sy) * source.pitch;
+  job.sourcePitch = source.pitch;
+  job.sx = sx;
+  job.dest = dest.pixels + static_cast<ptrdiff_t>(dy) * dest.pitch + static_cast<ptrdiff_t>(dx) * bytes;
+  job.destPitch = dest.pitch;
+  if (dest.alpha != nullptr) job.alpha = dest.alpha + static_cast<ptrdiff_t>(dy) * dest.alphaPitch + dx;
+  job.alphaPitch = dest.alphaPitch;
+  job.width = width;
+  job.height = height;
+  job.color = color;
+  job.edge = layout == ScreenLayout::Rgb888 ? edgeColor & 0xFFFFFF : edgeColor;  // a 32-bit edge has no top byte
+  loop(job);
 }

@@ -45,7 +45,7 @@ TEST(GlyphWriterTest, EveryKindAtEveryDepth) {
   const uint8_t mono[] = {0xA0};                        // set, clear, set
   const uint8_t edged[] = {255, 1, 0, 3};               // body, edge, empty, body by bit 1
   const uint8_t coverage[] = {200, 0};
-  const uint8_t both[] = {0, 100, 255, 9, 128, 255, 0, 0};  // (b, e) pairs
+  const uint8_t both[] = {0, 100, 255, 9, 128, 255, 0, 0, 200, 100};  // (b, e) pairs
 
   {  // 8 bits: low bytes; 255 alone is body; coverage kinds draw nothing.
     Dest out(4, 1, 8);
@@ -73,24 +73,25 @@ TEST(GlyphWriterTest, EveryKindAtEveryDepth) {
     EXPECT_EQ(out.At(2, 0), kUntouched16);
     EXPECT_EQ(out.Alpha(2, 0), 0x77);
   }
-  // Edged anti-aliased pixels at each layout: edge only, full body, and the
-  // blend of body 128 over edge 255 (alpha 255, body weight 128).
+  // Edged anti-aliased pixels at each layout: edge only, full body, the blend
+  // of body 128 over edge 255 (alpha 255, body weight 128) and of body 200
+  // over edge 100 (alpha 221, body weight 231).
   struct BlendCase {
     int depth;
     uint32_t red, green, blue;  // masks
     uint32_t color, edge;
-    uint32_t blended;
+    uint32_t blended, partial;
   };
   const BlendCase cases[] = {
-      {16, 0xF800, 0x07E0, 0x001F, 0xF800, 0x001F, 0x780F},  // red 15, blue 31 - 16 = 15
-      {16, 0x7C00, 0x03E0, 0x001F, 0x7C00, 0x001F, 0x3C0F},
-      {32, 0, 0, 0, 0x00FF0000, 0xFF0000FF, 0x007F007F},     // the edge's top byte is dropped
-      {16, 0x0F00, 0x00F0, 0x000F, 0x0F00, 0x000F, kUntouched16},  // another layout: not blended
+      {16, 0xF800, 0x07E0, 0x001F, 0xF800, 0x001F, 0x780F, 0xD803},  // red 15, blue 31 - 16 = 15
+      {16, 0x7C00, 0x03E0, 0x001F, 0x7C00, 0x001F, 0x3C0F, 0x6C03},
+      {32, 0, 0, 0, 0x00FF0000, 0xFF0000FF, 0x007F007F, 0x00E60018},  // the edge's top byte is dropped
+      {16, 0x0F00, 0x00F0, 0x000F, 0x0F00, 0x000F, kUntouched16, kUntouched16},  // another layout: not blended
   };
   for (const BlendCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.depth << " " << std::hex << c.red);
-    Dest out(4, 1, c.depth, c.red, c.green, c.blue);
-    WriteGlyphRect({both, 8, GlyphCellKind::Coverage16}, 0, 0, out.d, 0, 0, 4, 1, c.color, c.edge, 1);
+    Dest out(5, 1, c.depth, c.red, c.green, c.blue);
+    WriteGlyphRect({both, 10, GlyphCellKind::Coverage16}, 0, 0, out.d, 0, 0, 5, 1, c.color, c.edge, 1);
     EXPECT_EQ(out.At(0, 0), c.depth == 32 ? c.edge & 0xFFFFFF : c.edge);
     EXPECT_EQ(out.Alpha(0, 0), 100);
     EXPECT_EQ(out.At(1, 0), c.color);
@@ -99,6 +100,8 @@ TEST(GlyphWriterTest, EveryKindAtEveryDepth) {
     EXPECT_EQ(out.Alpha(2, 0), 255);
     EXPECT_EQ(out.At(3, 0), c.depth == 32 ? kUntouched32 : kUntouched16);
     EXPECT_EQ(out.Alpha(3, 0), 0x77);
+    EXPECT_EQ(out.At(4, 0), c.partial);
+    EXPECT_EQ(out.Alpha(4, 0), 221);  // the pixel's own coverage, also where it is not blended
   }
   {  // Not transparent: uncovered pixels become 0 with alpha 0.
     Dest out(2, 1, 32);
