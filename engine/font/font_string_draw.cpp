@@ -38,7 +38,7 @@ void ModulateColorChannels(int* red, int* green, int* blue, uint32_t modulate) {
 
 int DrawStringThroughCache(FontRecord* f, int mode, int x, int y, const char* string, uint32_t color,
                            uint32_t edgeColor, const GlyphDestination* dest, const Rect* clip, int transparent,
-                           int maxLength, int vertical, int* sizeOut) {
+                           int maxLength, int vertical, int* sizeOut, platform::Surface* locked) {
   if (string == nullptr) return 0;
   int units = FontStringUnits(string, f->charsetIndex);
   if (units == 0) return 0;
@@ -57,13 +57,14 @@ int DrawStringThroughCache(FontRecord* f, int mode, int x, int y, const char* st
     int count = 0;
     int consumed = 0;
     CacheMissingGlyphsInRecord(f, string + static_cast<ptrdiff_t>(pos) * unitBytes, units - pos, list, &count,
-                               &consumed);
+                               &consumed, locked);
     if (consumed <= 0) break;
     pos += consumed;
     for (int k = 0; k < count; ++k) {
       const uint8_t* item = list + k * kCharItemBytes;
       const uint32_t code = CharItemCode(item);
-      FontCacheEntry* entry = f->index[code].cached != 0 ? f->index[code].entry : RenderGlyphsIntoCache(f, 1, item);
+      FontCacheEntry* entry =
+          f->index[code].cached != 0 ? f->index[code].entry : RenderGlyphsIntoCache(f, 1, item, locked);
       if (entry == nullptr) return kStringDrawCacheFailed;
 
       const bool visible = IsSpaceCode(code, f->charsetIndex) == 0 && entry->blank == 0 &&
@@ -136,11 +137,9 @@ int FontCacheStringDraw(int mode, int x, int y, const char* string, int color, p
   Rect area = clip != nullptr ? *clip : bounds;
   if (area.right < area.left || area.bottom < area.top) area = Rect{};
   ClipRect(&area, &bounds);
-  SetGlyphCacheLockedDestination(surface);
   const int result = DrawStringThroughCache(f, mode, x, y, string, static_cast<uint32_t>(color),
                                             static_cast<uint32_t>(edgeColor), &dest, &area, transparent, maxLength,
-                                            vertical, sizeOut);
-  SetGlyphCacheLockedDestination(nullptr);
+                                            vertical, sizeOut, surface);
   surface->unlock();
   if (result == kStringDrawCacheFailed) FatalErrorExit("テキストキャッシュの作成に失敗しました");
   return result;

@@ -9,15 +9,21 @@
 #include "engine/font/glyph_writer.h"
 #include "engine/base/engine_types.h"
 
+namespace platform {
+class Surface;
+}
+
 // What the drawer answers when a glyph cannot be put into the cache.
 constexpr int kStringDrawCacheFailed = -2;
 
 // Draws (mode not 0, with `dest`) or measures the string; the advance of
 // the run, 0 for a null or empty string, or kStringDrawCacheFailed.  The
-// clip must lie inside `dest`.
+// clip must lie inside `dest`.  `locked` is the surface of `dest` while it is
+// locked (null: none), unlocked by a glyph that cannot be rendered before the
+// program ends.
 int DrawStringThroughCache(FontRecord* font, int mode, int x, int y, const char* string, uint32_t color,
                            uint32_t edgeColor, const GlyphDestination* dest, const Rect* clip, int transparent,
-                           int maxLength, int vertical, int* sizeOut);
+                           int maxLength, int vertical, int* sizeOut, platform::Surface* locked = nullptr);
 
 // Each channel times the matching byte of `modulate` / 255, truncated.
 void ModulateColorChannels(int* red, int* green, int* blue, uint32_t modulate);

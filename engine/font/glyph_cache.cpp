@@ -33,13 +33,11 @@ constexpr uint8_t kEdgeBit = 1;     // the bit it sets around the body
 constexpr int kFullLevel = 16;      // the highest grey level of a glyph bitmap
 
 uint8_t g_missingBatch[kGlyphBatchMax * kCharItemBytes];
-platform::Surface* g_lockedDestination = nullptr;  // the string drawer's, while it draws
 
 // Ends the program on a glyph that cannot be rendered, unlocking the
-// destination a string was being drawn into first.
-[[noreturn]] void GlyphFatalExit(const char* message) {
-  if (g_lockedDestination != nullptr) g_lockedDestination->unlock();
-  g_lockedDestination = nullptr;
+// destination a string was being drawn into (`locked`, null: none) first.
+[[noreturn]] void GlyphFatalExit(platform::Surface* locked, const char* message) {
+  if (locked != nullptr) locked->unlock();
   FatalErrorExit(message);
 }
 uint8_t g_stringList[kGlyphBatchMax * kCharItemBytes];
@@ -139,7 +137,8 @@ void BuildEdge(FontRecord* f, int cx, int cy, int width, int height) {
 
 // A glyph of an anti-aliased font from its 17-level bitmap: coverage bytes,
 // and for an edged font a second byte with the edge's coverage.
-void RenderGreyGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, int cx, int cy) {
+void RenderGreyGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, int cx, int cy,
+                     platform::Surface* locked) {
   const bool edged = IsEdged(f);
   const int extra = edged ? 2 : 0;
   const int bpp = edged ? 2 : 1;
@@ -151,7 +150,7 @@ void RenderGreyGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, int cx
 
   platform::gdi::GlyphMetrics m;
   const int64_t size = f->font->glyphBitmap(gdiCode, kind, platform::gdi::GlyphFormat::Gray17, &m, nullptr, 0);
-  if (size < 0) GlyphFatalExit("GetGlyphOutline 関数が失敗しました");
+  if (size < 0) GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
   if (IsSpaceCode(code, f->charsetIndex)) {
     const int full = std::clamp(f->size, 0, room);
     entry->width = (code == 0x20) ? std::clamp(f->size / 2, 0, room) : full;
@@ -167,14 +166,14 @@ void RenderGreyGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, int cx
     const int boxH = m.blackBoxHeight;
     const int64_t stride = boxH > 0 ? (size / boxH) & ~int64_t{3} : 0;
     if (boxW < 1 || boxH < 1 || stride < boxW || stride * boxH > size) {
-      GlyphFatalExit("GetGlyphOutline 関数が失敗しました");
+      GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
     }
     auto* buffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
-    if (buffer == nullptr) GlyphFatalExit("アンチエイリアス文字取得用バッファの確保に失敗しました");
+    if (buffer == nullptr) GlyphFatalExit(locked, "アンチエイリアス文字取得用バッファの確保に失敗しました");
     if (f->font->glyphBitmap(gdiCode, kind, platform::gdi::GlyphFormat::Gray17, &m, buffer,
                              static_cast<size_t>(size)) < 0) {
       std::free(buffer);
-      GlyphFatalExit("GetGlyphOutline 関数が失敗しました");
+      GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
     }
     uint8_t* base = f->vertical ? f->scratchPixels
                                 : f->cachePixels + static_cast<ptrdiff_t>(cy) * f->cachePitch +
@@ -255,8 +254,6 @@ int FontStringUnits(const char* string, int charsetIndex) {
     if (unit == 0 || n == INT_MAX) return n;
   }
 }
-
-void SetGlyphCacheLockedDestination(platform::Surface* surface) { g_lockedDestination = surface; }
 
 int FontCellSize(const platform::gdi::FontMetrics& metrics, int fontType) {
   int cell = std::max({metrics.maxCharWidth, metrics.height, 1});
@@ -403,7 +400,7 @@ int IsSpaceCode(uint32_t cacheCode, int charsetIndex) {
 }
 
 int CacheMissingGlyphsInRecord(FontRecord* f, const char* string, int length, uint8_t* list, int* countOut,
-                               int* consumedOut) {
+                               int* consumedOut, platform::Surface* locked) {
   const bool wide = f->charsetIndex == kUtf16CharsetIndex;
   const int batchLimit = std::min(kGlyphBatchMax, f->slotCount);
   int pos = 0;
@@ -434,13 +431,13 @@ int CacheMissingGlyphsInRecord(FontRecord* f, const char* string, int length, ui
       ++batch;
     }
   }
-  if (batch > 0) RenderGlyphsIntoCache(f, batch, g_missingBatch);
+  if (batch > 0) RenderGlyphsIntoCache(f, batch, g_missingBatch, locked);
   if (countOut != nullptr) *countOut = count;
   if (consumedOut != nullptr) *consumedOut = pos;
   return 0;
 }
 
-FontCacheEntry* RenderGlyphsIntoCache(FontRecord* f, int count, const uint8_t* list) {
+FontCacheEntry* RenderGlyphsIntoCache(FontRecord* f, int count, const uint8_t* list, platform::Surface* locked) {
   FontCacheEntry* last = nullptr;
   if (f->slotCount < 1) return nullptr;
   for (int i = 0; i < count; ++i) {
@@ -461,7 +458,7 @@ FontCacheEntry* RenderGlyphsIntoCache(FontRecord* f, int count, const uint8_t* l
     int cy = 0;
     FontCellPosition(f, entry->slotNumber, &cx, &cy);
     if (IsAntialiased(f)) {
-      RenderGreyGlyph(f, entry, code, cx, cy);
+      RenderGreyGlyph(f, entry, code, cx, cy, locked);
     } else {
       RenderTextGlyph(f, entry, code, cx, cy);
     }

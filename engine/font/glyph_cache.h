@@ -49,17 +49,18 @@ int FontStringUnits(const char* string, int charsetIndex);
 // 1 for the half-width or full-width space of the font's character set.
 int IsSpaceCode(uint32_t cacheCode, int charsetIndex);
 
+// `locked` below: the surface a string is being drawn into while it is
+// locked (null: none); a glyph that cannot be rendered unlocks it before the
+// program ends.
+
 // Walks the string (at most `length` bytes, or UTF-16 units for charset
 // index 2, and at most 256 characters) into `list`, renders the characters
 // not cached in one batch, and gives the characters walked and the bytes
 // or units they took.
 int CacheMissingGlyphsInRecord(FontRecord* font, const char* string, int length, uint8_t* list, int* countOut,
-                               int* consumedOut);
-
-// The surface a string is being drawn into while it is locked (null after):
-// a glyph that cannot be rendered unlocks it before the program ends.
-void SetGlyphCacheLockedDestination(platform::Surface* surface);
+                               int* consumedOut, platform::Surface* locked = nullptr);
 
 // Renders `count` characters of a list into the next slots of the ring; the
 // entry of the last one.
-FontCacheEntry* RenderGlyphsIntoCache(FontRecord* font, int count, const uint8_t* list);
+FontCacheEntry* RenderGlyphsIntoCache(FontRecord* font, int count, const uint8_t* list,
+                                      platform::Surface* locked = nullptr);
