@@ -10,10 +10,10 @@
 
 #include "engine/font/font.h"
 #include "engine/font/font_record.h"
-#include "engine/graphics/d3d/d3d_device.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/ddraw/image_blitter.h"
+#include "engine/graphics/ddraw/software_draw.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_manager.h"
@@ -80,14 +80,10 @@ int G_DDraw_DrawFontString(int x, int y, const char* text, int color, int font, 
   if (f != nullptr && f->textureCache != 0) {
     return DrawOps(kDrawOpHalfDirect3D).DrawFontString(x, y, text, color, font, edgeColor, vertical);
   }
-  DirectDrawState& s = DirectDraw();
-  if (s.direct3DTarget != 0) return -1;
-  FlushD3DVertexBatch();
-  if (s.endSceneBeforeSoftwareDraw != 0) EndD3DScene();
-  if (s.object == nullptr || s.drawScreen == nullptr) return -1;
-  DrawScreenState& ds = *s.drawScreen;
-  platform::Surface* mask = ds.maskValid != 0 ? GetMaskSurface() : nullptr;
-  platform::Surface* dest = mask != nullptr ? mask : s.drawTargetSurface;
+  SoftwareDraw draw;
+  if (BeginSoftwareDraw(&draw, PendingBatch::Draw) != 0) return -1;
+  const DirectDrawState& s = *draw.renderer;
+  const DrawScreenState& ds = *draw.screen;
   if (IsGraphicsStopped()) return 0;
   if (f == nullptr) return -1;
 
@@ -99,7 +95,8 @@ int G_DDraw_DrawFontString(int x, int y, const char* text, int color, int font, 
   Rect clip{ds.drawArea.left + offset.left, ds.drawArea.top + offset.top, ds.drawArea.right + offset.left,
             ds.drawArea.bottom + offset.top};
   if (FontCacheStringDraw(1, platform::addClamped(x, offset.left), platform::addClamped(y, offset.top), text, color,
-                          dest, nullptr, 0, &clip, s.screenBits, 1, font, edgeColor, -1, vertical, nullptr) == -1) {
+                          draw.dest, nullptr, 0, &clip, s.screenBits, 1, font, edgeColor, -1, vertical,
+                          nullptr) == -1) {
     return -1;
   }
   return 0;

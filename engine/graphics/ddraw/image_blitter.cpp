@@ -11,10 +11,10 @@
 #include <climits>
 #include <cstdint>
 
-#include "engine/graphics/d3d/d3d_device.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/ddraw/image_kernels.h"
+#include "engine/graphics/ddraw/software_draw.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/graphics/surface_table.h"
@@ -59,12 +59,6 @@ int PlainCopy(const DirectDrawState& s, const DrawScreenState& ds, platform::Sur
   return 0;
 }
 
-ScreenLayout LayoutOfScreen(const DirectDrawState& s) {
-  if (s.screenBits == 32) return ScreenLayout::Rgb888;
-  if (s.screenBits == 16) return ClassifyScreenLayout(16, s.screenFormat);
-  return ScreenLayout::Unsupported;
-}
-
 // A surface locked for the software path; failures end the program after
 // unlocking what was locked before.
 struct Locks {
@@ -91,14 +85,11 @@ struct Locks {
 }  // namespace
 
 int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
-  DirectDrawState& s = DirectDraw();
-  if (s.direct3DTarget != 0) return -1;
-  DrawScreenState* state = s.drawScreen;
-  platform::Surface* mask = state != nullptr && state->maskValid != 0 ? GetMaskSurface() : nullptr;
-  platform::Surface* dest = mask != nullptr ? GetMaskSurface() : s.drawTargetSurface;
-  if (s.object == nullptr || state == nullptr) return -1;
-  const DrawScreenState& ds = *state;
-  if (s.endSceneBeforeSoftwareDraw != 0) EndD3DScene();
+  SoftwareDraw draw;
+  if (BeginSoftwareDraw(&draw, PendingBatch::AlreadyDrawn) != 0) return -1;
+  DirectDrawState& s = *draw.renderer;
+  const DrawScreenState& ds = *draw.screen;
+  platform::Surface* dest = draw.dest;
   const BmpData* bmp = s.bmpData.Get(piece);
   if (bmp == nullptr) return -1;
   // A piece whose surface is gone, or that does not lie inside its surface,
@@ -202,7 +193,7 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
   blit.screenFormat = &s.screenFormat;
   blit.singlePixelsOnly = texels == dest ? 1 : 0;
 
-  ImageKernelResult result = RunImageKernel(LayoutOfScreen(s), ds.blendMode, blit);
+  ImageKernelResult result = RunImageKernel(draw.layout, ds.blendMode, blit);
   locks.UnlockAll();
   if (result == ImageKernelResult::PlainCopy) return PlainCopy(s, ds, dest, *record, *bmp, at, transparent);
   return 0;

@@ -1,15 +1,15 @@
-// The software drawing frame of the shape operations.  Relies on the
-// DirectDraw renderer's state, surface copy and mask surface, the Direct3D
-// batch, the screen colours and the flat-colour kernels.
+// The software drawing frame of the shape operations.  Relies on the opening
+// steps of a software draw, the DirectDraw renderer's state, surface copy and
+// mask surface, the screen colours and the flat-colour kernels.
 #include "engine/graphics/software/software_frame.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
-#include "engine/graphics/d3d/d3d_device.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/ddraw/software_draw.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/base/app_log.h"
 #include "engine/system/fatal_error.h"
@@ -25,17 +25,13 @@ int BeginSoftwareFrame(SoftwareFrame* frame, const char* operation, bool blankAf
   *frame = SoftwareFrame{};
   frame->operation = operation;
   frame->blankAfterWorkMessage = blankAfterWorkMessage;
-  DirectDrawState& s = DirectDraw();
-  if (s.direct3DTarget != 0) return -1;
-  FlushD3DVertexBatch();
-  const DrawScreenState* ds = s.drawScreen;
-  platform::Surface* mask = ds != nullptr && ds->maskValid != 0 ? GetMaskSurface() : nullptr;
-  frame->dest = mask != nullptr ? GetMaskSurface() : s.drawTargetSurface;
-  if (s.object == nullptr || ds == nullptr || frame->dest == nullptr) return -1;
-  if (s.endSceneBeforeSoftwareDraw != 0) EndD3DScene();
+  SoftwareDraw draw;
+  if (BeginSoftwareDraw(&draw, PendingBatch::Draw) != 0 || draw.dest == nullptr) return -1;
+  const DrawScreenState* ds = draw.screen;
+  frame->dest = draw.dest;
   frame->blendMode = ds->blendMode;
-  frame->layout = ClassifyScreenLayout(s.screenBits, s.screenFormat);
-  frame->bytesPerPixel = s.screenBits / 8;
+  frame->layout = draw.layout;
+  frame->bytesPerPixel = draw.renderer->screenBits / 8;
   frame->offsetX = ds->windowOffset.left;
   frame->offsetY = ds->windowOffset.top;
   // Pixels that would fall outside the destination (a window partly off the
