@@ -159,6 +159,27 @@ TEST_F(BlitterTest, KernelsWithoutAPlane) {
   EXPECT_EQ(PixelOf(target, 0, 0), 0x00FE7F00u);
 }
 
+// A graph drawn onto itself one pixel to the right: each texel is read after
+// the pixel before it was written, as the single-pixel loops do.
+TEST_F(BlitterTest, DrawsOntoTheirOwnSurfacePixelByPixel) {
+  StartAt(32);
+  std::vector<uint32_t> texels(16);
+  for (int i = 0; i < 16; ++i) texels[static_cast<size_t>(i)] = (0x00102030u * static_cast<uint32_t>(i + 1)) & 0xFFFFFF;
+  int g = Graph(16, 1, texels);
+  RecordOf(g)->settings.systemMemory = 1;  // the texels are read in place
+  ASSERT_EQ(SetDrawTarget(g), 0);
+  State().targetInVideoMemory = 0;
+  SetBlendMode(BlendAlpha, 100);
+  ASSERT_EQ(Draw(1, 0, g), 0);
+  const int32_t* t = &DirectDraw().multiplyTable[0][0];
+  std::vector<uint32_t> want = texels;
+  for (int x = 1; x < 16; ++x) {
+    want[static_cast<size_t>(x)] = pixelrule::TableMix(Rgb888Layout{}, want[static_cast<size_t>(x - 1)], t + 100 * 256,
+                                                       want[static_cast<size_t>(x)], t + 156 * 256);
+  }
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(PixelOf(RecordOf(g)->surface, x, 0), want[static_cast<size_t>(x)]) << x;
+}
+
 TEST_F(BlitterTest, NothingDrawnWhereTheModeOrParameterSaySo) {
   StartAt(32);
   platform::Surface* target = GetDrawTargetSurface();
