@@ -307,36 +307,10 @@ struct AlphaSixteen : RuleTraits {
   uint32_t Pair(uint32_t s, uint32_t d) const { return pixelrule::BlendK(s, d, k2, rest2); }
 };
 
-// The add and subtract families share their shapes; Op is one of these two.
-struct AddOp {
-  template <class L>
-  static uint32_t Sat(const L& lay, uint32_t d, uint32_t x) {
-    return pixelrule::SatAdd(lay, d, x);
-  }
-  template <class L>
-  static uint32_t Halved(const L& lay, uint32_t d, uint32_t x) {
-    return pixelrule::HalfAdd(lay, d, x);
-  }
-  template <class L>
-  static uint32_t HalvedPair(uint32_t d, uint32_t x) {
-    return pixelrule::HalfAddPair<L>(d, x);
-  }
-};
-
-struct SubOp {
-  template <class L>
-  static uint32_t Sat(const L& lay, uint32_t d, uint32_t x) {
-    return pixelrule::SatSub(lay, d, x);
-  }
-  template <class L>
-  static uint32_t Halved(const L& lay, uint32_t d, uint32_t x) {
-    return pixelrule::HalfSub(lay, d, x);
-  }
-  template <class L>
-  static uint32_t HalvedPair(uint32_t d, uint32_t x) {
-    return pixelrule::HalfSubPair<L>(d, x);
-  }
-};
+// The add and subtract families share their shapes; Op is pixelrule::AddOp
+// or pixelrule::SubOp.
+using pixelrule::AddOp;
+using pixelrule::SubOp;
 
 template <class L, class Op>
 struct SatPlaneMod : RuleTraits {

@@ -130,21 +130,16 @@ Key KeyOf(ScreenLayout layout, int mode, const ImageBlit& b) {
   return k;
 }
 
-struct Decision {
-  ImageKernelResult result;
-  const ImageKernelRow* row;
-};
-
-Decision Decide(const Key& key) {
+ImageChoice Decide(const Key& key, ScreenLayout layout) {
   const ImageKernelRow* row = key.layout != 0 ? FirstRow(kRows, key) : nullptr;
   if (row != nullptr && row->outcome == ImageOutcome::AsNone) {
     Key none = key;
     none.mode = BlendNone;
     row = FirstRow(kRows, none);
   }
-  if (row == nullptr || row->outcome == ImageOutcome::Nothing) return {ImageKernelResult::Nothing, nullptr};
-  if (row->outcome == ImageOutcome::PlainCopy) return {ImageKernelResult::PlainCopy, nullptr};
-  return {ImageKernelResult::Drawn, row};
+  if (row == nullptr || row->outcome == ImageOutcome::Nothing) return {ImageKernelResult::Nothing, nullptr, nullptr};
+  if (row->outcome == ImageOutcome::PlainCopy) return {ImageKernelResult::PlainCopy, nullptr, nullptr};
+  return {ImageKernelResult::Drawn, row->loops->For(layout), row->rule};
 }
 
 }  // namespace
@@ -152,10 +147,8 @@ Decision Decide(const Key& key) {
 std::span<const ImageKernelRow> ImageKernelRows() { return kRows; }
 
 ImageChoice ChooseImageKernel(ScreenLayout layout, int blendMode, const ImageBlit& blit) {
-  static LastChoice<Key, Decision> last;
-  const Decision& d = last.For(KeyOf(layout, blendMode, blit), Decide);
-  if (d.row == nullptr) return {d.result, nullptr, nullptr};
-  return {d.result, d.row->loops->For(layout), d.row->rule};
+  static LastChoice<Key, ImageChoice> last;
+  return last.For(KeyOf(layout, blendMode, blit), [&](const Key& key) { return Decide(key, layout); });
 }
 
 ImageKernelResult RunImageKernel(ScreenLayout layout, int blendMode, const ImageBlit& blit) {

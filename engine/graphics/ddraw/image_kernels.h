@@ -46,10 +46,10 @@ enum class ImageKernelResult {
 using ImageLoop = void (*)(const ImageBlit& blit);
 
 enum class ImageOutcome : uint8_t {
-  Draw,       // the row's loops
+  Draw,  // the row's loops
   Nothing,
   PlainCopy,
-  AsNone,     // as the BlendNone rows with the same flags
+  AsNone,  // as the BlendNone rows with the same flags
 };
 
 // The flags of an image kernel row, in the order of its gate.

@@ -1,12 +1,15 @@
 // Two 16-bit pixels held in one 32-bit word: the pair forms of the packed
-// rules that have one, and the walk of a row two pixels at a time.  A pair
-// gives what the two single pixels give (the kernel tests compare them); the
-// rules' constants are doubled (Doubled, DoubledMasks in pixel_layout.h).
+// rules that have one, the saturating and halved add and subtract gathered
+// by operation with their pair forms, and the walk of a row two pixels at a
+// time.  A pair gives what the two single pixels give (the kernel tests
+// compare them); the rules' constants are doubled (Doubled, DoubledMasks in
+// pixel_layout.h).
 #pragma once
 
 #include <cstdint>
 
 #include "engine/graphics/pixel/pixel_layout.h"
+#include "engine/graphics/pixel/pixel_rules.h"
 
 namespace pixelrule {
 
@@ -27,6 +30,37 @@ constexpr uint32_t HalfSubPair(uint32_t d, uint32_t x) {
   uint32_t o = h & Doubled(L::halfTop);
   return (L::HalfFill(o) << 1) & (h << 1);
 }
+
+// The add and subtract by operation, for rules that exist in both.
+struct AddOp {
+  template <class L>
+  static constexpr uint32_t Sat(const L& lay, uint32_t d, uint32_t x) {
+    return SatAdd(lay, d, x);
+  }
+  template <class L>
+  static constexpr uint32_t Halved(const L& lay, uint32_t d, uint32_t x) {
+    return HalfAdd(lay, d, x);
+  }
+  template <class L>
+  static constexpr uint32_t HalvedPair(uint32_t d, uint32_t x) {
+    return HalfAddPair<L>(d, x);
+  }
+};
+
+struct SubOp {
+  template <class L>
+  static constexpr uint32_t Sat(const L& lay, uint32_t d, uint32_t x) {
+    return SatSub(lay, d, x);
+  }
+  template <class L>
+  static constexpr uint32_t Halved(const L& lay, uint32_t d, uint32_t x) {
+    return HalfSub(lay, d, x);
+  }
+  template <class L>
+  static constexpr uint32_t HalvedPair(uint32_t d, uint32_t x) {
+    return HalfSubPair<L>(d, x);
+  }
+};
 
 }  // namespace pixelrule
 

@@ -20,6 +20,8 @@ namespace {
 using namespace kerneltable;
 using namespace layoutbit;
 using pixelaccess::Load;
+using pixelrule::AddOp;
+using pixelrule::SubOp;
 using pixelaccess::Store;
 
 constexpr uint8_t kColor = kFixed | kGen;
@@ -111,23 +113,23 @@ struct ExactAlpha : RuleTraits {
   }
 };
 
-// Packed add of the table source term.
-struct AddTable : TableTerm {
+// Packed saturating add or subtract (Op: pixelrule::AddOp or SubOp) of the
+// colour's term (Term: TableTerm or SixteenTerm).
+template <class Op, class Term>
+struct SatOf : Term {
   template <class L>
   static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
-    return pixelrule::SatAdd(lay, d, b.source);
+    return Op::Sat(lay, d, b.source);
   }
 };
 
-// Packed add of F(c, k).
-struct AddSixteen : SixteenTerm {
-  template <class L>
-  static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
-    return pixelrule::SatAdd(lay, d, b.source);
-  }
-};
+using AddTable = SatOf<AddOp, TableTerm>;
+using AddSixteen = SatOf<AddOp, SixteenTerm>;
+using SubTable = SatOf<SubOp, TableTerm>;
+using SubSixteen = SatOf<SubOp, SixteenTerm>;
 
-// The same, OR-ing only the destination's lowest bits of green and red.
+// The sixteen-level add OR-ing only the destination's lowest bits of green
+// and red.
 struct AddSixteenOwnLow : SixteenTerm {
   template <class L>
   static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
@@ -135,46 +137,23 @@ struct AddSixteenOwnLow : SixteenTerm {
   }
 };
 
-struct SubTable : TableTerm {
-  template <class L>
-  static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
-    return pixelrule::SatSub(lay, d, b.source);
-  }
-};
-
-struct SubSixteen : SixteenTerm {
-  template <class L>
-  static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
-    return pixelrule::SatSub(lay, d, b.source);
-  }
-};
-
-// Halved packed add of F(c, k) (16-bit).
-struct HalvedAdd : SixteenTerm {
+// Halved packed add or subtract of F(c, k) (16-bit).
+template <class Op>
+struct HalvedOf : SixteenTerm {
   static constexpr uint8_t kLayouts = k565 | k555;
   static constexpr bool kPairs = true;
   template <class L>
   static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
-    return pixelrule::HalfAdd(lay, d, b.source);
+    return Op::Halved(lay, d, b.source);
   }
   template <class L>
   static uint32_t Pair(const FlatBlend& b, uint32_t d) {
-    return pixelrule::HalfAddPair<L>(d, Doubled(b.source));
+    return Op::template HalvedPair<L>(d, Doubled(b.source));
   }
 };
 
-struct HalvedSub : SixteenTerm {
-  static constexpr uint8_t kLayouts = k565 | k555;
-  static constexpr bool kPairs = true;
-  template <class L>
-  static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
-    return pixelrule::HalfSub(lay, d, b.source);
-  }
-  template <class L>
-  static uint32_t Pair(const FlatBlend& b, uint32_t d) {
-    return pixelrule::HalfSubPair<L>(d, Doubled(b.source));
-  }
-};
+using HalvedAdd = HalvedOf<AddOp>;
+using HalvedSub = HalvedOf<SubOp>;
 
 struct ExactAdd : RuleTraits {
   template <class L>
