@@ -110,8 +110,8 @@ void DrawGraphBench(benchmark::State& state, int bits, Kind kind, bool small = f
     state.SkipWithError("the engine did not start");
     return;
   }
-  int graph = kind == AlphaPlane ? (small ? g_scene.smallPlaned : g_scene.planed)
-                                 : (small ? g_scene.small : g_scene.plain);
+  int graph =
+      kind == AlphaPlane ? (small ? g_scene.smallPlaned : g_scene.planed) : (small ? g_scene.small : g_scene.plain);
   int piece = GetGraphRecord(graph)->subHandles[0];
   int mode = BlendNone, param = 0;
   switch (kind) {
@@ -230,9 +230,9 @@ void SdlBench(benchmark::State& state, int bits, Kind kind) {
 BLIT_BENCHES(32);
 BLIT_BENCHES(16);
 
-#define SMALL_BENCHES(bits)                                                        \
-  BENCHMARK_CAPTURE(DrawGraphBench, small_plane_##bits, bits, AlphaPlane, true);   \
-  BENCHMARK_CAPTURE(DrawGraphBench, small_alpha128_##bits, bits, Alpha128, true);  \
+#define SMALL_BENCHES(bits)                                                       \
+  BENCHMARK_CAPTURE(DrawGraphBench, small_plane_##bits, bits, AlphaPlane, true);  \
+  BENCHMARK_CAPTURE(DrawGraphBench, small_alpha128_##bits, bits, Alpha128, true); \
   BENCHMARK_CAPTURE(DrawGraphBench, small_add255_##bits, bits, Add255, true)
 
 SMALL_BENCHES(32);

@@ -89,8 +89,8 @@ void FlatBoxBench(benchmark::State& state, ScreenLayout layout, int mode, int pa
   const int pitch = kSide * bytes;
   std::vector<uint8_t> dest = Noise(static_cast<size_t>(pitch * kSide), 4);
   for (auto _ : state) {
-    FlatBlend blend = ChooseFlatBlend(FlatRuleSet::Shapes, layout, format, mode, param, fast, 0x00336699u,
-                                      MultiplyTable());
+    FlatBlend blend =
+        ChooseFlatBlend(FlatRuleSet::Shapes, layout, format, mode, param, fast, 0x00336699u, MultiplyTable());
     for (int y = 0; y < kSide; ++y) {
       uint8_t* row = dest.data() + static_cast<ptrdiff_t>(y) * pitch;
       DrawFlatSpan(blend, row, row, kSide);

@@ -137,9 +137,9 @@ int FontCacheStringDraw(int mode, int x, int y, const char* string, int color, p
   Rect area = clip != nullptr ? *clip : bounds;
   if (area.right < area.left || area.bottom < area.top) area = Rect{};
   ClipRect(&area, &bounds);
-  const int result = DrawStringThroughCache(f, mode, x, y, string, static_cast<uint32_t>(color),
-                                            static_cast<uint32_t>(edgeColor), &dest, &area, transparent, maxLength,
-                                            vertical, sizeOut, surface);
+  const int result =
+      DrawStringThroughCache(f, mode, x, y, string, static_cast<uint32_t>(color), static_cast<uint32_t>(edgeColor),
+                             &dest, &area, transparent, maxLength, vertical, sizeOut, surface);
   surface->unlock();
   if (result == kStringDrawCacheFailed) FatalErrorExit("テキストキャッシュの作成に失敗しました");
   return result;

@@ -137,8 +137,7 @@ void BuildEdge(FontRecord* f, int cx, int cy, int width, int height) {
 
 // A glyph of an anti-aliased font from its 17-level bitmap: coverage bytes,
 // and for an edged font a second byte with the edge's coverage.
-void RenderGreyGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, int cx, int cy,
-                     platform::Surface* locked) {
+void RenderGreyGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, int cx, int cy, platform::Surface* locked) {
   const bool edged = IsEdged(f);
   const int extra = edged ? 2 : 0;
   const int bpp = edged ? 2 : 1;

@@ -42,7 +42,7 @@ struct Job {
   const uint8_t* source;  // the rectangle's first row, at column 0 of the cache
   int sourcePitch;
   int sx;
-  uint8_t* dest;   // the rectangle's first pixel
+  uint8_t* dest;  // the rectangle's first pixel
   int destPitch;
   uint8_t* alpha;  // the rectangle's first alpha byte; null = none
   int alphaPitch;

@@ -411,22 +411,38 @@ struct Halved : RuleTraits {
 };
 
 // The add and subtract rules by name.
-template <class L> using AddPlaneMod = SatPlaneMod<L, AddOp>;
-template <class L> using AddPlane = SatPlane<L, AddOp>;
-template <class L> using AddPlaneFull = SatPlaneFull<L, AddOp>;
-template <class L> using AddPlaneSixteen = SatPlaneSixteen<L, AddOp>;
-template <class L> using AddModHalved = HalvedMod<L, AddOp>;
-template <class L> using AddMod = SatMod<L, AddOp>;
-template <class L> using AddTable = SatTable<L, AddOp>;
-template <class L> using AddHalved = Halved<L, AddOp>;
-template <class L> using SubPlaneMod = SatPlaneMod<L, SubOp>;
-template <class L> using SubPlane = SatPlane<L, SubOp>;
-template <class L> using SubPlaneFull = SatPlaneFull<L, SubOp>;
-template <class L> using SubPlaneSixteen = SatPlaneSixteen<L, SubOp>;
-template <class L> using SubModHalved = HalvedMod<L, SubOp>;
-template <class L> using SubMod = SatMod<L, SubOp>;
-template <class L> using SubTable = SatTable<L, SubOp>;
-template <class L> using SubHalved = Halved<L, SubOp>;
+template <class L>
+using AddPlaneMod = SatPlaneMod<L, AddOp>;
+template <class L>
+using AddPlane = SatPlane<L, AddOp>;
+template <class L>
+using AddPlaneFull = SatPlaneFull<L, AddOp>;
+template <class L>
+using AddPlaneSixteen = SatPlaneSixteen<L, AddOp>;
+template <class L>
+using AddModHalved = HalvedMod<L, AddOp>;
+template <class L>
+using AddMod = SatMod<L, AddOp>;
+template <class L>
+using AddTable = SatTable<L, AddOp>;
+template <class L>
+using AddHalved = Halved<L, AddOp>;
+template <class L>
+using SubPlaneMod = SatPlaneMod<L, SubOp>;
+template <class L>
+using SubPlane = SatPlane<L, SubOp>;
+template <class L>
+using SubPlaneFull = SatPlaneFull<L, SubOp>;
+template <class L>
+using SubPlaneSixteen = SatPlaneSixteen<L, SubOp>;
+template <class L>
+using SubModHalved = HalvedMod<L, SubOp>;
+template <class L>
+using SubMod = SatMod<L, SubOp>;
+template <class L>
+using SubTable = SatTable<L, SubOp>;
+template <class L>
+using SubHalved = Halved<L, SubOp>;
 
 template <class L>
 struct Mul : AnyLayoutTraits {

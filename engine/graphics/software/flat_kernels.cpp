@@ -20,9 +20,9 @@ namespace {
 using namespace kerneltable;
 using namespace layoutbit;
 using pixelaccess::Load;
+using pixelaccess::Store;
 using pixelrule::AddOp;
 using pixelrule::SubOp;
-using pixelaccess::Store;
 
 constexpr uint8_t kColor = kFixed | kGen;
 

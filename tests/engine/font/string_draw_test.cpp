@@ -85,7 +85,7 @@ TEST(GlyphWriterTest, EveryKindAtEveryDepth) {
   const BlendCase cases[] = {
       {16, 0xF800, 0x07E0, 0x001F, 0xF800, 0x001F, 0x780F, 0xD803},  // red 15, blue 31 - 16 = 15
       {16, 0x7C00, 0x03E0, 0x001F, 0x7C00, 0x001F, 0x3C0F, 0x6C03},
-      {32, 0, 0, 0, 0x00FF0000, 0xFF0000FF, 0x007F007F, 0x00E60018},  // the edge's top byte is dropped
+      {32, 0, 0, 0, 0x00FF0000, 0xFF0000FF, 0x007F007F, 0x00E60018},             // the edge's top byte is dropped
       {16, 0x0F00, 0x00F0, 0x000F, 0x0F00, 0x000F, kUntouched16, kUntouched16},  // another layout: not blended
   };
   for (const BlendCase& c : cases) {

@@ -157,8 +157,8 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
       const int bytes = layout == ScreenLayout::Rgb888 ? 4 : layout == ScreenLayout::Index8 ? 1 : 2;
       for (int trial = 0; trial < 100; ++trial) {
         int p = src.ParamIn(row.gate.params);
-        FlatBlend b = PrepareFlatBlend(loop, row.rule, layout, k444Format, p, src.Next(bytes * 8),
-                                       MultiplyTable().data());
+        FlatBlend b =
+            PrepareFlatBlend(loop, row.rule, layout, k444Format, p, src.Next(bytes * 8), MultiplyTable().data());
         int offset = static_cast<int>(src.Below(2)), count = 1 + static_cast<int>(src.Below(9));
         alignas(4) uint8_t line[48], want[48], read[48];
         for (uint8_t* buf : {line, read}) {
