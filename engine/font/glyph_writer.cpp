@@ -62,9 +62,10 @@ uint32_t BlendedPixel(const L& lay, uint32_t color, uint32_t edge, int m) {
 }
 
 // The glyph pixels of one cell kind into one layout.  Uncovered pixels are
-// left alone, or with `kClear` set to 0 with alpha 0.
+// left alone, or with `kClear` set to 0 with alpha 0.  Flattened: the
+// per-pixel work is inlined.
 template <class T, GlyphCellKind K, bool kClear>
-void WriteRows(const Job& job) {
+[[gnu::flatten]] void WriteRows(const Job& job) {
   using P = typename T::Pixel;
   for (int j = 0; j < job.height; ++j) {
     const uint8_t* src = job.source + static_cast<ptrdiff_t>(j) * job.sourcePitch;

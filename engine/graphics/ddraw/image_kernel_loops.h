@@ -472,7 +472,8 @@ struct Xor : RuleTraits {
 };
 
 // ---------------------------------------------------------------------------
-// Loops.
+// Loops.  Each is flattened: the rule's per-pixel work is inlined into it
+// whatever the inliner's budget for the unit that instantiates every rule.
 
 struct Rows {
   uint8_t* dest;
@@ -509,7 +510,7 @@ inline void OnePixel(const Rows& r, int x, uint32_t key, const R& rule) {
 }
 
 template <class L, class R, bool Keyed>
-void SingleLoop(const ImageBlit& b, const R& rule) {
+[[gnu::flatten]] void SingleLoop(const ImageBlit& b, const R& rule) {
   const uint32_t key = static_cast<typename L::Pixel>(b.key);
   for (int y = 0; y < b.height; ++y) {
     Rows r = RowsAt(b, y);
@@ -523,7 +524,7 @@ void SingleLoop(const ImageBlit& b, const R& rule) {
 // (alpha 0, the key) keep the destination.  The last pixels of a row go one
 // by one.
 template <class L, class R, bool Keyed>
-void WideLoop(const ImageBlit& b, const R& rule) {
+[[gnu::flatten]] void WideLoop(const ImageBlit& b, const R& rule) {
   constexpr int kLanes = 16 / L::kBytes;
   const uint32_t key = static_cast<typename L::Pixel>(b.key);
   const bool inPlace = b.back == b.dest;
@@ -583,7 +584,7 @@ void WideLoop(const ImageBlit& b, const R& rule) {
 // Two 16-bit pixels a step, where the first row's destination tells whether
 // a single pixel goes first (the same for every row).
 template <class L, class R>
-void PairLoop(const ImageBlit& b, const R& rule) {
+[[gnu::flatten]] void PairLoop(const ImageBlit& b, const R& rule) {
   static_assert(L::kBytes == 2);
   const bool lead = pixelpairs::LeadsWithOne(b.dest);
   for (int y = 0; y < b.height; ++y) {

@@ -177,7 +177,7 @@ struct Mul : RuleTraits {
 };
 
 // ---------------------------------------------------------------------------
-// Loops.
+// Loops, flattened so that the rule's per-pixel work is inlined into them.
 
 template <class L>
 inline const L& LayoutOf(const FlatBlend& b) {
@@ -190,7 +190,7 @@ inline const L& LayoutOf(const FlatBlend& b) {
 }
 
 template <class L, class R>
-void Span(const FlatBlend& b, uint8_t* dest, const uint8_t* read, int count) {
+[[gnu::flatten]] void Span(const FlatBlend& b, uint8_t* dest, const uint8_t* read, int count) {
   using P = typename L::Pixel;
   const L& lay = LayoutOf<L>(b);
   for (int i = 0; i < count; ++i) {
@@ -200,7 +200,7 @@ void Span(const FlatBlend& b, uint8_t* dest, const uint8_t* read, int count) {
 }
 
 template <class L, class R>
-void PairSpan(const FlatBlend& b, uint8_t* dest, const uint8_t* read, int count) {
+[[gnu::flatten]] void PairSpan(const FlatBlend& b, uint8_t* dest, const uint8_t* read, int count) {
   const L lay{};
   pixelpairs::WalkRow(
       pixelpairs::LeadsWithOne(dest), count,
