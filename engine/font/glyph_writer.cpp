@@ -62,11 +62,13 @@ uint32_t BlendedPixel(const L& lay, uint32_t color, uint32_t edge, int m) {
 }
 
 // The glyph pixels of one cell kind into one layout.  Uncovered pixels are
-// left alone, or with `kClear` set to 0 with alpha 0.  Flattened: the
-// per-pixel work is inlined.
+// left alone, or with `kClear` set to 0 with alpha 0.  Flattened, so that
+// the per-pixel work is inlined, and on its own copy of the job, which no
+// store to the destination can alias.
 template <class T, GlyphCellKind K, bool kClear>
-[[gnu::flatten]] void WriteRows(const Job& job) {
+[[gnu::flatten]] void WriteRows(const Job& rectangle) {
   using P = typename T::Pixel;
+  const Job job = rectangle;
   for (int j = 0; j < job.height; ++j) {
     const uint8_t* src = job.source + static_cast<ptrdiff_t>(j) * job.sourcePitch;
     uint8_t* row = job.dest + static_cast<ptrdiff_t>(j) * job.destPitch;

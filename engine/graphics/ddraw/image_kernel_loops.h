@@ -474,6 +474,8 @@ struct Xor : RuleTraits {
 // ---------------------------------------------------------------------------
 // Loops.  Each is flattened: the rule's per-pixel work is inlined into it
 // whatever the inliner's budget for the unit that instantiates every rule.
+// Each works on its own copies of the call and the rule, which no store to
+// the destination can alias, so that their values stay in registers.
 
 struct Rows {
   uint8_t* dest;
@@ -510,7 +512,9 @@ inline void OnePixel(const Rows& r, int x, uint32_t key, const R& rule) {
 }
 
 template <class L, class R, bool Keyed>
-[[gnu::flatten]] void SingleLoop(const ImageBlit& b, const R& rule) {
+[[gnu::flatten]] void SingleLoop(const ImageBlit& call, const R& ruleOfCall) {
+  const ImageBlit b = call;
+  const R rule = ruleOfCall;
   const uint32_t key = static_cast<typename L::Pixel>(b.key);
   for (int y = 0; y < b.height; ++y) {
     Rows r = RowsAt(b, y);
@@ -524,7 +528,9 @@ template <class L, class R, bool Keyed>
 // (alpha 0, the key) keep the destination.  The last pixels of a row go one
 // by one.
 template <class L, class R, bool Keyed>
-[[gnu::flatten]] void WideLoop(const ImageBlit& b, const R& rule) {
+[[gnu::flatten]] void WideLoop(const ImageBlit& call, const R& ruleOfCall) {
+  const ImageBlit b = call;
+  const R rule = ruleOfCall;
   constexpr int kLanes = 16 / L::kBytes;
   const uint32_t key = static_cast<typename L::Pixel>(b.key);
   const bool inPlace = b.back == b.dest;
@@ -584,8 +590,10 @@ template <class L, class R, bool Keyed>
 // Two 16-bit pixels a step, where the first row's destination tells whether
 // a single pixel goes first (the same for every row).
 template <class L, class R>
-[[gnu::flatten]] void PairLoop(const ImageBlit& b, const R& rule) {
+[[gnu::flatten]] void PairLoop(const ImageBlit& call, const R& ruleOfCall) {
   static_assert(L::kBytes == 2);
+  const ImageBlit b = call;
+  const R rule = ruleOfCall;
   const bool lead = pixelpairs::LeadsWithOne(b.dest);
   for (int y = 0; y < b.height; ++y) {
     Rows r = RowsAt(b, y);

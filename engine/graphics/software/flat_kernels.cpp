@@ -178,6 +178,8 @@ struct Mul : RuleTraits {
 
 // ---------------------------------------------------------------------------
 // Loops, flattened so that the rule's per-pixel work is inlined into them.
+// Each reads its own copy of the blend, which no store to the row can alias,
+// so that its values stay in registers.
 
 template <class L>
 inline const L& LayoutOf(const FlatBlend& b) {
@@ -190,8 +192,9 @@ inline const L& LayoutOf(const FlatBlend& b) {
 }
 
 template <class L, class R>
-[[gnu::flatten]] void Span(const FlatBlend& b, uint8_t* dest, const uint8_t* read, int count) {
+[[gnu::flatten]] void Span(const FlatBlend& blend, uint8_t* dest, const uint8_t* read, int count) {
   using P = typename L::Pixel;
+  const FlatBlend b = blend;
   const L& lay = LayoutOf<L>(b);
   for (int i = 0; i < count; ++i) {
     size_t o = static_cast<size_t>(i) * sizeof(P);
@@ -200,8 +203,9 @@ template <class L, class R>
 }
 
 template <class L, class R>
-[[gnu::flatten]] void PairSpan(const FlatBlend& b, uint8_t* dest, const uint8_t* read, int count) {
+[[gnu::flatten]] void PairSpan(const FlatBlend& blend, uint8_t* dest, const uint8_t* read, int count) {
   const L lay{};
+  const FlatBlend b = blend;
   pixelpairs::WalkRow(
       pixelpairs::LeadsWithOne(dest), count,
       [&](int i) {
