@@ -125,6 +125,9 @@ class DisplayDevice {
   // releases its own references).
   void forgetPrimary();
   Surface* primary() const { return primary_; }
+  // Hands what the primary surface shows to the host now, as after a copy
+  // into it (for a 3D device that drew into the primary).
+  void presentPrimary() { showPrimary(); }
 
   // Surfaces of another kind: the device offers no overlay.
   DisplayResult createOverlay(int width, int height, const SurfaceFormat& format, Surface** out);

@@ -1,0 +1,542 @@
+// The 3D device's pixel pipeline: layouts, the per-draw states and the
+// per-triangle shade, the generic span loop (every layout, operation and
+// blend factor, read through masks), the span loops specialised by target
+// layout x texture layout x key x blend, and the row copies of unscaled
+// opaque quads.  Every specialised loop gives the generic loop's pixels.
+#include "platform/device3d_pixels.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/pixel_rows.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform::pixels3d {
+
+namespace {
+
+// --- channel arithmetic --------------------------------------------------------
+
+// (x + 127) / 255 for 0 <= x <= 65662, without a division.
+inline uint32_t Div255(uint32_t x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+inline uint32_t Modulate(uint32_t a, uint32_t b) { return Div255(a * b); }
+
+constexpr std::array<uint8_t, 64> WidenTable(int width) {
+  std::array<uint8_t, 64> t{};
+  const uint32_t max = (1u << width) - 1u;
+  for (uint32_t c = 0; c <= max; ++c) t[c] = static_cast<uint8_t>(c * 255u / max);
+  return t;
+}
+constexpr std::array<uint8_t, 64> kWiden4 = WidenTable(4);
+constexpr std::array<uint8_t, 64> kWiden5 = WidenTable(5);
+constexpr std::array<uint8_t, 64> kWiden6 = WidenTable(6);
+
+inline uint32_t LoadBytes(const uint8_t* p, int bytes) {
+  if (bytes == 2) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+  }
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline void StoreBytes(uint8_t* p, int bytes, uint32_t v) {
+  if (bytes == 2) {
+    auto w = static_cast<uint16_t>(v);
+    std::memcpy(p, &w, 2);
+    return;
+  }
+  std::memcpy(p, &v, 4);
+}
+
+// A channel of a pixel widened to 8 bits; `absent` for a missing channel.
+inline uint32_t WidenChannel(uint32_t bits, const Channel& c, uint32_t absent) {
+  if (c.width == 0) return absent;
+  const uint64_t v = (bits & c.mask) >> c.shift;
+  const uint64_t max = (uint64_t{1} << c.width) - 1u;
+  return static_cast<uint32_t>(v * 255u / max);
+}
+
+// An 8-bit channel value in a channel of the layout, by truncation.
+inline uint32_t NarrowChannel(uint32_t v8, const Channel& c) {
+  if (c.width == 0) return 0;
+  uint64_t v;
+  if (c.width <= 8) {
+    v = v8 >> (8 - c.width);
+  } else {
+    const int n = c.width - 8;
+    v = (uint64_t{v8} << n) + uint64_t{v8} * ((uint64_t{1} << n) - 1u) / 255u;
+  }
+  return static_cast<uint32_t>((v << c.shift) & c.mask);
+}
+
+Channel ChannelOf(uint32_t mask) {
+  Channel c;
+  if (mask == 0) return c;
+  c.mask = mask;
+  while (((mask >> c.shift) & 1u) == 0) ++c.shift;
+  while (c.shift + c.width < 32 && ((mask >> (c.shift + c.width)) & 1u) != 0) ++c.width;
+  return c;
+}
+
+inline int64_t ClampTexel(int64_t coordinate, int size) {
+  const int64_t t = coordinate >> 32;
+  return t < 0 ? 0 : t >= size ? size - 1 : t;
+}
+
+// The texture coordinates of a span stay inside the texture from its first
+// to its last pixel, so that no pixel needs the clamp.
+bool SpanInside(const Pipeline& p, const Span& s) {
+  const int64_t n = s.count - 1;
+  const int64_t u1 = s.u + n * s.du;
+  const int64_t v1 = s.v + n * s.dv;
+  const int64_t w = int64_t{p.textureWidth} << 32;
+  const int64_t h = int64_t{p.textureHeight} << 32;
+  return s.u >= 0 && s.u < w && u1 >= 0 && u1 < w && s.v >= 0 && s.v < h && v1 >= 0 && v1 < h;
+}
+
+uint32_t BlendFactor(Blend3D f, const uint32_t source[4], const uint32_t dest[4], int channel) {
+  switch (f) {
+    case Blend3D::Zero:
+      return 0;
+    case Blend3D::One:
+      return 255;
+    case Blend3D::SourceAlpha:
+      return source[3];
+    case Blend3D::InvSourceAlpha:
+      return 255 - source[3];
+    case Blend3D::InvDestColor:
+      return 255 - dest[channel];
+    case Blend3D::SourceColor:
+      return source[channel];
+  }
+  return 0;
+}
+
+inline uint32_t BlendChannel(uint32_t s, uint32_t fs, uint32_t d, uint32_t fd) {
+  return std::min<uint32_t>(255, (s * fs + d * fd + 127) / 255);
+}
+
+// --- the generic loop --------------------------------------------------------------
+
+uint32_t StageOp(TextureOp3D op, const TextureArg3D args[2], const uint32_t texel[4], const uint8_t diffuse[4],
+                 int channel) {
+  auto arg = [&](TextureArg3D a) { return a == TextureArg3D::Texture ? texel[channel] : uint32_t{diffuse[channel]}; };
+  switch (op) {
+    case TextureOp3D::Modulate:
+      return Modulate(arg(args[0]), arg(args[1]));
+    case TextureOp3D::SelectArg1:
+      return arg(args[0]);
+    case TextureOp3D::SelectArg2:
+      return arg(args[1]);
+  }
+  return 0;
+}
+
+// --- layouts of the specialised loops -------------------------------------------------
+
+template <Layout L>
+struct Format;
+
+template <>
+struct Format<Layout::Rgb565> {
+  using Pixel = uint16_t;
+  static constexpr bool kAlpha = false;
+  static constexpr uint32_t kColorMask = 0xFFFF;
+  static void Rgba(uint32_t v, uint32_t c[4]) {
+    c[0] = kWiden5[(v >> 11) & 31];
+    c[1] = kWiden6[(v >> 5) & 63];
+    c[2] = kWiden5[v & 31];
+    c[3] = 255;
+  }
+  static uint32_t Pack(uint32_t r, uint32_t g, uint32_t b) { return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3; }
+};
+
+template <>
+struct Format<Layout::Rgb555> {
+  using Pixel = uint16_t;
+  static constexpr bool kAlpha = false;
+  static constexpr uint32_t kColorMask = 0x7FFF;
+  static void Rgba(uint32_t v, uint32_t c[4]) {
+    c[0] = kWiden5[(v >> 10) & 31];
+    c[1] = kWiden5[(v >> 5) & 31];
+    c[2] = kWiden5[v & 31];
+    c[3] = 255;
+  }
+  static uint32_t Pack(uint32_t r, uint32_t g, uint32_t b) { return (r >> 3) << 10 | (g >> 3) << 5 | b >> 3; }
+};
+
+template <>
+struct Format<Layout::Argb1555> : Format<Layout::Rgb555> {
+  static constexpr bool kAlpha = true;
+  static void Rgba(uint32_t v, uint32_t c[4]) {
+    Format<Layout::Rgb555>::Rgba(v, c);
+    c[3] = (v & 0x8000u) != 0 ? 255 : 0;
+  }
+};
+
+template <>
+struct Format<Layout::Argb4444> {
+  using Pixel = uint16_t;
+  static constexpr bool kAlpha = true;
+  static constexpr uint32_t kColorMask = 0x0FFF;
+  static void Rgba(uint32_t v, uint32_t c[4]) {
+    c[0] = kWiden4[(v >> 8) & 15];
+    c[1] = kWiden4[(v >> 4) & 15];
+    c[2] = kWiden4[v & 15];
+    c[3] = kWiden4[(v >> 12) & 15];
+  }
+};
+
+template <>
+struct Format<Layout::Xrgb8888> {
+  using Pixel = uint32_t;
+  static constexpr bool kAlpha = false;
+  static constexpr uint32_t kColorMask = 0xFFFFFF;
+  static void Rgba(uint32_t v, uint32_t c[4]) {
+    c[0] = (v >> 16) & 255;
+    c[1] = (v >> 8) & 255;
+    c[2] = v & 255;
+    c[3] = 255;
+  }
+  static uint32_t Pack(uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g << 8 | b; }
+};
+
+template <>
+struct Format<Layout::Argb8888> : Format<Layout::Xrgb8888> {
+  static constexpr bool kAlpha = true;
+  static void Rgba(uint32_t v, uint32_t c[4]) {
+    Format<Layout::Xrgb8888>::Rgba(v, c);
+    c[3] = v >> 24;
+  }
+};
+
+template <typename P>
+inline P LoadPixel(const uint8_t* p) {
+  P v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <typename P>
+inline void StorePixel(uint8_t* p, uint32_t v) {
+  auto w = static_cast<P>(v);
+  std::memcpy(p, &w, sizeof w);
+}
+
+// One specialised loop: target layout T, texture layout X (unused without a
+// texture), key, blend kind; the tint and the clamp are chosen per span.
+template <Layout T, Layout X, bool Textured, bool Keyed, BlendKind B>
+struct FastSpan {
+  using Target = Format<T>;
+  using Texel = Format<X>;
+  using TP = typename Target::Pixel;
+
+  template <bool Tint, bool Clamp>
+  static void Run(const Pipeline& p, const Shade& shade, const Span& span) {
+    uint8_t* d = span.dest;
+    int64_t u = span.u;
+    int64_t v = span.v;
+    const uint32_t dr = shade.diffuse[0], dg = shade.diffuse[1], db = shade.diffuse[2];
+    // Without a texture every pixel gets the same source colour.
+    uint32_t constant[4] = {dr, dg, db, Modulate(255, shade.alphaScale) + shade.alphaBase};
+    for (int i = 0; i < span.count; ++i, d += sizeof(TP), u += span.du, v += span.dv) {
+      uint32_t s[4];
+      if constexpr (Textured) {
+        const int64_t tx = Clamp ? ClampTexel(u, p.textureWidth) : u >> 32;
+        const int64_t ty = Clamp ? ClampTexel(v, p.textureHeight) : v >> 32;
+        const uint32_t bits = LoadPixel<typename Texel::Pixel>(p.texels + ty * p.texturePitch +
+                                                                tx * static_cast<int64_t>(sizeof(typename Texel::Pixel)));
+        if constexpr (Keyed) {
+          if ((bits & Texel::kColorMask) == p.key) continue;
+        }
+        Texel::Rgba(bits, s);
+        if constexpr (Tint) {
+          s[0] = Modulate(s[0], dr);
+          s[1] = Modulate(s[1], dg);
+          s[2] = Modulate(s[2], db);
+        }
+        if constexpr (B != BlendKind::Opaque) {
+          s[3] = Texel::kAlpha ? Modulate(s[3], shade.alphaScale) + shade.alphaBase : constant[3];
+        }
+      } else {
+        s[0] = constant[0];
+        s[1] = constant[1];
+        s[2] = constant[2];
+        s[3] = constant[3];
+      }
+      if constexpr (B == BlendKind::Opaque) {
+        StorePixel<TP>(d, Target::Pack(s[0], s[1], s[2]));
+      } else {
+        uint32_t t[4];
+        Target::Rgba(LoadPixel<TP>(d), t);
+        uint32_t r, g, b;
+        if constexpr (B == BlendKind::Alpha) {
+          const uint32_t a = s[3], na = 255 - s[3];
+          r = Div255(s[0] * a + t[0] * na);
+          g = Div255(s[1] * a + t[1] * na);
+          b = Div255(s[2] * a + t[2] * na);
+        } else if constexpr (B == BlendKind::Add) {
+          r = std::min<uint32_t>(255, t[0] + Modulate(s[0], s[3]));
+          g = std::min<uint32_t>(255, t[1] + Modulate(s[1], s[3]));
+          b = std::min<uint32_t>(255, t[2] + Modulate(s[2], s[3]));
+        } else {
+          r = BlendChannel(s[0], BlendFactor(p.source, s, t, 0), t[0], BlendFactor(p.dest, s, t, 0));
+          g = BlendChannel(s[1], BlendFactor(p.source, s, t, 1), t[1], BlendFactor(p.dest, s, t, 1));
+          b = BlendChannel(s[2], BlendFactor(p.source, s, t, 2), t[2], BlendFactor(p.dest, s, t, 2));
+        }
+        StorePixel<TP>(d, Target::Pack(r, g, b));
+      }
+    }
+  }
+
+  static void Loop(const Pipeline& p, const Shade& shade, const Span& span) {
+    const bool clamp = Textured && !SpanInside(p, span);
+    if (shade.tinted) {
+      clamp ? Run<true, true>(p, shade, span) : Run<true, false>(p, shade, span);
+    } else {
+      clamp ? Run<false, true>(p, shade, span) : Run<false, false>(p, shade, span);
+    }
+  }
+};
+
+template <Layout T, Layout X, bool Textured>
+SpanFn PickKeyAndBlend(bool keyed, BlendKind blend) {
+  auto byBlend = [&]<bool K>() -> SpanFn {
+    switch (blend) {
+      case BlendKind::Opaque:
+        return &FastSpan<T, X, Textured, K, BlendKind::Opaque>::Loop;
+      case BlendKind::Alpha:
+        return &FastSpan<T, X, Textured, K, BlendKind::Alpha>::Loop;
+      case BlendKind::Add:
+        return &FastSpan<T, X, Textured, K, BlendKind::Add>::Loop;
+      case BlendKind::Factors:
+        return &FastSpan<T, X, Textured, K, BlendKind::Factors>::Loop;
+    }
+    return nullptr;
+  };
+  if constexpr (Textured) {
+    if (keyed) return byBlend.template operator()<true>();
+  }
+  return byBlend.template operator()<false>();
+}
+
+template <Layout T>
+SpanFn PickTexture(const Pipeline& p) {
+  if (!p.textured) return PickKeyAndBlend<T, Layout::Rgb565, false>(false, p.blendKind);
+  switch (p.texture.layout) {
+    case Layout::Rgb565:
+      return PickKeyAndBlend<T, Layout::Rgb565, true>(p.keyed, p.blendKind);
+    case Layout::Rgb555:
+      return PickKeyAndBlend<T, Layout::Rgb555, true>(p.keyed, p.blendKind);
+    case Layout::Argb1555:
+      return PickKeyAndBlend<T, Layout::Argb1555, true>(p.keyed, p.blendKind);
+    case Layout::Argb4444:
+      return PickKeyAndBlend<T, Layout::Argb4444, true>(p.keyed, p.blendKind);
+    case Layout::Xrgb8888:
+      return PickKeyAndBlend<T, Layout::Xrgb8888, true>(p.keyed, p.blendKind);
+    case Layout::Argb8888:
+      return PickKeyAndBlend<T, Layout::Argb8888, true>(p.keyed, p.blendKind);
+    default:
+      return nullptr;
+  }
+}
+
+// --- row copies ----------------------------------------------------------------------
+
+// Texels of one colour layout onto the target: the colour bits copied, the
+// others cleared, texels whose colour bits equal the key left out.
+template <typename P, uint32_t Mask, bool Keyed>
+void CopyRow(uint8_t* dest, const uint8_t* texels, int count, uint32_t key) {
+  int i = 0;
+#if defined(__SSE2__)
+  constexpr int kLanes = 16 / static_cast<int>(sizeof(P));
+  const __m128i mask = sizeof(P) == 4 ? _mm_set1_epi32(static_cast<int>(Mask))
+                                      : _mm_set1_epi16(static_cast<short>(Mask & 0xFFFF));
+  const __m128i keys = sizeof(P) == 4 ? _mm_set1_epi32(static_cast<int>(key))
+                                      : _mm_set1_epi16(static_cast<short>(key & 0xFFFF));
+  for (; i + kLanes <= count; i += kLanes) {
+    const auto* in = reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(i) * sizeof(P));
+    auto* out = reinterpret_cast<__m128i*>(dest + static_cast<size_t>(i) * sizeof(P));
+    __m128i s = _mm_and_si128(_mm_loadu_si128(in), mask);
+    if constexpr (Keyed) {
+      __m128i keep = sizeof(P) == 4 ? _mm_cmpeq_epi32(s, keys) : _mm_cmpeq_epi16(s, keys);
+      int keyedLanes = _mm_movemask_epi8(keep);
+      if (keyedLanes == 0xFFFF) continue;
+      if (keyedLanes != 0) s = _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(out)), _mm_andnot_si128(keep, s));
+    }
+    _mm_storeu_si128(out, s);
+  }
+#endif
+  for (; i < count; ++i) {
+    const uint32_t s = LoadPixel<P>(texels + static_cast<size_t>(i) * sizeof(P)) & Mask;
+    if (Keyed && s == key) continue;
+    StorePixel<P>(dest + static_cast<size_t>(i) * sizeof(P), s);
+  }
+}
+
+// Layouts without spare bits copy as plain memory.
+void CopyRow565(uint8_t* dest, const uint8_t* texels, int count, uint32_t) {
+  std::memcpy(dest, texels, static_cast<size_t>(count) * 2);
+}
+void CopyRow565Keyed(uint8_t* dest, const uint8_t* texels, int count, uint32_t key) {
+  pixelrows::copyKeyed(dest, texels, count, 2, key);
+}
+
+}  // namespace
+
+PixelLayout describeLayout(const SurfaceFormat& f) {
+  PixelLayout l;
+  l.bytes = f.bytesPerPixel();
+  l.channel[0] = ChannelOf(f.redMask);
+  l.channel[1] = ChannelOf(f.greenMask);
+  l.channel[2] = ChannelOf(f.blueMask);
+  l.channel[3] = ChannelOf(f.alphaMask);
+  l.colorMask = f.redMask | f.greenMask | f.blueMask;
+  auto is = [&](int bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return f.bitsPerPixel == bits && f.redMask == r && f.greenMask == g && f.blueMask == b && f.alphaMask == a;
+  };
+  if (is(16, 0xF800, 0x07E0, 0x001F, 0)) {
+    l.layout = Layout::Rgb565;
+  } else if (is(16, 0x7C00, 0x03E0, 0x001F, 0)) {
+    l.layout = Layout::Rgb555;
+  } else if (is(16, 0x7C00, 0x03E0, 0x001F, 0x8000)) {
+    l.layout = Layout::Argb1555;
+  } else if (is(16, 0x0F00, 0x00F0, 0x000F, 0xF000)) {
+    l.layout = Layout::Argb4444;
+  } else if (is(32, 0xFF0000, 0xFF00, 0xFF, 0)) {
+    l.layout = Layout::Xrgb8888;
+  } else if (is(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u)) {
+    l.layout = Layout::Argb8888;
+  }
+  return l;
+}
+
+void finishPipeline(Pipeline& p) {
+  if (!p.blend || (p.source == Blend3D::One && p.dest == Blend3D::Zero)) {
+    p.blendKind = BlendKind::Opaque;
+  } else if (p.source == Blend3D::SourceAlpha && p.dest == Blend3D::InvSourceAlpha) {
+    p.blendKind = BlendKind::Alpha;
+  } else if (p.source == Blend3D::SourceAlpha && p.dest == Blend3D::One) {
+    p.blendKind = BlendKind::Add;
+  } else {
+    p.blendKind = BlendKind::Factors;
+  }
+  // The specialised loops take the colour as texel x diffuse, and the alpha
+  // as one texel alpha times a diffuse value, or a diffuse value alone.
+  const bool colorFits = p.colorOp == TextureOp3D::Modulate && p.colorArg[0] != p.colorArg[1];
+  bool alphaFits = true;
+  if (p.alphaOp == TextureOp3D::Modulate) alphaFits = p.alphaArg[0] != p.alphaArg[1];
+  p.stageFits = colorFits && alphaFits;
+}
+
+Shade makeShade(const Pipeline& p, uint32_t diffuse) {
+  Shade s;
+  s.diffuse[0] = static_cast<uint8_t>(diffuse >> 16);
+  s.diffuse[1] = static_cast<uint8_t>(diffuse >> 8);
+  s.diffuse[2] = static_cast<uint8_t>(diffuse);
+  s.diffuse[3] = static_cast<uint8_t>(diffuse >> 24);
+  s.tinted = (diffuse & 0xFFFFFFu) != 0xFFFFFFu;
+  const uint32_t da = s.diffuse[3];
+  auto selected = [&](TextureArg3D a, uint32_t* scale, uint32_t* base) {
+    if (a == TextureArg3D::Texture) {
+      *scale = 255;
+      *base = 0;
+    } else {
+      *scale = 0;
+      *base = da;
+    }
+  };
+  switch (p.alphaOp) {
+    case TextureOp3D::SelectArg1:
+      selected(p.alphaArg[0], &s.alphaScale, &s.alphaBase);
+      break;
+    case TextureOp3D::SelectArg2:
+      selected(p.alphaArg[1], &s.alphaScale, &s.alphaBase);
+      break;
+    case TextureOp3D::Modulate:
+      s.alphaScale = da;  // texel alpha x diffuse alpha
+      s.alphaBase = 0;
+      break;
+  }
+  return s;
+}
+
+void genericSpan(const Pipeline& p, const Shade& shade, const Span& span) {
+  const PixelLayout& tl = p.target;
+  const PixelLayout& xl = p.texture;
+  uint8_t* d = span.dest;
+  int64_t u = span.u;
+  int64_t v = span.v;
+  for (int i = 0; i < span.count; ++i, d += tl.bytes, u += span.du, v += span.dv) {
+    uint32_t texel[4] = {255, 255, 255, 255};
+    if (p.textured) {
+      const int64_t tx = ClampTexel(u, p.textureWidth);
+      const int64_t ty = ClampTexel(v, p.textureHeight);
+      const uint32_t bits = LoadBytes(p.texels + ty * p.texturePitch + tx * xl.bytes, xl.bytes);
+      if (p.keyed && (bits & xl.colorMask) == p.key) continue;
+      for (int c = 0; c < 4; ++c) texel[c] = WidenChannel(bits, xl.channel[c], 255);
+    }
+    uint32_t source[4];
+    for (int c = 0; c < 3; ++c) source[c] = StageOp(p.colorOp, p.colorArg, texel, shade.diffuse, c);
+    source[3] = StageOp(p.alphaOp, p.alphaArg, texel, shade.diffuse, 3);
+    uint32_t out[4] = {source[0], source[1], source[2], source[3]};
+    if (p.blend) {
+      const uint32_t bits = LoadBytes(d, tl.bytes);
+      uint32_t dest[4];
+      for (int c = 0; c < 4; ++c) dest[c] = WidenChannel(bits, tl.channel[c], 255);
+      for (int c = 0; c < 4; ++c) {
+        out[c] = BlendChannel(source[c], BlendFactor(p.source, source, dest, c), dest[c],
+                              BlendFactor(p.dest, source, dest, c));
+      }
+    }
+    uint32_t value = 0;
+    for (int c = 0; c < 4; ++c) value |= NarrowChannel(out[c], tl.channel[c]);
+    StoreBytes(d, tl.bytes, value);
+  }
+}
+
+SpanFn chooseSpan(const Pipeline& p, bool genericOnly) {
+  SpanFn fn = nullptr;
+  if (!genericOnly && p.stageFits) {
+    switch (p.target.layout) {
+      case Layout::Rgb565:
+        fn = PickTexture<Layout::Rgb565>(p);
+        break;
+      case Layout::Rgb555:
+        fn = PickTexture<Layout::Rgb555>(p);
+        break;
+      case Layout::Xrgb8888:
+        fn = PickTexture<Layout::Xrgb8888>(p);
+        break;
+      default:
+        break;
+    }
+  }
+  return fn != nullptr ? fn : &genericSpan;
+}
+
+RowCopyFn chooseRowCopy(const Pipeline& p, const Shade& shade, bool genericOnly) {
+  if (genericOnly || !p.textured || p.blendKind != BlendKind::Opaque || shade.tinted || !p.stageFits) return nullptr;
+  const Layout t = p.target.layout;
+  const Layout x = p.texture.layout;
+  if (t == Layout::Rgb565 && x == Layout::Rgb565) return p.keyed ? &CopyRow565Keyed : &CopyRow565;
+  if (t == Layout::Rgb555 && (x == Layout::Rgb555 || x == Layout::Argb1555)) {
+    return p.keyed ? &CopyRow<uint16_t, 0x7FFF, true> : &CopyRow<uint16_t, 0x7FFF, false>;
+  }
+  if (t == Layout::Xrgb8888 && (x == Layout::Xrgb8888 || x == Layout::Argb8888)) {
+    return p.keyed ? &CopyRow<uint32_t, 0xFFFFFF, true> : &CopyRow<uint32_t, 0xFFFFFF, false>;
+  }
+  return nullptr;
+}
+
+}  // namespace platform::pixels3d

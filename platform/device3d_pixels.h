@@ -1,0 +1,94 @@
+// The 3D device's pixel pipeline, inside the layer: what a draw needs to
+// colour a pixel (target and texture layouts, colour key, texture-stage
+// operations, blend factors), the per-triangle shade, and the span loops
+// that colour a run of pixels of one row: the generic loop, correct for
+// every layout and state and the reference of the tests, and a table of
+// loops specialised by target layout, texture layout, key and blend; and
+// the row copies of unscaled opaque quads.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/device3d.h"
+
+namespace platform::pixels3d {
+
+// Layouts the specialised loops know; any other runs the generic loop.
+enum class Layout : uint8_t { Rgb565, Rgb555, Argb1555, Argb4444, Xrgb8888, Argb8888, Other };
+
+struct Channel {
+  uint32_t mask = 0;
+  int shift = 0;
+  int width = 0;  // 0: the channel is absent
+};
+
+struct PixelLayout {
+  Layout layout = Layout::Other;
+  int bytes = 0;
+  Channel channel[4];       // red, green, blue, alpha
+  uint32_t colorMask = 0;   // the red, green and blue bits
+};
+PixelLayout describeLayout(const SurfaceFormat& format);
+
+enum class BlendKind : uint8_t {
+  Opaque,    // blending off, or one / zero
+  Alpha,     // source alpha / inverse source alpha
+  Add,       // source alpha / one
+  Factors,   // any other pair
+};
+
+struct Pipeline {
+  PixelLayout target;
+  bool textured = false;
+  const uint8_t* texels = nullptr;
+  int texturePitch = 0;
+  int textureWidth = 0;
+  int textureHeight = 0;
+  PixelLayout texture;
+  bool keyed = false;
+  uint32_t key = 0;  // the key's colour bits
+  bool blend = false;
+  Blend3D source = Blend3D::One;
+  Blend3D dest = Blend3D::Zero;
+  BlendKind blendKind = BlendKind::Opaque;
+  TextureOp3D colorOp = TextureOp3D::Modulate;
+  TextureOp3D alphaOp = TextureOp3D::SelectArg1;
+  TextureArg3D colorArg[2] = {TextureArg3D::Texture, TextureArg3D::Diffuse};
+  TextureArg3D alphaArg[2] = {TextureArg3D::Texture, TextureArg3D::Diffuse};
+  // The specialised loops take the colour as texel x diffuse and the alpha
+  // as a form of `Shade`; false when the stage states ask for another.
+  bool stageFits = false;
+};
+
+// Fills the pipeline's blend kind and stage fit from its states.
+void finishPipeline(Pipeline& p);
+
+// The colour of one triangle and what the specialised loops derive from it.
+struct Shade {
+  uint8_t diffuse[4] = {255, 255, 255, 255};  // red, green, blue, alpha
+  bool tinted = false;       // the colour is modulated by a diffuse colour other than white
+  uint32_t alphaScale = 0;   // source alpha = modulate(texel alpha, alphaScale) + alphaBase
+  uint32_t alphaBase = 0;
+};
+Shade makeShade(const Pipeline& p, uint32_t diffuse);
+
+// A run of pixels of one row: the first pixel and the texture coordinates
+// (texel units with 32 fraction bits) at its centre and their steps.
+struct Span {
+  uint8_t* dest;
+  int count;
+  int64_t u, v, du, dv;
+};
+using SpanFn = void (*)(const Pipeline&, const Shade&, const Span&);
+
+void genericSpan(const Pipeline& p, const Shade& shade, const Span& span);
+// The loop of a draw: its specialised loop, or the generic one.
+SpanFn chooseSpan(const Pipeline& p, bool genericOnly);
+
+// Copies `count` texels of a row onto the target as an opaque untinted
+// draw of the same colour layout does (keyed texels skipped, bits outside
+// the colours 0); null when the draw is not such a draw.
+using RowCopyFn = void (*)(uint8_t* dest, const uint8_t* texels, int count, uint32_t key);
+RowCopyFn chooseRowCopy(const Pipeline& p, const Shade& shade, bool genericOnly);
+
+}  // namespace platform::pixels3d

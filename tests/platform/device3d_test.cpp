@@ -1,0 +1,703 @@
+// The software 3D device: creation and its refusals, the states it takes,
+// exact 1:1 copies of every texture layout, watertight meshes, the
+// left/top-in rule, blending and inversion numbers, the colour key, culling
+// and strip parity, scissoring with huge and NaN coordinates, the Busy, Lost
+// and outside-scene refusals, loads, the primary shown at the end of a
+// scene, and every specialised loop against the generic one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/device3d.h"
+#include "platform/display_device.h"
+#include "platform/fault.h"
+#include "platform/headless_host.h"
+#include "platform/window.h"
+
+namespace {
+
+using platform::Blend3D;
+using platform::Device3D;
+using platform::Device3DKind;
+using platform::Graphics3D;
+using platform::Primitive3D;
+using platform::RenderState3D;
+using platform::Result3D;
+using platform::StageState3D;
+using platform::Surface;
+using platform::SurfaceFormat;
+namespace caps = platform::surfacecaps;
+
+struct TexVertex {
+  float x, y, z, rhw;
+  uint32_t diffuse;
+  float u, v;
+};
+struct ShapeVertex {
+  float x, y, z, rhw;
+  uint32_t diffuse;
+};
+static_assert(sizeof(TexVertex) == 28 && sizeof(ShapeVertex) == 20);
+
+TexVertex TV(float x, float y, float u, float v, uint32_t diffuse = 0xFFFFFFFFu) {
+  return TexVertex{x, y, 0.0f, 1.0f, diffuse, u, v};
+}
+ShapeVertex SV(float x, float y, uint32_t diffuse) { return ShapeVertex{x, y, 0.0f, 1.0f, diffuse}; }
+
+// A quad as the renderer queues it: (tl, tr, bl) and (br, bl, tr).
+std::vector<TexVertex> Quad(const TexVertex& tl, const TexVertex& tr, const TexVertex& bl, const TexVertex& br) {
+  return {tl, tr, bl, br, bl, tr};
+}
+
+// An unrotated picture of w x h texels of a W x H texture drawn 1:1 at (x, y).
+std::vector<TexVertex> Picture(int x, int y, int w, int h, int textureW, int textureH, uint32_t diffuse = 0xFFFFFFFFu) {
+  float l = static_cast<float>(x) - 0.5f, t = static_cast<float>(y) - 0.5f;
+  float r = l + static_cast<float>(w), b = t + static_cast<float>(h);
+  float u = static_cast<float>(w) / static_cast<float>(textureW), v = static_cast<float>(h) / static_cast<float>(textureH);
+  return Quad(TV(l, t, 0, 0, diffuse), TV(r, t, u, 0, diffuse), TV(l, b, 0, v, diffuse), TV(r, b, u, v, diffuse));
+}
+
+uint32_t Widen(uint32_t bits, uint32_t mask) {
+  if (mask == 0) return 255;
+  int shift = 0, width = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  while (shift + width < 32 && ((mask >> (shift + width)) & 1) != 0) ++width;
+  return ((bits & mask) >> shift) * 255u / ((1u << width) - 1u);
+}
+
+uint32_t Narrow(uint32_t v8, uint32_t mask) {
+  if (mask == 0) return 0;
+  int shift = 0, width = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  while (shift + width < 32 && ((mask >> (shift + width)) & 1) != 0) ++width;
+  return ((v8 >> (8 - width)) << shift) & mask;
+}
+
+// A texel of format `from` as a target of format `to` shows it drawn opaque.
+uint32_t Converted(uint32_t texel, const SurfaceFormat& from, const SurfaceFormat& to) {
+  return Narrow(Widen(texel, from.redMask), to.redMask) | Narrow(Widen(texel, from.greenMask), to.greenMask) |
+         Narrow(Widen(texel, from.blueMask), to.blueMask);
+}
+
+const SurfaceFormat kTargets[] = {SurfaceFormat::rgb565(), SurfaceFormat::rgb555(), SurfaceFormat::xrgb8888()};
+const SurfaceFormat kTextures[] = {SurfaceFormat::rgb565(),          SurfaceFormat::rgb555(),
+                                   SurfaceFormat::xrgb8888(),        platform::texformat::argb1555(),
+                                   platform::texformat::argb4444(),  SurfaceFormat::argb8888()};
+
+class Device3DTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto h = std::make_unique<platform::HeadlessHost>();
+    host_ = h.get();
+    platform::setHost(std::move(h));
+    platform::resetWindows();
+    platform::clock::useManualClock(true);
+    host_->setDesktop(platform::DesktopInfo{320, 240, 16, 60});
+    display_ = platform::DisplayDevice::create();
+    ASSERT_NE(display_, nullptr);
+    graphics_.reset(Graphics3D::open(*display_));
+    ASSERT_NE(graphics_, nullptr);
+  }
+  void TearDown() override {
+    delete device_;
+    for (Surface* s : surfaces_) s->release();
+    graphics_.reset();
+    display_.reset();
+    platform::setDevice3DGenericOnly(false);
+    platform::resetDevice3DProfile();
+    platform::fault::clearAll();
+    platform::resetWindows();
+    platform::clock::useManualClock(false);
+  }
+
+  Surface* Make(int w, int h, const SurfaceFormat& f, uint32_t c) {
+    platform::SurfaceDesc d;
+    d.width = w;
+    d.height = h;
+    d.format = f;
+    d.caps = c | caps::SystemMemory;
+    Surface* s = nullptr;
+    EXPECT_EQ(display_->display().createSurface(d, &s), platform::SurfaceResult::Ok);
+    surfaces_.push_back(s);
+    return s;
+  }
+  Surface* Target(int w, int h, const SurfaceFormat& f) { return Make(w, h, f, caps::OffscreenPlain | caps::RenderTarget); }
+  Surface* Texture(int w, int h, const SurfaceFormat& f) { return Make(w, h, f, caps::Texture); }
+
+  Device3D& Device(Surface* target) {
+    delete device_;
+    device_ = nullptr;
+    EXPECT_EQ(graphics_->createDevice(Device3DKind::Rasterising, target, &device_), Result3D::Ok);
+    return *device_;
+  }
+
+  static uint32_t Pixel(Surface* s, int x, int y) {
+    uint32_t v = 0;
+    std::memcpy(&v, s->rowPointer(y) + x * s->format().bytesPerPixel(), static_cast<size_t>(s->format().bytesPerPixel()));
+    return v;
+  }
+  static void SetPixel(Surface* s, int x, int y, uint32_t v) {
+    std::memcpy(s->rowPointer(y) + x * s->format().bytesPerPixel(), &v, static_cast<size_t>(s->format().bytesPerPixel()));
+  }
+  static void Fill(Surface* s, uint32_t v) {
+    for (int y = 0; y < s->height(); ++y)
+      for (int x = 0; x < s->width(); ++x) SetPixel(s, x, y, v);
+  }
+  static void Random(Surface* s, std::mt19937& rng) {
+    for (int y = 0; y < s->height(); ++y)
+      for (int x = 0; x < s->width(); ++x) SetPixel(s, x, y, static_cast<uint32_t>(rng()));
+  }
+
+  Result3D Draw(Device3D& d, const std::vector<TexVertex>& v, Primitive3D type = Primitive3D::TriangleList) {
+    d.beginScene();
+    Result3D r = d.drawPrimitive(type, platform::kVertexScreenColorTexture, v.data(), static_cast<int>(v.size()));
+    d.endScene();
+    return r;
+  }
+  Result3D DrawShape(Device3D& d, const std::vector<ShapeVertex>& v, Primitive3D type = Primitive3D::TriangleList) {
+    d.beginScene();
+    Result3D r = d.drawPrimitive(type, platform::kVertexScreenColor, v.data(), static_cast<int>(v.size()));
+    d.endScene();
+    return r;
+  }
+  static void Blend(Device3D& d, Blend3D source, Blend3D dest) {
+    d.setRenderState(RenderState3D::BlendEnable, 1);
+    d.setRenderState(RenderState3D::SourceBlend, static_cast<uint32_t>(source));
+    d.setRenderState(RenderState3D::DestBlend, static_cast<uint32_t>(dest));
+  }
+
+  platform::HeadlessHost* host_ = nullptr;
+  std::unique_ptr<platform::DisplayDevice> display_;
+  std::unique_ptr<Graphics3D> graphics_;
+  Device3D* device_ = nullptr;
+  std::vector<Surface*> surfaces_;
+};
+
+TEST_F(Device3DTest, OffersTwoKindsAndTheLayoutsAndRefusesWhatItCannotDraw) {
+  std::vector<Device3DKind> kinds;
+  graphics_->enumerateDevices([&](const platform::Device3DDescription& d) {
+    kinds.push_back(d.kind);
+    EXPECT_EQ(d.renderDepths, platform::kRenders16Bits | platform::kRenders32Bits);
+    EXPECT_EQ(d.maxTextureWidth, 2048u);
+    EXPECT_TRUE(d.powerOfTwoTextures);
+    EXPECT_FALSE(d.squareOnlyTextures);
+    return true;
+  });
+  EXPECT_EQ(kinds, (std::vector<Device3DKind>{Device3DKind::Rasterising, Device3DKind::Transforming}));
+  int depths = 0;
+  graphics_->enumerateDepthFormats([&](const platform::DepthFormat3D& f) {
+    EXPECT_EQ(f.depthBits, 16);
+    EXPECT_EQ(f.stencilBits, 0);
+    return ++depths > 0;
+  });
+  EXPECT_EQ(depths, 1);
+
+  Device3D* d = nullptr;
+  Surface* plain = Make(8, 8, SurfaceFormat::rgb565(), caps::OffscreenPlain);
+  EXPECT_EQ(graphics_->createDevice(Device3DKind::Rasterising, plain, &d), Result3D::InvalidParams);
+  EXPECT_EQ(graphics_->createDevice(Device3DKind::Rasterising, nullptr, &d), Result3D::InvalidParams);
+  platform::fault::inject("device3d.create", platform::fault::Mode::Once);
+  Surface* target = Target(8, 8, SurfaceFormat::rgb565());
+  EXPECT_EQ(graphics_->createDevice(Device3DKind::Transforming, target, &d), Result3D::Failed);
+  Device3D& device = Device(target);
+  EXPECT_EQ(device.setRenderTarget(plain), Result3D::InvalidParams);
+  EXPECT_EQ(device.renderTarget(), target);
+  std::vector<SurfaceFormat> formats;
+  device.enumerateTextureFormats([&](const SurfaceFormat& f) {
+    formats.push_back(f);
+    return true;
+  });
+  EXPECT_EQ(formats, std::vector<SurfaceFormat>(std::begin(kTextures), std::end(kTextures)));
+
+  platform::fault::inject("device3d.open", platform::fault::Mode::Once);
+  EXPECT_EQ(Graphics3D::open(*display_), nullptr);
+}
+
+TEST_F(Device3DTest, TakesTheStatesItDrawsAndRefusesOthers) {
+  Device3D& d = Device(Target(8, 8, SurfaceFormat::rgb565()));
+  struct Case {
+    RenderState3D state;
+    uint32_t value;
+    Result3D result;
+  } render[] = {
+      {RenderState3D::Lighting, 0, Result3D::Ok},          {RenderState3D::Lighting, 2, Result3D::InvalidParams},
+      {RenderState3D::TexturePerspective, 1, Result3D::InvalidParams},
+      {RenderState3D::ShadeMode, 1, Result3D::Ok},         {RenderState3D::ShadeMode, 2, Result3D::InvalidParams},
+      {RenderState3D::SourceBlend, 5, Result3D::Ok},       {RenderState3D::DestBlend, 6, Result3D::InvalidParams},
+      {RenderState3D::DepthEnable, 1, Result3D::InvalidParams}, {RenderState3D::CullMode, 2, Result3D::InvalidParams},
+      {RenderState3D::Ambient, 0x12345678, Result3D::Ok},
+  };
+  for (const Case& c : render) EXPECT_EQ(d.setRenderState(c.state, c.value), c.result) << static_cast<int>(c.state);
+  struct StageCase {
+    StageState3D state;
+    uint32_t value;
+    Result3D result;
+  } stage[] = {
+      {StageState3D::Address, 3, Result3D::Ok},         {StageState3D::Address, 1, Result3D::InvalidParams},
+      {StageState3D::MagFilter, 1, Result3D::InvalidParams}, {StageState3D::ColorOp, 1, Result3D::InvalidParams},
+      {StageState3D::AlphaOp, 2, Result3D::Ok},         {StageState3D::AlphaOp, 3, Result3D::InvalidParams},
+      {StageState3D::AlphaArg1, 2, Result3D::InvalidParams},
+  };
+  for (const StageCase& c : stage) EXPECT_EQ(d.setStageState(c.state, c.value), c.result) << static_cast<int>(c.state);
+  EXPECT_EQ(d.setViewport({0, 0, 0, 4}), Result3D::InvalidParams);
+  platform::fault::inject("device3d.viewport", platform::fault::Mode::Once);
+  EXPECT_EQ(d.setViewport({0, 0, 4, 4}), Result3D::Failed);
+  EXPECT_EQ(d.setLight(platform::kMaxLights3D, platform::Light3D{platform::LightType3D::Point, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0}),
+            Result3D::InvalidParams);
+
+  d.setCallLog(true);
+  d.setRenderState(RenderState3D::SourceBlend, static_cast<uint32_t>(Blend3D::InvDestColor));
+  d.setStageState(StageState3D::AlphaOp, 0);
+  d.setRenderState(RenderState3D::CullMode, 2);  // refused: not logged
+  EXPECT_EQ(d.callLog(), (std::vector<std::string>{"renderState sourceBlend invDestColor", "stageState alphaOp modulate"}));
+}
+
+TEST_F(Device3DTest, OneToOneQuadsReproduceEveryTextureLayoutOnEveryTarget) {
+  std::mt19937 rng(7);
+  for (const SurfaceFormat& tf : kTargets) {
+    for (const SurfaceFormat& xf : kTextures) {
+      for (bool generic : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << tf.bitsPerPixel << "/" << tf.redMask << " from " << xf.bitsPerPixel << "/"
+                                          << xf.alphaMask << (generic ? " generic" : ""));
+        platform::setDevice3DGenericOnly(generic);
+        Surface* target = Target(40, 30, tf);
+        Surface* texture = Texture(32, 16, xf);
+        Random(texture, rng);
+        Fill(target, 0);
+        Device3D& d = Device(target);
+        d.setTexture(texture);
+        ASSERT_EQ(Draw(d, Picture(3, 5, 32, 16, 32, 16)), Result3D::Ok);
+        int wrong = 0;
+        for (int y = 0; y < 30; ++y) {
+          for (int x = 0; x < 40; ++x) {
+            bool inside = x >= 3 && x < 35 && y >= 5 && y < 21;
+            uint32_t want = inside ? Converted(Pixel(texture, x - 3, y - 5), xf, tf) : 0u;
+            wrong += Pixel(target, x, y) != want;
+          }
+        }
+        EXPECT_EQ(wrong, 0);
+      }
+    }
+  }
+}
+
+TEST_F(Device3DTest, MeshesOfRotatedQuadsCoverEveryPixelExactlyOnce) {
+  // Each triangle adds 1 to the pixels it covers; inside the grid's outline
+  // every pixel must come out 1, outside 0, only pixels whose centre lies
+  // on the outline may go either way.
+  Surface* target = Target(200, 200, SurfaceFormat::xrgb8888());
+  Device3D& d = Device(target);
+  Blend(d, Blend3D::One, Blend3D::One);
+  d.setRenderState(RenderState3D::CullMode, static_cast<uint32_t>(platform::Cull3D::None));
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int trial = 0; trial < 20; ++trial) {
+    Fill(target, 0);
+    const double angle = unit(rng) * 6.283, scale = 10 + unit(rng) * 20;
+    const double cx = 100 + unit(rng), cy = 100 + unit(rng);
+    const int n = 5;
+    auto corner = [&](int i, int j) {
+      double gx = (i - n / 2.0) * scale, gy = (j - n / 2.0) * scale;
+      return std::pair<float, float>{static_cast<float>(cx + gx * std::cos(angle) - gy * std::sin(angle)),
+                                     static_cast<float>(cy + gx * std::sin(angle) + gy * std::cos(angle))};
+    };
+    std::vector<ShapeVertex> v;
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        auto [ax, ay] = corner(i, j);
+        auto [bx, by] = corner(i + 1, j);
+        auto [ex, ey] = corner(i, j + 1);
+        auto [fx, fy] = corner(i + 1, j + 1);
+        for (auto p : {SV(ax, ay, 1), SV(bx, by, 1), SV(ex, ey, 1), SV(fx, fy, 1), SV(ex, ey, 1), SV(bx, by, 1)})
+          v.push_back(p);
+      }
+    }
+    ASSERT_EQ(DrawShape(d, v), Result3D::Ok);
+    auto [x0, y0] = corner(0, 0);
+    auto [x1, y1] = corner(n, 0);
+    auto [x2, y2] = corner(n, n);
+    auto [x3, y3] = corner(0, n);
+    const double px[4] = {x0, x1, x2, x3}, py[4] = {y0, y1, y2, y3};
+    int holes = 0, overlaps = 0, strays = 0;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        uint32_t count = Pixel(target, x, y) & 0xFF;
+        double least = 1e9;
+        int side = 0;
+        for (int e = 0; e < 4; ++e) {
+          double ex = px[(e + 1) % 4] - px[e], ey = py[(e + 1) % 4] - py[e];
+          double dist = (ex * (y - py[e]) - ey * (x - px[e])) / std::hypot(ex, ey);
+          least = std::min(least, std::fabs(dist));
+          side += dist > 0 ? 1 : -1;
+        }
+        overlaps += count > 1;
+        if (least < 1e-3) continue;
+        bool inside = side == 4 || side == -4;
+        holes += inside && count == 0;
+        strays += !inside && count != 0;
+      }
+    }
+    EXPECT_EQ(holes, 0) << trial;
+    EXPECT_EQ(overlaps, 0) << trial;
+    EXPECT_EQ(strays, 0) << trial;
+  }
+}
+
+TEST_F(Device3DTest, BoxEdgesTakeLeftAndTopAndLeaveRightAndBottom) {
+  struct Case {
+    float left, top, right, bottom;
+    int x0, y0, x1, y1;  // covered pixels [x0, x1) x [y0, y1)
+  } cases[] = {
+      {10, 10, 20, 15, 10, 10, 20, 15},       {9.5f, 9.5f, 19.5f, 14.5f, 10, 10, 20, 15},
+      {10.01f, 10, 20.01f, 15, 11, 10, 21, 15}, {9.99f, 9.99f, 10.0f, 10.0f, 10, 10, 10, 10},
+      {2.5f, 3.0f, 3.0f, 4.0f, 3, 3, 3, 4},
+  };
+  Surface* target = Target(40, 40, SurfaceFormat::rgb565());
+  Device3D& d = Device(target);
+  for (const Case& c : cases) {
+    Fill(target, 0);
+    ShapeVertex tl = SV(c.left, c.top, 0xFFFFFFFF), tr = SV(c.right, c.top, 0xFFFFFFFF),
+                bl = SV(c.left, c.bottom, 0xFFFFFFFF), br = SV(c.right, c.bottom, 0xFFFFFFFF);
+    for (bool generic : {false, true}) {
+      platform::setDevice3DGenericOnly(generic);
+      Fill(target, 0);
+      DrawShape(d, {tl, tr, bl, br, bl, tr});
+      for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+          bool in = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+          ASSERT_EQ(Pixel(target, x, y), in ? 0xFFFFu : 0u) << c.left << " " << c.top << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Device3DTest, BlendsEachFactorPairByTheRule) {
+  Surface* target = Target(4, 4, SurfaceFormat::xrgb8888());
+  Device3D& d = Device(target);
+  d.setStageState(StageState3D::AlphaOp, static_cast<uint32_t>(platform::TextureOp3D::SelectArg2));
+  const uint32_t sources[] = {0x00FF8040, 0x00000000, 0x00FFFFFF};
+  const uint32_t dests[] = {0x00204080, 0x00FFFFFF};
+  for (uint32_t sf = 0; sf < 6; ++sf) {
+    for (uint32_t df = 0; df < 6; ++df) {
+      Blend(d, static_cast<Blend3D>(sf), static_cast<Blend3D>(df));
+      for (uint32_t alpha : {0u, 1u, 128u, 255u}) {
+        for (uint32_t s : sources) {
+          for (uint32_t dv : dests) {
+            for (bool generic : {false, true}) {
+              platform::setDevice3DGenericOnly(generic);
+              Fill(target, dv);
+              uint32_t diffuse = alpha << 24 | s;
+              DrawShape(d, {SV(0, 0, diffuse), SV(4, 0, diffuse), SV(0, 4, diffuse)});
+              uint32_t want = 0;
+              for (int shift : {16, 8, 0}) {
+                uint32_t sc = (s >> shift) & 255, dc = (dv >> shift) & 255;
+                auto factor = [&](uint32_t f) -> uint32_t {
+                  const uint32_t values[] = {0, 255, alpha, 255 - alpha, 255 - dc, sc};
+                  return values[f];
+                };
+                want |= std::min<uint32_t>(255, (sc * factor(sf) + dc * factor(df) + 127) / 255) << shift;
+              }
+              ASSERT_EQ(Pixel(target, 1, 1), want) << sf << "/" << df << " alpha " << alpha << " " << std::hex << s
+                                                   << " over " << dv << (generic ? " generic" : "");
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Device3DTest, WhiteOverInverseDestinationInvertsExactlyAndBack) {
+  std::mt19937 rng(3);
+  for (const SurfaceFormat& f : kTargets) {
+    Surface* target = Target(16, 16, f);
+    Random(target, rng);
+    std::vector<uint32_t> before;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) before.push_back(Pixel(target, x, y) & (f.redMask | f.greenMask | f.blueMask));
+    Device3D& d = Device(target);
+    Blend(d, Blend3D::InvDestColor, Blend3D::Zero);
+    std::vector<ShapeVertex> box = {SV(0, 0, 0xFFFFFFFF), SV(16, 0, 0xFFFFFFFF), SV(0, 16, 0xFFFFFFFF),
+                                    SV(16, 16, 0xFFFFFFFF), SV(0, 16, 0xFFFFFFFF), SV(16, 0, 0xFFFFFFFF)};
+    DrawShape(d, box);
+    EXPECT_EQ(Pixel(target, 3, 3), ~before[3 * 16 + 3] & (f.redMask | f.greenMask | f.blueMask));
+    DrawShape(d, box);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(Pixel(target, i % 16, i / 16), before[static_cast<size_t>(i)]) << i;
+  }
+}
+
+TEST_F(Device3DTest, KeyedTexelsAreLeftOutByTheirColourBits) {
+  for (bool generic : {false, true}) {
+    platform::setDevice3DGenericOnly(generic);
+    Surface* target = Target(8, 1, SurfaceFormat::rgb555());
+    Surface* texture = Texture(8, 1, SurfaceFormat::rgb555());
+    texture->setColorKey(0x001F);
+    const uint32_t texels[8] = {0x001F, 0x801F, 0x1234, 0x001F, 0x7FFF, 0x801F, 0x0000, 0x8001};
+    for (int x = 0; x < 8; ++x) SetPixel(texture, x, 0, texels[x]);
+    Device3D& d = Device(target);
+    d.setTexture(texture);
+    for (uint32_t enable : {1u, 0u}) {
+      Fill(target, 0x5555);
+      d.setRenderState(RenderState3D::ColorKeyEnable, enable);
+      Draw(d, Picture(0, 0, 8, 1, 8, 1));
+      for (int x = 0; x < 8; ++x) {
+        bool keyed = enable == 1 && (texels[x] & 0x7FFF) == 0x001F;
+        EXPECT_EQ(Pixel(target, x, 0), keyed ? 0x5555u : texels[x] & 0x7FFF) << x << " enable " << enable;
+      }
+    }
+  }
+}
+
+TEST_F(Device3DTest, CullsCounterClockwiseTrianglesAndReversesOddStripTriangles) {
+  Surface* target = Target(20, 20, SurfaceFormat::rgb565());
+  Device3D& d = Device(target);
+  const uint32_t c = 0xFFFFFFFF;
+  struct Case {
+    std::vector<ShapeVertex> v;
+    Primitive3D type;
+    uint32_t cull;
+    int covered;
+  } cases[] = {
+      {{SV(0, 0, c), SV(10, 0, c), SV(0, 10, c)}, Primitive3D::TriangleList, 1, 55},  // clockwise on the screen
+      {{SV(0, 0, c), SV(0, 10, c), SV(10, 0, c)}, Primitive3D::TriangleList, 1, 0},   // counter-clockwise
+      {{SV(0, 0, c), SV(0, 10, c), SV(10, 0, c)}, Primitive3D::TriangleList, 0, 55},
+      {{SV(0, 0, c), SV(10, 0, c), SV(0, 10, c), SV(10, 10, c)}, Primitive3D::TriangleStrip, 1, 100},
+      {{SV(0, 0, c), SV(0, 10, c), SV(10, 0, c), SV(10, 10, c)}, Primitive3D::TriangleStrip, 1, 0},
+      {{SV(0, 0, c), SV(10, 0, c), SV(10, 0, c)}, Primitive3D::TriangleList, 0, 0},  // no area
+  };
+  for (const Case& k : cases) {
+    for (bool generic : {false, true}) {
+      platform::setDevice3DGenericOnly(generic);
+      Fill(target, 0);
+      d.setRenderState(RenderState3D::CullMode, k.cull);
+      DrawShape(d, k.v, k.type);
+      int covered = 0;
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) covered += Pixel(target, x, y) != 0;
+      EXPECT_EQ(covered, k.covered) << &k - cases;
+    }
+  }
+}
+
+TEST_F(Device3DTest, ScissorsToViewportAndTargetWhateverTheCoordinates) {
+  Surface* target = Target(30, 30, SurfaceFormat::rgb565());
+  Device3D& d = Device(target);
+  ASSERT_EQ(d.setViewport({5, 6, 10, 12}), Result3D::Ok);
+  const float big = 1e30f, nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const uint32_t c = 0xFFFFFFFF;
+  struct Case {
+    std::vector<ShapeVertex> v;
+    int covered;
+  } cases[] = {
+      {{SV(-big, -big, c), SV(big, -big, c), SV(-big, big, c), SV(big, big, c), SV(-big, big, c), SV(big, -big, c)}, 120},
+      {{SV(-100, -100, c), SV(1000, -100, c), SV(-100, 1000, c)}, 120},
+      {{SV(nan, 0, c), SV(20, 0, c), SV(0, 20, c)}, 0},
+      {{SV(0, 0, c), SV(inf, 0, c), SV(0, 20, c)}, 0},
+      {{SV(-1e9f, 8, c), SV(1e9f, 8, c), SV(-1e9f, 9, c)}, 10},
+  };
+  for (const Case& k : cases) {
+    for (bool generic : {false, true}) {
+      platform::setDevice3DGenericOnly(generic);
+      Fill(target, 0x1234);
+      DrawShape(d, k.v);
+      int covered = 0, canary = 0;
+      for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 30; ++x) {
+          bool inViewport = x >= 5 && x < 15 && y >= 6 && y < 18;
+          if (Pixel(target, x, y) == 0xFFFF) {
+            ++covered;
+            canary += !inViewport;
+          }
+        }
+      }
+      EXPECT_EQ(canary, 0) << &k - cases;
+      EXPECT_EQ(covered, k.covered) << &k - cases;
+    }
+  }
+}
+
+TEST_F(Device3DTest, RefusesBusyLostAndOutsideSceneDrawsWithoutWriting) {
+  Surface* target = Target(8, 8, SurfaceFormat::rgb565());
+  Surface* texture = Texture(8, 8, SurfaceFormat::rgb565());
+  Fill(texture, 0xFFFF);
+  Device3D& d = Device(target);
+  d.setTexture(texture);
+  std::vector<TexVertex> quad = Picture(0, 0, 8, 8, 8, 8);
+  auto untouched = [&] { return Pixel(target, 4, 4) == 0; };
+
+  EXPECT_EQ(d.drawPrimitive(Primitive3D::TriangleList, platform::kVertexScreenColorTexture, quad.data(), 6),
+            Result3D::OutsideScene);
+  EXPECT_EQ(d.counters().drawsOutsideScene, 1);
+  int pitch = 0;
+  void* bits = nullptr;
+  for (Surface* locked : {target, texture}) {
+    ASSERT_EQ(locked->lock(&pitch, &bits), platform::SurfaceResult::Ok);
+    EXPECT_EQ(Draw(d, quad), Result3D::Busy);
+    locked->unlock();
+    EXPECT_TRUE(untouched());
+  }
+  platform::fault::inject("device3d.draw", platform::fault::Mode::Once);
+  EXPECT_EQ(Draw(d, quad), Result3D::Failed);
+  texture->markLost();
+  EXPECT_EQ(Draw(d, quad), Result3D::Lost);
+  EXPECT_TRUE(untouched());
+  texture->restore();
+  Fill(texture, 0xFFFF);
+  EXPECT_EQ(Draw(d, quad), Result3D::Ok);
+  EXPECT_EQ(Pixel(target, 4, 4), 0xFFFFu);
+  EXPECT_EQ(d.counters().draws, 1);
+  EXPECT_EQ(d.counters().triangles, 2);
+}
+
+TEST_F(Device3DTest, LoadsRectanglesBetweenTexturesOfOneLayout) {
+  Surface* target = Target(8, 8, SurfaceFormat::rgb565());
+  Surface* from = Texture(8, 8, SurfaceFormat::rgb565());
+  Surface* to = Texture(16, 16, SurfaceFormat::rgb565());
+  Surface* other = Texture(8, 8, SurfaceFormat::xrgb8888());
+  Fill(from, 0x0F0F);
+  Device3D& d = Device(target);
+  EXPECT_EQ(d.load(*to, {4, 5}, *from, {1, 1, 4, 3}), Result3D::Ok);
+  EXPECT_EQ(Pixel(to, 4, 5), 0x0F0Fu);
+  EXPECT_EQ(Pixel(to, 6, 6), 0x0F0Fu);
+  EXPECT_EQ(Pixel(to, 7, 5), 0u);
+  EXPECT_EQ(d.load(*other, {0, 0}, *from, {0, 0, 2, 2}), Result3D::InvalidParams);
+  EXPECT_EQ(d.load(*to, {14, 0}, *from, {0, 0, 4, 4}), Result3D::InvalidParams);
+  EXPECT_EQ(d.load(*to, {0, 0}, *from, {6, 6, 10, 10}), Result3D::InvalidParams);
+  int pitch = 0;
+  void* bits = nullptr;
+  from->lock(&pitch, &bits);
+  EXPECT_EQ(d.load(*to, {0, 0}, *from, {0, 0, 2, 2}), Result3D::Busy);
+  from->unlock();
+  platform::fault::inject("device3d.load", platform::fault::Mode::Once);
+  EXPECT_EQ(d.load(*to, {0, 0}, *from, {0, 0, 2, 2}), Result3D::Failed);
+  to->markLost();
+  EXPECT_EQ(d.load(*to, {0, 0}, *from, {0, 0, 2, 2}), Result3D::Lost);
+  EXPECT_EQ(d.counters().loads, 1);
+}
+
+platform::MessageResult Proc(platform::WindowHandle w, uint32_t id, platform::MessageParam wp,
+                             platform::MessageLong lp) {
+  return platform::defaultWindowProc(w, id, wp, lp);
+}
+
+TEST_F(Device3DTest, APrimaryTargetIsShownAtTheEndOfEachScene) {
+  ASSERT_TRUE(platform::registerWindowClass("Device3DTest", Proc));
+  platform::WindowCreateParams p;
+  p.className = "Device3DTest";
+  p.title = "t";
+  p.style = platform::style::Popup;
+  p.width = 64;
+  p.height = 48;
+  platform::WindowHandle w = platform::createWindow(p);
+  ASSERT_EQ(display_->setCooperativeLevel(w, platform::Cooperation::Normal), platform::DisplayResult::Ok);
+  Surface* primary = nullptr;
+  ASSERT_EQ(display_->createPrimary(0, caps::RenderTarget, &primary), platform::DisplayResult::Ok);
+  surfaces_.push_back(primary);
+  Device3D& d = Device(primary);
+  int before = host_->presentedFrames();
+  d.beginScene();
+  std::vector<ShapeVertex> v = {SV(0, 0, 0xFFFF0000), SV(8, 0, 0xFFFF0000), SV(0, 8, 0xFFFF0000)};
+  d.drawPrimitive(Primitive3D::TriangleList, platform::kVertexScreenColor, v.data(), 3);
+  EXPECT_EQ(host_->presentedFrames(), before);
+  d.endScene();
+  EXPECT_EQ(host_->presentedFrames(), before + 1);
+  EXPECT_EQ(host_->lastFrame().at(1, 1), 0xFF0000u);
+  d.setRenderTarget(Target(8, 8, SurfaceFormat::rgb565()));
+  d.beginScene();
+  d.endScene();
+  EXPECT_EQ(host_->presentedFrames(), before + 1);
+  platform::destroyWindow(w);
+}
+
+// Every specialised loop and the row copies give the generic loop's pixels:
+// random layouts, keys, blend factors, stage operations, colours, quads
+// (rotated, scaled, unscaled, clipped) and backgrounds, drawn both ways.
+TEST_F(Device3DTest, EverySpecialisedLoopEqualsTheGenericLoop) {
+  std::mt19937 rng(2024);
+  auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int trial = 0; trial < 600; ++trial) {
+    const SurfaceFormat tf = kTargets[below(3)];
+    const bool textured = below(5) != 0;
+    const SurfaceFormat xf = kTextures[below(6)];
+    const int tw = 1 << (2 + below(5)), th = 1 << (2 + below(5));
+    Surface* texture = textured ? Texture(tw, th, xf) : nullptr;
+    if (texture != nullptr) {
+      Random(texture, rng);
+      if (below(2) != 0) texture->setColorKey(Pixel(texture, static_cast<int>(below(static_cast<uint32_t>(tw))), 0));
+    }
+    Surface* a = Target(48, 40, tf);
+    Surface* b = Target(48, 40, tf);
+    Random(a, rng);
+    for (int y = 0; y < 40; ++y) std::memcpy(b->rowPointer(y), a->rowPointer(y), static_cast<size_t>(a->pitch()));
+
+    const uint32_t diffuse = below(3) == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(rng());
+    std::vector<TexVertex> v;
+    float x = unit(rng) * 40 - 8, y = unit(rng) * 34 - 8;
+    switch (below(3)) {
+      case 0: {  // unscaled, at pixel centres or clipped to whole pixels
+        float l = std::floor(x) - (below(2) ? 0.5f : 0.0f), t = std::floor(y) - 0.5f;
+        float u0 = static_cast<float>(below(static_cast<uint32_t>(tw))) / static_cast<float>(tw);
+        float w = static_cast<float>(1 + below(static_cast<uint32_t>(tw))), h = static_cast<float>(1 + below(static_cast<uint32_t>(th)));
+        v = Quad(TV(l, t, u0, 0, diffuse), TV(l + w, t, u0 + w / static_cast<float>(tw), 0, diffuse),
+                 TV(l, t + h, u0, h / static_cast<float>(th), diffuse),
+                 TV(l + w, t + h, u0 + w / static_cast<float>(tw), h / static_cast<float>(th), diffuse));
+        break;
+      }
+      default: {  // turned and scaled, texture coordinates past the edges now and then
+        float angle = unit(rng) * 6.3f, s = 0.3f + unit(rng) * 2.0f, w = static_cast<float>(tw) * s,
+              h = static_cast<float>(th) * s;
+        float ca = std::cos(angle), sa = std::sin(angle), over = below(4) == 0 ? 1.25f : 1.0f;
+        auto at = [&](float gx, float gy, float u, float vv) {
+          return TV(x + gx * ca - gy * sa, y + gx * sa + gy * ca, u * over, vv * over, diffuse);
+        };
+        v = Quad(at(0, 0, 0, 0), at(w, 0, 1, 0), at(0, h, 0, 1), at(w, h, 1, 1));
+        break;
+      }
+    }
+    auto states = [&](Device3D& d) {
+      d.setTexture(texture);
+      d.setRenderState(RenderState3D::ColorKeyEnable, below(2));
+      d.setRenderState(RenderState3D::CullMode, below(2));
+      d.setRenderState(RenderState3D::BlendEnable, below(4) != 0);
+      const uint32_t pairs[][2] = {{2, 3}, {2, 1}, {4, 0}, {0, 5}, {1, 0}};
+      const uint32_t* pair = pairs[below(5)];
+      uint32_t sf = below(3) == 0 ? below(6) : pair[0], df = below(3) == 0 ? below(6) : pair[1];
+      d.setRenderState(RenderState3D::SourceBlend, sf);
+      d.setRenderState(RenderState3D::DestBlend, df);
+      d.setStageState(StageState3D::ColorArg1, below(4) == 0 ? below(2) : 0);
+      d.setStageState(StageState3D::ColorArg2, below(4) == 0 ? below(2) : 1);
+      d.setStageState(StageState3D::AlphaOp, below(3));
+      d.setStageState(StageState3D::AlphaArg1, below(2));
+      d.setStageState(StageState3D::AlphaArg2, below(2));
+      d.setViewport({static_cast<int>(below(8)), static_cast<int>(below(8)), 30 + static_cast<int>(below(30)),
+                     25 + static_cast<int>(below(30))});
+    };
+    const Primitive3D type = below(2) == 0 ? Primitive3D::TriangleList : Primitive3D::TriangleStrip;
+    if (type == Primitive3D::TriangleStrip) v = {v[0], v[1], v[2], v[3]};
+    const std::mt19937 saved = rng;
+    Device3D& da = Device(a);
+    states(da);
+    platform::setDevice3DGenericOnly(true);
+    Draw(da, v, type);
+    rng = saved;
+    Device3D& db = Device(b);
+    states(db);
+    platform::setDevice3DGenericOnly(false);
+    Draw(db, v, type);
+    int differ = 0;
+    for (int yy = 0; yy < 40; ++yy) {
+      differ += std::memcmp(a->rowPointer(yy), b->rowPointer(yy), static_cast<size_t>(48 * a->format().bytesPerPixel())) != 0;
+    }
+    ASSERT_EQ(differ, 0) << "trial " << trial;
+  }
+}
+
+}  // namespace
