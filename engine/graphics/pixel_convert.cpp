@@ -1,9 +1,11 @@
 // Pixel block conversion: a plain row copy for equal formats, a colour key
 // turned into alpha for equal colour layouts, and the general per-pixel
 // conversion with rescaling and dithering.  Everything a pixel needs is
-// prepared once per call.
+// prepared once per call.  Also the clip that keeps a block copy inside
+// its source and destination.
 #include "engine/graphics/pixel_convert.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -352,4 +354,37 @@ int ConvertPixelBlock(void* destPixels, int destPitch, const PixelFormat* destFo
       break;
   }
   return 0;
+}
+
+bool ClipPixelBlock(Rect* source, int* destX, int* destY, int destWidth, int destHeight, const Rect& sourceBounds,
+                    const Rect* alphaBounds) {
+  // In 64 bits: a far destination point must not overflow the shifts.
+  int64_t left = source->left, top = source->top, right = source->right, bottom = source->bottom;
+  int64_t dx = *destX, dy = *destY;
+  if (dx < 0) {
+    left -= dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    top -= dy;
+    dy = 0;
+  }
+  const Rect bounds = alphaBounds != nullptr ? platform::intersect(sourceBounds, *alphaBounds) : sourceBounds;
+  if (left < bounds.left) {
+    dx += bounds.left - left;
+    left = bounds.left;
+  }
+  if (top < bounds.top) {
+    dy += bounds.top - top;
+    top = bounds.top;
+  }
+  right = std::min<int64_t>(right, bounds.right);
+  bottom = std::min<int64_t>(bottom, bounds.bottom);
+  if (right - left > destWidth - dx) right = left + destWidth - dx;
+  if (bottom - top > destHeight - dy) bottom = top + destHeight - dy;
+  if (right <= left || bottom <= top) return false;
+  *source = Rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
+  *destX = static_cast<int>(dx);
+  *destY = static_cast<int>(dy);
+  return true;
 }

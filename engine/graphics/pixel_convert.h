@@ -1,4 +1,5 @@
-// Pixel block conversion: the one routine through which pixels change format.
+// Pixel block conversion: the one routine through which pixels change format,
+// and the clip of a block copy.
 #pragma once
 
 #include <cstdint>
@@ -24,3 +25,10 @@ int ConvertPixelBlock(void* destPixels, int destPitch, const PixelFormat* destFo
                       const void* alphaPixels, int alphaPitch, const PixelFormat* alphaFormat,
                       int x, int y, const Rect* sourceRect, int mirror, int keyFlag, uint32_t key,
                       int ditherMode, int alphaOnly);
+
+// Cuts a block copy so that it reads only inside the source bounds (and the
+// alpha bounds, when given) and writes only inside a destination of the
+// given size: the source rectangle and the destination point move
+// together.  False when nothing is left to copy.
+bool ClipPixelBlock(Rect* source, int* destX, int* destY, int destWidth, int destHeight, const Rect& sourceBounds,
+                    const Rect* alphaBounds);

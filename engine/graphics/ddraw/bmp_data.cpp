@@ -27,42 +27,6 @@ using platform::SurfaceResult;
 
 BmpDataTable& Pieces() { return DirectDraw().bmpData; }
 
-// Cuts the source rectangle and its destination so that the copy reads only
-// inside every source and writes only inside the piece; false when nothing
-// is left.
-bool ClipTransfer(Rect* source, int* destX, int* destY, int pieceWidth, int pieceHeight, const Rect& sourceBounds,
-                  const Rect* alphaBounds) {
-  Rect r = *source;
-  int dx = *destX;
-  int dy = *destY;
-  if (dx < 0) {
-    r.left -= dx;
-    dx = 0;
-  }
-  if (dy < 0) {
-    r.top -= dy;
-    dy = 0;
-  }
-  Rect bounds = alphaBounds != nullptr ? platform::intersect(sourceBounds, *alphaBounds) : sourceBounds;
-  if (r.left < bounds.left) {
-    dx += bounds.left - r.left;
-    r.left = bounds.left;
-  }
-  if (r.top < bounds.top) {
-    dy += bounds.top - r.top;
-    r.top = bounds.top;
-  }
-  r.right = std::min(r.right, bounds.right);
-  r.bottom = std::min(r.bottom, bounds.bottom);
-  if (r.width() > pieceWidth - dx) r.right = r.left + pieceWidth - dx;
-  if (r.height() > pieceHeight - dy) r.bottom = r.top + pieceHeight - dy;
-  if (r.empty()) return false;
-  *source = r;
-  *destX = dx;
-  *destY = dy;
-  return true;
-}
-
 // The format of a top-down bitmap's pixels.
 bool BitmapFormat(const platform::gdi::Bitmap& bitmap, PixelFormat* out) {
   const platform::gdi::BitmapInfo& info = bitmap.info();
@@ -290,7 +254,7 @@ int TransferImageToBmpData(const PixelFormat* colorFormat, platform::gdi::Bitmap
   int dy = destY;
   int pieceWidth = std::min<int>(p->width, surface->width);
   int pieceHeight = std::min<int>(p->height, surface->height);
-  if (!ClipTransfer(&r, &dx, &dy, pieceWidth, pieceHeight, sourceBounds, alphaLimit)) {
+  if (!ClipPixelBlock(&r, &dx, &dy, pieceWidth, pieceHeight, sourceBounds, alphaLimit)) {
     SetSurfaceColorKey(p->surface);
     return 0;
   }

@@ -31,17 +31,12 @@ struct GraphCreateSettings;
 // --- device and state ---------------------------------------------------------
 int CreateDirectDrawObject(platform::DisplayDevice** out);
 int CreateScreenClipper(platform::DisplayDevice* object, platform::Clipper** out, WindowHandle window);
-platform::DisplayDevice* GetDisplayDevice();
 
 int SetEndSceneBeforeSoftwareDraw(int flag);
 int SetFastBlendFlag(int flag);
 int SetDisplayModeChanged(int flag);
 
-platform::Surface* GetDrawTargetSurface();
-platform::Surface* GetPrimarySurface();
-platform::Surface* GetBackSurface();
 platform::Surface* GetWorkSurface();
-int IsDrawingOnWindowFront();
 DriverCaps* GetDriverCaps(DriverCaps* destination);
 // Entry [i][j] = (i x j) >> 8.
 const int32_t (*GetMultiplyTable())[256];

@@ -10,6 +10,7 @@
 
 namespace platform {
 class Display;
+class DisplayDevice;
 class Surface;
 }  // namespace platform
 
@@ -26,6 +27,8 @@ int ReacquireDirectDraw();
 int RestoreScreenPalette();
 // The display surfaces are made on, or null while the renderer is not started.
 platform::Display* GetDirectDrawObject();
+// The display device itself (the Direct3D renderer opens its 3D side).
+platform::DisplayDevice* GetDisplayDevice();
 int SetNoDirect3DFlag(int flag);
 int IsDisplayModeChanged();
 int IsCopyPresentMode();
@@ -35,6 +38,12 @@ int ReleaseMainSurfaces();
 int RestoreMainSurfaces();
 // Sets the renderer's draw target again after the surfaces were made anew.
 int G_DDraw_SetDrawTarget(int target);
+// The main surfaces and the draw target's surface, which the Direct3D
+// renderer renders into; 1 while the target is the front screen of a window.
+platform::Surface* GetPrimarySurface();
+platform::Surface* GetBackSurface();
+platform::Surface* GetDrawTargetSurface();
+int IsDrawingOnWindowFront();
 int BlitSurfaceRect(platform::Surface* dest, platform::Surface* source, int x, int y, const Rect* sourceRect);
 
 // --- graph pieces ------------------------------------------------------------------
