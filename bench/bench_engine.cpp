@@ -11,6 +11,7 @@
 #include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/draw_screen_state.h"
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/graphics_manager.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/window_mode.h"
 #include "platform/headless_host.h"
@@ -22,6 +23,7 @@ struct Running {
   int width = 0;
   int height = 0;
   int bits = 0;
+  bool use3DGraphs = false;
   int start = 0;  // 0: not running
 };
 
@@ -47,9 +49,11 @@ const std::string& BenchFolder() {
   return folder;
 }
 
-int UseBenchEngine(int width, int height, int bits) {
+int UseBenchEngine(int width, int height, int bits, bool use3DGraphs) {
   Running& r = g_running;
-  if (r.start != 0 && r.width == width && r.height == height && r.bits == bits) return r.start;
+  if (r.start != 0 && r.width == width && r.height == height && r.bits == bits && r.use3DGraphs == use3DGraphs) {
+    return r.start;
+  }
   if (r.start != 0) EngineShutdown();
   r = Running{};
   if (chdir(BenchFolder().c_str()) != 0) return 0;
@@ -62,8 +66,9 @@ int UseBenchEngine(int width, int height, int bits) {
   EnableAppLog(0);
   SetScreenMode(width, height, bits, 0);
   ChangeWindowMode(1);
+  SetUse3DGraphs(use3DGraphs ? 1 : 0);
   if (EngineStartup() != 0) return 0;
   SetDrawTarget(kBackScreen);
-  r = Running{width, height, bits, ++g_starts};
+  r = Running{width, height, bits, use3DGraphs, ++g_starts};
   return r.start;
 }

@@ -12,6 +12,7 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graph_handle.h"
+#include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/surface_table.h"
 #include "engine/base/app_log.h"
 #include "engine/system/engine_startup.h"
@@ -72,6 +73,7 @@ int main() {
   EnableAppLog(0);
   SetScreenMode(320, 240, 32, -1);
   ChangeWindowMode(1);
+  SetUse3DGraphs(0);  // the probe copies the graph's piece itself
   if (EngineStartup() == -1) platform::process::exitProcess(1);
   int graph = LoadGraphDefault("probe.bmp");
   GraphRecord* record = GetGraphRecord(graph);

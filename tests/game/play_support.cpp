@@ -9,6 +9,7 @@
 #include "engine/graphics/draw_screen_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_image.h"
+#include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/picture_load.h"
 #include "engine/input/keyboard_joypad.h"
 #include "engine/sound/sound.h"
@@ -132,6 +133,7 @@ void GamePlayTest::SetUp() {
 
   Sounds().clear();
   SetGameSoundObserver([](int handle) { Sounds().push_back({handle, CheckSoundPlaying(handle)}); });
+  SetUse3DGraphs(GetParam() ? 1 : 0);
 }
 
 void GamePlayTest::TearDown() {
@@ -150,8 +152,13 @@ bool GamePlayTest::StartGameEngine() {
   ChangeWindowMode(1);
   if (EngineStartup() == -1) return false;
   engineStarted_ = true;
+  EXPECT_EQ(GraphicsManager().direct3DUsable, GetParam() ? 1 : 0);
   SetDrawTarget(kBackScreen);
   return true;
+}
+
+std::string GamePlayTest::BackEndName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "Direct3D" : "DirectDraw";
 }
 
 void GamePlayTest::StopGameEngine() {

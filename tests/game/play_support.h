@@ -67,8 +67,13 @@ int CountColour(const Frame& frame, int top, int height, uint32_t colour);
 
 // The engine started as the game's entry starts it, in a "bin" directory
 // beside the generated pictures and sounds, on a 32-bit desktop so that
-// pictures reach the screen unchanged.
-class GamePlayTest : public testsupport::EngineTest {
+// pictures reach the screen unchanged; with graphs drawn by the Direct3D
+// renderer (parameter true) or by the DirectDraw renderer.
+class GamePlayTest : public testsupport::EngineTest, public ::testing::WithParamInterface<bool> {
+ public:
+  // "Direct3D" or "DirectDraw", for the names of the instantiated tests.
+  static std::string BackEndName(const ::testing::TestParamInfo<bool>& info);
+
  protected:
   void SetUp() override;
   void TearDown() override;

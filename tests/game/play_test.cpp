@@ -164,7 +164,7 @@ class PlayTest : public GamePlayTest {
   size_t soundsSeen_ = 0;
 };
 
-TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
+TEST_P(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
   // --- the menu ------------------------------------------------------------
   Add(
       "menu", [this](const Frame& f) { return ShowsMenu(f); },
@@ -407,7 +407,7 @@ TEST_F(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
   }
 }
 
-TEST_F(PlayTest, EscapeInATrialEndsEveryTrialTheResultAndTheMenu) {
+TEST_P(PlayTest, EscapeInATrialEndsEveryTrialTheResultAndTheMenu) {
   Add(
       "menu", [this](const Frame& f) { return ShowsMenu(f); }, [this](const Frame&) { Move(150, 125); });
   Add(
@@ -428,7 +428,7 @@ TEST_F(PlayTest, EscapeInATrialEndsEveryTrialTheResultAndTheMenu) {
   EXPECT_NE(scripted().lastFrame().at(5, 5), kBlack);  // no result screen was shown
 }
 
-TEST_F(GamePlayTest, EntryRunsTheMenuUntilEscapeAndEndsWithZero) {
+TEST_P(GamePlayTest, EntryRunsTheMenuUntilEscapeAndEndsWithZero) {
   int frames = 0;
   scripted().setFrameHook([&](const Frame& f) {
     if (PictureMismatches(f, 100, 100, Pic("pic/menu/hanbetu.bmp")) == 0) {
@@ -442,11 +442,14 @@ TEST_F(GamePlayTest, EntryRunsTheMenuUntilEscapeAndEndsWithZero) {
   EXPECT_GE(frames, 1);
 }
 
-TEST_F(GamePlayTest, EntryEndsWithMinusOneWhenTheEngineCannotStart) {
+TEST_P(GamePlayTest, EntryEndsWithMinusOneWhenTheEngineCannotStart) {
   platform::fault::inject("ddraw.create", platform::fault::Mode::Always);
   EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), -1);
   EXPECT_EQ(scripted().presentedFrames(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, PlayTest, ::testing::Bool(), GamePlayTest::BackEndName);
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, GamePlayTest, ::testing::Bool(), GamePlayTest::BackEndName);
 
 }  // namespace
 }  // namespace gametest

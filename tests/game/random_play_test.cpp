@@ -106,7 +106,7 @@ class RandomPlayTest : public GamePlayTest {
   int gameOvers_ = 0;
 };
 
-TEST_F(RandomPlayTest, RandomInputOverEveryScreenEndsCleanlyWithoutPilingUpGraphs) {
+TEST_P(RandomPlayTest, RandomInputOverEveryScreenEndsCleanlyWithoutPilingUpGraphs) {
   platform::clock::setAutoAdvanceNs(1000000);  // waits of a second pass in a thousand reads
   scripted().setRawFrameHook([this](const platform::FrameView& frame) { OnFrame(frame); });
   int sessions = 0;
@@ -131,6 +131,8 @@ TEST_F(RandomPlayTest, RandomInputOverEveryScreenEndsCleanlyWithoutPilingUpGraph
   EXPECT_GT(gameOvers_, 0);
   EXPECT_GT(sessions, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, RandomPlayTest, ::testing::Bool(), GamePlayTest::BackEndName);
 
 }  // namespace
 }  // namespace gametest

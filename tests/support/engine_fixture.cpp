@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/base/app_log.h"
+#include "engine/graphics/graphics_manager.h"
 #include "engine/system/main_window_state.h"
 #include "platform/clock.h"
 #include "platform/fault.h"
@@ -70,6 +71,7 @@ void EngineTest::SetUp() {
   platform::clock::setAutoAdvanceNs(100000ull);  // every clock read moves 0.1 ms
   MainWindow() = MainWindowState{};
   EnableAppLog(0);
+  SetUse3DGraphs(1);  // the program's setting; a test may switch it off
 }
 
 void EngineTest::TearDown() {

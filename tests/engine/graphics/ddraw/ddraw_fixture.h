@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/graphics_manager.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/window_mode.h"
 #include "platform/fault.h"
@@ -23,7 +24,8 @@ class DirectDrawTest : public testsupport::EngineTest {
     EngineTest::TearDown();
   }
 
-  // Starts the engine on a desktop of this size and depth.
+  // Starts the engine on a desktop of this size and depth, with graphs kept
+  // in pieces of this renderer (the tests read their surfaces).
   void Start(int width, int height, int bits, int windowMode, int desktopWidth = 320, int desktopHeight = 240,
              int desktopBits = 16, bool rgb555 = false) {
     platform::DesktopInfo d{desktopWidth, desktopHeight, desktopBits, 60};
@@ -31,6 +33,7 @@ class DirectDrawTest : public testsupport::EngineTest {
     host().setDesktop(d);
     SetScreenMode(width, height, bits, 0);
     ChangeWindowMode(windowMode);
+    SetUse3DGraphs(0);
     ASSERT_EQ(EngineStartup(), 0);
   }
 

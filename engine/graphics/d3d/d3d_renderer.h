@@ -1,0 +1,137 @@
+// The Direct3D renderer's own interface across its files: the device
+// records and their cached setters, scenes, the vertex batch and the quad
+// writer, the texture tiles, the viewport and targets, the transfers into
+// tiles, and the slots of the Direct3D half of the drawing-operation table.
+// Only the renderer and its tests include it; the rest of the engine calls
+// d3d_device.h.
+#pragma once
+
+#include "engine/graphics/d3d/d3d_device.h"
+#include "engine/graphics/d3d/d3d_state.h"
+#include "engine/graphics/graph_handle.h"
+#include "engine/graphics/graph_image.h"
+
+namespace platform::gdi {
+class Bitmap;
+}
+
+// --- device records (d3d_devices.cpp) ------------------------------------------------
+enum class DeviceCall { Done, Refused, NoDevice };
+
+// Every call into a device goes through here: a record without its device
+// object (lost with the display, or not made again) is never called.
+template <typename Call>
+DeviceCall CallD3DDevice(D3DDeviceRecord* r, Call call) {
+  if (r == nullptr || r->device == nullptr) return DeviceCall::NoDevice;
+  return call(*r->device) == platform::Result3D::Ok ? DeviceCall::Done : DeviceCall::Refused;
+}
+
+// The record of a device number, or null when its low 16 bits name no slot.
+D3DDeviceRecord* GetD3DDeviceRecord(int device);
+// The record of a device in use while the renderer is started, else null.
+D3DDeviceRecord* GetUsableD3DDevice(int device);
+int CreateD3DDevice(platform::Surface* surface);
+int DeleteD3DDevice(int device);
+int DeleteAllD3DDevices();
+int RecreateD3DDevice(int device);
+int ReleaseD3DDeviceObject(int device);
+
+int SetD3DDeviceTexture(platform::Surface* texture, int device);
+int SetD3DDeviceFilter(int mode, int device);
+int SetD3DDeviceBlendMode(int mode, int param, int device);
+int SetD3DDeviceRenderTarget(platform::Surface* surface, int device);
+int SetD3DDeviceViewport(const platform::Viewport3D* viewport, int device);
+int SetD3DDeviceZEnable(int flag, int device);
+int SetD3DDeviceTextureAddress(int mode, int device);
+int SetD3DDeviceBatching(int flag, int device);
+int SetD3DDeviceColorKeyEnable(int flag, int device);
+int SetCurrentD3DTextureAddress(int mode);
+int SetCurrentD3DZEnable(int flag);
+int SetD3DDeviceStageDefaults(int device);
+int ReapplyD3DDeviceStates(int device);
+int BeginD3DDeviceScene(int device);
+int EndD3DDeviceScene(int device);
+int CreateD3DZBuffer();
+int DeleteD3DZBuffer();
+
+// --- the vertex batch (d3d_batch.cpp) ---------------------------------------------------
+int FlushD3DDeviceBatch(int device);
+// Reserves room for a quad on the device: the four vertices to fill, or
+// null without the object or the record.
+TexVertex* ReserveD3DQuad(int device);
+// Draws the quad written into the reserved room, or queues it.
+int CommitD3DQuad(int device);
+// Applies a graph's colour key, blend mode and texture alpha before its
+// first tile is drawn (trans non-zero honours the colour key).
+int ApplyD3DImageState(int firstTile, int trans);
+// A's colour with the blend strength of an image (A << 24 | ModulateColor).
+uint32_t D3DImageColor();
+
+// --- texture tiles (d3d_tiles.cpp) -------------------------------------------------------
+TexData* GetTexData(int handle);
+int AddTexData(int textureWidth, int textureHeight, int graphX, int graphY, int width, int height, int sourceX,
+               int sourceY, int owner, const TexData* parent, int offsetX, int offsetY,
+               const GraphCreateSettings* settings);
+int AddSplitTexData(int textureWidth, int textureHeight, int count, int across, int down, int pieceWidth,
+                    int pieceHeight, GraphRecord** graphs, const GraphCreateSettings* settings);
+int DeleteTexData(int handle);
+int DeleteAllTexData();
+// Deletes every tile whether or not the renderer is started.
+int FreeAllTexData();
+int LockTexData(int handle, int* pitch, void** pixels);
+int UnlockTexData(int handle);
+int GetTexTileSizes(int length, int* sizes, int single);
+// Tiles of a graph: the count of the record and each valid tile in order.
+int GraphTileCount(const GraphRecord* graph);
+
+// --- targets and viewport (d3d_targets.cpp) ------------------------------------------------
+void ApplyD3DViewport();
+int CopyD3DDeviceState(int destDevice, int sourceDevice);
+
+// --- transfers (d3d_transfer.cpp) -----------------------------------------------------------
+int TransferImageToTexData(const PixelFormat* format, platform::gdi::Bitmap* colorBitmap,
+                           platform::gdi::Bitmap* alphaBitmap, const Rect* sourceRect, int destX, int destY,
+                           int handle, int mode, const GraphImage* image, const GraphImage* alphaImage);
+
+// --- the Direct3D half of the drawing-operation table (d3d_slots.cpp) ---------------------
+int InstallDirect3DSlots();
+
+int G_D3D_ResetGraphs(DrawScreenState* state);
+int G_D3D_CreateGraphStorage(GraphRecord* graph);
+int G_D3D_CreateSplitGraph(GraphRecord** graphs, int count, int across, int down, int pieceWidth, int pieceHeight);
+int G_D3D_DeriveGraph(GraphRecord* graph, int sourceX, int sourceY, int width, int height, GraphRecord* parent);
+int G_D3D_DeleteGraphHandle(GraphRecord* graph);
+int G_D3D_TransferImageToGraph(const PixelFormat* bitmapFormat, platform::gdi::Bitmap* colorBitmap,
+                               platform::gdi::Bitmap* alphaBitmap, int sourceX, int sourceY, GraphRecord* graph,
+                               int sourceKind, const GraphImage* image, const GraphImage* alphaImage);
+int G_D3D_TransferImagePartToGraph(const PixelFormat* bitmapFormat, platform::gdi::Bitmap* colorBitmap,
+                                   platform::gdi::Bitmap* alphaBitmap, const Rect* sourceRect, int destX, int destY,
+                                   GraphRecord* graph, int sourceKind, const GraphImage* image,
+                                   const GraphImage* alphaImage);
+int G_D3D_TransferImageToSplitGraph(const PixelFormat* bitmapFormat, platform::gdi::Bitmap* colorBitmap,
+                                    platform::gdi::Bitmap* alphaBitmap, GraphRecord** graphs, int count,
+                                    int sourceKind, const GraphImage* image, const GraphImage* alphaImage);
+int G_D3D_RestoreGraph(GraphRecord* graph);
+int G_D3D_RestoreAllGraphs();
+int G_D3D_SetFilterMode(int mode);
+int G_D3D_SetBlendMode(int mode, int param);
+int G_D3D_SetDrawClipRect(const Rect* area);
+int G_D3D_DrawGraph(int x, int y, GraphRecord* graph, int trans);
+int G_D3D_FillGraphSolid(GraphRecord* graph, int red, int green, int blue, int alpha);
+int G_D3D_LockGraph(int screen, GraphRecord* graph, int* pitch, void** pixels);
+int G_D3D_UnlockGraph(int screen, GraphRecord* graph);
+int G_D3D_SetDrawTarget(int target);
+int G_D3D_SetTransparentColor(GraphRecord* graph, int red, int green, int blue);
+int G_D3D_SetGraphZBuffer(GraphRecord* graph, int on);
+int G_D3D_GetGraphPixelFormat(PixelFormat* out, const GraphCreateSettings* settings);
+int G_D3D_ClearDrawTarget();
+int G_D3D_DrawFillBox(int x1, int y1, int x2, int y2, int color);
+int G_D3D_SetScreenTarget(int maskOn);
+int G_D3D_SetTransformWorld(const SceneMatrix* matrix);
+int G_D3D_SetTransformView(const SceneMatrix* matrix);
+int G_D3D_SetTransformProjection(const SceneMatrix* matrix);
+int G_D3D_SetLight(int index, const SceneLight* light);
+int G_D3D_EnableLight(int index, int on);
+int G_D3D_SetMaterial(const SceneMaterial* material);
+int G_D3D_SetCullMode(int on);
+int G_D3D_SetAmbientColor(uint32_t color);
