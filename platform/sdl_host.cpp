@@ -131,6 +131,7 @@ bool SdlHost::openWindow(const std::string& titleUtf8, const Rect& client, bool 
     return false;
   }
   client_ = client;
+  windowVisible_ = visible;
   everFocused_ = false;
   return true;
 }
@@ -159,6 +160,8 @@ void SdlHost::setClientRect(const Rect& client) {
 
 void SdlHost::setVisible(bool visible) {
   if (window_ == nullptr) return;
+  windowVisible_ = visible;
+  if (fullScreen_) return;  // the full screen shows whatever the window's style says
   if (visible) {
     SDL_ShowWindow(window_);
     SDL_SetWindowPosition(window_, client_.left, client_.top);
@@ -359,7 +362,11 @@ void SdlHost::setFullScreen(bool on, int width, int height) {
   fullScreenWidth_ = on ? width : 0;
   fullScreenHeight_ = on ? height : 0;
   if (window_ == nullptr) return;
+  // A display in full screen shows its frames whether or not the window was
+  // made visible; back in a window, the window's own visibility holds.
+  if (on) SDL_ShowWindow(window_);
   SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!on && !windowVisible_) SDL_HideWindow(window_);
   if (renderer_ != nullptr) SDL_RenderSetLogicalSize(renderer_, fullScreenWidth_, fullScreenHeight_);
 }
 

@@ -56,6 +56,7 @@ class SdlHost : public Host {
   bool videoReady_ = false;
   bool videoFailed_ = false;
   SDL_Window* window_ = nullptr;
+  bool windowVisible_ = false;  // as the window procedure asked, apart from full screen
   Rect client_;
   bool everFocused_ = false;
   DesktopInfo desktop_;
