@@ -19,56 +19,20 @@
 #include "engine/system/message_pump.h"
 #include "engine/system/window_mode.h"
 #include "platform/process.h"
+#include "probe_bmp.h"
 
 namespace {
 
 constexpr int kWidth = 40;
 constexpr int kHeight = 20;
 
-void Put32(std::string& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
-}
-void Put16(std::string& b, uint16_t v) {
-  b.push_back(static_cast<char>(v));
-  b.push_back(static_cast<char>(v >> 8));
-}
-
-// A bottom-up 24-bit BMP of the four quarters.
-bool WritePicture(const char* path) {
-  int rowBytes = (kWidth * 3 + 3) & ~3;
-  std::string b = "BM";
-  Put32(b, static_cast<uint32_t>(54 + rowBytes * kHeight));
-  Put32(b, 0);
-  Put32(b, 54);
-  Put32(b, 40);
-  Put32(b, kWidth);
-  Put32(b, kHeight);
-  Put16(b, 1);
-  Put16(b, 24);
-  for (int i = 0; i < 6; ++i) Put32(b, 0);
-  for (int y = kHeight - 1; y >= 0; --y) {
-    for (int x = 0; x < kWidth; ++x) {
-      bool right = x >= kWidth / 2;
-      bool bottom = y >= kHeight / 2;
-      uint8_t r = (!bottom && !right) || (bottom && right) ? 255 : 0;
-      uint8_t g = (!bottom && right) || (bottom && right) ? 255 : 0;
-      uint8_t bl = bottom ? 255 : 0;
-      b.push_back(static_cast<char>(bl));
-      b.push_back(static_cast<char>(g));
-      b.push_back(static_cast<char>(r));
-    }
-    for (int p = kWidth * 3; p < rowBytes; ++p) b.push_back(0);
-  }
-  FILE* f = std::fopen(path, "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main() {
-  if (!WritePicture("probe.bmp")) return 1;
+  if (!WriteProbeBmp("probe.bmp", kWidth, kHeight,
+                     [](int x, int y) { return ProbeQuarterColour(x, y, kWidth, kHeight); })) {
+    return 1;
+  }
   SetMainWindowTitle("display probe");
   EnableAppLog(0);
   SetScreenMode(320, 240, 32, -1);

@@ -64,15 +64,17 @@ make_work_folder() {
   export XDG_RUNTIME_DIR="$work"
 }
 
-# Starts a probe program in a fresh work folder (the current directory from
-# then on) under its own X server and waits for its window; sets work, pid
-# and id.  The probe's output goes to $work/out.txt.
+# Starts a probe program (with any further arguments) in a fresh work folder
+# (the current directory from then on) under its own X server and waits for
+# its window; sets work, pid and id.  The probe's output goes to
+# $work/out.txt.
 start_probe() {
   local probe=$1 name=$2
+  shift 2
   make_work_folder
   start_x_server
   cd "$work"
-  "$probe" >"$work/out.txt" 2>"$work/err.txt" &
+  "$probe" "$@" >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
   id=$(wait_for_window "$name")
 }

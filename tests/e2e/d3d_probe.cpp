@@ -1,0 +1,87 @@
+// Starts the engine on the real host with 3D graphs, in a 320 x 240 window
+// or (argument "fullscreen") full screen at 1024 x 768 and 16 bits, with
+// the log on.  Every frame it clears the back screen and draws through the
+// 3D device: a 40 x 20 picture of four coloured quarters at (50, 30), a
+// yellow box at (116, 26)-(164, 54) with a keyed picture over it at
+// (120, 30) (a blue frame 4 pixels wide round black, the key), and a white
+// picture at alpha 128 at (200, 30); it presents the frame and then draws
+// the quarters once more straight onto the front screen at (250, 30).  It
+// prints "shown" after the first frame and ends when the window is closed.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/base/app_log.h"
+#include "engine/graphics/draw_op_table.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graph_drawing.h"
+#include "engine/graphics/graph_from_picture.h"
+#include "engine/graphics/screen.h"
+#include "engine/graphics/screen_color.h"
+#include "engine/system/engine_startup.h"
+#include "engine/system/message_pump.h"
+#include "engine/system/window_mode.h"
+#include "platform/process.h"
+#include "probe_bmp.h"
+
+namespace {
+
+constexpr int kWidth = 40;
+constexpr int kHeight = 20;
+
+bool WritePictures() {
+  return WriteProbeBmp("quarters.bmp", kWidth, kHeight,
+                       [](int x, int y) { return ProbeQuarterColour(x, y, kWidth, kHeight); }) &&
+         WriteProbeBmp("frame.bmp", kWidth, kHeight,
+                       [](int x, int y) {
+                         const bool inside = x >= 4 && x < kWidth - 4 && y >= 4 && y < kHeight - 4;
+                         return inside ? 0u : 0x0000FFu;
+                       }) &&
+         WriteProbeBmp("white.bmp", kWidth, kHeight, [](int, int) { return 0xFFFFFFu; });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool fullScreen = argc > 1 && std::strcmp(argv[1], "fullscreen") == 0;
+  if (!WritePictures()) return 1;
+  SetMainWindowTitle("d3d probe");
+  EnableAppLog(1);
+  if (fullScreen) {
+    SetScreenMode(1024, 768, 16, -1);
+    ChangeWindowMode(0);
+  } else {
+    SetScreenMode(320, 240, 32, -1);
+    ChangeWindowMode(1);
+  }
+  if (EngineStartup() == -1) platform::process::exitProcess(1);
+  const int quarters = LoadGraphDefault("quarters.bmp");
+  const int frame = LoadGraphDefault("frame.bmp");
+  const int white = LoadGraphDefault("white.bmp");
+  if (quarters == -1 || frame == -1 || white == -1) {
+    std::printf("no graph\n");
+    EngineShutdown();
+    platform::process::exitProcess(1);
+  }
+  const int yellow = MakeScreenColor(255, 255, 0);
+  bool announced = false;
+  while (PumpWindowMessages() == 0) {
+    SetDrawTarget(kBackScreen);
+    ClearDrawTarget();
+    DrawGraph(50, 30, quarters, 0);
+    DrawOps(kDrawOpHalfDirect3D).DrawFillBox(116, 26, 164, 54, yellow);
+    DrawGraph(120, 30, frame, 1);
+    SetBlendMode(BlendAlpha, 128);
+    DrawGraph(200, 30, white, 0);
+    SetBlendMode(BlendNone, 0);
+    PresentScreen();
+    SetDrawTarget(kFrontScreen);
+    DrawGraph(250, 30, quarters, 0);
+    if (!announced) {
+      std::printf("shown\n");
+      std::fflush(stdout);
+      announced = true;
+    }
+  }
+  EngineShutdown();
+  platform::process::exitProcess(0);
+}

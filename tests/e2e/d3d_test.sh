@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Pictures drawn through the 3D device show in the window and in full
+# screen (1024 x 768 at 16 bits, shown unscaled): a screenshot finds the
+# quarters drawn on the back screen and on the front screen, a keyed
+# picture over a filled box, and white at alpha 128 over black; the log
+# says that 3D drawing is in use; the close button ends the probe.
+# Usage: d3d_test.sh <game binary> <build directory>
+source "$(dirname "$0")/lib.sh"
+build=$2
+probe="$build/d3d_probe"
+close_window="$build/x11_close_window"
+
+# The colour of a pixel of the screenshot as "r,g,b" (0-255).
+pixel() {
+  awk -v want="$1,$2:" '$1 == want { gsub(/[()]/, "", $2); split($2, c, ","); print int(c[1]) "," int(c[2]) "," int(c[3]); exit }' "$work/shot.txt"
+}
+
+fail() {
+  echo "$1" >&2
+  cat "$work/err.txt" >&2
+  exit 1
+}
+
+# Pixel $1,$2 has the colour $3 ("r,g,b"), each channel within $5 (default
+# 3: a 16-bit screen widens its channels on the way to the display).
+check() {
+  local got r g b want_r want_g want_b tolerance=${5:-3}
+  got=$(pixel "$1" "$2")
+  IFS=, read -r r g b <<<"$got"
+  IFS=, read -r want_r want_g want_b <<<"$3"
+  for pair in "$r:$want_r" "$g:$want_g" "$b:$want_b"; do
+    local c=${pair%%:*} want=${pair##*:}
+    [ -n "$c" ] && [ $((c - want)) -le "$tolerance" ] && [ $((want - c)) -le "$tolerance" ] ||
+      fail "$mode: pixel $1,$2 is '$got', expected $3 ($4)"
+  done
+}
+
+# A full-screen window is not reported as visible without a window manager:
+# it is looked for by its name alone.
+wait_for_any_window() {
+  for _ in $(seq 150); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ]; then return 0; fi
+    sleep 0.1
+  done
+  fail "no window named '$1' appeared"
+}
+
+run() {
+  mode=$1
+  local target
+  if [ "$mode" = fullscreen ]; then
+    make_work_folder
+    start_x_server
+    cd "$work"
+    "$probe" fullscreen >"$work/out.txt" 2>"$work/err.txt" &
+    pid=$!
+    wait_for_any_window 'd3d probe'
+    target=root
+  else
+    start_probe "$probe" 'd3d probe' "$mode"
+    target=$id
+  fi
+  wait_until_shown
+  ok=0
+  for _ in $(seq 30); do
+    import -window "$target" -depth 8 "$work/shot.txt" 2>/dev/null || true
+    if [ -s "$work/shot.txt" ] && [ "$(pixel 255 35)" != "0,0,0" ] && [ "$(pixel 55 35)" != "0,0,0" ]; then
+      ok=1
+      break
+    fi
+    sleep 0.2
+  done
+  [ "$ok" = 1 ] || echo "$mode: the pictures never showed" >&2
+  check 55 35 255,0,0 "back screen quarters: red"
+  check 85 35 0,255,0 "back screen quarters: green"
+  check 55 45 0,0,255 "back screen quarters: blue"
+  check 89 49 255,255,255 "back screen quarters: white corner"
+  check 49 30 0,0,0 "left of the quarters: cleared"
+  check 117 27 255,255,0 "the box round the keyed picture"
+  check 121 31 0,0,255 "the keyed picture's frame"
+  check 140 40 255,255,0 "the box through the keyed centre"
+  check 165 40 0,0,0 "right of the box: cleared"
+  check 210 40 128,128,128 "white at alpha 128 over black" 8
+  check 255 35 255,0,0 "front screen quarters: red"
+  check 285 35 0,255,0 "front screen quarters: green"
+  check 255 45 0,0,255 "front screen quarters: blue"
+  check 289 49 255,255,255 "front screen quarters: white corner"
+  local log
+  log=$(iconv -f CP932 -t UTF-8 "$work/AppLog.txt")
+  [[ "$log" == *"３Ｄグラフィック描画機能を使用します"* ]] || fail "$mode: the log does not say that 3D drawing is used"
+  "$close_window" "$id"
+  wait_for_exit "$pid" 15
+  [ "$EXIT_RC" = "0" ] || fail "$mode: closing the window ended the probe with '$EXIT_RC', expected 0"
+  cd /
+  stop_x_server
+  XVFB_PID=
+  rm -rf "$work"
+}
+
+run window
+run fullscreen
+echo "d3d test passed"
