@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/device3d_pixels.h"
 #include "platform/device3d_raster.h"
 #include "platform/display_device.h"
 #include "platform/fault.h"
@@ -179,6 +180,8 @@ void resetDevice3DProfile() {
 
 void setDevice3DGenericOnly(bool on) { g_genericOnly = on; }
 
+void setDevice3DWideVectors(bool on) { pixels3d::allowWideVectors(on); }
+
 // --- Graphics3D ------------------------------------------------------------------
 
 Graphics3D::Graphics3D(DisplayDevice& display)
@@ -236,14 +239,13 @@ void Device3D::setCallLog(bool on) {
   callLog_.clear();
 }
 
-void Device3D::log(const std::string& line) {
-  if (logging_) callLog_.push_back(line);
-}
+// Callers test `logging_` first, so that no text is made while it is off.
+void Device3D::log(const std::string& line) { callLog_.push_back(line); }
 
 Result3D Device3D::setRenderTarget(Surface* target) {
   if (!Renderable(target)) return Result3D::InvalidParams;
   Hold(target_, target);
-  log("renderTarget " + SizeOf(target));
+  if (logging_) log("renderTarget " + SizeOf(target));
   return Result3D::Ok;
 }
 
@@ -251,7 +253,7 @@ Result3D Device3D::setViewport(const Viewport3D& viewport) {
   if (viewport.width <= 0 || viewport.height <= 0) return Result3D::InvalidParams;
   if (fault::fails("device3d.viewport")) return Result3D::Failed;
   viewport_ = viewport;
-  log("viewport " + std::to_string(viewport.x) + " " + std::to_string(viewport.y) + " " +
+  if (logging_) log("viewport " + std::to_string(viewport.x) + " " + std::to_string(viewport.y) + " " +
       std::to_string(viewport.width) + " " + std::to_string(viewport.height));
   return Result3D::Ok;
 }
@@ -259,21 +261,21 @@ Result3D Device3D::setViewport(const Viewport3D& viewport) {
 Result3D Device3D::setRenderState(RenderState3D state, uint32_t value) {
   if (!AcceptsRenderState(state, value)) return Result3D::InvalidParams;
   render_[static_cast<int>(state)] = value;
-  log(std::string("renderState ") + kRenderStateNames[static_cast<int>(state)] + " " + ValueName(state, value));
+  if (logging_) log(std::string("renderState ") + kRenderStateNames[static_cast<int>(state)] + " " + ValueName(state, value));
   return Result3D::Ok;
 }
 
 Result3D Device3D::setStageState(StageState3D state, uint32_t value) {
   if (!AcceptsStageState(state, value)) return Result3D::InvalidParams;
   stage_[static_cast<int>(state)] = value;
-  log(std::string("stageState ") + kStageStateNames[static_cast<int>(state)] + " " + ValueName(state, value));
+  if (logging_) log(std::string("stageState ") + kStageStateNames[static_cast<int>(state)] + " " + ValueName(state, value));
   return Result3D::Ok;
 }
 
 Result3D Device3D::setTexture(Surface* texture) {
   if (texture != nullptr && !Sampleable(texture)) return Result3D::InvalidParams;
   Hold(texture_, texture);
-  log("texture " + SizeOf(texture));
+  if (logging_) log("texture " + SizeOf(texture));
   return Result3D::Ok;
 }
 
@@ -282,7 +284,7 @@ Result3D Device3D::setTransform(Transform3D which, const Matrix3D& matrix) {
   if (index < 0 || index > 2) return Result3D::InvalidParams;
   transforms_[index] = matrix;
   static const char* const kNames[] = {"world", "view", "projection"};
-  log(std::string("transform ") + kNames[index]);
+  if (logging_) log(std::string("transform ") + kNames[index]);
   return Result3D::Ok;
 }
 
@@ -296,7 +298,7 @@ Result3D Device3D::setLight(int index, const Light3D& light) {
     lightsOn_.resize(static_cast<size_t>(index) + 1, false);
   }
   lights_[static_cast<size_t>(index)] = light;
-  log("light " + std::to_string(index));
+  if (logging_) log("light " + std::to_string(index));
   return Result3D::Ok;
 }
 
@@ -313,13 +315,13 @@ Result3D Device3D::enableLight(int index, bool on) {
     lightsOn_.resize(static_cast<size_t>(index) + 1, false);
   }
   lightsOn_[static_cast<size_t>(index)] = on;
-  log("lightEnable " + std::to_string(index) + " " + (on ? "1" : "0"));
+  if (logging_) log("lightEnable " + std::to_string(index) + " " + (on ? "1" : "0"));
   return Result3D::Ok;
 }
 
 Result3D Device3D::setMaterial(const Material3D& material) {
   material_ = material;
-  log("material");
+  if (logging_) log("material");
   return Result3D::Ok;
 }
 
@@ -327,14 +329,14 @@ Result3D Device3D::beginScene() {
   if (inScene_) return Result3D::InvalidParams;
   inScene_ = true;
   ++counters_.scenes;
-  log("beginScene");
+  if (logging_) log("beginScene");
   return Result3D::Ok;
 }
 
 Result3D Device3D::endScene() {
   if (!inScene_) return Result3D::InvalidParams;
   inScene_ = false;
-  log("endScene");
+  if (logging_) log("endScene");
   if (target_ != nullptr && target_ == display_->primary()) display_->presentPrimary();
   return Result3D::Ok;
 }
@@ -355,7 +357,7 @@ Result3D Device3D::drawPrimitive(Primitive3D type, uint32_t vertexLayout, const 
   if (target_->locked() || (texture != nullptr && texture->locked())) return Result3D::Busy;
   if (target_->isLost() || (texture != nullptr && texture->isLost())) return Result3D::Lost;
   ++counters_.draws;
-  log(std::string("draw ") + (type == Primitive3D::TriangleList ? "triangleList" : "triangleStrip") +
+  if (logging_) log(std::string("draw ") + (type == Primitive3D::TriangleList ? "triangleList" : "triangleStrip") +
       (vertexLayout == kVertexScreenColor ? " 0x44 " : " 0x144 ") + std::to_string(count));
 
   raster3d::DrawJob job;
@@ -390,7 +392,7 @@ Result3D Device3D::load(Surface& dest, Point destPoint, Surface& source, const R
   if (r == SurfaceResult::Lost) return Result3D::Lost;
   if (r != SurfaceResult::Ok) return Result3D::Failed;
   ++counters_.loads;
-  log("load " + std::to_string(destPoint.x) + " " + std::to_string(destPoint.y) + " " +
+  if (logging_) log("load " + std::to_string(destPoint.x) + " " + std::to_string(destPoint.y) + " " +
       std::to_string(sourceRect.width()) + "x" + std::to_string(sourceRect.height()));
   return Result3D::Ok;
 }

@@ -291,8 +291,11 @@ class Graphics3D {
   Device3DProfile profile_;
 };
 
-// Test hook: with it on, every draw takes the generic pixel path (the
-// reference every specialised loop must equal) and no quad is copied by rows.
+// Test hooks: with the first on, every draw takes the generic pixel path
+// (the reference every specialised loop must equal) and no quad is copied
+// by rows; with the second off, row copies use no vectors wider than 16
+// bytes even where the processor has them.
 void setDevice3DGenericOnly(bool on);
+void setDevice3DWideVectors(bool on);
 
 }  // namespace platform

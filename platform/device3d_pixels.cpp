@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/pixel_rows.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace platform::pixels3d {
@@ -27,6 +31,15 @@ inline uint32_t Div255(uint32_t x) {
   return (x + (x >> 8)) >> 8;
 }
 inline uint32_t Modulate(uint32_t a, uint32_t b) { return Div255(a * b); }
+
+// (s x a + d x (255 - a) + 127) / 255 for two channels at once, each in the
+// low byte of a 16-bit lane of s and d (0x00XX00YY): every lane stays below
+// 65536, so none carries into the next.
+inline uint32_t BlendPair(uint32_t s, uint32_t d, uint32_t a) {
+  uint32_t x = s * a + d * (255 - a) + 0x00800080u;
+  x += (x >> 8) & 0x00FF00FFu;
+  return (x >> 8) & 0x00FF00FFu;
+}
 
 constexpr std::array<uint8_t, 64> WidenTable(int width) {
   std::array<uint8_t, 64> t{};
@@ -240,6 +253,10 @@ struct FastSpan {
   using Target = Format<T>;
   using Texel = Format<X>;
   using TP = typename Target::Pixel;
+  // Texels of the target's colour layout come through unchanged: widening
+  // and storing back by truncation give the same colour bits.
+  static constexpr bool kSameColours = std::is_same_v<typename Texel::Pixel, TP> &&
+                                       Texel::kColorMask == Target::kColorMask;
 
   template <bool Tint, bool Clamp>
   static void Run(const Pipeline& p, const Shade& shade, const Span& span) {
@@ -259,6 +276,10 @@ struct FastSpan {
         if constexpr (Keyed) {
           if ((bits & Texel::kColorMask) == p.key) continue;
         }
+        if constexpr (B == BlendKind::Opaque && !Tint && kSameColours) {
+          StorePixel<TP>(d, bits & Target::kColorMask);
+          continue;
+        }
         Texel::Rgba(bits, s);
         if constexpr (Tint) {
           s[0] = Modulate(s[0], dr);
@@ -276,6 +297,12 @@ struct FastSpan {
       }
       if constexpr (B == BlendKind::Opaque) {
         StorePixel<TP>(d, Target::Pack(s[0], s[1], s[2]));
+      } else if constexpr (B == BlendKind::Alpha && T == Layout::Xrgb8888) {
+        // Red and blue in one multiply, 16 bits apart.
+        const uint32_t dv = LoadPixel<uint32_t>(d);
+        const uint32_t rb = BlendPair(s[0] << 16 | s[2], dv & 0xFF00FFu, s[3]);
+        const uint32_t g = BlendPair(s[1], (dv >> 8) & 0xFFu, s[3]);
+        StorePixel<uint32_t>(d, rb | g << 8);
       } else {
         uint32_t t[4];
         Target::Rgba(LoadPixel<TP>(d), t);
@@ -354,45 +381,214 @@ SpanFn PickTexture(const Pipeline& p) {
 // --- row copies ----------------------------------------------------------------------
 
 // Texels of one colour layout onto the target: the colour bits copied, the
-// others cleared, texels whose colour bits equal the key left out.
+// others cleared, texels whose colour bits equal the key left out.  The
+// scalar rule; the vector loops below give its pixels.
 template <typename P, uint32_t Mask, bool Keyed>
-void CopyRow(uint8_t* dest, const uint8_t* texels, int count, uint32_t key) {
-  int i = 0;
-#if defined(__SSE2__)
-  constexpr int kLanes = 16 / static_cast<int>(sizeof(P));
-  const __m128i mask = sizeof(P) == 4 ? _mm_set1_epi32(static_cast<int>(Mask))
-                                      : _mm_set1_epi16(static_cast<short>(Mask & 0xFFFF));
-  const __m128i keys = sizeof(P) == 4 ? _mm_set1_epi32(static_cast<int>(key))
-                                      : _mm_set1_epi16(static_cast<short>(key & 0xFFFF));
-  for (; i + kLanes <= count; i += kLanes) {
-    const auto* in = reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(i) * sizeof(P));
-    auto* out = reinterpret_cast<__m128i*>(dest + static_cast<size_t>(i) * sizeof(P));
-    __m128i s = _mm_and_si128(_mm_loadu_si128(in), mask);
-    if constexpr (Keyed) {
-      __m128i keep = sizeof(P) == 4 ? _mm_cmpeq_epi32(s, keys) : _mm_cmpeq_epi16(s, keys);
-      int keyedLanes = _mm_movemask_epi8(keep);
-      if (keyedLanes == 0xFFFF) continue;
-      if (keyedLanes != 0) s = _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(out)), _mm_andnot_si128(keep, s));
-    }
-    _mm_storeu_si128(out, s);
-  }
-#endif
-  for (; i < count; ++i) {
+void CopyRowScalar(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t = 255) {
+  for (int i = 0; i < count; ++i) {
     const uint32_t s = LoadPixel<P>(texels + static_cast<size_t>(i) * sizeof(P)) & Mask;
     if (Keyed && s == key) continue;
     StorePixel<P>(dest + static_cast<size_t>(i) * sizeof(P), s);
   }
 }
 
+#if defined(__SSE2__)
+template <typename P, uint32_t Mask, bool Keyed>
+void CopyRowSse2(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t) {
+  constexpr int kLanes = 16 / static_cast<int>(sizeof(P));
+  const __m128i mask = sizeof(P) == 4 ? _mm_set1_epi32(static_cast<int>(Mask))
+                                      : _mm_set1_epi16(static_cast<short>(Mask & 0xFFFF));
+  const __m128i keys = sizeof(P) == 4 ? _mm_set1_epi32(static_cast<int>(key))
+                                      : _mm_set1_epi16(static_cast<short>(key & 0xFFFF));
+  int i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    const auto* in = reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(i) * sizeof(P));
+    auto* out = reinterpret_cast<__m128i*>(dest + static_cast<size_t>(i) * sizeof(P));
+    __m128i s = _mm_and_si128(_mm_loadu_si128(in), mask);
+    if constexpr (Keyed) {
+      const __m128i keep = sizeof(P) == 4 ? _mm_cmpeq_epi32(s, keys) : _mm_cmpeq_epi16(s, keys);
+      const int keyedLanes = _mm_movemask_epi8(keep);
+      if (keyedLanes == 0xFFFF) continue;
+      if (keyedLanes != 0) s = _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(out)), _mm_andnot_si128(keep, s));
+    }
+    _mm_storeu_si128(out, s);
+  }
+  CopyRowScalar<P, Mask, Keyed>(dest + static_cast<size_t>(i) * sizeof(P), texels + static_cast<size_t>(i) * sizeof(P),
+                                count - i, key);
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// With 64-byte vectors and per-lane store masks: the destination is never
+// read, and the last lanes load and store under a mask.
+template <typename P, uint32_t Mask, bool Keyed>
+__attribute__((target("avx512f,avx512bw"))) void CopyRowAvx512(uint8_t* dest, const uint8_t* texels, int count,
+                                                                 uint32_t key, uint32_t) {
+  constexpr int kLanes = 64 / static_cast<int>(sizeof(P));
+  for (int i = 0; i < count; i += kLanes) {
+    const int left = count - i;
+    const uint64_t lanes = left >= kLanes ? (kLanes == 64 ? ~0ull : (1ull << kLanes) - 1) : (1ull << left) - 1;
+    const uint8_t* in = texels + static_cast<size_t>(i) * sizeof(P);
+    uint8_t* out = dest + static_cast<size_t>(i) * sizeof(P);
+    if constexpr (sizeof(P) == 4) {
+      const __mmask16 m = static_cast<__mmask16>(lanes);
+      const __m512i s = _mm512_and_si512(_mm512_maskz_loadu_epi32(m, in), _mm512_set1_epi32(static_cast<int>(Mask)));
+      const __mmask16 keep =
+          Keyed ? _mm512_mask_cmpneq_epi32_mask(m, s, _mm512_set1_epi32(static_cast<int>(key))) : m;
+      _mm512_mask_storeu_epi32(out, keep, s);
+    } else {
+      const __mmask32 m = static_cast<__mmask32>(lanes);
+      const __m512i s =
+          _mm512_and_si512(_mm512_maskz_loadu_epi16(m, in), _mm512_set1_epi16(static_cast<short>(Mask & 0xFFFF)));
+      const __mmask32 keep =
+          Keyed ? _mm512_mask_cmpneq_epi16_mask(m, s, _mm512_set1_epi16(static_cast<short>(key & 0xFFFF))) : m;
+      _mm512_mask_storeu_epi16(out, keep, s);
+    }
+  }
+  _mm256_zeroupper();
+}
+
+bool HasAvx512bw() {
+  static const bool yes = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f");
+  return yes;
+}
+#endif
+
+bool g_wideVectors = true;
+
+template <typename P, uint32_t Mask, bool Keyed>
+RowFn BestCopyRow() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (g_wideVectors && HasAvx512bw()) return &CopyRowAvx512<P, Mask, Keyed>;
+#endif
+#if defined(__SSE2__)
+  return &CopyRowSse2<P, Mask, Keyed>;
+#else
+  return &CopyRowScalar<P, Mask, Keyed>;
+#endif
+}
+
+
+// Texels blended onto the target at one alpha: for each colour channel
+// (s x a + d x (255 - a) + 127) / 255 on 8-bit values, the scalar rule
+// first, then 8 (16-bit layouts) or 4 (32-bit) pixels a step.
+template <Layout L, bool Keyed>
+void BlendRowScalar(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t alpha) {
+  using F = Format<L>;
+  using P = typename F::Pixel;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t bits = LoadPixel<P>(texels + static_cast<size_t>(i) * sizeof(P)) & F::kColorMask;
+    if (Keyed && bits == key) continue;
+    uint8_t* d = dest + static_cast<size_t>(i) * sizeof(P);
+    uint32_t s[4], t[4];
+    F::Rgba(bits, s);
+    F::Rgba(LoadPixel<P>(d), t);
+    const uint32_t na = 255 - alpha;
+    StorePixel<P>(d, F::Pack(Div255(s[0] * alpha + t[0] * na), Div255(s[1] * alpha + t[1] * na),
+                             Div255(s[2] * alpha + t[2] * na)));
+  }
+}
+
+#if defined(__SSE2__)
+// (x + 127) / 255 in each 16-bit lane, for x up to 65025.
+inline __m128i Div255Lanes(__m128i x) {
+  x = _mm_add_epi16(x, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+inline __m128i BlendLanes(__m128i s, __m128i d, __m128i a, __m128i na) {
+  return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, na)));
+}
+
+template <bool Keyed>
+void BlendRow8888(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t alpha) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a = _mm_set1_epi16(static_cast<short>(alpha));
+  const __m128i na = _mm_set1_epi16(static_cast<short>(255 - alpha));
+  const __m128i colours = _mm_set1_epi32(0xFFFFFF);
+  const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    auto* out = reinterpret_cast<__m128i*>(dest + static_cast<size_t>(i) * 4);
+    const __m128i s = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(i) * 4)), colours);
+    const __m128i d = _mm_loadu_si128(out);
+    const __m128i lo = BlendLanes(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), a, na);
+    const __m128i hi = BlendLanes(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), a, na);
+    __m128i result = _mm_and_si128(_mm_packus_epi16(lo, hi), colours);
+    if constexpr (Keyed) {
+      const __m128i keep = _mm_cmpeq_epi32(s, keys);
+      result = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, result));
+    }
+    _mm_storeu_si128(out, result);
+  }
+  BlendRowScalar<Layout::Xrgb8888, Keyed>(dest + static_cast<size_t>(i) * 4, texels + static_cast<size_t>(i) * 4,
+                                          count - i, key, alpha);
+}
+
+// 5:6:5 (GreenBits 6) and 5:5:5 (GreenBits 5).  Channels widen as
+// (c x 1053) >> 7 for 5 bits and (c x 259 + 3) >> 6 for 6 bits, which are
+// c x 255 / (2^w - 1) exactly.
+template <int GreenBits, bool Keyed>
+void BlendRow16(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t alpha) {
+  constexpr int kRedShift = 5 + GreenBits;
+  constexpr uint16_t kColours = GreenBits == 6 ? 0xFFFF : 0x7FFF;
+  const __m128i a = _mm_set1_epi16(static_cast<short>(alpha));
+  const __m128i na = _mm_set1_epi16(static_cast<short>(255 - alpha));
+  const __m128i five = _mm_set1_epi16(31), green = _mm_set1_epi16((1 << GreenBits) - 1);
+  const __m128i colours = _mm_set1_epi16(static_cast<short>(kColours));
+  const __m128i keys = _mm_set1_epi16(static_cast<short>(key & 0xFFFF));
+  auto widen5 = [](__m128i c) { return _mm_srli_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(1053)), 7); };
+  auto widenGreen = [&](__m128i c) {
+    if constexpr (GreenBits == 6) {
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(259)), _mm_set1_epi16(3)), 6);
+    } else {
+      return widen5(c);
+    }
+  };
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    auto* out = reinterpret_cast<__m128i*>(dest + static_cast<size_t>(i) * 2);
+    const __m128i s = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(i) * 2)), colours);
+    const __m128i d = _mm_loadu_si128(out);
+    const __m128i r = BlendLanes(widen5(_mm_and_si128(_mm_srli_epi16(s, kRedShift), five)),
+                                 widen5(_mm_and_si128(_mm_srli_epi16(d, kRedShift), five)), a, na);
+    const __m128i g = BlendLanes(widenGreen(_mm_and_si128(_mm_srli_epi16(s, 5), green)),
+                                 widenGreen(_mm_and_si128(_mm_srli_epi16(d, 5), green)), a, na);
+    const __m128i b = BlendLanes(widen5(_mm_and_si128(s, five)), widen5(_mm_and_si128(d, five)), a, na);
+    __m128i result = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), kRedShift),
+                                               _mm_slli_epi16(_mm_srli_epi16(g, 8 - GreenBits), 5)),
+                                  _mm_srli_epi16(b, 3));
+    if constexpr (Keyed) {
+      const __m128i keep = _mm_cmpeq_epi16(s, keys);
+      result = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, result));
+    }
+    _mm_storeu_si128(out, result);
+  }
+  BlendRowScalar<GreenBits == 6 ? Layout::Rgb565 : Layout::Rgb555, Keyed>(
+      dest + static_cast<size_t>(i) * 2, texels + static_cast<size_t>(i) * 2, count - i, key, alpha);
+}
+#endif
+
+template <Layout L, bool Keyed>
+RowFn BlendRowFor() {
+#if defined(__SSE2__)
+  if constexpr (L == Layout::Xrgb8888) return &BlendRow8888<Keyed>;
+  if constexpr (L == Layout::Rgb565) return &BlendRow16<6, Keyed>;
+  if constexpr (L == Layout::Rgb555) return &BlendRow16<5, Keyed>;
+#endif
+  return &BlendRowScalar<L, Keyed>;
+}
+
 // Layouts without spare bits copy as plain memory.
-void CopyRow565(uint8_t* dest, const uint8_t* texels, int count, uint32_t) {
+void CopyRow565(uint8_t* dest, const uint8_t* texels, int count, uint32_t, uint32_t) {
   std::memcpy(dest, texels, static_cast<size_t>(count) * 2);
 }
-void CopyRow565Keyed(uint8_t* dest, const uint8_t* texels, int count, uint32_t key) {
+void CopyRow565Keyed(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t) {
   pixelrows::copyKeyed(dest, texels, count, 2, key);
 }
 
 }  // namespace
+
+void allowWideVectors(bool on) { g_wideVectors = on; }
 
 PixelLayout describeLayout(const SurfaceFormat& f) {
   PixelLayout l;
@@ -525,18 +721,38 @@ SpanFn chooseSpan(const Pipeline& p, bool genericOnly) {
   return fn != nullptr ? fn : &genericSpan;
 }
 
-RowCopyFn chooseRowCopy(const Pipeline& p, const Shade& shade, bool genericOnly) {
-  if (genericOnly || !p.textured || p.blendKind != BlendKind::Opaque || shade.tinted || !p.stageFits) return nullptr;
+RowPlan chooseRow(const Pipeline& p, const Shade& shade, bool genericOnly) {
+  RowPlan plan;
+  if (genericOnly || !p.textured || shade.tinted || !p.stageFits) return plan;
   const Layout t = p.target.layout;
   const Layout x = p.texture.layout;
-  if (t == Layout::Rgb565 && x == Layout::Rgb565) return p.keyed ? &CopyRow565Keyed : &CopyRow565;
-  if (t == Layout::Rgb555 && (x == Layout::Rgb555 || x == Layout::Argb1555)) {
-    return p.keyed ? &CopyRow<uint16_t, 0x7FFF, true> : &CopyRow<uint16_t, 0x7FFF, false>;
+  if (p.blendKind == BlendKind::Opaque) {
+    if (t == Layout::Rgb565 && x == Layout::Rgb565) {
+      plan.row = p.keyed ? &CopyRow565Keyed : &CopyRow565;
+    } else if (t == Layout::Rgb555 && (x == Layout::Rgb555 || x == Layout::Argb1555)) {
+      plan.row = p.keyed ? BestCopyRow<uint16_t, 0x7FFF, true>() : BestCopyRow<uint16_t, 0x7FFF, false>();
+    } else if (t == Layout::Xrgb8888 && (x == Layout::Xrgb8888 || x == Layout::Argb8888)) {
+      plan.row = p.keyed ? BestCopyRow<uint32_t, 0xFFFFFF, true>() : BestCopyRow<uint32_t, 0xFFFFFF, false>();
+    }
+    return plan;
   }
-  if (t == Layout::Xrgb8888 && (x == Layout::Xrgb8888 || x == Layout::Argb8888)) {
-    return p.keyed ? &CopyRow<uint32_t, 0xFFFFFF, true> : &CopyRow<uint32_t, 0xFFFFFF, false>;
+  // Blending at one alpha: a texture without alpha of the target's layout.
+  if (p.blendKind != BlendKind::Alpha || t != x) return plan;
+  plan.alpha = Modulate(255, shade.alphaScale) + shade.alphaBase;
+  switch (t) {
+    case Layout::Rgb565:
+      plan.row = p.keyed ? BlendRowFor<Layout::Rgb565, true>() : BlendRowFor<Layout::Rgb565, false>();
+      break;
+    case Layout::Rgb555:
+      plan.row = p.keyed ? BlendRowFor<Layout::Rgb555, true>() : BlendRowFor<Layout::Rgb555, false>();
+      break;
+    case Layout::Xrgb8888:
+      plan.row = p.keyed ? BlendRowFor<Layout::Xrgb8888, true>() : BlendRowFor<Layout::Xrgb8888, false>();
+      break;
+    default:
+      break;
   }
-  return nullptr;
+  return plan;
 }
 
 }  // namespace platform::pixels3d

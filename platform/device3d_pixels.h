@@ -85,10 +85,16 @@ void genericSpan(const Pipeline& p, const Shade& shade, const Span& span);
 // The loop of a draw: its specialised loop, or the generic one.
 SpanFn chooseSpan(const Pipeline& p, bool genericOnly);
 
-// Copies `count` texels of a row onto the target as an opaque untinted
-// draw of the same colour layout does (keyed texels skipped, bits outside
-// the colours 0); null when the draw is not such a draw.
-using RowCopyFn = void (*)(uint8_t* dest, const uint8_t* texels, int count, uint32_t key);
-RowCopyFn chooseRowCopy(const Pipeline& p, const Shade& shade, bool genericOnly);
+// Puts `count` texels of a row onto the target as an untinted draw of a
+// texture of the target's colour layout does, opaque or blended at one
+// alpha (keyed texels skipped, bits outside the colours 0).
+using RowFn = void (*)(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t alpha);
+struct RowPlan {
+  RowFn row = nullptr;  // null when the draw is not such a draw
+  uint32_t alpha = 0;
+};
+RowPlan chooseRow(const Pipeline& p, const Shade& shade, bool genericOnly);
+// Whether row copies may use vectors wider than 16 bytes (a test hook).
+void allowWideVectors(bool on);
 
 }  // namespace platform::pixels3d

@@ -177,22 +177,22 @@ bool Rectangle(const Context& c, const Vertex& tl, const Vertex& tr, const Verte
   if (x0 >= x1 || y0 >= y1) return true;
   const Shade shade = pixels3d::makeShade(p, tl.diffuse);
   const int count = x1 - x0;
-  // Texel coordinates at the centre of (x0, y): exact, as the triangles'.
-  const double u = tl.u + (x0 - tl.x);
-  const int64_t du = ToFixed(1.0, kStepLimit);
-  pixels3d::RowCopyFn copy = pixels3d::chooseRowCopy(p, shade, false);
-  for (int y = y0; y < y1; ++y) {
-    const double v = tl.v + (y - tl.y);
-    Span span{c.at(x0, y), count, ToFixed(u, kStartLimit), ToFixed(v, kStartLimit), p.textured ? du : 0, 0};
-    if (copy != nullptr) {
-      const int64_t tx = span.u >> 32;
-      const int64_t ty = span.v >> 32;
-      if (tx >= 0 && tx + count <= p.textureWidth && ty >= 0 && ty < p.textureHeight) {
-        copy(span.dest, p.texels + ty * p.texturePitch + tx * p.texture.bytes, count, p.key);
-        continue;
-      }
+  // Texel coordinates at the centre of (x0, y0), exact as the triangles'
+  // are; down the rows v grows by one texel exactly.
+  const int64_t one = ToFixed(1.0, kStepLimit);
+  const int64_t u = ToFixed(tl.u + (x0 - tl.x), kStartLimit);
+  int64_t v = ToFixed(tl.v + (y0 - tl.y), kStartLimit);
+  const pixels3d::RowPlan rows = pixels3d::chooseRow(p, shade, false);
+  const int64_t tx = u >> 32;
+  const bool columnsInside = rows.row != nullptr && tx >= 0 && tx + count <= p.textureWidth;
+  uint8_t* dest = c.at(x0, y0);
+  for (int y = y0; y < y1; ++y, dest += c.targetPitch, v += one) {
+    const int64_t ty = v >> 32;
+    if (columnsInside && ty >= 0 && ty < p.textureHeight) {
+      rows.row(dest, p.texels + ty * p.texturePitch + tx * p.texture.bytes, count, p.key, rows.alpha);
+    } else {
+      c.span(p, shade, Span{dest, count, u, v, p.textured ? one : 0, 0});
     }
-    c.span(p, shade, span);
   }
   return true;
 }

@@ -110,6 +110,7 @@ class Device3DTest : public ::testing::Test {
     graphics_.reset();
     display_.reset();
     platform::setDevice3DGenericOnly(false);
+    platform::setDevice3DWideVectors(true);
     platform::resetDevice3DProfile();
     platform::fault::clearAll();
     platform::resetWindows();
@@ -616,6 +617,58 @@ TEST_F(Device3DTest, APrimaryTargetIsShownAtTheEndOfEachScene) {
   platform::destroyWindow(w);
 }
 
+// The rows of unscaled quads, copied or blended at one alpha, give the
+// generic loop's pixels at every width (vector bodies and tails), keyed or
+// not, spare bits or not.
+TEST_F(Device3DTest, RowsOfUnscaledQuadsEqualTheGenericLoop) {
+  const struct {
+    SurfaceFormat target, texture;
+  } pairs[] = {{SurfaceFormat::rgb565(), SurfaceFormat::rgb565()},
+               {SurfaceFormat::rgb555(), SurfaceFormat::rgb555()},
+               {SurfaceFormat::rgb555(), platform::texformat::argb1555()},
+               {SurfaceFormat::xrgb8888(), SurfaceFormat::xrgb8888()},
+               {SurfaceFormat::xrgb8888(), SurfaceFormat::argb8888()}};
+  std::mt19937 rng(99);
+  for (const auto& pair : pairs) {
+    for (int width : {1, 7, 16, 33, 64, 100}) {
+      for (int keyed = 0; keyed < 2; ++keyed) {
+        for (int blend = 0; blend < 3; ++blend) {
+          const bool wide = blend != 1;
+          const uint32_t alpha = blend == 2 ? rng() % 256 : 255;
+          SCOPED_TRACE(::testing::Message() << pair.target.redMask << " from " << pair.texture.alphaMask << " width "
+                                            << width << " keyed " << keyed << " blend " << blend << " alpha " << alpha);
+          Surface* texture = Texture(128, 4, pair.texture);
+          Random(texture, rng);
+          // Runs of the key colour, with and without spare bits set.
+          const uint32_t key = Pixel(texture, 0, 0) & (pair.texture.redMask | pair.texture.greenMask | pair.texture.blueMask);
+          for (int x = 10; x < 40; ++x) SetPixel(texture, x, 1, key | (x % 2 == 0 ? pair.texture.alphaMask : 0u));
+          texture->setColorKey(key);
+          Surface* out[2] = {Target(120, 6, pair.target), Target(120, 6, pair.target)};
+          Random(out[0], rng);
+          for (int y = 0; y < 6; ++y) std::memcpy(out[1]->rowPointer(y), out[0]->rowPointer(y), static_cast<size_t>(out[0]->pitch()));
+          for (int i = 0; i < 2; ++i) {
+            platform::setDevice3DGenericOnly(i == 0);
+            platform::setDevice3DWideVectors(wide);
+            Device3D& d = Device(out[i]);
+            d.setTexture(texture);
+            d.setRenderState(RenderState3D::ColorKeyEnable, static_cast<uint32_t>(keyed));
+            if (blend == 2) {
+              Blend(d, Blend3D::SourceAlpha, Blend3D::InvSourceAlpha);
+              d.setStageState(StageState3D::AlphaOp, static_cast<uint32_t>(platform::TextureOp3D::Modulate));
+            }
+            Draw(d, Picture(3, 1, width, 4, 128, 4, alpha << 24 | 0xFFFFFF));
+          }
+          for (int y = 0; y < 6; ++y) {
+            ASSERT_EQ(std::memcmp(out[0]->rowPointer(y), out[1]->rowPointer(y), static_cast<size_t>(out[0]->pitch())), 0)
+                << "row " << y;
+          }
+        }
+      }
+    }
+  }
+  platform::setDevice3DWideVectors(true);
+}
+
 // Every specialised loop and the row copies give the generic loop's pixels:
 // random layouts, keys, blend factors, stage operations, colours, quads
 // (rotated, scaled, unscaled, clipped) and backgrounds, drawn both ways.
@@ -691,6 +744,7 @@ TEST_F(Device3DTest, EverySpecialisedLoopEqualsTheGenericLoop) {
     Device3D& db = Device(b);
     states(db);
     platform::setDevice3DGenericOnly(false);
+    platform::setDevice3DWideVectors(trial % 2 == 0);  // the 16-byte row copies too
     Draw(db, v, type);
     int differ = 0;
     for (int yy = 0; yy < 40; ++yy) {
