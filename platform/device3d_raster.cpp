@@ -98,8 +98,8 @@ void Triangle(const Context& c, const Vertex& a, const Vertex& b, const Vertex& 
   const int endRow = CeilWithin(bottom.y, s.top, s.bottom);
   if (firstRow >= endRow) return;
 
-  // Twice the signed area; positive when the middle vertex lies left of the
-  // long edge.
+  // Twice the signed area; negative when the middle vertex lies left of the
+  // long edge, which then bounds the rows on the right.
   const double area = (mid.x - top.x) * (bottom.y - top.y) - (bottom.x - top.x) * (mid.y - top.y);
   if (!(area != 0.0) || !std::isfinite(area)) return;
   const bool longEdgeRight = area < 0.0;

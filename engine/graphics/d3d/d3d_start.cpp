@@ -170,16 +170,18 @@ int InitDirect3D() {
   s.currentDevice = device;
   s.separateDeviceMode = 0;
   D3DDeviceRecord* record = GetD3DDeviceRecord(device);
-  if (record->device->setStageState(platform::StageState3D::Address,
-                                    static_cast<uint32_t>(platform::TextureAddress3D::Clamp)) !=
-      platform::Result3D::Ok) {
-    return FailAfterDevice();
-  }
+  const DeviceCall clamped = CallD3DDevice(record, [](platform::Device3D& d) {
+    return d.setStageState(platform::StageState3D::Address, static_cast<uint32_t>(platform::TextureAddress3D::Clamp));
+  });
+  if (clamped != DeviceCall::Done) return FailAfterDevice();
 
   std::memset(static_cast<void*>(s.texFormats), 0, sizeof s.texFormats);
   found = 0;
-  record->device->enumerateTextureFormats(
-      [&](const platform::SurfaceFormat& f) { return EnumTexFormatCallback(&f, &found) == kEnumGoOn; });
+  CallD3DDevice(record, [&](platform::Device3D& d) {
+    d.enumerateTextureFormats(
+        [&](const platform::SurfaceFormat& f) { return EnumTexFormatCallback(&f, &found) == kEnumGoOn; });
+    return platform::Result3D::Ok;
+  });
   if (found == 0) {
     WriteAppLog("使用可能なテクスチャフォーマットが見つかりませんでした\n");
     return FailAfterDevice();

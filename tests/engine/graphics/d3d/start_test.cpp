@@ -3,6 +3,10 @@
 // the fall-back to the DirectDraw renderer, the format kind of a graph's
 // settings, a second start, and the end while released.
 #include "d3d_fixture.h"
+#include "engine/graphics/graph_drawing.h"
+#include "engine/system/message_pump.h"
+#include "platform/headless_host.h"
+#include "support/picture_files.h"
 
 namespace {
 
@@ -121,9 +125,44 @@ TEST_F(StartTest, ReportsTheStartAndRefusesASecond) {
   EXPECT_TRUE(LogHas("描画制限: D3DPTEXTURECAPS_POW2 = 1  D3DPTEXTURECAPS_SQUAREONLY = 0 "));
   EXPECT_TRUE(LogHas("\t\t BIT:16  ALPHA:4  RED:4  GREEN:4  BLUE:4 "));
   const int device = Direct3D().currentDevice;
+  platform::Device3D* object = GetCurrentD3DDevice();
   EXPECT_EQ(InitDirect3D(), -1);
+  EXPECT_EQ(ReacquireDirect3D(), 0);  // nothing was released
+  EXPECT_TRUE(LogHas("Ｄｉｒｅｃｔ３Ｄオブジェクトは既に取得されていますn"));
   EXPECT_EQ(Direct3D().currentDevice, device);
-  EXPECT_NE(GetCurrentD3DDevice(), nullptr);
+  EXPECT_EQ(GetCurrentD3DDevice(), object);
+}
+
+TEST_F(StartTest, ADisplayLossKeepsTheHandlesAndTheGraphsComeBackFromTheirFiles) {
+  testsupport::BmpLayout bmp;
+  bmp.width = 2;
+  bmp.height = 1;
+  bmp.pixels = std::string("\x00\x00\xFF\xFF\x00\x00\x00\x00", 8);  // red, blue
+  testsupport::WriteFileBytes(dir().file("two.bmp"), testsupport::BmpFile(bmp));
+  Start(320, 240, 16);
+  const int graph = LoadGraphDefault("two.bmp");
+  ASSERT_GT(graph, 0);
+  const int tile = GetGraphRecord(graph)->subHandles[0];
+  platform::Surface* before = TileSurface(graph, 0)->surface;
+  ASSERT_EQ(Pixel(before, 0, 0), 0xF800u);
+
+  host().setDesktop(platform::DesktopInfo{1280, 1024, 16, 60});
+  platform::HostEvent e;
+  e.type = platform::HostEvent::Type::DisplayChanged;
+  e.width = 1280;
+  e.height = 1024;
+  e.bits = 16;
+  host().queueEvent(e);
+  PumpWindowMessages();
+  ASSERT_NE(Direct3D().object, nullptr);
+  EXPECT_EQ(GetGraphRecord(graph)->subHandles[0], tile);
+  platform::Surface* after = TileSurface(graph, 0)->surface;
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(Pixel(after, 0, 0), 0xF800u);
+  EXPECT_EQ(Pixel(after, 1, 0), 0x001Fu);
+  DrawGraph(0, 0, graph, 0);
+  EndD3DScene();
+  EXPECT_EQ(Pixel(GetBackSurface(), 1, 0), 0x001Fu);
 }
 
 TEST_F(StartTest, FormatKindOfSettings) {
