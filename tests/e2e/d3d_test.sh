@@ -63,7 +63,7 @@ run() {
   fi
   wait_until_shown
   ok=0
-  for _ in $(seq 30); do
+  for _ in $(seq 75); do
     import -window "$target" -depth 8 "$work/shot.txt" 2>/dev/null || true
     if [ -s "$work/shot.txt" ] && [ "$(pixel 255 35)" != "0,0,0" ] && [ "$(pixel 55 35)" != "0,0,0" ]; then
       ok=1

@@ -14,6 +14,7 @@
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graph_handle.h"
+#include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen.h"
 #include "engine/graphics/surface_table.h"
 #include "engine/movie/movie.h"
@@ -43,6 +44,7 @@ int main() {
   EnableAppLog(0);
   SetScreenMode(320, 240, 32, -1);
   ChangeWindowMode(1);
+  SetUse3DGraphs(0);  // the probe reads the frame out of the graph's piece
   if (EngineStartup() == -1) platform::process::exitProcess(1);
   std::printf("sound device: %s\n", GetSoundDevice() != nullptr ? "opened" : "none");
   const int graph = LoadGraphDefault("probe.avi");

@@ -10,6 +10,7 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graph_handle.h"
+#include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/surface_table.h"
 #include "engine/movie/movie.h"
 #include "engine/movie/movie_record.h"
@@ -37,6 +38,7 @@ void MovieTest::Start(int bits, bool log) {
   host().setDesktop(platform::DesktopInfo{640, 480, bits, 60});
   SetScreenMode(320, 240, bits, 0);
   ChangeWindowMode(1);
+  SetUse3DGraphs(0);  // the tests read the frames out of the graphs' pieces
   platform::clock::setAutoAdvanceNs(100000);  // start-up times itself on the clock
   ASSERT_EQ(EngineStartup(), 0);
   SetDrawTarget(kBackScreen);

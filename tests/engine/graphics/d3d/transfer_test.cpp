@@ -6,6 +6,8 @@
 #include "d3d_fixture.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/screen_color.h"
+#include "engine/movie/movie.h"
+#include "support/movie_files.h"
 
 namespace {
 
@@ -101,6 +103,40 @@ TEST_F(TransferTest, APartLandsAtItsPlaceAcrossTiles) {
   }
   EXPECT_EQ(GraphTexel(graph, 249, 28), 0u);
   EXPECT_EQ(GraphTexel(graph, 260, 33), 0u);
+}
+
+TEST_F(TransferTest, AMovieFrameIsConvertedIntoEveryTileOfItsGraph) {
+  Start(320, 240, 16);
+  testsupport::MovieSpec spec;  // 160 x 120: tiles 128 and 32 wide
+  if (!testsupport::WriteMovieFile(dir().file("clip.avi"), spec)) GTEST_SKIP() << "no movie encoder here";
+  const int graph = LoadGraphDefault("clip.avi");
+  ASSERT_GT(graph, 0);
+  GraphRecord* g = GetGraphRecord(graph);
+  ASSERT_EQ(g->settings.backEnd, 1);
+  ASSERT_EQ(g->subHandleCount, 2);
+  MovieRecord* movie = GetMovieRecord(g->movieHandle);
+  platform::Surface* sample = nullptr;
+  const PixelFormat* format = nullptr;
+  ASSERT_EQ(GetMovieSampleSurface(movie, &sample, &format), 0);
+  ASSERT_EQ(format->bitsPerPixel, 16);
+  ASSERT_EQ(format->greenMask, 0x07E0u);
+  for (int y = 0; y < 120; ++y) {
+    std::memset(sample->rowPointer(y), 0, static_cast<size_t>(sample->pitch()));
+    for (int x = 0; x < 160; ++x) {
+      const uint16_t v = static_cast<uint16_t>(Rgb565(Colour(x, y)));
+      std::memcpy(sample->rowPointer(y) + x * 2, &v, 2);
+    }
+  }
+  ASSERT_EQ(TransferSurfaceToTexGraph(movie, g), 0);
+  int wrong = 0;
+  for (int y = 0; y < 120; y += 3)
+    for (int x = 0; x < 160; ++x) wrong += GraphTexel(graph, x, y) != Rgb565(Colour(x, y));
+  EXPECT_EQ(wrong, 0);
+  int pitch = 0;
+  void* pixels = nullptr;
+  ASSERT_EQ(sample->lock(&pitch, &pixels), platform::SurfaceResult::Ok);
+  EXPECT_EQ(TransferSurfaceToTexGraph(movie, g), -1);
+  sample->unlock();
 }
 
 TEST_F(TransferTest, TheColourKeyOfAPictureWithoutAlphaBecomesTransparency) {
