@@ -33,22 +33,25 @@
 
 namespace {
 
-// Seconds on the monotonic clock (<chrono> does not build with the
-// engine's execution character set).
+// Seconds of this thread's processor time (<chrono> does not build with the
+// engine's execution character set).  Every contender runs on this thread
+// alone, and processor time leaves out the time other programs of a busy
+// machine hold the processor, which would otherwise land on whichever
+// contender was running.
 double Now() {
   timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 enum Kind { Opaque, Keyed, Alpha128 };
 
-// Seconds a call of `draw` takes, on average over `reps` calls after a few
-// to warm the caches: each contender runs on its own, so that none works
-// in caches another has just filled with its own pixels.
+// Seconds a call of `draw` takes, on average over `reps` calls after
+// `warmUps` calls to warm the caches: each contender runs on its own, so
+// that none works in caches another has just filled with its own pixels.
 template <typename Draw>
-double SecondsPerCall(Draw draw, int reps) {
-  for (int i = 0; i < 3; ++i) draw();
+double SecondsPerCall(Draw draw, int reps, int warmUps = 3) {
+  for (int i = 0; i < warmUps; ++i) draw();
   const double start = Now();
   for (int i = 0; i < reps; ++i) draw();
   return (Now() - start) / reps;
@@ -58,6 +61,7 @@ double SecondsPerCall(Draw draw, int reps) {
 
 constexpr int kWidth = 600;
 constexpr int kHeight = 450;
+constexpr int kCallsPerTurn = 10;
 
 struct Graphs {
   int bits = 0;
@@ -105,7 +109,7 @@ bool UseGraphs(int bits) {
   return true;
 }
 
-void DrawGraphBench(benchmark::State& state, int bits, Kind kind) {
+void Direct3DGraphBench(benchmark::State& state, int bits, Kind kind) {
   if (!UseGraphs(bits)) {
     state.SkipWithError("the engine did not start with 3D graphs");
     return;
@@ -114,30 +118,29 @@ void DrawGraphBench(benchmark::State& state, int bits, Kind kind) {
   SetBlendMode(kind == Alpha128 ? BlendAlpha : BlendNone, kind == Alpha128 ? 128 : 0);
   const size_t bytes = static_cast<size_t>(kWidth) * kHeight * static_cast<size_t>(bits / 8);
   std::vector<uint8_t> from(bytes, 1), to(bytes, 0);
-  const double blitter = SecondsPerCall([&] { DrawGraph(0, 0, g_graphs.directDraw, trans); }, 300);
-  const double copy = SecondsPerCall(
-      [&] {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::ClobberMemory();
-      },
-      300);
-  for (int i = 0; i < 3; ++i) {
+  auto drawBlitter = [&] { DrawGraph(0, 0, g_graphs.directDraw, trans); };
+  auto copy = [&] {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+  };
+  auto drawDevice = [&] {
     DrawGraph(0, 0, g_graphs.direct3D, trans);
     EndD3DScene();
-  }
-  double device = 0;
+  };
+  // Each iteration times a few calls of each contender in turn, so that a
+  // busy spell of the machine weighs on all three alike; a few calls
+  // together, because reading the thread's clock costs a system call.
+  double device = 0, blitter = 0, memcpyTime = 0;
   for (auto _ : state) {
-    const double t0 = Now();
-    DrawGraph(0, 0, g_graphs.direct3D, trans);
-    EndD3DScene();
-    const double t1 = Now();
-    device += t1 - t0;
-    state.SetIterationTime(t1 - t0);
+    blitter += SecondsPerCall(drawBlitter, kCallsPerTurn, 1);
+    memcpyTime += SecondsPerCall(copy, kCallsPerTurn, 1);
+    const double t = SecondsPerCall(drawDevice, kCallsPerTurn, 1);
+    device += t;
+    state.SetIterationTime(t);
   }
-  device /= static_cast<double>(state.iterations());
   SetBlendMode(BlendNone, 0);
   state.counters["vs_blitter"] = blitter / device;
-  state.counters["vs_memcpy"] = copy / device;
+  state.counters["vs_memcpy"] = memcpyTime / device;
 }
 
 // --- sprites at the device against SDL2 -------------------------------------------------------
@@ -278,9 +281,9 @@ void SpriteBench(benchmark::State& state, int bits, Kind kind) {
 }
 
 #define D3D_BENCHES(bits)                                                                             \
-  BENCHMARK_CAPTURE(DrawGraphBench, graph_opaque_##bits, bits, Opaque)->UseManualTime();              \
-  BENCHMARK_CAPTURE(DrawGraphBench, graph_keyed_##bits, bits, Keyed)->UseManualTime();                \
-  BENCHMARK_CAPTURE(DrawGraphBench, graph_alpha128_##bits, bits, Alpha128)->UseManualTime();          \
+  BENCHMARK_CAPTURE(Direct3DGraphBench, graph_opaque_##bits, bits, Opaque)->UseManualTime()->Iterations(300);   \
+  BENCHMARK_CAPTURE(Direct3DGraphBench, graph_keyed_##bits, bits, Keyed)->UseManualTime()->Iterations(300);     \
+  BENCHMARK_CAPTURE(Direct3DGraphBench, graph_alpha128_##bits, bits, Alpha128)->UseManualTime()->Iterations(60); \
   BENCHMARK_CAPTURE(SpriteBench, sprites_opaque_##bits, bits, Opaque)->UseManualTime()->Iterations(20); \
   BENCHMARK_CAPTURE(SpriteBench, sprites_keyed_##bits, bits, Keyed)->UseManualTime()->Iterations(20);   \
   BENCHMARK_CAPTURE(SpriteBench, sprites_alpha128_##bits, bits, Alpha128)->UseManualTime()->Iterations(20)
