@@ -3,8 +3,8 @@
 // alpha-plane draws lock the destination, the texels and (where a blend
 // must read a video-memory destination) a copy of the destination in work
 // surface 1, and hand them to the kernels of image_kernels.h.  Relies on the
-// renderer's state (ddraw_state.h), its surface copies and mask surface, the
-// surface table and the screen colours.
+// image frame (image_frame.h), the renderer's state, its surface copies and
+// the screen colours.
 #include "engine/graphics/ddraw/image_blitter.h"
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/ddraw/image_frame.h"
 #include "engine/graphics/ddraw/image_kernels.h"
 #include "engine/graphics/ddraw/software_draw.h"
 #include "engine/graphics/draw_state.h"
@@ -39,17 +40,13 @@ struct Placement {
   int h;
 };
 
-bool MaskInVideoMemory(const DrawScreenState& ds) {
-  return ds.maskValid != 0 && GetMaskSurface() != nullptr && ds.maskInVideoMemory != 0;
-}
-
 // The copy of the piece's rectangle to the destination by the surfaces' copy.
 int PlainCopy(const DirectDrawState& s, const DrawScreenState& ds, platform::Surface* dest,
               const SurfaceRecord& record, const BmpData& piece, const Placement& at, int transparent) {
   Rect rect{piece.surfaceX + at.left, piece.surfaceY + at.top, piece.surfaceX + at.left + at.w,
             piece.surfaceY + at.top + at.h};
   int dx = ds.windowOffset.left + at.x, dy = ds.windowOffset.top + at.y;
-  bool direct = MaskInVideoMemory(ds) || ds.targetInVideoMemory != 0 || record.settings.systemMemory != 0 ||
+  bool direct = DestinationInVideoMemory(ds) || record.settings.systemMemory != 0 ||
                 s.surfaceCopyMethod != kCopyByBitBlt;
   if (direct || transparent != 0) {
     s.object->bltFast(*dest, dx, dy, *record.surface, rect, transparent != 0);
@@ -59,47 +56,17 @@ int PlainCopy(const DirectDrawState& s, const DrawScreenState& ds, platform::Sur
   return 0;
 }
 
-// A surface locked for the software path; failures end the program after
-// unlocking what was locked before.
-struct Locks {
-  platform::Surface* surfaces[3] = {};
-  int count = 0;
-
-  void* Lock(platform::Surface* surface, int* pitch, const char* message) {
-    void* pixels = nullptr;
-    if (surface->lock(pitch, &pixels) != platform::SurfaceResult::Ok) {
-      UnlockAll();
-      FatalErrorExit(message);
-      return nullptr;
-    }
-    surfaces[count++] = surface;
-    return pixels;
-  }
-  void UnlockAll() {
-    // The destination first, then the texels, then the background copy.
-    for (int i = 0; i < count; ++i) surfaces[i]->unlock();
-    count = 0;
-  }
-};
-
 }  // namespace
 
 int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
-  SoftwareDraw draw;
-  if (BeginSoftwareDraw(&draw, PendingBatch::AlreadyDrawn) != 0) return -1;
-  DirectDrawState& s = *draw.renderer;
-  const DrawScreenState& ds = *draw.screen;
-  platform::Surface* dest = draw.dest;
-  const BmpData* bmp = s.bmpData.Get(piece);
-  if (bmp == nullptr) return -1;
-  // A piece whose surface is gone, or that does not lie inside its surface,
-  // draws nothing.
-  const SurfaceRecord* record = GetSurfaceRecord(bmp->surface);
-  if (record == nullptr || record->surface == nullptr || dest == nullptr) return -1;
-  platform::Surface* pieceSurface = record->surface;
-  if (bmp->surfaceX + bmp->width > pieceSurface->width() || bmp->surfaceY + bmp->height > pieceSurface->height()) {
-    return -1;
-  }
+  ImageFrame frame;
+  if (BeginImageFrame(&frame, piece, PendingBatch::AlreadyDrawn) != 0) return -1;
+  DirectDrawState& s = *frame.draw.renderer;
+  const DrawScreenState& ds = *frame.draw.screen;
+  platform::Surface* dest = frame.draw.dest;
+  const BmpData* bmp = frame.piece;
+  const SurfaceRecord* record = frame.record;
+  platform::Surface* pieceSurface = frame.pieceSurface;
 
   // Clip to the draw area; the arithmetic is wide enough for any position.
   Rect r{x, y, platform::clampToInt(int64_t{x} + bmp->width), platform::clampToInt(int64_t{y} + bmp->height)};
@@ -115,7 +82,7 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
   at.w = r.right - r.left;
   at.h = r.bottom - r.top;
 
-  bool plane = record->settings.alphaChFlag != 0 && record->alphaBuffer != nullptr;
+  bool plane = frame.plane;
   if (s.screenBits == 8 || (ds.blendMode == BlendNone && ds.modulateColor == kModulateNone && !plane)) {
     return PlainCopy(s, ds, dest, *record, *bmp, at, transparent);
   }
@@ -143,19 +110,15 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
   // destination larger than the work surface is read in place.
   Rect destRect{dx, dy, dx + cut.w, dy + cut.h};
   platform::Surface* work1 = s.work1;
-  bool backCopy = plane || (ds.blendMode != BlendNone && (MaskInVideoMemory(ds) || ds.targetInVideoMemory != 0));
-  if (backCopy && (work1 == nullptr || cut.w > work1->width() || cut.h > work1->height())) backCopy = false;
-  if (backCopy) BlitSurfaceRect(work1, dest, 0, 0, &destRect);
+  bool backCopy = (plane || (ds.blendMode != BlendNone && DestinationInVideoMemory(ds))) &&
+                  MakeWorkCopy(work1, dest, destRect);
   // Texels: a video-memory piece is read from a copy in work surface 2.
   Rect pieceRect{bmp->surfaceX + cut.left, bmp->surfaceY + cut.top, bmp->surfaceX + cut.left + cut.w,
                  bmp->surfaceY + cut.top + cut.h};
-  platform::Surface* work2 = s.work2;
-  bool sourceCopy = record->settings.systemMemory == 0 && work2 != nullptr && cut.w <= work2->width() &&
-                    cut.h <= work2->height();
-  if (sourceCopy) BlitSurfaceRect(work2, pieceSurface, 0, 0, &pieceRect);
-  platform::Surface* texels = sourceCopy ? work2 : pieceSurface;
+  bool sourceCopy = record->settings.systemMemory == 0 && MakeWorkCopy(s.work2, pieceSurface, pieceRect);
+  platform::Surface* texels = sourceCopy ? s.work2 : pieceSurface;
 
-  Locks locks;
+  FrameLocks locks;
   int destPitch = 0, texelPitch = 0, backPitch = 0;
   void* destPixels = locks.Lock(dest, &destPitch, "転送先サーフェスのロックに失敗しました in G_DDraw_DrawGraph ");
   void* texelPixels = destPixels;
@@ -193,7 +156,7 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
   blit.screenFormat = &s.screenFormat;
   blit.singlePixelsOnly = texels == dest ? 1 : 0;
 
-  ImageKernelResult result = RunImageKernel(draw.layout, ds.blendMode, blit);
+  ImageKernelResult result = RunImageKernel(frame.draw.layout, ds.blendMode, blit);
   locks.UnlockAll();
   if (result == ImageKernelResult::PlainCopy) return PlainCopy(s, ds, dest, *record, *bmp, at, transparent);
   return 0;

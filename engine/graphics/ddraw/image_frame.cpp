@@ -1,0 +1,56 @@
+// The software image frame.  Relies on the opening steps of a software draw,
+// the renderer's state (its piece table, work surfaces and mask surface), the
+// surface table and the fatal error exit.
+#include "engine/graphics/ddraw/image_frame.h"
+
+#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/surface_table.h"
+#include "engine/system/fatal_error.h"
+#include "platform/surface.h"
+
+int BeginImageFrame(ImageFrame* frame, int pieceHandle, PendingBatch batch) {
+  *frame = ImageFrame{};
+  if (BeginSoftwareDraw(&frame->draw, batch) != 0) return -1;
+  const BmpData* piece = frame->draw.renderer->bmpData.Get(pieceHandle);
+  if (piece == nullptr) return -1;
+  SurfaceRecord* record = GetSurfaceRecord(piece->surface);
+  if (record == nullptr || record->surface == nullptr || frame->draw.dest == nullptr) return -1;
+  platform::Surface* surface = record->surface;
+  if (piece->surfaceX + piece->width > surface->width() || piece->surfaceY + piece->height > surface->height()) {
+    return -1;
+  }
+  frame->piece = piece;
+  frame->record = record;
+  frame->pieceSurface = surface;
+  frame->plane = record->settings.alphaChFlag != 0 && record->alphaBuffer != nullptr;
+  return 0;
+}
+
+bool DestinationInVideoMemory(const DrawScreenState& screen) {
+  bool maskInVideo = screen.maskValid != 0 && GetMaskSurface() != nullptr && screen.maskInVideoMemory != 0;
+  return maskInVideo || screen.targetInVideoMemory != 0;
+}
+
+bool MakeWorkCopy(platform::Surface* work, platform::Surface* from, const Rect& rect) {
+  if (work == nullptr || from == nullptr) return false;
+  if (rect.right - rect.left > work->width() || rect.bottom - rect.top > work->height()) return false;
+  BlitSurfaceRect(work, from, 0, 0, &rect);
+  return true;
+}
+
+void* FrameLocks::Lock(platform::Surface* surface, int* pitch, const char* message) {
+  void* pixels = nullptr;
+  if (surface->lock(pitch, &pixels) != platform::SurfaceResult::Ok) {
+    UnlockAll();
+    FatalErrorExit(message);
+    return nullptr;
+  }
+  surfaces[count++] = surface;
+  return pixels;
+}
+
+void FrameLocks::UnlockAll() {
+  for (int i = 0; i < count; ++i) surfaces[i]->unlock();
+  count = 0;
+}

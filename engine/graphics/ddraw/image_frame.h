@@ -1,0 +1,52 @@
+// The frame every software image draw of the DirectDraw back end runs around
+// its pixel loops: the opening steps of a software draw, the piece and its
+// surface (refused when either is gone or the piece does not lie inside its
+// surface), the copies into the work surfaces (made only where they fit) and
+// the locks that, when one fails, unlock in order before the program ends.
+// The blitter, the stretched draw and the transformed draws share it; they
+// differ in their rectangles.
+#pragma once
+
+#include "engine/base/engine_types.h"
+#include "engine/graphics/ddraw/software_draw.h"
+
+struct BmpData;
+struct SurfaceRecord;
+
+namespace platform {
+class Surface;
+}
+
+struct ImageFrame {
+  SoftwareDraw draw;  // renderer, draw screen, destination, layout
+  const BmpData* piece;
+  SurfaceRecord* record;            // the piece's surface
+  platform::Surface* pieceSurface;  // never null after a successful begin
+  bool plane;                       // the piece's surface has an alpha plane
+};
+
+// -1 when the software draw is refused, the piece handle is not valid, its
+// surface or the destination is gone, or the piece reaches past its surface;
+// else 0 with `frame` filled.
+int BeginImageFrame(ImageFrame* frame, int pieceHandle, PendingBatch batch);
+
+// Whether a blend would read a destination in video memory: the draw target
+// or the mask surface in use.
+bool DestinationInVideoMemory(const DrawScreenState& screen);
+
+// The one place where a work-surface copy is decided and made: `rect` of
+// `from` lands at (0, 0) of `work` when it fits there.  Whether the copy was
+// made; without it the loops read `from` in place.
+bool MakeWorkCopy(platform::Surface* work, platform::Surface* from, const Rect& rect);
+
+// Surfaces locked for a software draw, unlocked in the order they were
+// locked.  A failed lock unlocks what was locked before and ends the program
+// with the message.
+struct FrameLocks {
+  platform::Surface* surfaces[3] = {};
+  int count = 0;
+
+  // The surface's pixels and pitch; null after a failure.
+  void* Lock(platform::Surface* surface, int* pitch, const char* message);
+  void UnlockAll();
+};
