@@ -41,13 +41,13 @@ struct Placement {
 };
 
 // The copy of the piece's rectangle to the destination by the surfaces' copy.
-int PlainCopy(const DirectDrawState& s, const DrawScreenState& ds, platform::Surface* dest,
-              const SurfaceRecord& record, const BmpData& piece, const Placement& at, int transparent) {
+int PlainCopy(const DirectDrawState& s, const DrawScreenState& ds, platform::Surface* dest, const SurfaceRecord& record,
+              const BmpData& piece, const Placement& at, int transparent) {
   Rect rect{piece.surfaceX + at.left, piece.surfaceY + at.top, piece.surfaceX + at.left + at.w,
             piece.surfaceY + at.top + at.h};
   int dx = ds.windowOffset.left + at.x, dy = ds.windowOffset.top + at.y;
-  bool direct = DestinationInVideoMemory(ds) || record.settings.systemMemory != 0 ||
-                s.surfaceCopyMethod != kCopyByBitBlt;
+  bool direct =
+      DestinationInVideoMemory(ds) || record.settings.systemMemory != 0 || s.surfaceCopyMethod != kCopyByBitBlt;
   if (direct || transparent != 0) {
     s.object->bltFast(*dest, dx, dy, *record.surface, rect, transparent != 0);
   } else {
@@ -110,8 +110,8 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
   // destination larger than the work surface is read in place.
   Rect destRect{dx, dy, dx + cut.w, dy + cut.h};
   platform::Surface* work1 = s.work1;
-  bool backCopy = (plane || (ds.blendMode != BlendNone && DestinationInVideoMemory(ds))) &&
-                  MakeWorkCopy(work1, dest, destRect);
+  bool backCopy =
+      (plane || (ds.blendMode != BlendNone && DestinationInVideoMemory(ds))) && MakeWorkCopy(work1, dest, destRect);
   // Texels: a video-memory piece is read from a copy in work surface 2.
   Rect pieceRect{bmp->surfaceX + cut.left, bmp->surfaceY + cut.top, bmp->surfaceX + cut.left + cut.w,
                  bmp->surfaceY + cut.top + cut.h};
@@ -127,7 +127,9 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
     texelPixels = locks.Lock(texels, &texelPitch, "転送元１サーフェスのロックに失敗しました in G_DDraw_DrawGraph ");
   }
   void* backPixels = nullptr;
-  if (backCopy) backPixels = locks.Lock(work1, &backPitch, "転送元２サーフェスのロックに失敗しました in G_DDraw_DrawGraph ");
+  if (backCopy) {
+    backPixels = locks.Lock(work1, &backPitch, "転送元２サーフェスのロックに失敗しました in G_DDraw_DrawGraph ");
+  }
   if (destPixels == nullptr || texelPixels == nullptr || (backCopy && backPixels == nullptr)) return 0;
 
   const int bytes = s.screenBits / 8;

@@ -86,6 +86,13 @@ constexpr uint32_t Half(const L& lay, uint32_t x, uint32_t d) {
   return ((x >> 1) & lay.sumMask[1]) + ((d >> 1) & lay.sumMask[1]);
 }
 
+// The exact average: floor((d + x) / 2) per channel, without a carry between
+// channels; bits outside the channels are those of d AND x.
+template <class L>
+constexpr uint32_t Average(const L& lay, uint32_t d, uint32_t x) {
+  return (d & x) + (((d ^ x) >> 1) & lay.sumMask[1]);
+}
+
 // x at weight k / 16 plus d at (16 - k) / 16.
 constexpr uint32_t BlendK(uint32_t x, uint32_t d, const ShiftSumMasks& k, const ShiftSumMasks& rest) {
   return ShiftSum(x, k) + ShiftSum(d, rest);

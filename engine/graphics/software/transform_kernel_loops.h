@@ -1,0 +1,178 @@
+// The walks of the image-transform kernels, as templates over the layout and
+// the rule of transform_rules.h; the kernel table
+// (transform_kernel_select.cpp) instantiates them, keyed and unkeyed, for
+// every rule and layout (kLoops).  The stretched walk works out a texel once
+// for the whole run of pixels that shows it; rules whose value does not read
+// d fill the run, and when such a rule draws unkeyed and a texel row repeats,
+// the row is a copy of the destination row before it.  The loops test only
+// the key, the alpha byte and their counters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+#include "engine/graphics/pixel/pixel_access.h"
+#include "engine/graphics/software/transform_kernels.h"
+#include "engine/graphics/software/transform_rules.h"
+
+namespace transformkernel {
+
+using pixelaccess::Load;
+using pixelaccess::Store;
+
+// The rule of a kernel, copied out of its values so that no store to the
+// destination can alias it.
+template <class R>
+R RuleOf(const TransformKernel& k) {
+  static_assert(std::is_trivially_copyable_v<R> && sizeof(R) <= TransformKernel::kValueBytes);
+  return *std::launder(reinterpret_cast<const R*>(k.values));
+}
+
+// `n` pixels that show one texel s with plane byte a (255 without a plane).
+template <class L, class R>
+inline void Run(const R& rule, uint8_t* dest, const uint8_t* read, int n, uint32_t s, uint32_t a) {
+  using P = typename L::Pixel;
+  const auto term = rule.Texel(s);
+  if constexpr (R::kStores) {
+    const uint32_t out = rule.Pixel(term, 0);
+    for (int i = 0; i < n; ++i) Store<P>(dest + static_cast<size_t>(i) * sizeof(P), out);
+  } else {
+    for (int i = 0; i < n; ++i) {
+      size_t o = static_cast<size_t>(i) * sizeof(P);
+      uint32_t d = Load<P>(read + o);
+      if constexpr (R::kPlane) {
+        Store<P>(dest + o, rule.Pixel(term, d, a));
+      } else {
+        Store<P>(dest + o, rule.Pixel(term, d));
+      }
+    }
+  }
+}
+
+template <class L, class R, bool Keyed>
+[[gnu::flatten]] void StretchLoop(const TransformKernel& kernel, const StretchWalk& walk) {
+  using P = typename L::Pixel;
+  const R rule = RuleOf<R>(kernel);
+  const StretchWalk w = walk;
+  const uint32_t key = static_cast<P>(kernel.key);
+  const size_t rowBytes = static_cast<size_t>(w.width) * sizeof(P);
+  constexpr bool kReuseRows = R::kStores && !Keyed;
+  uint8_t* destRow = w.dest;
+  const uint8_t* readRow = w.read;
+  const uint8_t* sourceRow = w.source;
+  const uint8_t* alphaRow = w.alpha;
+  const uint8_t* lastSourceRow = nullptr;
+  const uint8_t* lastDestRow = nullptr;
+  int64_t accY = w.startY;
+  for (int y = 0;;) {
+    if (kReuseRows && w.sourceApart && sourceRow == lastSourceRow) {
+      std::memmove(destRow, lastDestRow, rowBytes);
+    } else {
+      const uint8_t* src = sourceRow;
+      const uint8_t* alpha = alphaRow;
+      int64_t acc = w.startX;
+      for (int x = 0;;) {
+        // The pixels that show this texel: until the accumulator reaches 0.
+        int64_t run = (acc + 0xFFFF) >> 16;
+        int n = run < w.width - x ? static_cast<int>(run) : w.width - x;
+        uint32_t s = Load<P>(src);
+        bool skip = false;
+        if constexpr (Keyed) skip = s == key;
+        uint32_t a = 255;
+        if constexpr (R::kPlane) {
+          a = *alpha;
+          skip = skip || a == 0;
+        }
+        size_t o = static_cast<size_t>(x) * sizeof(P);
+        if (!skip) Run<L>(rule, destRow + o, readRow + o, n, s, a);
+        x += n;
+        if (x >= w.width) break;
+        acc -= run << 16;
+        do {
+          src += w.texelStep;
+          if constexpr (R::kPlane) alpha += w.alphaStep;
+          acc += w.stepX;
+        } while (acc <= 0);
+      }
+    }
+    lastSourceRow = sourceRow;
+    lastDestRow = destRow;
+    if (++y >= w.height) break;
+    destRow += w.destPitch;
+    readRow += w.readPitch;
+    accY -= 0x10000;
+    while (accY <= 0) {
+      sourceRow += w.sourcePitch;
+      if constexpr (R::kPlane) alphaRow += w.alphaPitch;
+      accY += w.stepY;
+    }
+  }
+}
+
+template <class L, class R, bool Keyed>
+[[gnu::flatten]] void SpanLoop(const TransformKernel& kernel, const TransformSpan& span) {
+  using P = typename L::Pixel;
+  const R rule = RuleOf<R>(kernel);
+  const TransformSpan sp = span;
+  const uint32_t key = static_cast<P>(kernel.key);
+  uint32_t u = static_cast<uint32_t>(sp.u), v = static_cast<uint32_t>(sp.v);
+  for (int i = 0; i < sp.count; ++i, u += static_cast<uint32_t>(sp.du), v += static_cast<uint32_t>(sp.dv)) {
+    uint32_t tu = static_cast<uint32_t>(static_cast<int32_t>(u) >> kSpanFractionBits);
+    uint32_t tv = static_cast<uint32_t>(static_cast<int32_t>(v) >> kSpanFractionBits);
+    if (tu >= sp.texelWidth || tv >= sp.texelHeight) continue;
+    uint32_t s =
+        Load<P>(sp.source + static_cast<ptrdiff_t>(tv) * sp.sourcePitch + static_cast<ptrdiff_t>(tu) * L::kBytes);
+    if constexpr (Keyed) {
+      if (s == key) continue;
+    }
+    uint32_t a = 255;
+    if constexpr (R::kPlane) {
+      a = sp.alpha[static_cast<ptrdiff_t>(tv) * sp.alphaPitch + static_cast<ptrdiff_t>(tu)];
+      if (a == 0) continue;
+    }
+    size_t o = static_cast<size_t>(i) * sizeof(P);
+    Run<L>(rule, sp.dest + o, sp.read + o, 1, s, a);
+  }
+}
+
+// The rule's values for a call, built in place in the kernel.
+template <template <class> class R, class L>
+void Prepare(void* values, ScreenLayout, const TransformCall& call) {
+  if constexpr (std::is_same_v<L, Generic16Layout>) {
+    PixelFormat none{};
+    ::new (values)
+        R<L>{{}, CallValues<L>(MakeGeneric16Layout(call.screenFormat != nullptr ? *call.screenFormat : none), call)};
+  } else {
+    ::new (values) R<L>{{}, CallValues<L>(L{}, call)};
+  }
+}
+
+template <template <class> class R, class L>
+constexpr TransformLoops kLoopsOn = {
+    {&StretchLoop<L, R<L>, false>, &StretchLoop<L, R<L>, true>},
+    {&SpanLoop<L, R<L>, false>, &SpanLoop<L, R<L>, true>},
+    &Prepare<R, L>,
+    R<L>::kPlainKey,
+    R<L>::kKey,
+};
+
+// Rule R's loops on every layout it has a form for.
+template <template <class> class R>
+constexpr kerneltable::LoopsByLayout<const TransformLoops*> kLoops = [] {
+  kerneltable::LoopsByLayout<const TransformLoops*> loops{};
+  auto put = [&]<class L>(L) {
+    if constexpr ((R<L>::kLayouts & LayoutBitOf(L::kLayout)) != 0) loops.Put(L::kLayout, &kLoopsOn<R, L>);
+  };
+  put(Index8Layout{});
+  put(Rgb565Layout{});
+  put(Rgb555Layout{});
+  put(Generic16Layout{});
+  put(Rgb888Layout{});
+  return loops;
+}();
+
+}  // namespace transformkernel

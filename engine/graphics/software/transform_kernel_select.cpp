@@ -1,0 +1,158 @@
+// The choice of the image-transform kernel: one table of rows keyed by
+// layout, blend mode, the walker, alpha plane, modulation, the sixteen-level
+// flag and the class of the blend parameter, walked in order; the first row
+// that matches decides.  A row draws with its rule's loops, hands the draw
+// to the BlendNone rows with the same flags, or draws nothing.  The loops of
+// every rule and layout are instantiated here.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/software/transform_kernel_loops.h"
+#include "engine/graphics/software/transform_kernels.h"
+
+namespace {
+
+using namespace kerneltable;
+using namespace layoutbit;
+using namespace transformkernel;
+
+constexpr uint8_t kAllLayouts = kFixed | kGen;
+constexpr uint8_t kAllWalkers = 7;
+// The triangle and rotated walkers.
+constexpr uint8_t kAffine =
+    static_cast<uint8_t>(TransformWalker::Triangle) | static_cast<uint8_t>(TransformWalker::Rotate);
+
+#define NOTHING TransformOutcome::Nothing, nullptr, nullptr
+#define AS_NONE TransformOutcome::AsNone, nullptr, nullptr
+#define RULE(r) TransformOutcome::Draw, &kLoops<r>, #r
+
+// Columns: layouts, mode, alpha plane, modulation, sixteen levels, classes
+// of p, walkers, outcome.
+constexpr TransformKernelRow kRows[] = {
+    // 8-bit screens copy the indices whatever the mode.
+    {{k8, kAnyMode, {Any, Any, Any}, kPAny}, kAllWalkers, RULE(IndexCopy)},
+
+    // BlendNone.  The generic layout does not modulate without a plane.
+    {{kAllLayouts, BlendNone, {Yes, Yes, Any}, kPAny}, kAllWalkers, RULE(NonePlaneMod)},
+    {{kAllLayouts, BlendNone, {Yes, No, Any}, kPAny}, kAllWalkers, RULE(NonePlane)},
+    {{kGen, BlendNone, {No, Any, Any}, kPAny}, kAllWalkers, RULE(Copy)},
+    {{kFixed, BlendNone, {No, No, Any}, kPAny}, kAllWalkers, RULE(Copy)},
+    {{kFixed, BlendNone, {No, Yes, Yes}, kPAny}, kAllWalkers, RULE(StoreModFast)},
+    {{kFixed, BlendNone, {No, Yes, No}, kPAny}, kAllWalkers, RULE(StoreMod)},
+
+    // BlendAlpha with a plane: the sixteen-level flag is not read.
+    {{kAllLayouts, BlendAlpha, {Yes, Any, Any}, kPZero}, kAllWalkers, NOTHING},
+    {{kAllLayouts, BlendAlpha, {Yes, Any, Any}, kPFull}, kAllWalkers, AS_NONE},
+    {{kGen, BlendAlpha, {Yes, Yes, Any}, kPAny}, kAffine, NOTHING},
+    {{kAllLayouts, BlendAlpha, {Yes, Yes, Any}, kPAny}, kAllWalkers, RULE(AlphaPlaneMod)},
+    {{kAllLayouts, BlendAlpha, {Yes, No, Any}, kPAny}, kAllWalkers, RULE(AlphaPlane)},
+    // Without: the generic layout neither modulates nor blends at sixteen
+    // levels, though the flag still gates p.
+    {{kAllLayouts, BlendAlpha, {No, Any, No}, kPZero}, kAllWalkers, NOTHING},
+    {{kAllLayouts, BlendAlpha, {No, Any, Yes}, kPLow}, kAllWalkers, NOTHING},
+    {{kAllLayouts, BlendAlpha, {No, Any, Any}, kPFull}, kAllWalkers, AS_NONE},
+    {{kGen, BlendAlpha, {No, Any, Any}, kPAny}, kAllWalkers, RULE(AlphaTable)},
+    {{kFixed, BlendAlpha, {No, Yes, No}, kPAny}, kAllWalkers, RULE(AlphaTableMod)},
+    {{kFixed, BlendAlpha, {No, Yes, Yes}, kPAny}, kAllWalkers, RULE(AlphaSixteenMod)},
+    {{kFixed, BlendAlpha, {No, No, No}, kPAny}, kAllWalkers, RULE(AlphaTable)},
+    {{kFixed, BlendAlpha, {No, No, Yes}, kPHalfLevel}, kAllWalkers, RULE(AlphaAverage)},
+    {{kFixed, BlendAlpha, {No, No, Yes}, kPAny}, kAllWalkers, RULE(AlphaSixteen)},
+
+    // BlendAdd.
+    {{kAllLayouts, BlendAdd, {Yes, Any, Any}, kPZero}, kAllWalkers, NOTHING},
+    {{kGen, BlendAdd, {Yes, Yes, Any}, kPAny}, kAffine, NOTHING},
+    {{kAllLayouts, BlendAdd, {Yes, Yes, Any}, kPAny}, kAllWalkers, RULE(AddPlaneMod)},
+    {{kAllLayouts, BlendAdd, {Yes, No, Any}, kPAny}, kAllWalkers, RULE(AddPlane)},
+    {{kAllLayouts, BlendAdd, {No, Any, No}, kPZero}, kAllWalkers, NOTHING},
+    {{kAllLayouts, BlendAdd, {No, Any, Yes}, kPLow}, kAllWalkers, NOTHING},
+    {{kGen, BlendAdd, {No, Any, Any}, kPAny}, kAllWalkers, RULE(AddTable)},
+    {{kFixed, BlendAdd, {No, Yes, No}, kPAny}, kAllWalkers, RULE(AddTableMod)},
+    {{kFixed, BlendAdd, {No, Yes, Yes}, kPAny}, kAllWalkers, RULE(AddSixteenMod)},
+    {{kFixed, BlendAdd, {No, No, No}, kPAny}, kAllWalkers, RULE(AddTable)},
+    {{kFixed, BlendAdd, {No, No, Yes}, kPAny}, kAllWalkers, RULE(AddSixteen)},
+
+    // BlendSub, as BlendAdd.
+    {{kAllLayouts, BlendSub, {Yes, Any, Any}, kPZero}, kAllWalkers, NOTHING},
+    {{kGen, BlendSub, {Yes, Yes, Any}, kPAny}, kAffine, NOTHING},
+    {{kAllLayouts, BlendSub, {Yes, Yes, Any}, kPAny}, kAllWalkers, RULE(SubPlaneMod)},
+    {{kAllLayouts, BlendSub, {Yes, No, Any}, kPAny}, kAllWalkers, RULE(SubPlane)},
+    {{kAllLayouts, BlendSub, {No, Any, No}, kPZero}, kAllWalkers, NOTHING},
+    {{kAllLayouts, BlendSub, {No, Any, Yes}, kPLow}, kAllWalkers, NOTHING},
+    {{kGen, BlendSub, {No, Any, Any}, kPAny}, kAllWalkers, RULE(SubTable)},
+    {{kFixed, BlendSub, {No, Yes, No}, kPAny}, kAllWalkers, RULE(SubTableMod)},
+    {{kFixed, BlendSub, {No, Yes, Yes}, kPAny}, kAllWalkers, RULE(SubSixteenMod)},
+    {{kFixed, BlendSub, {No, No, No}, kPAny}, kAllWalkers, RULE(SubTable)},
+    {{kFixed, BlendSub, {No, No, Yes}, kPAny}, kAllWalkers, RULE(SubSixteen)},
+
+    // BlendMul reads neither the key, the plane, p nor the sixteen-level
+    // flag; the generic layout does not modulate.
+    {{kGen, BlendMul, {Any, Any, Any}, kPAny}, kAllWalkers, RULE(Mul)},
+    {{kFixed, BlendMul, {Any, Yes, Any}, kPAny}, kAllWalkers, RULE(MulMod)},
+    {{kFixed, BlendMul, {Any, No, Any}, kPAny}, kAllWalkers, RULE(Mul)},
+};
+
+#undef NOTHING
+#undef AS_NONE
+#undef RULE
+
+// Every row that draws has a loop for each of its layouts.
+static_assert(std::ranges::all_of(kRows, [](const TransformKernelRow& r) {
+  return r.outcome != TransformOutcome::Draw || r.loops->Covers(r.gate.layouts);
+}));
+
+using Key = KernelKey<kTransformFlags>;
+
+struct KeyWithWalker {
+  Key key;
+  uint8_t walker;
+  constexpr bool operator==(const KeyWithWalker&) const = default;
+};
+
+const TransformKernelRow* Decide(const KeyWithWalker& k) {
+  auto byWalker = [&](const TransformKernelRow& r) { return (r.walkers & k.walker) != 0; };
+  const TransformKernelRow* row = k.key.layout != 0 ? FirstRow(kRows, k.key, byWalker) : nullptr;
+  if (row != nullptr && row->outcome == TransformOutcome::AsNone) {
+    Key none = k.key;
+    none.mode = BlendNone;
+    row = FirstRow(kRows, none, byWalker);
+  }
+  return row;
+}
+
+bool KeyTest(TransformWalker walker, const TransformLoops& loops, int transparent) {
+  if (!loops.keyed) return false;
+  if (walker != TransformWalker::Stretch) return transparent == 1;
+  return loops.plainKey ? (transparent & 1) != 0 : transparent != 0;
+}
+
+}  // namespace
+
+std::span<const TransformKernelRow> TransformKernelRows() { return kRows; }
+
+TransformKernel ChooseTransformKernel(TransformWalker walker, ScreenLayout layout, int blendMode,
+                                      const TransformCall& call) {
+  KeyWithWalker k{};
+  k.key.layout = LayoutBitOf(layout);
+  k.key.mode = blendMode;
+  k.key.flags[kTransformPlane] = call.plane;
+  k.key.flags[kTransformModulate] = call.modulateColor != 0xFFFFFFFFu;
+  k.key.flags[kTransformSixteen] = call.fastBlend != 0;
+  k.key.params = ParamClassesOf(std::clamp(call.blendParam, 0, 255));
+  k.walker = static_cast<uint8_t>(walker);
+  static LastChoice<KeyWithWalker, const TransformKernelRow*> last;
+  const TransformKernelRow* row = last.For(k, [](const KeyWithWalker& key) { return Decide(key); });
+
+  TransformKernel kernel{};
+  kernel.rule = "Nothing";
+  if (row == nullptr || row->outcome != TransformOutcome::Draw) return kernel;
+  const TransformLoops* loops = row->loops->For(layout);
+  if (loops == nullptr) return kernel;
+  int keyed = KeyTest(walker, *loops, call.transparent) ? 1 : 0;
+  kernel.rule = row->rule;
+  kernel.stretch = loops->stretch[keyed];
+  kernel.span = loops->span[keyed];
+  kernel.key = call.key;
+  loops->prepare(kernel.values, layout, call);
+  return kernel;
+}
