@@ -105,6 +105,20 @@ struct SixteenAlpha : RuleTraits {
   }
 };
 
+// The exact mean of the colour and d (sixteen levels at weight 8).
+struct Average : RuleTraits {
+  static constexpr uint8_t kLayouts = kFixed;
+  static constexpr bool kPairs = true;
+  template <class L>
+  static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
+    return pixelrule::Average(lay, d, b.color);
+  }
+  template <class L>
+  static uint32_t Pair(const FlatBlend& b, uint32_t d) {
+    return (d & Doubled(b.color)) + (((d ^ Doubled(b.color)) >> 1) & Doubled(L::sumMask[1]));
+  }
+};
+
 // (d * (255 - p) + c * p) >> 8.
 struct ExactAlpha : RuleTraits {
   template <class L>
@@ -252,12 +266,42 @@ constexpr LoopsByLayout<FlatLoop> kLoops = [] {
 // ---------------------------------------------------------------------------
 // Choice.
 
-enum SetBit : uint8_t { kCircle = 1, kShapes = 2, kSingle = 4, kAllSets = 7 };
+// The triangle's spans come in two sets: a colour the span did not scale
+// (kTrianglePlain) and one it scaled by the modulation colour.
+enum SetBit : uint8_t {
+  kCircle = 1,
+  kShapes = 2,
+  kSingle = 4,
+  kAllSets = 7,
+  kTrianglePlain = 8,
+  kTriangleScaled = 16,
+  kTriangle = kTrianglePlain | kTriangleScaled,
+};
 
 #define RULE(r) &kLoops<r>, #r
 
 // Columns: rule sets, layouts, mode, sixteen levels, classes of p, rule.
 constexpr FlatKernelRow kRows[] = {
+    // The triangle's spans: nothing in the modes other than these four, the
+    // exact mean only for a colour the span did not scale.
+    {kTriangle, k8, kAnyMode, Any, kPAny, RULE(Index)},
+    {kTriangle, kColor, BlendNone, Any, kPAny, RULE(Copy)},
+    {kTriangle, kColor, BlendAlpha, No, kPZero, RULE(Nothing)},
+    {kTriangle, kColor, BlendAlpha, Yes, kPLow, RULE(Nothing)},
+    {kTriangle, kColor, BlendAlpha, Any, kPFull, RULE(Copy)},
+    {kTriangle, kGen, BlendAlpha, Any, kPAny, RULE(TableAlpha)},
+    {kTriangle, kFixed, BlendAlpha, No, kPAny, RULE(TableAlpha)},
+    {kTrianglePlain, kFixed, BlendAlpha, Yes, kPHalfLevel, RULE(Average)},
+    {kTriangle, kFixed, BlendAlpha, Yes, kPAny, RULE(SixteenAlpha)},
+    {kTriangle, kColor, BlendAdd, No, kPZero, RULE(Nothing)},
+    {kTriangle, kColor, BlendAdd, Yes, kPLow, RULE(Nothing)},
+    {kTriangle, kFixed, BlendAdd, Yes, kPAny, RULE(AddSixteen)},
+    {kTriangle, kColor, BlendAdd, Any, kPAny, RULE(AddTable)},
+    {kTriangle, kColor, BlendSub, No, kPZero, RULE(Nothing)},
+    {kTriangle, kColor, BlendSub, Yes, kPLow, RULE(Nothing)},
+    {kTriangle, kFixed, BlendSub, Yes, kPAny, RULE(SubSixteen)},
+    {kTriangle, kColor, BlendSub, Any, kPAny, RULE(SubTable)},
+
     {kAllSets, k8, kAnyMode, Any, kPAny, RULE(Index)},
     {kAllSets, kColor, BlendNone, Any, kPAny, RULE(Copy)},
 
@@ -307,9 +351,22 @@ uint8_t SetBitOf(FlatRuleSet set) {
       return kCircle;
     case FlatRuleSet::Shapes:
       return kShapes;
+    case FlatRuleSet::TriangleSpan:
+      return kTrianglePlain;
     default:
       return kSingle;
   }
+}
+
+// The colour scaled per channel by the modulation colour's bytes: through
+// their multiply-table rows, or at sixteen levels ((m + 1) >> 4 sixteenths).
+template <class L>
+uint32_t ModulatedColor(uint32_t color, uint32_t modulate, int fastBlend, const int32_t* table) {
+  const L lay{};
+  uint32_t mr = (modulate >> 16) & 0xFF, mg = (modulate >> 8) & 0xFF, mb = modulate & 0xFF;
+  if (fastBlend == 0) return pixelrule::TableChannels(lay, color, table + mr * 256, table + mg * 256, table + mb * 256);
+  auto q = [](uint32_t m) { return static_cast<int>((m + 1) >> 4); };
+  return pixelrule::ShiftSum(color, MakeChannelShiftSumMasks(lay, q(mr), q(mg), q(mb)));
 }
 
 struct Key {
@@ -341,13 +398,43 @@ FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, ScreenLayout 
   return b;
 }
 
-FlatBlend ChooseFlatBlend(FlatRuleSet set, ScreenLayout layout, const PixelFormat& format, int blendMode,
-                          int blendParam, int fastBlend, uint32_t color, const int32_t* multiplyTable) {
+namespace {
+
+FlatBlend ChooseBySetBit(uint8_t setBit, ScreenLayout layout, const PixelFormat& format, int blendMode,
+                         int blendParam, int fastBlend, uint32_t color, const int32_t* multiplyTable) {
   static LastChoice<Key, const FlatKernelRow*> last;
   int p = std::clamp(blendParam, 0, 255);
-  Key key{SetBitOf(set), {LayoutBitOf(layout), blendMode, {fastBlend != 0}, ParamClassesOf(p)}};
+  Key key{setBit, {LayoutBitOf(layout), blendMode, {fastBlend != 0}, ParamClassesOf(p)}};
   const FlatKernelRow* row = last.For(key, FindRow);
   FlatLoop loop = row != nullptr ? row->loops->For(layout) : FlatLoop{};
   return PrepareFlatBlend(loop, row != nullptr ? row->rule : "Nothing", layout, format, blendParam, color,
                           multiplyTable);
+}
+
+}  // namespace
+
+FlatBlend ChooseFlatBlend(FlatRuleSet set, ScreenLayout layout, const PixelFormat& format, int blendMode,
+                          int blendParam, int fastBlend, uint32_t color, const int32_t* multiplyTable) {
+  return ChooseBySetBit(SetBitOf(set), layout, format, blendMode, blendParam, fastBlend, color, multiplyTable);
+}
+
+FlatBlend ChooseTriangleSpan(ScreenLayout layout, const PixelFormat& format, int blendMode, int blendParam,
+                             int fastBlend, uint32_t modulateColor, uint32_t color, const int32_t* multiplyTable) {
+  if (modulateColor == 0xFFFFFFFFu) {
+    return ChooseBySetBit(kTrianglePlain, layout, format, blendMode, blendParam, fastBlend, color, multiplyTable);
+  }
+  switch (layout) {
+    case ScreenLayout::Rgb565:
+      color = ModulatedColor<Rgb565Layout>(color, modulateColor, fastBlend, multiplyTable);
+      break;
+    case ScreenLayout::Rgb555:
+      color = ModulatedColor<Rgb555Layout>(color, modulateColor, fastBlend, multiplyTable);
+      break;
+    case ScreenLayout::Rgb888:
+      color = ModulatedColor<Rgb888Layout>(color, modulateColor, fastBlend, multiplyTable);
+      break;
+    default:  // the generic layout and 8 bits keep the colour
+      return ChooseBySetBit(kTrianglePlain, layout, format, blendMode, blendParam, fastBlend, color, multiplyTable);
+  }
+  return ChooseBySetBit(kTriangleScaled, layout, format, blendMode, blendParam, fastBlend, color, multiplyTable);
 }

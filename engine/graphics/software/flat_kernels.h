@@ -14,11 +14,12 @@
 #include "engine/graphics/pixel/pixel_layout.h"
 #include "engine/graphics/pixel/pixel_rules.h"
 
-// The operations name their rules in three sets: the circle's kernel, the
+// The operations name their rules in four sets: the circle's kernel, the
 // filled and line shapes (halved sixteen-level add and subtract on 16-bit
-// screens, exact rules on the generic layout), and the single pixel (exact
-// rules everywhere).
-enum class FlatRuleSet { Circle, Shapes, SinglePixel };
+// screens, exact rules on the generic layout), the single pixel (exact
+// rules everywhere) and the triangle's spans (full packed add and subtract,
+// the exact mean at sixteen levels of weight 8, nothing in BlendMul).
+enum class FlatRuleSet { Circle, Shapes, SinglePixel, TriangleSpan };
 
 struct FlatBlend;
 using FlatSpanFn = void (*)(const FlatBlend& blend, uint8_t* dest, const uint8_t* read, int count);
@@ -58,6 +59,13 @@ std::span<const FlatKernelRow> FlatKernelRows();
 // layout); `multiplyTable` is 256 x 256.
 FlatBlend ChooseFlatBlend(FlatRuleSet set, ScreenLayout layout, const PixelFormat& format, int blendMode,
                           int blendParam, int fastBlend, uint32_t color, const int32_t* multiplyTable);
+
+// The triangle's span of one call.  Unless `modulateColor` is none
+// (0xFFFFFFFF), the span scales the colour by its bytes first: each channel
+// through its byte's multiply-table row, or at sixteen levels when
+// `fastBlend` is set; the generic 16-bit layout and 8 bits keep the colour.
+FlatBlend ChooseTriangleSpan(ScreenLayout layout, const PixelFormat& format, int blendMode, int blendParam,
+                             int fastBlend, uint32_t modulateColor, uint32_t color, const int32_t* multiplyTable);
 
 // The kernel of one call with the loop of a given rule.
 FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, ScreenLayout layout, const PixelFormat& format,

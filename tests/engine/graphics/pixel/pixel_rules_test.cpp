@@ -76,6 +76,27 @@ TEST(PixelRules, SaturatingSubtractClampsEachChannelAndLeaksNothing) {
   CheckSatSub(LayoutBgr565(), 16);
 }
 
+// The average is the mean of every channel, rounded down; the bits outside
+// the channels are the bits both pixels share.
+template <class L>
+void CheckAverage(const L& lay, int bits) {
+  PixelSource src(5);
+  for (int i = 0; i < 20000; ++i) {
+    uint32_t d = src.Next(bits), x = src.Next(bits);
+    auto dc = Split(lay, d), xc = Split(lay, x);
+    std::array<uint32_t, 3> want{};
+    for (int c = 0; c < 3; ++c) want[c] = (dc[c] + xc[c]) >> 1;
+    uint32_t outside = d & x & ~ChannelBits(lay);
+    ASSERT_EQ(pixelrule::Average(lay, d, x), Join(lay, want) | outside) << std::hex << d << " ~ " << x;
+  }
+}
+
+TEST(PixelRules, AverageIsTheExactMeanOfEachChannel) {
+  CheckAverage(Rgb565Layout{}, 16);
+  CheckAverage(Rgb555Layout{}, 16);
+  CheckAverage(Rgb888Layout{}, 32);
+}
+
 // Blue is added whole; green and red add their upper bits and get as lowest
 // bit the OR of both lowest bits, of the carry out of the channel below and
 // (except 5:6:5 green, whose fill is five bits) of their own overflow.  A

@@ -1,11 +1,13 @@
 // The flat-colour kernels: which rule each rule set takes per layout, mode,
 // parameter and sixteen-level flag; the worked values of the shapes' pixel
-// rules; and every span of the table against single pixels.
+// rules; every span of the table against single pixels; and the triangle's
+// spans against a per-channel reference.
 #include "engine/graphics/software/flat_kernels.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <set>
 #include <utility>
 #include <string>
@@ -173,7 +175,213 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
       }
     }
   }
-  EXPECT_EQ(done.size(), 47u);  // the rules that draw, each on the layouts its rows serve
+  EXPECT_EQ(done.size(), 52u);  // the rules that draw, each on the layouts its rows serve
+}
+
+// ---------------------------------------------------------------------------
+// The triangle's spans.
+
+const PixelFormat kLowRedFormat = Format(0x001F, 0x07E0, 0xF800);  // red at the bottom: a generic layout
+
+FlatBlend ChooseTriangle(ScreenLayout layout, int mode, int p, int fast, uint32_t modulate, uint32_t color,
+                         const PixelFormat& f = k444Format) {
+  return ChooseTriangleSpan(layout, f, mode, p, fast, modulate, color, MultiplyTable().data());
+}
+
+TEST(TriangleSpans, RuleChoice) {
+  const uint32_t kNone = 0xFFFFFFFFu, kSet = 0x00FFFFFFu;
+  const ScreenLayout k565 = ScreenLayout::Rgb565, k555 = ScreenLayout::Rgb555, k888 = ScreenLayout::Rgb888,
+                     kGen = ScreenLayout::Generic16, k8 = ScreenLayout::Index8;
+  struct Case {
+    ScreenLayout layout;
+    int mode;
+    int p;
+    int fast;
+    uint32_t modulate;
+    const char* rule;
+  };
+  const Case cases[] = {
+      {k8, BlendMul, 0, 0, kSet, "Index"},
+      {k8, BlendAlpha, 0, 1, kNone, "Index"},
+      {k565, BlendNone, 0, 0, kSet, "Copy"},
+      {k565, BlendAlpha, 0, 0, kNone, "Nothing"},
+      {k565, BlendAlpha, 14, 1, kNone, "Nothing"},
+      {k565, BlendAlpha, 14, 0, kNone, "TableAlpha"},
+      {k565, BlendAlpha, 15, 1, kNone, "SixteenAlpha"},
+      {k888, BlendAlpha, 255, 1, kSet, "Copy"},
+      {k888, BlendAlpha, 127, 1, kNone, "Average"},
+      {k555, BlendAlpha, 142, 1, kNone, "Average"},
+      {k888, BlendAlpha, 143, 1, kNone, "SixteenAlpha"},
+      {k888, BlendAlpha, 128, 1, kSet, "SixteenAlpha"},  // a scaled colour is never averaged
+      {kGen, BlendAlpha, 128, 1, kNone, "TableAlpha"},
+      {kGen, BlendAlpha, 14, 1, kNone, "Nothing"},
+      {k565, BlendAdd, 0, 0, kNone, "Nothing"},
+      {k565, BlendAdd, 255, 1, kSet, "AddSixteen"},
+      {k888, BlendAdd, 255, 0, kNone, "AddTable"},
+      {kGen, BlendAdd, 100, 1, kNone, "AddTable"},
+      {k555, BlendSub, 1, 0, kNone, "SubTable"},
+      {k555, BlendSub, 14, 1, kNone, "Nothing"},
+      {k888, BlendSub, 15, 1, kNone, "SubSixteen"},
+      {kGen, BlendSub, 15, 1, kSet, "SubTable"},
+      {k888, BlendMul, 128, 0, kNone, "Nothing"},
+      {k565, BlendAddPass, 128, 0, kNone, "Nothing"},
+      {ScreenLayout::Unsupported, BlendNone, 0, 0, kNone, "Nothing"},
+  };
+  for (const Case& c : cases) {
+    FlatBlend b = ChooseTriangle(c.layout, c.mode, c.p, c.fast, c.modulate, 0x1234);
+    EXPECT_STREQ(b.rule, c.rule) << "layout " << static_cast<int>(c.layout) << " mode " << c.mode << " p " << c.p
+                                 << " fast " << c.fast << " modulate " << std::hex << c.modulate;
+  }
+}
+
+// The value a triangle's span gives a pixel, per channel as the rules of the
+// flat triangle describe it (null: nothing drawn).  The packed add and
+// subtract are the shared rules, checked against their own per-channel
+// description elsewhere.
+template <class L>
+std::optional<uint32_t> Reference(const L& lay, bool generic, int mode, int p, bool fast, uint32_t m, uint32_t c,
+                                  uint32_t d) {
+  const int32_t* table = MultiplyTable().data();
+  auto t = [&](uint32_t row, uint32_t v) { return static_cast<uint32_t>(table[row * 256 + v]); };
+  auto q = [](uint32_t v, int k) {
+    return ((k & 16) ? v : 0) + ((k & 8) ? v >> 1 : 0) + ((k & 4) ? v >> 2 : 0) + ((k & 2) ? v >> 3 : 0) +
+           ((k & 1) ? v >> 4 : 0);
+  };
+  auto each = [&](auto f) {
+    uint32_t out = 0;
+    for (const ChannelField* ch : {&lay.red, &lay.green, &lay.blue}) out |= ch->Put(f(*ch));
+    return out;
+  };
+  auto byteOf = [&](const ChannelField& ch) {
+    return &ch == &lay.red ? (m >> 16) & 0xFF : &ch == &lay.green ? (m >> 8) & 0xFF : m & 0xFF;
+  };
+  const bool scaled = m != 0xFFFFFFFFu && !generic;
+  uint32_t cs = c;
+  if (scaled) {
+    cs = each([&](const ChannelField& ch) {
+      uint32_t mb = byteOf(ch);
+      return fast ? q(ch.Get(c), static_cast<int>((mb + 1) >> 4)) : t(mb, ch.Get(c));
+    });
+  }
+  const int n = (p + 1) >> 4, w = 16 - n;
+  const auto up = static_cast<uint32_t>(p);
+  if (mode == BlendNone) return cs;
+  if (mode < BlendAlpha || mode > BlendSub || p == 0 || (fast && p <= 14)) return std::nullopt;
+  if (mode == BlendAlpha) {
+    if (p == 255) return cs;
+    if (!fast || generic) return each([&](const ChannelField& ch) { return t(255 - up, ch.Get(d)) + t(up, ch.Get(cs)); });
+    if (!scaled && n == 8) {
+      uint32_t channels = lay.red.mask | lay.green.mask | lay.blue.mask;
+      return each([&](const ChannelField& ch) { return (ch.Get(d) + ch.Get(c)) >> 1; }) | (d & c & ~channels);
+    }
+    return each([&](const ChannelField& ch) { return q(ch.Get(cs), n) + q(ch.Get(d), w); });
+  }
+  uint32_t source = (!fast || generic) ? each([&](const ChannelField& ch) { return t(up, ch.Get(cs)); })
+                                       : each([&](const ChannelField& ch) { return q(ch.Get(cs), n); });
+  return mode == BlendAdd ? pixelrule::SatAdd(lay, d, source) : pixelrule::SatSub(lay, d, source);
+}
+
+template <class L>
+void CheckAgainstReference(const L& lay, ScreenLayout layout, const PixelFormat& format, uint32_t seed) {
+  testsupport::PixelSource src(seed);
+  const int bytes = layout == ScreenLayout::Rgb888 ? 4 : 2;
+  const uint32_t pixelMask = bytes == 4 ? 0xFFFFFFFFu : 0xFFFFu;
+  const bool generic = layout == ScreenLayout::Generic16;
+  for (int i = 0; i < 30000; ++i) {
+    int mode = static_cast<int>(src.Below(6));
+    int p = src.Below(3) == 0 ? static_cast<int>(src.Below(20)) : src.ParamIn(0);
+    if (src.Below(8) == 0) p = 255;
+    bool fast = src.Below(2) != 0;
+    uint32_t m = src.Below(2) != 0 ? 0xFFFFFFFFu : src.Next(32) & (src.Below(2) != 0 ? 0xFFFFFFFFu : 0x00FFFFFFu);
+    uint32_t c = src.Next(bytes * 8), d = src.Next(bytes * 8);
+    // Wide runs too: every span loop (pairs included) against the reference.
+    std::optional<uint32_t> want = Reference(lay, generic, mode, p, fast, m, c, d);
+    FlatBlend b = ChooseTriangleSpan(layout, format, mode, p, fast ? 1 : 0, m, c, MultiplyTable().data());
+    alignas(4) uint8_t line[4 * 9], read[4 * 9];
+    const int count = 1 + static_cast<int>(src.Below(8)), offset = static_cast<int>(src.Below(2));
+    for (int k = 0; k < 9; ++k) std::memcpy(read + k * bytes, &d, static_cast<size_t>(bytes));
+    std::memcpy(line, read, sizeof line);
+    DrawFlatSpan(b, line + offset * bytes, read + offset * bytes, count);
+    for (int k = offset; k < offset + count; ++k) {
+      uint32_t got = 0;
+      std::memcpy(&got, line + k * bytes, static_cast<size_t>(bytes));
+      ASSERT_EQ(got, want.value_or(d) & pixelMask)
+          << b.rule << " layout " << static_cast<int>(layout) << " mode " << mode << " p " << p << " fast " << fast
+          << std::hex << " m " << m << " c " << c << " d " << d;
+    }
+  }
+}
+
+TEST(TriangleSpans, EveryVariantFollowsThePerChannelRules) {
+  CheckAgainstReference(Rgb565Layout{}, ScreenLayout::Rgb565, k565Format, 41);
+  CheckAgainstReference(Rgb555Layout{}, ScreenLayout::Rgb555, Format(0x7C00, 0x03E0, 0x001F), 42);
+  CheckAgainstReference(Rgb888Layout{}, ScreenLayout::Rgb888, k565Format, 43);
+  CheckAgainstReference(MakeGeneric16Layout(k444Format), ScreenLayout::Generic16, k444Format, 44);
+  CheckAgainstReference(MakeGeneric16Layout(kLowRedFormat), ScreenLayout::Generic16, kLowRedFormat, 45);
+}
+
+TEST(TriangleSpans, WorkedValues) {
+  const uint32_t kNone = 0xFFFFFFFFu;
+  const ScreenLayout k565 = ScreenLayout::Rgb565, k555 = ScreenLayout::Rgb555, k888 = ScreenLayout::Rgb888,
+                     kGen = ScreenLayout::Generic16;
+  struct Case {
+    ScreenLayout layout;
+    int mode;
+    int p;
+    int fast;
+    uint32_t modulate;
+    uint32_t color;
+    uint32_t dest;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      // Packed add: green and red take the OR of their lowest bits; red's
+      // overflow carries into the top byte.
+      {k888, BlendAdd, 255, 1, kNone, 0x404040, 0x808080, 0xC0C0C0},
+      {k888, BlendAdd, 255, 1, kNone, 0x010101, 0x010101, 0x010102},
+      {k888, BlendAdd, 255, 1, kNone, 0x200000, 0xF00000, 0x01FF0000},
+      {k888, BlendAdd, 255, 0, kNone, 0x000010, 0x000000, 0x00000F},
+      {k888, BlendAdd, 255, 0, kNone, 0x200000, 0xF00000, 0x01FF0000},
+      {k565, BlendAdd, 255, 1, kNone, 0x0040, 0x07C0, 0x0FC0},
+      {kGen, BlendAdd, 255, 0, kNone, 0x0002, 0x0001, 0x0003},
+      {k565, BlendAdd, 255, 0, kNone, 0x0002, 0x0001, 0x0002},
+      // Colour 0 adds nothing; the top byte becomes 0.
+      {k888, BlendAdd, 200, 0, kNone, 0, 0xAB123456, 0x00123456},
+      // Packed subtract, no borrow leaking into the channel above.
+      {k888, BlendSub, 255, 1, kNone, 0x404040, 0x808080, 0x404040},
+      {k888, BlendSub, 255, 1, kNone, 0x808080, 0x404040, 0},
+      {k888, BlendSub, 255, 1, kNone, 0x010101, 0x808080, 0x80807F},
+      {k888, BlendSub, 77, 0, kNone, 0, 0x123456, 0x123456},
+      {k565, BlendSub, 77, 0, kNone, 0, 0x1234, 0x1234},
+      {k565, BlendSub, 255, 1, kNone, 0x4208, 0x8410, 0x4208},
+      {k555, BlendSub, 255, 1, kNone, 0x2108, 0x4210, 0x2108},
+      // Alpha: the table blend, the exact mean, sixteen levels.
+      {k888, BlendAlpha, 128, 0, kNone, 0x000000, 0xFFFFFF, 0x7E7E7E},
+      {k888, BlendAlpha, 128, 0, kNone, 0xFFFFFF, 0x000000, 0x7F7F7F},
+      {k888, BlendAlpha, 128, 0, kNone, 0xFFFFFF, 0xFFFFFF, 0xFDFDFD},
+      {k888, BlendAlpha, 127, 1, kNone, 0x000000, 0xFFFFFF, 0x7F7F7F},
+      {k888, BlendAlpha, 142, 1, kNone, 0x000000, 0xFFFFFF, 0x7F7F7F},
+      {k888, BlendAlpha, 63, 1, kNone, 0x000000, 0xFFFFFF, 0xBEBEBE},
+      {k888, BlendAlpha, 14, 1, kNone, 0x000000, 0xFFFFFF, 0xFFFFFF},
+      // The span's own scaling: a set modulation of 0x00FFFFFF turns every
+      // field v into v - 1, except on the generic layout.
+      {k565, BlendNone, 0, 0, 0x00FFFFFF, 0xFFFF, 0x0000, 0xF7DE},
+      {kGen, BlendNone, 0, 0, 0x00FFFFFF, 0xFFFF, 0x0000, 0xFFFF},
+      {k888, BlendAlpha, 255, 0, 0x00FFFFFF, 0xFFFFFF, 0x000000, 0xFEFEFE},
+      {k888, BlendNone, 0, 0, kNone, 0x89ABCDEF, 0, 0x89ABCDEF},
+      // Multiply draws nothing.
+      {k565, BlendMul, 128, 0, kNone, 0x0000, 0x1234, 0x1234},
+  };
+  for (const Case& c : cases) {
+    FlatBlend b = ChooseTriangle(c.layout, c.mode, c.p, c.fast, c.modulate, c.color, kLowRedFormat);
+    EXPECT_EQ(Draw(b, c.dest, c.layout == k888 ? 4 : 2), c.want)
+        << b.rule << std::hex << " colour " << c.color << " on " << c.dest;
+  }
+  // 8 bits fill the index whatever the mode and parameter.
+  for (int mode : {BlendSub, BlendMul, BlendAlpha}) {
+    EXPECT_EQ(Draw(ChooseTriangle(ScreenLayout::Index8, mode, 0, 0, kNone, 0x1A7), 0x00, 1), 0xA7u);
+  }
 }
 
 }  // namespace
+

@@ -1,0 +1,28 @@
+// The software triangle of the DirectDraw back end: one triangle filled into
+// surfaces its caller has locked, textured from a graph's first piece
+// (affinely, each corner carrying a texel position) or flat in one colour,
+// with the blend state of the draw screen, cut to the draw area.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/graphics/software/triangle_walk.h"
+
+struct GraphRecord;
+
+// Whether the flat span scales the colour by the modulation colour itself,
+// or the caller passes a colour it has scaled already.
+enum class FlatColorScaling { BySpan, AlreadyScaled };
+
+// `dst` and `copy` point at pixel (0, 0) of the draw-area coordinates (the
+// copy holds the destination's current values under the triangle; it may be
+// the destination); `src` at texel (0, 0) of the piece.  With a graph the
+// triangle is textured (transparent: exactly 1 keys out the colour key; on
+// 8 bits any non-zero value skips index 0); without one it is filled with
+// `colour`, a screen pixel value.  0 when the triangle was walked (also when
+// nothing was visible or the settings draw nothing), -1 without a DirectDraw
+// object, for a graph without a valid piece inside its surface, or for
+// corners on one line.
+int G_DDraw_RasterTriangle(const RasterVertex* vertices, const GraphRecord* graph, int transparent, uint8_t* dst,
+                           int dstPitch, const uint8_t* src, int srcPitch, const uint8_t* copy, int copyPitch,
+                           uint32_t colour, FlatColorScaling scaling = FlatColorScaling::BySpan);
