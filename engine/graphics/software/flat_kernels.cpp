@@ -101,7 +101,7 @@ struct SixteenAlpha : RuleTraits {
   }
   template <class L>
   static uint32_t Pair(const FlatBlend& b, uint32_t d) {
-    return Doubled(b.source) + pixelrule::ShiftSum(d, DoubledMasks(b.rest));
+    return b.sourcePair + pixelrule::ShiftSum(d, b.restPair);
   }
 };
 
@@ -162,7 +162,7 @@ struct HalvedOf : SixteenTerm {
   }
   template <class L>
   static uint32_t Pair(const FlatBlend& b, uint32_t d) {
-    return Op::template HalvedPair<L>(d, Doubled(b.source));
+    return Op::template HalvedPair<L>(d, b.sourcePair);
   }
 };
 
@@ -237,6 +237,18 @@ void IndexSpan(const FlatBlend& b, uint8_t* dest, const uint8_t*, int count) {
 }
 
 template <class L, class R>
+[[gnu::flatten]] void Points(const FlatBlend& blend, uint8_t* const* dest, const uint8_t* const* read, int count) {
+  using P = typename L::Pixel;
+  const FlatBlend b = blend;
+  const L& lay = LayoutOf<L>(b);
+  for (int i = 0; i < count; ++i) Store<P>(dest[i], R::Value(lay, b, R::kReads ? Load<P>(read[i]) : 0));
+}
+
+void IndexPoints(const FlatBlend& b, uint8_t* const* dest, const uint8_t* const*, int count) {
+  for (int i = 0; i < count; ++i) *dest[i] = static_cast<uint8_t>(b.color & 0xFF);
+}
+
+template <class L, class R>
 void Prepare(FlatBlend* b, const int32_t* table) {
   R::Prepare(LayoutOf<L>(*b), b, table);
 }
@@ -246,14 +258,14 @@ void Prepare(FlatBlend* b, const int32_t* table) {
 template <class R>
 constexpr LoopsByLayout<FlatLoop> kLoops = [] {
   LoopsByLayout<FlatLoop> loops{};
-  if constexpr ((R::kLayouts & k8) != 0) loops.Put(ScreenLayout::Index8, {&IndexSpan, nullptr});
+  if constexpr ((R::kLayouts & k8) != 0) loops.Put(ScreenLayout::Index8, {&IndexSpan, nullptr, &IndexPoints});
   auto put = [&]<class L>(L) {
     if constexpr ((R::kLayouts & LayoutBitOf(L::kLayout)) == 0) {
       return;
     } else if constexpr (R::kPairs && L::kBytes == 2 && !std::is_same_v<L, Generic16Layout>) {
-      loops.Put(L::kLayout, {&PairSpan<L, R>, &Prepare<L, R>});
+      loops.Put(L::kLayout, {&PairSpan<L, R>, &Prepare<L, R>, &Points<L, R>});
     } else {
-      loops.Put(L::kLayout, {&Span<L, R>, &Prepare<L, R>});
+      loops.Put(L::kLayout, {&Span<L, R>, &Prepare<L, R>, &Points<L, R>});
     }
   };
   put(Rgb565Layout{});
@@ -272,11 +284,13 @@ enum SetBit : uint8_t {
   kCircle = 1,
   kShapes = 2,
   kSingle = 4,
-  kAllSets = 7,
+  kStrokes = 32,
+  kAllSets = kCircle | kShapes | kSingle | kStrokes,
   kTrianglePlain = 8,
   kTriangleScaled = 16,
   kTriangle = kTrianglePlain | kTriangleScaled,
 };
+constexpr uint8_t kCurves = kCircle | kStrokes;
 
 #define RULE(r) &kLoops<r>, #r
 
@@ -309,16 +323,17 @@ constexpr FlatKernelRow kRows[] = {
     {kAllSets, kColor, BlendAlpha, No, kPZero, RULE(Nothing)},
     {kAllSets, kColor, BlendAlpha, Yes, kPLow, RULE(Nothing)},
     {kSingle, kColor, BlendAlpha, Any, kPAny, RULE(ExactAlpha)},
-    {kCircle | kShapes, kFixed, BlendAlpha, Yes, kPAny, RULE(SixteenAlpha)},
-    {kCircle | kShapes, kFixed, BlendAlpha, No, kPAny, RULE(TableAlpha)},
-    {kCircle, kGen, BlendAlpha, Any, kPAny, RULE(TableAlpha)},
+    {kCurves | kShapes, kFixed, BlendAlpha, Yes, kPAny, RULE(SixteenAlpha)},
+    {kCurves | kShapes, kFixed, BlendAlpha, No, kPAny, RULE(TableAlpha)},
+    {kCurves, kGen, BlendAlpha, Any, kPAny, RULE(TableAlpha)},
     {kShapes, kGen, BlendAlpha, Any, kPAny, RULE(ExactAlpha)},
 
     {kAllSets, kColor, BlendAdd, No, kPZero, RULE(Nothing)},
     {kAllSets, kColor, BlendAdd, Yes, kPLow, RULE(Nothing)},
     {kSingle, kColor, BlendAdd, Any, kPAny, RULE(ExactAdd)},
     {kCircle, kFixed, BlendAdd, Yes, kPAny, RULE(AddSixteenOwnLow)},
-    {kCircle, kColor, BlendAdd, Any, kPAny, RULE(AddTable)},
+    {kStrokes, kFixed, BlendAdd, Yes, kPAny, RULE(AddSixteen)},
+    {kCurves, kColor, BlendAdd, Any, kPAny, RULE(AddTable)},
     {kShapes, kGen, BlendAdd, Any, kPAny, RULE(ExactAdd)},
     {kShapes, k888, BlendAdd, Yes, kPAny, RULE(AddSixteen)},
     {kShapes, k565 | k555, BlendAdd, Yes, kPAny, RULE(HalvedAdd)},
@@ -327,8 +342,8 @@ constexpr FlatKernelRow kRows[] = {
     {kAllSets, kColor, BlendSub, No, kPZero, RULE(Nothing)},
     {kAllSets, kColor, BlendSub, Yes, kPLow, RULE(Nothing)},
     {kSingle, kColor, BlendSub, Any, kPAny, RULE(ExactSub)},
-    {kCircle, kFixed, BlendSub, Yes, kPAny, RULE(SubSixteen)},
-    {kCircle, kColor, BlendSub, Any, kPAny, RULE(SubTable)},
+    {kCurves, kFixed, BlendSub, Yes, kPAny, RULE(SubSixteen)},
+    {kCurves, kColor, BlendSub, Any, kPAny, RULE(SubTable)},
     {kShapes, kGen, BlendSub, Any, kPAny, RULE(ExactSub)},
     {kShapes, k888, BlendSub, Yes, kPAny, RULE(SubSixteen)},
     {kShapes, k565 | k555, BlendSub, Yes, kPAny, RULE(HalvedSub)},
@@ -351,6 +366,8 @@ uint8_t SetBitOf(FlatRuleSet set) {
       return kCircle;
     case FlatRuleSet::Shapes:
       return kShapes;
+    case FlatRuleSet::Strokes:
+      return kStrokes;
     case FlatRuleSet::TriangleSpan:
       return kTrianglePlain;
     default:
@@ -393,8 +410,12 @@ FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, ScreenLayout 
   if (loop.span == nullptr) return b;
   if (layout == ScreenLayout::Generic16) b.generic = MakeGeneric16Layout(format);
   if (loop.prepare != nullptr) loop.prepare(&b, multiplyTable);
+  // The pair forms take the doubled terms from here, not per pair.
+  b.sourcePair = Doubled(b.source);
+  b.restPair = DoubledMasks(b.rest);
   b.rule = rule;
   b.span = loop.span;
+  b.points = loop.points;
   return b;
 }
 

@@ -14,15 +14,21 @@
 #include "engine/graphics/pixel/pixel_layout.h"
 #include "engine/graphics/pixel/pixel_rules.h"
 
-// The operations name their rules in four sets: the circle's kernel, the
-// filled and line shapes (halved sixteen-level add and subtract on 16-bit
-// screens, exact rules on the generic layout), the single pixel (exact
-// rules everywhere) and the triangle's spans (full packed add and subtract,
-// the exact mean at sixteen levels of weight 8, nothing in BlendMul).
-enum class FlatRuleSet { Circle, Shapes, SinglePixel, TriangleSpan };
+// The operations name their rules in five sets: the circle's kernel; the
+// filled box (halved sixteen-level add and subtract on 16-bit screens, exact
+// rules on the generic layout); the single pixel (exact rules everywhere);
+// the strokes, that is lines and the ellipses, which take the circle's rules
+// but for the sixteen-level add, which keeps the colour's lowest bits of
+// green and red; and the triangle's spans (full packed add and subtract, the
+// exact mean at sixteen levels of weight 8, nothing in BlendMul).
+enum class FlatRuleSet { Circle, Shapes, SinglePixel, Strokes, TriangleSpan };
 
 struct FlatBlend;
 using FlatSpanFn = void (*)(const FlatBlend& blend, uint8_t* dest, const uint8_t* read, int count);
+// Applies the kernel to `count` scattered pixels, in order: pixel i's old
+// value is read at read[i] and its result written at dest[i], so a pixel that
+// comes twice is blended twice when both point into the same memory.
+using FlatPointsFn = void (*)(const FlatBlend& blend, uint8_t* const* dest, const uint8_t* const* read, int count);
 
 struct FlatBlend {
   const char* rule;  // the chosen rule's name ("Nothing" when nothing is drawn)
@@ -33,6 +39,11 @@ struct FlatBlend {
   MulRow rowQ;        // the destination's row (255 - p)
   ShiftSumMasks rest;  // F(d, 16 - k)
   Generic16Layout generic;
+  FlatPointsFn points;  // null when nothing is drawn
+  // `source` and `rest` repeated in both halves of a word, for the loops
+  // that blend two 16-bit pixels at once.
+  uint32_t sourcePair;
+  ShiftSumMasks restPair;
 };
 
 // A rule on one layout: the span, and what the rule computes once per call
@@ -40,10 +51,11 @@ struct FlatBlend {
 struct FlatLoop {
   FlatSpanFn span;
   void (*prepare)(FlatBlend* blend, const int32_t* multiplyTable);
+  FlatPointsFn points;
 };
 
-// A row of the flat-colour table: the rule sets it serves (bits 1, 2 and 4
-// for Circle, Shapes and SinglePixel), the gate (one flag: sixteen levels),
+// A row of the flat-colour table: the rule sets it serves (bits 1, 2, 4 and
+// 8 for Circle, Shapes, SinglePixel and Strokes), the gate (one flag: sixteen levels),
 // the rule's name and its loops by layout.
 struct FlatKernelRow {
   uint8_t sets;
@@ -75,4 +87,8 @@ FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, ScreenLayout 
 // `read`, each result written at `dest`.
 inline void DrawFlatSpan(const FlatBlend& blend, uint8_t* dest, const uint8_t* read, int count) {
   if (blend.span != nullptr && count > 0) blend.span(blend, dest, read, count);
+}
+
+inline void DrawFlatPoints(const FlatBlend& blend, uint8_t* const* dest, const uint8_t* const* read, int count) {
+  if (blend.points != nullptr && count > 0) blend.points(blend, dest, read, count);
 }

@@ -59,7 +59,8 @@ TEST(FlatKernels, RuleChoiceFollowsGatesAndRuleSets) {
                     AddTable = "AddTable", SubSixteen = "SubSixteen", SubTable = "SubTable", AddSixteen = "AddSixteen",
                     HalvedAdd = "HalvedAdd", HalvedSub = "HalvedSub", ExactSub = "ExactSub", ExactAdd = "ExactAdd",
                     Mul = "Mul";
-  const FlatRuleSet C = FlatRuleSet::Circle, S = FlatRuleSet::Shapes, P = FlatRuleSet::SinglePixel;
+  const FlatRuleSet C = FlatRuleSet::Circle, S = FlatRuleSet::Shapes, P = FlatRuleSet::SinglePixel,
+                    L = FlatRuleSet::Strokes;
   const ScreenLayout k565 = ScreenLayout::Rgb565, k555 = ScreenLayout::Rgb555, k888 = ScreenLayout::Rgb888,
                      kGen = ScreenLayout::Generic16;
   const ChoiceCase cases[] = {
@@ -92,6 +93,22 @@ TEST(FlatKernels, RuleChoiceFollowsGatesAndRuleSets) {
       {S, kGen, BlendSub, 100, 0, ExactSub},
       {P, k888, BlendAdd, 15, 1, ExactAdd},
       {P, k888, BlendAdd, 14, 1, Nothing},
+      // Strokes take the circle's rules but for the sixteen-level add.
+      {L, ScreenLayout::Index8, BlendAddPass, 9, 0, Index},
+      {L, k565, BlendAlpha, 255, 1, Copy},
+      {L, k565, BlendAlpha, 14, 1, Nothing},
+      {L, k555, BlendAlpha, 15, 1, SixteenAlpha},
+      {L, k888, BlendAlpha, 1, 0, TableAlpha},
+      {L, kGen, BlendAlpha, 200, 1, TableAlpha},
+      {L, k565, BlendAdd, 15, 1, AddSixteen},
+      {L, k888, BlendAdd, 255, 1, AddSixteen},
+      {L, k565, BlendAdd, 100, 0, AddTable},
+      {L, kGen, BlendAdd, 200, 1, AddTable},
+      {L, k555, BlendSub, 0, 0, Nothing},
+      {L, k555, BlendSub, 15, 1, SubSixteen},
+      {L, kGen, BlendSub, 100, 1, SubTable},
+      {L, k888, BlendMul, 7, 0, Mul},
+      {L, k888, BlendXor, 100, 0, Nothing},
       // Multiply has no gate; the other modes draw nothing.
       {C, k565, BlendMul, 0, 1, Mul},
       {C, k565, BlendAddPass, 100, 0, Nothing},
@@ -130,6 +147,8 @@ TEST(FlatKernels, WorkedValues) {
   // bits out; the shapes' keeps them.
   EXPECT_EQ(Draw(Choose(C, ScreenLayout::Rgb888, BlendAdd, 255, 1, 0x010101), 0, 4), 0x000001u);
   EXPECT_EQ(Draw(Choose(FlatRuleSet::Shapes, ScreenLayout::Rgb888, BlendAdd, 255, 1, 0x010101), 0, 4), 0x010101u);
+  EXPECT_EQ(Draw(Choose(FlatRuleSet::Strokes, ScreenLayout::Rgb888, BlendAdd, 255, 1, 0x010101), 0, 4), 0x010101u);
+  EXPECT_EQ(Draw(Choose(FlatRuleSet::Strokes, ScreenLayout::Rgb565, BlendAdd, 255, 1, 0x0821), 0, 2), 0x0821u);
   // 5:6:5 subtract keeps green's lowest bit of the destination.
   EXPECT_EQ(Draw(Choose(C, ScreenLayout::Rgb565, BlendSub, 255, 0, 0x0000), 0xFFFF, 2), 0xFFFFu);
   // Alpha at p = 255 is the colour itself.
@@ -146,7 +165,7 @@ TEST(FlatKernels, WorkedValues) {
 
 // Every span of every row of the table, over a run of pixels, gives pixel for
 // pixel what the span gives one pixel at a time, whatever the alignment of
-// the row and the length of the run.
+// the row and the length of the run; so do its point loops, in order.
 TEST(FlatKernels, EverySpanEqualsSinglePixels) {
   testsupport::PixelSource src(29);
   std::set<std::pair<const void*, ScreenLayout>> done;
@@ -172,6 +191,20 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
         DrawFlatSpan(b, line + at, read + at, count);
         ASSERT_EQ(std::memcmp(line, want, sizeof line), 0)
             << b.rule << " layout " << static_cast<int>(layout) << " p " << p << " count " << count;
+
+        // Scattered points, some coming twice, read where they are written:
+        // in order, each as one pixel.
+        uint8_t* dests[16];
+        const uint8_t* reads[16];
+        std::memcpy(want, line, sizeof line);
+        for (int i = 0; i < 16; ++i) {
+          int at = static_cast<int>(src.Below(48 / bytes)) * bytes;
+          dests[i] = line + at;
+          reads[i] = line + at;
+          DrawFlatSpan(b, want + at, want + at, 1);
+        }
+        DrawFlatPoints(b, dests, reads, 16);
+        ASSERT_EQ(std::memcmp(line, want, sizeof line), 0) << b.rule << " points, layout " << static_cast<int>(layout);
       }
     }
   }
