@@ -2,7 +2,8 @@
 // graph's storage in pieces, move pictures into it, restore and lock it,
 // choose and clear the draw target, set a graph's colour key, depth buffer
 // and pixel format, copy the screen into a graph and run the mask steps; and
-// the table itself, with the drawing slots of the image blitter.
+// the table itself, with the drawing slots of the image blitter and the
+// software shapes.
 #include <algorithm>
 
 #include "engine/graphics/d3d/d3d_device.h"
@@ -13,6 +14,7 @@
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/software/software_shapes.h"
 #include "engine/graphics/surface_table.h"
 #include "engine/system/message_pump.h"
 #include "platform/display_device.h"
@@ -384,6 +386,14 @@ int InstallDirectDrawSlots() {
   t.MaskCopyDrawArea = &G_DDraw_MaskCopyDrawArea;
   t.MaskApplyDrawArea = &G_DDraw_MaskApplyDrawArea;
   t.DrawFontString = &G_DDraw_DrawFontString;
+  t.DrawFillBox = &G_DDraw_DrawFillBox;
+  t.DrawLine = &G_DDraw_DrawLine;
+  t.DrawRectOutline = &G_DDraw_DrawRectOutline;
+  t.DrawCircle = &G_DDraw_DrawCircle;
+  t.DrawOval = &G_DDraw_DrawOval;
+  t.DrawTriangleShape = &G_DDraw_DrawTriangleShape;
+  t.DestPixel = &G_DDraw_DestPixel;
+  t.DrawLineList = &G_DDraw_DrawLineList;
   InstallDrawOpTable(kDrawOpHalfDirectDraw, t);
   return 0;
 }

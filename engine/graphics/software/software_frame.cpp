@@ -38,6 +38,7 @@ int BeginSoftwareFrame(SoftwareFrame* frame, const char* operation, bool blankAf
   // desktop) are cut off with the draw area.
   Rect held{-frame->offsetX, -frame->offsetY, frame->dest->width() - frame->offsetX,
             frame->dest->height() - frame->offsetY};
+  frame->area = ds->drawArea;
   frame->clip = platform::intersect(ds->drawArea, held);
   return 0;
 }
@@ -116,6 +117,12 @@ uint8_t* AllocateFrameTable(const SoftwareFrame& frame, size_t bytes) {
     FatalErrorExit(("メモリの確保に失敗しました in " + name).c_str());
   }
   return table;
+}
+
+Rect ClampRectToArea(int64_t left, int64_t top, int64_t right, int64_t bottom, const Rect& area) {
+  auto clampX = [&](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, area.left, area.right)); };
+  auto clampY = [&](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, area.top, area.bottom)); };
+  return Rect{clampX(left), clampY(top), clampX(right), clampY(bottom)};
 }
 
 void EndSoftwareFrame(SoftwareFrame* frame) {

@@ -32,6 +32,7 @@ struct SoftwareFrame {
   ScreenLayout layout;
   int offsetX;  // the window offset
   int offsetY;
+  Rect area;  // the draw area; right and bottom exclusive
   Rect clip;  // the draw area, cut to what the destination (and the copy) hold; right and bottom exclusive
   uint32_t color;
   FlatBlend blend;
@@ -73,6 +74,9 @@ void FrameSpan(const SoftwareFrame& frame, int x, int y, int count);
 // A zero-filled table of `bytes` bytes for the operation's drawing; a failed
 // allocation ends the program naming the operation (the surfaces stay locked).
 uint8_t* AllocateFrameTable(const SoftwareFrame& frame, size_t bytes);
+
+// A rectangle given by 64-bit edges with each edge clamped into `area`.
+Rect ClampRectToArea(int64_t left, int64_t top, int64_t right, int64_t bottom, const Rect& area);
 
 // Unlocks the destination, then work surface 1 when it was locked.
 void EndSoftwareFrame(SoftwareFrame* frame);

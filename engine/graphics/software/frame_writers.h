@@ -1,0 +1,71 @@
+// How the shape walkers hand their pixels to the kernel of a locked software
+// frame: single points gathered in order into small batches (each point
+// tested against the clip box by itself), and spans of the filled figures
+// on rows that are written at most once per call.  Coordinates are 64-bit so
+// that a walker may step far outside the draw area without overflow; only
+// what lies inside the clip box is ever addressed.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/graphics/software/software_frame.h"
+
+class PointBatch {
+ public:
+  explicit PointBatch(const SoftwareFrame& frame) : frame_(frame) {}
+  ~PointBatch() { Flush(); }
+  PointBatch(const PointBatch&) = delete;
+  PointBatch& operator=(const PointBatch&) = delete;
+
+  void Add(int64_t x, int64_t y) {
+    const Rect& c = frame_.clip;
+    if (x < c.left || x >= c.right || y < c.top || y >= c.bottom) return;
+    dest_[count_] = frame_.Dest(static_cast<int>(x), static_cast<int>(y));
+    read_[count_] = frame_.Read(static_cast<int>(x), static_cast<int>(y));
+    if (++count_ == kSize) Flush();
+  }
+
+  void Flush() {
+    DrawFlatPoints(frame_.blend, dest_, read_, count_);
+    count_ = 0;
+  }
+
+ private:
+  static constexpr int kSize = 64;
+  const SoftwareFrame& frame_;
+  int count_ = 0;
+  uint8_t* dest_[kSize];
+  const uint8_t* read_[kSize];
+};
+
+// The row-done bytes of a filled figure: a span reaches a row only when no
+// span was drawn there before in the same call, so every pixel of the
+// figure is blended once.
+class FilledRows {
+ public:
+  // Allocates the bytes for the clip box's rows (a failed allocation ends
+  // the program naming the frame's operation).
+  explicit FilledRows(const SoftwareFrame& frame);
+  ~FilledRows();
+  FilledRows(const FilledRows&) = delete;
+  FilledRows& operator=(const FilledRows&) = delete;
+
+  // Columns x1..x2 (both included) of row y, cut to the clip box; skipped
+  // when nothing of it is inside or the row was drawn already.
+  void Span(int64_t y, int64_t x1, int64_t x2) {
+    const Rect& c = frame_.clip;
+    if (x2 < c.left || x1 >= c.right || y < c.top || y >= c.bottom) return;
+    uint8_t& done = done_[y - c.top];
+    if (done != 0) return;
+    done = 1;
+    int from = static_cast<int>(x1 < c.left ? c.left : x1);
+    int to = static_cast<int>(x2 >= c.right ? c.right - 1 : x2);
+    if (to < from) return;
+    int row = static_cast<int>(y);
+    DrawFlatSpan(frame_.blend, frame_.Dest(from, row), frame_.Read(from, row), to - from + 1);
+  }
+
+ private:
+  const SoftwareFrame& frame_;
+  uint8_t* done_;
+};

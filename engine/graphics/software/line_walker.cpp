@@ -1,0 +1,130 @@
+// The line's entry test, cut and bounds.  The cut works in floating point
+// (slopes and intercepts) and truncates toward zero; every conversion back
+// to an integer saturates first, so far-away end points stay defined.
+#include "engine/graphics/software/line_walker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Truncated toward zero and held inside +-2^62.
+int64_t Trunc(long double v) {
+  constexpr long double kLimit = 4611686018427387904.0L;  // 2^62
+  if (std::isnan(v)) return 0;
+  v = std::clamp(v, -kLimit, kLimit);
+  return static_cast<int64_t>(v);
+}
+
+// floor(k * minor / major) for 0 <= k < 2^33, minor <= major < 2^33.
+int64_t MinorSteps(int64_t k, int64_t minor, int64_t major) {
+  return static_cast<int64_t>(static_cast<__int128>(k) * minor / major);
+}
+
+}  // namespace
+
+bool LineEntersArea(int x1, int y1, int x2, int y2, const Rect& area) {
+  if (area.right <= area.left || area.bottom <= area.top) return false;
+  int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
+  if (dx == 0 && dy == 0) return false;
+  bool xMajor = std::llabs(dx) >= std::llabs(dy);
+  int64_t n = std::max(std::llabs(dx), std::llabs(dy));
+  int64_t minor = std::min(std::llabs(dx), std::llabs(dy));
+  int64_t m0 = xMajor ? x1 : y1, n0 = xMajor ? y1 : x1;
+  int sM = (xMajor ? dx : dy) < 0 ? -1 : 1, sm = (xMajor ? dy : dx) < 0 ? -1 : 1;
+  int64_t lo = xMajor ? area.left : area.top, hi = (xMajor ? area.right : area.bottom) - int64_t{1};
+  int64_t mlo = xMajor ? area.top : area.left, mhi = (xMajor ? area.bottom : area.right) - int64_t{1};
+  // The pixels whose major coordinate lies inside the area.
+  int64_t ka = sM > 0 ? lo - m0 : m0 - hi;
+  int64_t kb = sM > 0 ? hi - m0 : m0 - lo;
+  ka = std::max<int64_t>(ka, 0);
+  kb = std::min<int64_t>(kb, n - 1);
+  if (ka > kb) return false;
+  // Their minor coordinates run without gaps between the two ends.
+  int64_t a = n0 + sm * MinorSteps(ka, minor, n), b = n0 + sm * MinorSteps(kb, minor, n);
+  return std::max(a, b) >= mlo && std::min(a, b) <= mhi;
+}
+
+bool ClipLine(int x1, int y1, int x2, int y2, const Rect& area, LineIntercepts intercepts, LineWalk* out) {
+  if (!LineEntersArea(x1, y1, x2, y2, area)) return false;
+  const int64_t left = area.left, top = area.top, right = area.right, bottom = area.bottom;
+  int64_t ax = x1, ay = y1, bx = x2, by = y2;
+  if (std::max(ax, bx) < left || std::max(ay, by) < top || std::min(ax, bx) >= right || std::min(ay, by) >= bottom)
+    return false;
+
+  const double ddx = static_cast<double>(bx - ax), ddy = static_cast<double>(by - ay);
+  const double a = ay == by ? 0.0 : ddx / ddy;  // x per row
+  const double b = ax == bx ? 0.0 : ddy / ddx;  // y per column
+  const bool whole = intercepts == LineIntercepts::Whole;
+  const long double ty = whole ? static_cast<long double>(Trunc(ay - static_cast<long double>(b) * ax))
+                               : ay - static_cast<long double>(b) * ax;
+  const double tx = whole ? static_cast<double>(Trunc(ax - static_cast<long double>(ay) * a))
+                          : static_cast<double>(ax - a * static_cast<double>(ay));
+  // The exact form carries its sums in extended precision, the whole form in
+  // double precision.
+  auto yAt = [&](int64_t x) {
+    if (whole) return Trunc(static_cast<double>(ty) + b * static_cast<double>(x));
+    return Trunc(ty + static_cast<long double>(b) * x);
+  };
+  auto xAt = [&](int64_t y) {
+    if (whole) return Trunc(tx + a * static_cast<double>(y));
+    return Trunc(tx + static_cast<long double>(a) * y);
+  };
+
+  if (ax < left) {
+    ax = left;
+    ay = yAt(left);
+  } else if (ax >= right) {
+    ax = right - 1;
+    ay = yAt(ax);
+  }
+  if (bx < left) {
+    bx = left - 1;
+    by = yAt(bx);
+  } else if (bx >= right) {
+    bx = right;
+    by = yAt(right);
+  }
+  if (ay < top) {
+    ay = top;
+    ax = xAt(top);
+  } else if (ay >= bottom) {
+    ay = bottom - 1;
+    ax = xAt(ay);
+  }
+  if (by < top) {
+    by = top - 1;
+    bx = xAt(by);
+  } else if (by >= bottom) {
+    by = bottom;
+    bx = xAt(bottom);
+  }
+  ax = std::clamp(ax, left, right - 1);
+  bx = std::clamp(bx, left - 1, right);
+  ay = std::clamp(ay, top, bottom - 1);
+  by = std::clamp(by, top - 1, bottom);
+
+  int64_t dx = bx - ax, dy = by - ay;
+  if (dx == 0 && dy == 0) return false;
+  int64_t adx = std::llabs(dx), ady = std::llabs(dy);
+  out->x = static_cast<int>(ax);
+  out->y = static_cast<int>(ay);
+  out->stepX = dx < 0 ? -1 : 1;
+  out->stepY = dy < 0 ? -1 : 1;
+  out->xMajor = adx >= ady;
+  out->major = static_cast<int>(std::max(adx, ady));
+  out->minor = static_cast<int>(std::min(adx, ady));
+  return true;
+}
+
+Rect LineWalkBounds(const LineWalk& w) {
+  int columns = std::max(w.xMajor ? w.major : w.minor, 1);
+  int rows = std::max(w.xMajor ? w.minor : w.major, 1);
+  Rect r;
+  r.left = w.stepX > 0 ? w.x : w.x - columns + 1;
+  r.right = r.left + columns;
+  r.top = w.stepY > 0 ? w.y : w.y - rows + 1;
+  r.bottom = r.top + rows;
+  return r;
+}

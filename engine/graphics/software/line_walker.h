@@ -1,0 +1,62 @@
+// The one-pixel line of the software renderer: which lines reach the draw
+// area, how a line is cut to it, and the stepping that visits its pixels.
+// A line runs from its start point towards its end point, the end point
+// itself excluded; pixel k (from 0) lies k steps along the longer axis and
+// floor(k * minor / major) steps along the other.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/base/engine_types.h"
+
+// How the cut computes the other coordinate where a line crosses an edge:
+// from intercepts kept exact (the shapes' line), or from intercepts first
+// truncated to whole pixels (the line list).
+enum class LineIntercepts { Exact, Whole };
+
+struct LineWalk {
+  int x, y;          // the first pixel
+  int stepX, stepY;  // +1 or -1
+  int major, minor;  // the extents along the longer and the shorter axis
+  bool xMajor;       // x is the longer axis (a diagonal steps along x)
+};
+
+// Whether stepping from (x1, y1) towards (x2, y2) without any cut visits a
+// pixel inside `area` (right and bottom exclusive).
+bool LineEntersArea(int x1, int y1, int x2, int y2, const Rect& area);
+
+// Cuts a line that enters the area so that it starts on the area's last
+// pixel inside and ends at most one pixel beyond it; false when nothing is
+// left to draw (the line misses the area or has no length).
+bool ClipLine(int x1, int y1, int x2, int y2, const Rect& area, LineIntercepts intercepts, LineWalk* out);
+
+// The bounding box of the pixels the walk visits (right and bottom exclusive).
+Rect LineWalkBounds(const LineWalk& walk);
+
+// Calls visit(x, y) for each pixel of the walk, in order.
+template <class Visit>
+void WalkLine(const LineWalk& w, Visit visit) {
+  int x = w.x, y = w.y;
+  int sum = 0;
+  if (w.xMajor) {
+    for (int k = 0; k < w.major; ++k) {
+      visit(x, y);
+      x += w.stepX;
+      sum += w.minor;
+      if (sum >= w.major) {
+        sum -= w.major;
+        y += w.stepY;
+      }
+    }
+  } else {
+    for (int k = 0; k < w.major; ++k) {
+      visit(x, y);
+      y += w.stepY;
+      sum += w.minor;
+      if (sum >= w.major) {
+        sum -= w.major;
+        x += w.stepX;
+      }
+    }
+  }
+}

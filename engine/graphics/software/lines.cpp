@@ -1,0 +1,65 @@
+// The line, the rectangle outline and the line list: each line is cut to
+// the draw area by the line walker and its pixels go in order through the
+// frame's point kernel.  A line blends with the stroke rules; the line list
+// writes its raw values.
+#include <cstdint>
+
+#include "engine/graphics/d3d/d3d_device.h"
+#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/software/frame_writers.h"
+#include "engine/graphics/software/line_walker.h"
+#include "engine/graphics/software/software_shapes.h"
+
+namespace {
+
+void DrawWalk(const SoftwareFrame& frame, const LineWalk& walk) {
+  PointBatch points(frame);
+  WalkLine(walk, [&](int x, int y) { points.Add(x, y); });
+}
+
+}  // namespace
+
+int G_DDraw_DrawLine(int x1, int y1, int x2, int y2, int color) {
+  SoftwareFrame frame;
+  if (BeginSoftwareFrame(&frame, "G_DDraw_DrawLine") == -1) return -1;
+  LineWalk walk;
+  if (!ClipLine(x1, y1, x2, y2, frame.area, LineIntercepts::Exact, &walk)) return 0;
+  ScaleFrameColor(&frame, color);
+  Rect copy = LineWalkBounds(walk);
+  LockSoftwareFrame(&frame, &copy, FlatRuleSet::Strokes);
+  DrawWalk(frame, walk);
+  EndSoftwareFrame(&frame);
+  return 0;
+}
+
+int G_DDraw_DrawRectOutline(int x1, int y1, int x2, int y2, int color) {
+  DirectDrawState& s = DirectDraw();
+  // Refused like every line would be, rather than answering 0 for four
+  // refused lines.
+  if (s.direct3DTarget != 0 || s.object == nullptr) return -1;
+  if (s.endSceneBeforeSoftwareDraw != 0) EndD3DScene();
+  G_DDraw_DrawLine(x1, y1, x2, y1, color);
+  G_DDraw_DrawLine(x2 - 1, y1, x2, y2, color);
+  G_DDraw_DrawLine(x2 - 1, y2 - 1, x1, y2, color);
+  G_DDraw_DrawLine(x1, y2 - 1, x1, y1, color);
+  return 0;
+}
+
+int G_DDraw_DrawLineList(const LineRecord* lines, int count) {
+  SoftwareFrame frame;
+  if (BeginSoftwareFrame(&frame, "G_DDraw_DrawLine") == -1) return -1;
+  // The values are stored as they stand: the copy rule of the call, its
+  // colour replaced line by line.
+  frame.blendMode = BlendNone;
+  LockSoftwareFrame(&frame, nullptr, FlatRuleSet::Strokes);
+  for (int i = 0; lines != nullptr && i < count; ++i) {
+    const LineRecord& line = lines[i];
+    LineWalk walk;
+    if (!ClipLine(line.x1, line.y1, line.x2, line.y2, frame.area, LineIntercepts::Whole, &walk)) continue;
+    frame.blend.color = line.color;
+    DrawWalk(frame, walk);
+  }
+  EndSoftwareFrame(&frame);
+  return 0;
+}

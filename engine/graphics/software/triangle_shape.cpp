@@ -1,0 +1,29 @@
+// The triangle: its outline as three raw-coloured lines of the line list,
+// each leaving out its end point so every corner is drawn once.
+#include "engine/graphics/d3d/d3d_device.h"
+#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software/software_shapes.h"
+
+namespace {
+
+constexpr int kOpaque = 255;
+
+int Outline(int x1, int y1, int x2, int y2, int x3, int y3, int color) {
+  if (DirectDraw().direct3DTarget != 0) return -1;
+  FlushD3DVertexBatch();
+  const auto c = static_cast<uint32_t>(color);
+  const LineRecord lines[3] = {
+      {x1, y1, x2, y2, c, kOpaque},
+      {x2, y2, x3, y3, c, kOpaque},
+      {x3, y3, x1, y1, c, kOpaque},
+  };
+  G_DDraw_DrawLineList(lines, 3);
+  return 0;
+}
+
+}  // namespace
+
+int G_DDraw_DrawTriangleShape(int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill) {
+  if (fill == 0) return Outline(x1, y1, x2, y2, x3, y3, color);
+  return 0;
+}

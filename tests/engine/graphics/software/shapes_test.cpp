@@ -1,0 +1,414 @@
+// The software shapes on a started engine.  The figures are counted: a
+// 32-bit target read in place, BlendAdd of colour 2 at p = 255 adds 1 to
+// blue at every visit, so each pixel's blue is how often it was written.
+// They are checked against slow transcriptions of the scans, against the
+// worked examples, and for their properties; then clipping, extremes, the
+// blend-read copy, the box's fills and the refusals.
+#include "engine/graphics/software/software_shapes.h"
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../ddraw/ddraw_fixture.h"
+#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graphics_manager.h"
+
+namespace {
+
+DrawScreenState& State() { return GraphicsManager().drawScreen; }
+
+using Visits = std::map<std::pair<int, int>, int>;
+
+// ---------------------------------------------------------------------------
+// Slow transcriptions of the scans, on plain ints, recording every visit.
+
+struct Recorder {
+  Visits visits;
+  std::map<int, bool> rowDone;
+  void Point(int x, int y) { ++visits[{x, y}]; }
+  void Span(int row, int x1, int x2) {
+    if (rowDone[row]) return;
+    rowDone[row] = true;
+    for (int x = x1; x <= x2; ++x) ++visits[{x, row}];
+  }
+};
+
+Visits CircleReference(int x, int y, int r, bool fill) {
+  Recorder rec;
+  int d = 3 - 2 * r, dy = r, dx;
+  if (!fill) {
+    rec.Point(x - r, y);
+    rec.Point(x + r, y);
+    rec.Point(x, y + r);
+    rec.Point(x, y - r);
+    if (d >= 0) {
+      dy = r - 1;
+      d -= 4 * dy;
+    }
+    d += 6;
+    dx = 1;
+    while (dy >= dx) {
+      for (auto [px, py] : std::vector<std::pair<int, int>>{{x - dy, y + dx},
+                                                            {x + dy, y + dx},
+                                                            {x - dy, y - dx},
+                                                            {x + dy, y - dx},
+                                                            {x - dx, y + dy},
+                                                            {x + dx, y + dy},
+                                                            {x - dx, y - dy},
+                                                            {x + dx, y - dy}})
+        rec.Point(px, py);
+      if (d >= 0) {
+        dy -= 1;
+        d -= 4 * dy;
+      }
+      d += 4 * dx + 6;
+      dx += 1;
+    }
+    return rec.visits;
+  }
+  rec.Span(y, x - r, x + r);
+  if (d >= 0) {
+    rec.Span(y + r, x, x);
+    rec.Span(y - r, x, x);
+    dy = r - 1;
+    d -= 4 * dy;
+  }
+  d += 6;
+  dx = 1;
+  while (dy >= dx) {
+    rec.Span(y + dx, x - dy, x + dy);
+    rec.Span(y - dx, x - dy, x + dy);
+    if (d >= 0) {
+      rec.Span(y + dy, x - dx, x + dx);
+      rec.Span(y - dy, x - dx, x + dx);
+      dy -= 1;
+      d -= 4 * dy;
+    }
+    d += 4 * dx + 6;
+    dx += 1;
+  }
+  return rec.visits;
+}
+
+// The four figures of the ellipse, each step written out as its text says.
+Visits OvalReference(int cx, int cy, int rx, int ry, bool fill) {
+  Recorder rec;
+  const bool tall = rx < ry;
+  int W = rx, H = 0, A = 0, D1 = 3 - 2 * rx, D2 = 3 - 4 * rx;
+  const int S = tall ? (ry * ry) / rx : (rx * rx) / ry;
+  bool movedW = false, movedH = false;
+  auto step = [&] {
+    movedW = movedH = false;
+    if (tall) {
+      if (D1 < 0) {
+        H = H + 1;
+        movedH = true;
+        D2 = D2 + 4 * H;
+        D1 = D1 + 4 * H + 2;
+      } else if (D2 >= 0) {
+        A = A + rx;
+        if (A >= S) {
+          W = W - 1;
+          A = A - S;
+          movedW = true;
+        }
+        D1 = D1 - 4 * W;
+        D2 = D2 + 2 - 4 * W;
+      } else {
+        A = A + rx;
+        if (A >= S) {
+          W = W - 1;
+          A = A - S;
+          movedW = true;
+        }
+        H = H + 1;
+        movedH = true;
+        D1 = D1 + 4 * (H - W) + 2;
+        D2 = D2 + 4 * (H - W) + 2;
+      }
+      return;
+    }
+    auto rowChance = [&] {
+      A = A + ry;
+      if (A >= S) {
+        A = A - S;
+        H = H + 1;
+        movedH = true;
+      }
+    };
+    if (D1 < 0) {
+      rowChance();
+      D1 = D1 + 4 * H + 2;
+      D2 = D2 + 4 * H;
+    } else if (D2 >= 0) {
+      W = W - 1;
+      movedW = true;
+      D1 = D1 - 4 * W;
+      D2 = D2 + 2 - 4 * W;
+    } else {
+      W = W - 1;
+      movedW = true;
+      rowChance();
+      D1 = D1 + 4 * (H - W) + 2;
+      D2 = D2 + 4 * (H - W) + 2;
+    }
+  };
+  if (fill) {
+    rec.Span(cy, cx - W, cx + W);
+    step();
+    while (W > 0) {
+      if (movedH) {
+        rec.Span(cy + H, cx - W, cx + W);
+        rec.Span(cy - H, cx - W, cx + W);
+      }
+      step();
+    }
+    // The last row pair, lower row first (a flat figure's step reaches both).
+    rec.Span(cy + H, cx - W, cx + W);
+    rec.Span(cy - H, cx - W, cx + W);
+    return rec.visits;
+  }
+  rec.Point(cx - rx, cy);
+  rec.Point(cx + rx, cy);
+  step();
+  while (W > 0) {
+    if (movedW || movedH) {
+      rec.Point(cx - W, cy + H);
+      rec.Point(cx + W, cy + H);
+      rec.Point(cx - W, cy - H);
+      rec.Point(cx + W, cy - H);
+    }
+    step();
+  }
+  rec.Point(cx + W, cy - H);
+  rec.Point(cx - W, cy + H);
+  return rec.visits;
+}
+
+// ---------------------------------------------------------------------------
+
+constexpr int kWidth = 320, kHeight = 240;
+constexpr int kCx = 160, kCy = 120;
+
+class ShapesTest : public DirectDrawTest {
+ protected:
+  void StartAt(int bits) {
+    Start(kWidth, kHeight, bits, 0, kWidth, kHeight, bits);
+    SetDrawTarget(kBackScreen);
+    target_ = GetDrawTargetSurface();
+    target_->fill(nullptr, 0);
+  }
+  // The visit counter: a 32-bit target read in place, each visit adds 1.
+  void StartCounting() {
+    StartAt(32);
+    SetBlendMode(BlendAdd, 255);
+    State().targetInVideoMemory = 0;
+  }
+  static constexpr int kCountColor = 2;
+
+  // The visits in the box around (cx, cy), read back and cleared.
+  Visits Take(int cx, int cy, int rx, int ry) {
+    Visits v;
+    for (int y = std::max(0, cy - ry); y <= std::min(kHeight - 1, cy + ry); ++y) {
+      for (int x = std::max(0, cx - rx); x <= std::min(kWidth - 1, cx + rx); ++x) {
+        uint32_t p = Pixel(target_, x, y);
+        if (p != 0) {
+          v[{x, y}] = static_cast<int>(p & 0xFF);
+          SetPixel(target_, x, y, 0);
+        }
+      }
+    }
+    return v;
+  }
+  // Nothing at all is left on the target.
+  bool Clean() {
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (Pixel(target_, x, y) != 0) return false;
+    return true;
+  }
+
+  platform::Surface* target_ = nullptr;
+};
+
+std::string Describe(const Visits& v) {
+  std::string s;
+  for (const auto& [p, n] : v) s += "(" + std::to_string(p.first) + "," + std::to_string(p.second) + ")x" +
+                                   std::to_string(n) + " ";
+  return s;
+}
+
+TEST_F(ShapesTest, CirclesMatchTheirSteppingForEveryRadiusUpTo64) {
+  StartCounting();
+  for (int fill = 0; fill < 2; ++fill) {
+    for (int r = 0; r <= 64; ++r) {
+      ASSERT_EQ(G_DDraw_DrawCircle(kCx, kCy, r, kCountColor, fill), 0);
+      ASSERT_EQ(Take(kCx, kCy, r + 1, r + 1), CircleReference(kCx, kCy, r, fill != 0)) << "r " << r << " fill " << fill;
+    }
+  }
+  EXPECT_TRUE(Clean());
+}
+
+TEST_F(ShapesTest, EllipsesMatchTheirScansAndKeepTheirShape) {
+  StartCounting();
+  for (int rx = 1; rx <= 48; ++rx) {
+    for (int ry = 1; ry <= 48; ++ry) {
+      ASSERT_EQ(G_DDraw_DrawOval(kCx, kCy, rx, ry, kCountColor, 0), 0);
+      Visits outline = Take(kCx, kCy, rx + 1, 2 * ry + 2);
+      ASSERT_EQ(outline, OvalReference(kCx, kCy, rx, ry, false)) << rx << "x" << ry;
+      ASSERT_EQ(G_DDraw_DrawOval(kCx, kCy, -rx, ry, kCountColor, 1), 0);
+      Visits filled = Take(kCx, kCy, rx + 1, 2 * ry + 2);
+      ASSERT_EQ(filled, OvalReference(kCx, kCy, rx, ry, true)) << rx << "x" << ry;
+
+      int minX = INT_MAX, maxX = INT_MIN, maxH = 0;
+      for (const auto& [p, n] : outline) {
+        // Symmetric about both axes, covered by the fill, written once but
+        // on the wide figures' centre row.
+        ASSERT_TRUE(outline.count({2 * kCx - p.first, p.second}) && outline.count({p.first, 2 * kCy - p.second}));
+        ASSERT_EQ(filled.count(p), 1u) << rx << "x" << ry;
+        ASSERT_TRUE(n == 1 || (n == 2 && rx >= ry && p.second == kCy)) << rx << "x" << ry;
+        minX = std::min(minX, p.first);
+        maxX = std::max(maxX, p.first);
+        maxH = std::max(maxH, std::abs(p.second - kCy));
+      }
+      for (const auto& [p, n] : filled) {
+        ASSERT_EQ(n, 1);
+        ASSERT_TRUE(filled.count({2 * kCx - p.first, p.second}) && filled.count({p.first, 2 * kCy - p.second}));
+      }
+      ASSERT_EQ(minX, kCx - rx);
+      ASSERT_EQ(maxX, kCx + rx);
+      if (rx >= ry) {
+        ASSERT_EQ(maxH, ry);
+      } else {
+        // Tall figures reach past ry, but not past the rows the copy holds.
+        ASSERT_GE(maxH, ry);
+        int64_t c = 0;
+        while (c * c < 2 * int64_t{ry} * ry) ++c;
+        ASSERT_LE(maxH, c + 1);
+      }
+    }
+  }
+  // A filled ellipse of equal radii is the filled circle.
+  for (int r = 1; r <= 64; ++r) {
+    G_DDraw_DrawOval(kCx, kCy, r, r, kCountColor, 1);
+    ASSERT_EQ(Take(kCx, kCy, r + 1, r + 1), CircleReference(kCx, kCy, r, true)) << r;
+  }
+  EXPECT_TRUE(Clean());
+}
+
+// Rows of a figure relative to its centre: row offset, columns x1..x2, how
+// often each pixel is written.
+struct RowRun {
+  int dy, x1, x2, n;
+};
+
+// Mirrors runs given for row offsets >= 0 onto the rows above.
+std::vector<RowRun> Mirrored(std::initializer_list<RowRun> lower) {
+  std::vector<RowRun> out(lower);
+  for (const RowRun& r : lower)
+    if (r.dy != 0) out.push_back({-r.dy, r.x1, r.x2, r.n});
+  return out;
+}
+
+Visits FromRuns(const std::vector<RowRun>& runs, int cx, int cy) {
+  Visits v;
+  for (const RowRun& r : runs)
+    for (int x = r.x1; x <= r.x2; ++x) v[{cx + x, cy + r.dy}] += r.n;
+  return v;
+}
+
+TEST_F(ShapesTest, WorkedExamples) {
+  StartCounting();
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    std::vector<RowRun> runs;
+  };
+  auto circle = [](int r, int fill) { return [=] { G_DDraw_DrawCircle(kCx, kCy, r, kCountColor, fill); }; };
+  auto oval = [](int rx, int ry, int fill) { return [=] { G_DDraw_DrawOval(kCx, kCy, rx, ry, kCountColor, fill); }; };
+  const std::vector<Case> cases = {
+      {"circle 0", circle(0, 0), {{0, 0, 0, 4}}},
+      {"filled circle 0", circle(0, 1), {{0, 0, 0, 1}}},
+      {"circle 1", circle(1, 0), Mirrored({{0, -1, -1, 1}, {0, 1, 1, 1}, {1, 0, 0, 1}})},
+      {"filled circle 1", circle(1, 1), Mirrored({{0, -1, 1, 1}, {1, 0, 0, 1}})},
+      {"circle 3", circle(3, 0),
+       Mirrored({{0, -3, -3, 1}, {0, 3, 3, 1}, {1, -3, -3, 1}, {1, 3, 3, 1}, {2, -2, -2, 2}, {2, 2, 2, 2},
+                 {3, -1, 1, 1}})},
+      {"filled circle 3", circle(3, 1), Mirrored({{0, -3, 3, 1}, {1, -3, 3, 1}, {2, -2, 2, 1}, {3, -1, 1, 1}})},
+      {"outline 1,2", oval(1, 2, 0), Mirrored({{0, -1, -1, 1}, {0, 1, 1, 1}, {1, -1, -1, 1}, {1, 1, 1, 1},
+                                               {2, -1, 1, 1}})},
+      {"outline 2,3", oval(2, 3, 0), Mirrored({{0, -2, -2, 1}, {0, 2, 2, 1}, {1, -2, -2, 1}, {1, 2, 2, 1},
+                                               {2, -2, -1, 1}, {2, 1, 2, 1}, {3, -1, 1, 1}})},
+      {"outline 3,6", oval(3, 6, 0),
+       Mirrored({{0, -3, -3, 1}, {0, 3, 3, 1}, {1, -3, -3, 1}, {1, 3, 3, 1}, {2, -3, -3, 1}, {2, 3, 3, 1},
+                 {3, -3, -3, 1}, {3, 3, 3, 1}, {4, -3, -2, 1}, {4, 2, 3, 1}, {5, -2, -2, 1}, {5, 2, 2, 1},
+                 {6, -2, 2, 1}})},
+      {"filled 3,6", oval(3, 6, 1),
+       Mirrored({{0, -3, 3, 1}, {1, -3, 3, 1}, {2, -3, 3, 1}, {3, -3, 3, 1}, {4, -3, 3, 1}, {5, -2, 2, 1},
+                 {6, -2, 2, 1}})},
+      {"wide 1,1", oval(1, 1, 0), Mirrored({{0, -1, -1, 1}, {0, 1, 1, 1}, {1, 0, 0, 1}})},
+      {"filled wide 1,1", oval(1, 1, 1), Mirrored({{0, -1, 1, 1}, {1, 0, 0, 1}})},
+      {"wide 2,1", oval(2, 1, 0), Mirrored({{0, -2, -2, 1}, {0, 2, 2, 1}, {0, -1, -1, 2}, {0, 1, 1, 2},
+                                            {1, 0, 0, 1}})},
+      {"wide 10,1", oval(10, 1, 0), Mirrored({{0, -10, -10, 1}, {0, 10, 10, 1}, {0, -9, -1, 2}, {0, 1, 9, 2},
+                                              {1, 0, 0, 1}})},
+      {"wide 6,3", oval(6, 3, 0),
+       Mirrored({{0, -6, -6, 1}, {0, 6, 6, 1}, {1, -6, -5, 1}, {1, 5, 6, 1}, {2, -4, -2, 1}, {2, 2, 4, 1},
+                 {3, -1, 1, 1}})},
+      {"filled wide 6,3", oval(6, 3, 1), Mirrored({{0, -6, 6, 1}, {1, -6, 6, 1}, {2, -4, 4, 1}, {3, -1, 1, 1}})},
+      {"line (10,10)-(14,10)", [] { G_DDraw_DrawLine(kCx + 10, kCy + 10, kCx + 14, kCy + 10, kCountColor); },
+       {{10, 10, 13, 1}}},
+      {"line (0,0)-(3,1)", [] { G_DDraw_DrawLine(kCx, kCy, kCx + 3, kCy + 1, kCountColor); }, {{0, 0, 2, 1}}},
+      {"line (0,0)-(2,2)", [] { G_DDraw_DrawLine(kCx, kCy, kCx + 2, kCy + 2, kCountColor); },
+       {{0, 0, 0, 1}, {1, 1, 1, 1}}},
+      {"rect (10,10,13,12)", [] { G_DDraw_DrawRectOutline(kCx + 10, kCy + 10, kCx + 13, kCy + 12, kCountColor); },
+       {{10, 10, 11, 1}, {10, 12, 12, 2}, {11, 12, 12, 2}, {11, 10, 11, 1}}},
+  };
+  for (const Case& c : cases) {
+    c.draw();
+    Visits got = Take(kCx, kCy, 20, 20);
+    EXPECT_EQ(got, FromRuns(c.runs, kCx, kCy)) << c.name << ": " << Describe(got);
+  }
+
+  // Figures given by their counts and end points.
+  struct Ends {
+    int rx, ry, writes, endRow;
+  };
+  for (Ends e : {Ends{5, 12, 68, 12}, Ends{1, 5, 28, 6}, Ends{1, 15, 88, 21}, Ends{2, 20, 104, 24},
+                 Ends{10, 2, 44, 2}}) {
+    G_DDraw_DrawOval(kCx, kCy, e.rx, e.ry, kCountColor, 0);
+    Visits got = Take(kCx, kCy, e.rx + 1, 2 * e.ry + 2);
+    int writes = 0, maxRow = 0;
+    for (const auto& [p, n] : got) {
+      writes += n;
+      maxRow = std::max(maxRow, std::abs(p.second - kCy));
+    }
+    EXPECT_EQ(writes, e.writes) << e.rx << "x" << e.ry;
+    EXPECT_EQ(maxRow, e.endRow) << e.rx << "x" << e.ry;
+    EXPECT_TRUE(got.count({kCx, kCy - e.endRow}) && got.count({kCx, kCy + e.endRow}));
+  }
+
+  // Filled 10,20: the half-widths from the top row to the centre row.
+  G_DDraw_DrawOval(kCx, kCy, 10, 20, kCountColor, 1);
+  Visits got = Take(kCx, kCy, 11, 30);
+  const int halfWidths[] = {3, 4, 5, 6, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+  int pixels = 0;
+  for (int i = 0; i < 21; ++i) {
+    for (int row : {kCy - 20 + i, kCy + 20 - i}) {
+      EXPECT_TRUE(got.count({kCx - halfWidths[i], row}) && got.count({kCx + halfWidths[i], row})) << row;
+      EXPECT_FALSE(got.count({kCx - halfWidths[i] - 1, row})) << row;
+    }
+    pixels += (2 * halfWidths[i] + 1) * (i == 20 ? 1 : 2);
+  }
+  EXPECT_EQ(static_cast<int>(got.size()), pixels);
+  EXPECT_TRUE(Clean());
+}
+
+}  // namespace
