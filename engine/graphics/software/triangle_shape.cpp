@@ -1,7 +1,11 @@
 // The triangle: its outline as three raw-coloured lines of the line list,
 // each leaving out its end point so every corner is drawn once.
+#include <algorithm>
+#include <cstdint>
+
 #include "engine/graphics/d3d/d3d_device.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software/software_frame.h"
 #include "engine/graphics/software/software_shapes.h"
 
 namespace {
@@ -21,9 +25,21 @@ int Outline(int x1, int y1, int x2, int y2, int x3, int y3, int color) {
   return 0;
 }
 
+int Filled(int x1, int y1, int x2, int y2, int x3, int y3, int color) {
+  SoftwareFrame frame;
+  if (BeginSoftwareFrame(&frame, "G_DDraw_DrawTriangleShape") == -1) return -1;
+  ScaleFrameColor(&frame, color);
+  // The copy covers the corners' box with its last column and row.
+  Rect copy = ClampRectToArea(std::min({x1, x2, x3}), std::min({y1, y2, y3}), int64_t{std::max({x1, x2, x3})} + 1,
+                              int64_t{std::max({y1, y2, y3})} + 1, frame.area);
+  LockSoftwareFrame(&frame, &copy, FlatRuleSet::Shapes);
+  EndSoftwareFrame(&frame);
+  return 0;
+}
+
 }  // namespace
 
 int G_DDraw_DrawTriangleShape(int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill) {
   if (fill == 0) return Outline(x1, y1, x2, y2, x3, y3, color);
-  return 0;
+  return Filled(x1, y1, x2, y2, x3, y3, color);
 }

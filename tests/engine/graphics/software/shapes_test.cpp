@@ -411,4 +411,177 @@ TEST_F(ShapesTest, WorkedExamples) {
   EXPECT_TRUE(Clean());
 }
 
+
+// Random lines through the slot and the line list stay inside a small draw
+// area, and a line that enters it draws there.
+TEST_F(ShapesTest, LinesStayInsideTheDrawArea) {
+  StartAt(16);
+  SetBlendMode(BlendNone, 0);
+  SetDrawClipRect(50, 40, 150, 120);
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> coord(-100, 300);
+  for (int i = 0; i < 300; ++i) {
+    int x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
+    if (i % 2 == 0) {
+      G_DDraw_DrawLine(x1, y1, x2, y2, 0xFFFF);
+    } else {
+      LineRecord line{x1, y1, x2, y2, 0xFFFF, 255};
+      G_DDraw_DrawLineList(&line, 1);
+    }
+  }
+  int inside = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      bool in = x >= 50 && x < 150 && y >= 40 && y < 120;
+      if (!in) {
+        ASSERT_EQ(Pixel(target_, x, y), 0u) << x << "," << y;
+      }
+      inside += Pixel(target_, x, y) != 0;
+    }
+  }
+  EXPECT_GT(inside, 100);
+}
+
+// Absurd radii and coordinates: defined arithmetic (the sanitizer build
+// watches), a prompt return, nothing outside the draw area.
+TEST_F(ShapesTest, ExtremesReturnPromptlyAndStayInside) {
+  StartAt(32);
+  SetBlendMode(BlendNone, 0);
+  SetDrawClipRect(10, 10, 110, 90);
+  const int big = 1 << 30;
+  for (int fill = 0; fill < 2; ++fill) {
+    EXPECT_EQ(G_DDraw_DrawCircle(60, 50, big, 0xFFFFFF, fill), 0);
+    EXPECT_EQ(G_DDraw_DrawCircle(60, 50, INT_MIN, 0xFFFFFF, fill), 0);
+    EXPECT_EQ(G_DDraw_DrawCircle(INT_MAX, INT_MIN, INT_MAX, 0xFFFFFF, fill), 0);
+    EXPECT_EQ(G_DDraw_DrawCircle(INT_MIN, 50, INT_MAX, 0xFFFFFF, fill), 0);
+    EXPECT_EQ(G_DDraw_DrawOval(60, 50, 46340, 46340, 0xFFFFFF, fill), 0);
+    EXPECT_EQ(G_DDraw_DrawOval(60, 50, 2, 46340, 0xFFFFFF, fill), 0);
+    EXPECT_EQ(G_DDraw_DrawOval(INT_MAX, INT_MAX, 46340, 1000, 0xFFFFFF, fill), 0);
+    EXPECT_EQ(G_DDraw_DrawOval(INT_MIN, 50, 1000, 46340, 0xFFFFFF, fill), 0);
+  }
+  EXPECT_EQ(G_DDraw_DrawLine(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0xFFFFFF), 0);
+  EXPECT_EQ(G_DDraw_DrawLine(INT_MAX, INT_MIN, INT_MIN, INT_MAX, 0xFFFFFF), 0);
+  EXPECT_EQ(G_DDraw_DrawRectOutline(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0xFFFFFF), 0);
+  EXPECT_EQ(G_DDraw_DrawFillBox(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0xFFFFFF), 0);
+  EXPECT_EQ(G_DDraw_DestPixel(INT_MIN, INT_MAX, 0xFFFFFF), -1);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (x < 10 || x >= 110 || y < 10 || y >= 90) {
+        ASSERT_EQ(Pixel(target_, x, y), 0u) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(Pixel(target_, 10, 10), 0xFFFFFFu);  // the box filled the whole area
+}
+
+TEST_F(ShapesTest, RefusalsAnswerMinusOneAndDrawNothing) {
+  StartAt(16);
+  SetBlendMode(BlendNone, 0);
+  for (int r : {0, INT_MIN, 46341}) {
+    EXPECT_EQ(G_DDraw_DrawOval(kCx, kCy, r, 5, 0xFFFF, 1), -1) << r;
+    EXPECT_EQ(G_DDraw_DrawOval(kCx, kCy, 5, r, 0xFFFF, 0), -1) << r;
+  }
+  // Too flat for its steps: rx * rx / ry beyond 2^30.
+  EXPECT_EQ(G_DDraw_DrawOval(kCx, kCy, 46340, 1, 0xFFFF, 0), -1);
+  EXPECT_EQ(G_DDraw_DestPixel(kWidth, 0, 0xFFFF), -1);
+  EXPECT_EQ(G_DDraw_DestPixel(0, kHeight, 0xFFFF), -1);
+  EXPECT_EQ(G_DDraw_DestPixel(kWidth - 1, kHeight - 1, 0xFFFF), 0);
+  EXPECT_EQ(Pixel(target_, kWidth - 1, kHeight - 1), 0xFFFFu);
+  target_->fill(nullptr, 0);
+
+  DirectDraw().direct3DTarget = 1;
+  LineRecord line{0, 0, 10, 0, 0xFFFF, 255};
+  const std::vector<std::pair<const char*, std::function<int()>>> ops = {
+      {"pixel", [] { return G_DDraw_DestPixel(1, 1, 0xFFFF); }},
+      {"box", [] { return G_DDraw_DrawFillBox(0, 0, 9, 9, 0xFFFF); }},
+      {"line", [] { return G_DDraw_DrawLine(0, 0, 9, 9, 0xFFFF); }},
+      {"rect", [] { return G_DDraw_DrawRectOutline(0, 0, 9, 9, 0xFFFF); }},
+      {"list", [&] { return G_DDraw_DrawLineList(&line, 1); }},
+      {"circle", [] { return G_DDraw_DrawCircle(5, 5, 3, 0xFFFF, 1); }},
+      {"oval", [] { return G_DDraw_DrawOval(5, 5, 3, 4, 0xFFFF, 0); }},
+      {"triangle", [] { return G_DDraw_DrawTriangleShape(0, 0, 9, 0, 0, 9, 0xFFFF, 0); }},
+      {"filled triangle", [] { return G_DDraw_DrawTriangleShape(0, 0, 9, 0, 0, 9, 0xFFFF, 1); }},
+  };
+  for (const auto& [name, op] : ops) EXPECT_EQ(op(), -1) << name;
+  DirectDraw().direct3DTarget = 0;
+  EXPECT_TRUE(Clean());
+}
+
+// The outline of a triangle and the line list write their values as they
+// stand; a shape's line blends and is scaled.
+TEST_F(ShapesTest, RawLinesIgnoreTheBlendStateAndStrokesFollowIt) {
+  StartAt(16);
+  SetBlendMode(BlendAlpha, 128);
+  State().modulateColor = 0x00FF0000;
+  EXPECT_EQ(G_DDraw_DrawTriangleShape(10, 10, 20, 10, 10, 20, 0x1234, 0), 0);
+  EXPECT_EQ(Pixel(target_, 10, 10), 0x1234u);
+  EXPECT_EQ(Pixel(target_, 19, 10), 0x1234u);
+  EXPECT_EQ(Pixel(target_, 20, 20), 0u);
+  EXPECT_EQ(Pixel(target_, 15, 15), 0x1234u);
+  EXPECT_EQ(G_DDraw_DrawTriangleShape(30, 30, 30, 30, 30, 30, 0x1234, 0), 0);
+  EXPECT_EQ(Pixel(target_, 30, 30), 0u);
+
+  SetBlendMode(BlendNone, 0);
+  G_DDraw_DrawLine(40, 40, 44, 40, 0xFFFF);
+  EXPECT_EQ(Pixel(target_, 40, 40), 0xF800u);  // scaled to red
+  State().modulateColor = kModulateNone;
+}
+
+// The blend-read copy: a tall ellipse's overshoot rows are copied before
+// they are blended, and a doubled point blends once with the copy and twice
+// without it.
+TEST_F(ShapesTest, BlendsReadTheCopyOfEveryRowTheyReach) {
+  StartAt(32);
+  platform::Surface* work = GetWorkSurface();
+  SetBlendMode(BlendAdd, 255);
+  State().targetInVideoMemory = 0x4000;
+  target_->fill(nullptr, 0x000010);
+  work->fill(nullptr, 0x0000F0);
+  G_DDraw_DrawOval(kCx, kCy, 1, 15, 0x000002, 0);
+  EXPECT_EQ(Pixel(target_, kCx, kCy - 21), 0x000011u);
+  EXPECT_EQ(Pixel(target_, kCx, kCy + 21), 0x000011u);
+  target_->fill(nullptr, 0x000010);
+  work->fill(nullptr, 0x0000F0);
+  G_DDraw_DrawOval(kCx, kCy, 1, 15, 0x000002, 1);
+  EXPECT_EQ(Pixel(target_, kCx, kCy + 21), 0x000011u);  // read from the copy again
+
+  SetBlendMode(BlendAdd, 200);
+  for (int video : {0x4000, 0}) {
+    State().targetInVideoMemory = video;
+    target_->fill(nullptr, 0);
+    G_DDraw_DrawOval(kCx, kCy, 10, 1, 0x000010, 0);
+    uint32_t once = (0x10 * 200) >> 8;
+    EXPECT_EQ(Pixel(target_, kCx - 10, kCy), once);
+    EXPECT_EQ(Pixel(target_, kCx - 9, kCy), video != 0 ? once : 2 * once) << video;
+  }
+}
+
+TEST_F(ShapesTest, BoxesFillTheirClippedBoxAndBlendOncePerPixel) {
+  StartAt(16);
+  SetBlendMode(BlendNone, 0);
+  EXPECT_EQ(G_DDraw_DrawFillBox(10, 10, 12, 11, 0xFFFF), 0);
+  EXPECT_EQ(Take(10, 10, 5, 5), (Visits{{{10, 10}, 0xFF}, {{11, 10}, 0xFF}}));
+  EXPECT_EQ(G_DDraw_DrawFillBox(12, 12, 10, 14, 0xFFFF), 0);  // never reordered
+  EXPECT_EQ(G_DDraw_DrawFillBox(-50, -50, -10, -10, 0xFFFF), 0);
+  EXPECT_TRUE(Clean());
+
+  // The opaque alpha is the plain fill; multiply by white keeps every pixel.
+  target_->fill(nullptr, 0x1234);
+  SetBlendMode(BlendAlpha, 255);
+  G_DDraw_DrawFillBox(0, 0, 4, 4, 0xABCD);
+  EXPECT_EQ(Pixel(target_, 3, 3), 0xABCDu);
+  SetBlendMode(BlendMul, 0);
+  G_DDraw_DrawFillBox(0, 0, 8, 8, 0xFFFF);
+  EXPECT_EQ(Pixel(target_, 3, 3), 0xABCDu);
+  EXPECT_EQ(Pixel(target_, 7, 7), 0x1234u);
+  // A blended box adds once per pixel, whatever the pairs of the row.
+  target_->fill(nullptr, 0);
+  SetBlendMode(BlendAdd, 255);
+  DirectDraw().fastBlend = 1;
+  G_DDraw_DrawFillBox(1, 1, 8, 3, 0x0821);
+  DirectDraw().fastBlend = 0;
+  for (int x = 1; x < 8; ++x) EXPECT_EQ(Pixel(target_, x, 2), 0x0821u) << x;
+  EXPECT_EQ(Pixel(target_, 8, 2), 0u);
+}
+
 }  // namespace

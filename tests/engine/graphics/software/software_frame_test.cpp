@@ -1,13 +1,16 @@
 // The software drawing frame on a started engine, through a small operation
 // that fills a box with the frame's kernel: refusals, the scaled colour, the
 // blend-read copy and when it is made, placement with the window offset, and
-// the lock failure messages.
+// the lock failure messages of the frame and of each shape operation.
 #include "engine/graphics/software/software_frame.h"
+
+#include <functional>
 
 #include "../ddraw/ddraw_fixture.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/software/software_shapes.h"
 #include "engine/system/message_pump.h"
 
 namespace {
@@ -135,25 +138,47 @@ TEST_F(FrameTest, LockFailuresEndTheProgramNamingTheOperation) {
   DirectDraw().surfaceCopyMethod = kCopyByBltFast;
   SetBlendMode(BlendAlpha, 128);
   State().targetInVideoMemory = 0x4000;
+  // The frame itself under a given name, and each operation through it.
+  auto frame = [](const char* op, bool blank) {
+    return [=] {
+      SoftwareFrame f;
+      BeginSoftwareFrame(&f, op, blank);
+      ScaleFrameColor(&f, 0xFFFF);
+      Rect box{0, 0, 4, 4};
+      LockSoftwareFrame(&f, &box, FlatRuleSet::Circle);
+    };
+  };
+  LineRecord line{0, 0, 9, 3, 0xFFFF, 255};
   struct Case {
-    const char* op;
-    bool blank;
+    std::function<void()> run;
     int okLocks;
     const char* message;
   };
   const Case cases[] = {
-      {"G_DDraw_DrawCircle", false, 0, "転送先サーフェスのロックに失敗しました in G_DDraw_DrawCircle \n"},
-      {"G_DDraw_DrawCircle", false, 1, "転送元サーフェスのロックに失敗しました in G_DDraw_DrawCircle\n"},
-      {"G_DDraw_DrawFillBox", true, 1, "転送元サーフェスのロックに失敗しました in G_DDraw_DrawFillBox \n"},
+      {frame("G_DDraw_DrawCircle", false), 0, "転送先サーフェスのロックに失敗しました in G_DDraw_DrawCircle \n"},
+      {frame("G_DDraw_DrawCircle", false), 1, "転送元サーフェスのロックに失敗しました in G_DDraw_DrawCircle\n"},
+      {frame("G_DDraw_DrawFillBox", true), 1, "転送元サーフェスのロックに失敗しました in G_DDraw_DrawFillBox \n"},
+      {[] { G_DDraw_DestPixel(1, 1, 0xFFFF); }, 0, "転送先サーフェスのロックに失敗しました in G_DDraw_DestPixel \n"},
+      {[] { G_DDraw_DrawFillBox(0, 0, 4, 4, 0xFFFF); }, 0,
+       "転送先サーフェスのロックに失敗しました in G_DDraw_DrawFillBox \n"},
+      {[] { G_DDraw_DrawFillBox(0, 0, 4, 4, 0xFFFF); }, 1,
+       "転送元サーフェスのロックに失敗しました in G_DDraw_DrawFillBox \n"},
+      {[] { G_DDraw_DrawLine(0, 0, 9, 3, 0xFFFF); }, 0, "転送先サーフェスのロックに失敗しました in G_DDraw_DrawLine \n"},
+      {[] { G_DDraw_DrawLine(0, 0, 9, 3, 0xFFFF); }, 1, "転送元サーフェスのロックに失敗しました in G_DDraw_DrawLine\n"},
+      {[&] { G_DDraw_DrawLineList(&line, 1); }, 0, "転送先サーフェスのロックに失敗しました in G_DDraw_DrawLine \n"},
+      {[] { G_DDraw_DrawCircle(5, 5, 3, 0xFFFF, 1); }, 1,
+       "転送元サーフェスのロックに失敗しました in G_DDraw_DrawCircle\n"},
+      {[] { G_DDraw_DrawOval(5, 5, 3, 4, 0xFFFF, 1); }, 0, "転送先サーフェスのロックに失敗しました in G_DDraw_DrawOval \n"},
+      {[] { G_DDraw_DrawOval(5, 5, 3, 4, 0xFFFF, 0); }, 1, "転送元サーフェスのロックに失敗しました in G_DDraw_DrawOval\n"},
+      {[] { G_DDraw_DrawTriangleShape(0, 0, 9, 0, 0, 9, 0xFFFF, 1); }, 0,
+       "転送先サーフェスのロックに失敗しました in G_DDraw_DrawTriangleShape \n"},
+      {[] { G_DDraw_DrawTriangleShape(0, 0, 9, 0, 0, 9, 0xFFFF, 1); }, 1,
+       "転送元サーフェスのロックに失敗しました in G_DDraw_DrawTriangleShape\n"},
   };
   for (const Case& c : cases) {
     auto lock = [&c] {
-      SoftwareFrame f;
-      BeginSoftwareFrame(&f, c.op, c.blank);
-      ScaleFrameColor(&f, 0xFFFF);
-      Rect box{0, 0, 4, 4};
       platform::fault::inject("surface.lock", Mode::AfterN, c.okLocks);
-      LockSoftwareFrame(&f, &box, FlatRuleSet::Circle);
+      c.run();
     };
     EXPECT_EXIT(lock(), testing::ExitedWithCode(255), "");
     EXPECT_TRUE(LogHas(c.message)) << c.message;
