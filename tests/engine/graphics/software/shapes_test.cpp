@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <random>
@@ -18,7 +19,12 @@
 #include "../ddraw/ddraw_fixture.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/screen_color.h"
+#include "engine/graphics/software/flat_kernels.h"
+#include "engine/system/message_pump.h"
+#include "platform/host.h"
 
 namespace {
 
@@ -582,6 +588,148 @@ TEST_F(ShapesTest, BoxesFillTheirClippedBoxAndBlendOncePerPixel) {
   DirectDraw().fastBlend = 0;
   for (int x = 1; x < 8; ++x) EXPECT_EQ(Pixel(target_, x, 2), 0x0821u) << x;
   EXPECT_EQ(Pixel(target_, 8, 2), 0u);
+}
+
+
+// ---------------------------------------------------------------------------
+// End to end: every shape through the DirectDraw slots in each blend mode,
+// on the back screen (presented into the window) and on the front screen,
+// against the reference figures blended by the single-pixel rule of each
+// shape's rule set.
+
+class EndToEndTest : public DirectDrawTest {};
+
+// The visits of a line stepped without any cut.
+Visits LineReference(int x1, int y1, int x2, int y2) {
+  Visits v;
+  int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1), sx = x2 < x1 ? -1 : 1, sy = y2 < y1 ? -1 : 1;
+  int n = std::max(dx, dy), sum = 0, x = x1, y = y1;
+  for (int k = 0; k < n; ++k) {
+    ++v[{x, y}];
+    if (dx >= dy) {
+      x += sx;
+      sum += dy;
+      if (sum >= dx) sum -= dx, y += sy;
+    } else {
+      y += sy;
+      sum += dx;
+      if (sum >= dy) sum -= dy, x += sx;
+    }
+  }
+  return v;
+}
+
+TEST_F(EndToEndTest, ShapesThroughTheSlotsMatchTheReference) {
+  struct Mode {
+    int blend, param, fast;
+  };
+  const Mode modes[] = {{BlendNone, 0, 0},  {BlendAlpha, 128, 0}, {BlendAlpha, 200, 1}, {BlendAdd, 200, 0},
+                        {BlendAdd, 200, 1}, {BlendSub, 200, 0},   {BlendSub, 255, 1},   {BlendMul, 0, 0}};
+  for (int bits : {16, 32}) {
+    Start(kWidth, kHeight, bits, 1, 640, 480, bits);
+    const DrawOpTable& ops = DrawOps(kDrawOpHalfDirectDraw);
+    DirectDrawState& dd = DirectDraw();
+    const ScreenLayout layout = ClassifyScreenLayout(dd.screenBits, dd.screenFormat);
+    const int bytes = bits / 8;
+    const uint32_t valueMask = bits == 16 ? 0xFFFF : 0xFFFFFF;
+    int r = 0, g = 0, b = 0;
+    const int color = bits == 16 ? 0xC3E7 : 0x00C08040;
+    SplitScreenColor(color, &r, &g, &b);
+    const auto scaled = static_cast<uint32_t>(MakeScreenColor(r, g, b));
+
+    for (int front = 0; front < 2; ++front) {
+      SetDrawTarget(front ? kFrontScreen : kBackScreen);
+      Rect client{0, 0, 0, 0};
+      if (front) GetClientScreenRect(&client);
+      platform::Surface* surface = front ? GetPrimarySurface() : GetBackSurface();
+      for (int cell = 0; cell < 2 * static_cast<int>(std::size(modes)); ++cell) {
+        // Each mode blending in place and through the copy.
+        const Mode& m = modes[cell / 2];
+        State().targetInVideoMemory = cell % 2 == 0 ? 0 : 0x4000;
+        SCOPED_TRACE(::testing::Message() << bits << " bits, front " << front << ", mode " << m.blend << " p "
+                                          << m.param << " fast " << m.fast << " video " << cell % 2);
+        SetBlendMode(m.blend, m.param);
+        dd.fastBlend = m.fast;
+        std::vector<uint32_t> expected(kWidth * kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+          for (int x = 0; x < kWidth; ++x) {
+            uint32_t v = (static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 40503u) & valueMask;
+            expected[y * kWidth + x] = v;
+            SetPixel(surface, client.left + x, client.top + y, v);
+          }
+        }
+        const bool readsCopy = State().targetInVideoMemory != 0 && m.blend != BlendNone;
+        auto apply = [&](FlatRuleSet set, const Visits& visits) {
+          FlatBlend rule = ChooseFlatBlend(set, layout, dd.screenFormat, m.blend, m.param, m.fast, scaled,
+                                           &dd.multiplyTable[0][0]);
+          auto once = [&](uint32_t d) {
+            uint8_t px[4];
+            std::memcpy(px, &d, 4);
+            DrawFlatSpan(rule, px, px, 1);
+            uint32_t out = 0;
+            std::memcpy(&out, px, static_cast<size_t>(bytes));
+            return out;
+          };
+          std::vector<uint32_t> before = expected;
+          for (const auto& [p, n] : visits) {
+            uint32_t& v = expected[p.second * kWidth + p.first];
+            for (int i = 0; i < n; ++i) v = once(readsCopy ? before[p.second * kWidth + p.first] : v);
+          }
+        };
+        ops.DrawCircle(40, 60, 20, color, 0);
+        apply(FlatRuleSet::Circle, CircleReference(40, 60, 20, false));
+        ops.DrawCircle(100, 60, 20, color, 1);
+        apply(FlatRuleSet::Circle, CircleReference(100, 60, 20, true));
+        ops.DrawOval(160, 60, 25, 12, color, 0);
+        apply(FlatRuleSet::Strokes, OvalReference(160, 60, 25, 12, false));
+        ops.DrawOval(220, 150, 10, 25, color, 1);
+        apply(FlatRuleSet::Strokes, OvalReference(220, 150, 10, 25, true));
+        ops.DrawOval(270, 60, 20, 10, color, 1);
+        apply(FlatRuleSet::Strokes, OvalReference(270, 60, 20, 10, true));
+        ops.DrawOval(300, 170, 8, 20, color, 0);
+        apply(FlatRuleSet::Strokes, OvalReference(300, 170, 8, 20, false));
+        ops.DrawLine(10, 100, 50, 115, color);
+        apply(FlatRuleSet::Strokes, LineReference(10, 100, 50, 115));
+        ops.DrawRectOutline(60, 100, 90, 120, color);
+        // Four lines, each with a copy of its own.
+        for (const Visits& line : {LineReference(60, 100, 90, 100), LineReference(89, 100, 90, 120),
+                                   LineReference(89, 119, 60, 120), LineReference(60, 119, 60, 100)})
+          apply(FlatRuleSet::Strokes, line);
+        ops.DrawFillBox(10, 150, 61, 180, color);
+        Visits box;
+        for (int y = 150; y < 180; ++y)
+          for (int x = 10; x < 61; ++x) box[{x, y}] = 1;
+        apply(FlatRuleSet::Shapes, box);
+        ops.DestPixel(5, 5, color);
+        apply(FlatRuleSet::SinglePixel, Visits{{{5, 5}, 1}});
+
+        int wrong = 0;
+        if (front) {
+          for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+              wrong += Pixel(surface, client.left + x, client.top + y) != expected[y * kWidth + x];
+        } else {
+          ASSERT_EQ(PresentScreen(), 0);
+          const auto& frame = host().lastFrame();
+          ASSERT_EQ(frame.width, kWidth);
+          // The expected pixels as the host shows them.
+          std::vector<uint8_t> packed(static_cast<size_t>(kWidth * kHeight * bytes));
+          for (size_t i = 0; i < expected.size(); ++i) std::memcpy(&packed[i * bytes], &expected[i], bytes);
+          platform::FrameView view{kWidth,          kHeight,
+                                   kWidth * bytes,  packed.data(),
+                                   bits,            dd.screenFormat.redMask,
+                                   dd.screenFormat.greenMask, dd.screenFormat.blueMask};
+          std::vector<uint32_t> rgb(expected.size());
+          platform::frameToRgb(view, rgb.data());
+          for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) wrong += frame.at(x, y) != rgb[y * kWidth + x];
+        }
+        EXPECT_EQ(wrong, 0);
+      }
+    }
+    dd.fastBlend = 0;
+    EngineShutdown();
+  }
 }
 
 }  // namespace
