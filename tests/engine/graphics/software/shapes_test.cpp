@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
-#include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <utility>
@@ -30,24 +30,85 @@ namespace {
 
 DrawScreenState& State() { return GraphicsManager().drawScreen; }
 
-using Visits = std::map<std::pair<int, int>, int>;
+// How often each pixel was written, gathered in any order and compared in
+// pixel order (plain vectors: the big loops below stay quick in the
+// sanitizer build).
+class Visits {
+ public:
+  using Cell = std::pair<std::pair<int, int>, int>;
+  Visits() = default;
+  Visits(std::initializer_list<Cell> cells) {
+    for (const Cell& c : cells) Add(c.first, c.second);
+  }
+  // Cells added in row order need no sorting.
+  void Add(std::pair<int, int> p, int n = 1) {
+    if (!cells_.empty() && !Less(cells_.back(), Cell{p, n})) sorted_ = false;
+    cells_.push_back({p, n});
+  }
+  size_t count(std::pair<int, int> p) const {
+    Sort();
+    auto it = std::lower_bound(cells_.begin(), cells_.end(), Cell{p, INT_MIN}, Less);
+    return it != cells_.end() && it->first == p ? 1 : 0;
+  }
+  size_t size() const { return Sort(), cells_.size(); }
+  std::vector<Cell>::const_iterator begin() const { return Sort(), cells_.cbegin(); }
+  std::vector<Cell>::const_iterator end() const { return Sort(), cells_.cend(); }
+  bool operator==(const Visits& o) const { return Sort(), o.Sort(), cells_ == o.cells_; }
+
+ private:
+  void Sort() const {
+    if (sorted_) return;
+    std::sort(cells_.begin(), cells_.end(), Less);
+    std::vector<Cell> merged;
+    for (const Cell& c : cells_) {
+      if (!merged.empty() && merged.back().first == c.first) {
+        merged.back().second += c.second;
+      } else {
+        merged.push_back(c);
+      }
+    }
+    cells_ = std::move(merged);
+    sorted_ = true;
+  }
+  static bool Less(const Cell& a, const Cell& b) {
+    return a.first.second != b.first.second ? a.first.second < b.first.second : a.first.first < b.first.first;
+  }
+  mutable std::vector<Cell> cells_;
+  mutable bool sorted_ = true;
+};
 
 // ---------------------------------------------------------------------------
 // Slow transcriptions of the scans, on plain ints, recording every visit.
 
+// Counts visits on a grid around (cx, cy), `across` columns and `down` rows
+// each way.
 struct Recorder {
-  Visits visits;
-  std::map<int, bool> rowDone;
-  void Point(int x, int y) { ++visits[{x, y}]; }
-  void Span(int row, int x1, int x2) {
-    if (rowDone[row]) return;
-    rowDone[row] = true;
-    for (int x = x1; x <= x2; ++x) ++visits[{x, row}];
+  Recorder(int cx, int cy, int across, int down)
+      : x0(cx - across), y0(cy - down), width(2 * across + 1), height(2 * down + 1) {
+    grid.assign(static_cast<size_t>(width * height), 0);
   }
+  void Point(int x, int y) {
+    ASSERT_TRUE(x >= x0 && x < x0 + width && y >= y0 && y < y0 + height);
+    ++grid[static_cast<size_t>((y - y0) * width + (x - x0))];
+  }
+  void Span(int row, int x1, int x2) {
+    if (!rowDone.insert(row).second) return;
+    for (int x = x1; x <= x2; ++x) Point(x, row);
+  }
+  Visits visits() const {
+    Visits v;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (int n = grid[static_cast<size_t>(y * width + x)]; n != 0) v.Add({x0 + x, y0 + y}, n);
+    return v;
+  }
+  int x0, y0, width, height;
+  std::vector<int> grid;
+  std::set<int> rowDone;
 };
 
 Visits CircleReference(int x, int y, int r, bool fill) {
-  Recorder rec;
+  Recorder rec(x, y, std::abs(r) + 1, std::abs(r) + 1);
   int d = 3 - 2 * r, dy = r, dx;
   if (!fill) {
     rec.Point(x - r, y);
@@ -77,7 +138,7 @@ Visits CircleReference(int x, int y, int r, bool fill) {
       d += 4 * dx + 6;
       dx += 1;
     }
-    return rec.visits;
+    return rec.visits();
   }
   rec.Span(y, x - r, x + r);
   if (d >= 0) {
@@ -100,12 +161,12 @@ Visits CircleReference(int x, int y, int r, bool fill) {
     d += 4 * dx + 6;
     dx += 1;
   }
-  return rec.visits;
+  return rec.visits();
 }
 
 // The four figures of the ellipse, each step written out as its text says.
 Visits OvalReference(int cx, int cy, int rx, int ry, bool fill) {
-  Recorder rec;
+  Recorder rec(cx, cy, rx + 1, 2 * ry + 2);
   const bool tall = rx < ry;
   int W = rx, H = 0, A = 0, D1 = 3 - 2 * rx, D2 = 3 - 4 * rx;
   const int S = tall ? (ry * ry) / rx : (rx * rx) / ry;
@@ -179,7 +240,7 @@ Visits OvalReference(int cx, int cy, int rx, int ry, bool fill) {
     // The last row pair, lower row first (a flat figure's step reaches both).
     rec.Span(cy + H, cx - W, cx + W);
     rec.Span(cy - H, cx - W, cx + W);
-    return rec.visits;
+    return rec.visits();
   }
   rec.Point(cx - rx, cy);
   rec.Point(cx + rx, cy);
@@ -195,7 +256,7 @@ Visits OvalReference(int cx, int cy, int rx, int ry, bool fill) {
   }
   rec.Point(cx + W, cy - H);
   rec.Point(cx - W, cy + H);
-  return rec.visits;
+  return rec.visits();
 }
 
 // ---------------------------------------------------------------------------
@@ -223,11 +284,11 @@ class ShapesTest : public DirectDrawTest {
   Visits Take(int cx, int cy, int rx, int ry) {
     Visits v;
     for (int y = std::max(0, cy - ry); y <= std::min(kHeight - 1, cy + ry); ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(target_->rowPointer(y));
       for (int x = std::max(0, cx - rx); x <= std::min(kWidth - 1, cx + rx); ++x) {
-        uint32_t p = Pixel(target_, x, y);
-        if (p != 0) {
-          v[{x, y}] = static_cast<int>(p & 0xFF);
-          SetPixel(target_, x, y, 0);
+        if (row[x] != 0) {
+          v.Add({x, y}, static_cast<int>(row[x] & 0xFF));
+          row[x] = 0;
         }
       }
     }
@@ -326,7 +387,7 @@ std::vector<RowRun> Mirrored(std::initializer_list<RowRun> lower) {
 Visits FromRuns(const std::vector<RowRun>& runs, int cx, int cy) {
   Visits v;
   for (const RowRun& r : runs)
-    for (int x = r.x1; x <= r.x2; ++x) v[{cx + x, cy + r.dy}] += r.n;
+    for (int x = r.x1; x <= r.x2; ++x) v.Add({cx + x, cy + r.dy}, r.n);
   return v;
 }
 
@@ -566,7 +627,10 @@ TEST_F(ShapesTest, BoxesFillTheirClippedBoxAndBlendOncePerPixel) {
   StartAt(16);
   SetBlendMode(BlendNone, 0);
   EXPECT_EQ(G_DDraw_DrawFillBox(10, 10, 12, 11, 0xFFFF), 0);
-  EXPECT_EQ(Take(10, 10, 5, 5), (Visits{{{10, 10}, 0xFF}, {{11, 10}, 0xFF}}));
+  EXPECT_EQ(Pixel(target_, 10, 10), 0xFFFFu);
+  EXPECT_EQ(Pixel(target_, 11, 10), 0xFFFFu);
+  SetPixel(target_, 10, 10, 0);
+  SetPixel(target_, 11, 10, 0);
   EXPECT_EQ(G_DDraw_DrawFillBox(12, 12, 10, 14, 0xFFFF), 0);  // never reordered
   EXPECT_EQ(G_DDraw_DrawFillBox(-50, -50, -10, -10, 0xFFFF), 0);
   EXPECT_TRUE(Clean());
@@ -605,7 +669,7 @@ Visits LineReference(int x1, int y1, int x2, int y2) {
   int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1), sx = x2 < x1 ? -1 : 1, sy = y2 < y1 ? -1 : 1;
   int n = std::max(dx, dy), sum = 0, x = x1, y = y1;
   for (int k = 0; k < n; ++k) {
-    ++v[{x, y}];
+    v.Add({x, y});
     if (dx >= dy) {
       x += sx;
       sum += dy;
@@ -698,7 +762,7 @@ TEST_F(EndToEndTest, ShapesThroughTheSlotsMatchTheReference) {
         ops.DrawFillBox(10, 150, 61, 180, color);
         Visits box;
         for (int y = 150; y < 180; ++y)
-          for (int x = 10; x < 61; ++x) box[{x, y}] = 1;
+          for (int x = 10; x < 61; ++x) box.Add({x, y});
         apply(FlatRuleSet::Shapes, box);
         ops.DestPixel(5, 5, color);
         apply(FlatRuleSet::SinglePixel, Visits{{{5, 5}, 1}});
