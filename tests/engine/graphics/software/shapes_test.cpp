@@ -23,7 +23,9 @@
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/graphics/software/flat_kernels.h"
+#include "engine/system/main_window_state.h"
 #include "engine/system/message_pump.h"
+#include "platform/window.h"
 #include "platform/host.h"
 
 namespace {
@@ -654,6 +656,33 @@ TEST_F(ShapesTest, BoxesFillTheirClippedBoxAndBlendOncePerPixel) {
   EXPECT_EQ(Pixel(target_, 8, 2), 0u);
 }
 
+
+// A plain box on the front screen of a window partly off the desktop fills
+// what lies on it; a blend parameter of 256 counts as 255.
+TEST_F(ShapesTest, PlainBoxesFillWhatLiesOnTheDesktop) {
+  Start(100, 40, 16, 1, 320, 240, 16);
+  SetDrawTarget(kFrontScreen);
+  WindowHandle w = MainWindow().mainWindow;
+  Rect window, client;
+  platform::getWindowRect(w, window);
+  GetClientScreenRect(&client);
+  platform::setWindowPos(w, window.left - client.left - 30, window.top, 0, 0, platform::swp::NoSize);
+  GetClientScreenRect(&client);
+  ASSERT_EQ(client.left, -30);
+  platform::Surface* primary = GetPrimarySurface();
+  primary->fill(nullptr, 0);
+  SetBlendMode(BlendNone, 0);
+  EXPECT_EQ(G_DDraw_DrawFillBox(0, 0, 100, 40, 0x1234), 0);
+  EXPECT_EQ(Pixel(primary, 0, client.top), 0x1234u);
+  EXPECT_EQ(Pixel(primary, 69, client.top + 39), 0x1234u);
+
+  SetBlendMode(BlendAlpha, 128);
+  State().blendParam = 256;
+  EXPECT_EQ(G_DDraw_DrawFillBox(40, 0, 100, 40, 0x4321), 0);
+  EXPECT_EQ(Pixel(primary, 10, client.top), 0x4321u);
+  EXPECT_EQ(Pixel(primary, 9, client.top), 0x1234u);
+  State().blendParam = 128;
+}
 
 // ---------------------------------------------------------------------------
 // End to end: every shape through the DirectDraw slots in each blend mode,
