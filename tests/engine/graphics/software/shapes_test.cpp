@@ -669,6 +669,8 @@ TEST_F(ShapesTest, PlainBoxesFillWhatLiesOnTheDesktop) {
   platform::setWindowPos(w, window.left - client.left - 30, window.top, 0, 0, platform::swp::NoSize);
   GetClientScreenRect(&client);
   ASSERT_EQ(client.left, -30);
+  SetDrawTarget(kFrontScreen);
+  ASSERT_EQ(State().windowOffset.left, -30);
   platform::Surface* primary = GetPrimarySurface();
   primary->fill(nullptr, 0);
   SetBlendMode(BlendNone, 0);
