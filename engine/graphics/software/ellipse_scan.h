@@ -6,8 +6,13 @@
 // and diagonal step and H only when its accumulator, fed with ry, reaches
 // rx * rx / ry.  Each step reports what it moved.  The state is 64-bit, so
 // no radius pair overflows it.
+//
+// A flat figure spends most of its steps feeding the accumulator without
+// moving anything; such a run is taken in one go (its sums in closed form),
+// so a scan costs about rx + ry steps whatever the ratio of the radii.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace ellipsescan {
@@ -28,6 +33,7 @@ struct Tall {
   Tall(int64_t rx, int64_t ry) : v(Start(rx, rx, ry * ry / rx)) {}
 
   int Step() {
+    SkipIdleColumnChances();
     if (v.d1 < 0) {
       v.h += 1;
       v.d1 += 4 * v.h + 2;
@@ -54,6 +60,18 @@ struct Tall {
     v.w -= 1;
     return kW;
   }
+
+  // Column chances that leave W as it is: each takes 4W from D1 and 4W - 2
+  // from D2 and adds the feed to A.
+  void SkipIdleColumnChances() {
+    if (v.d1 < 0 || v.d2 < 0 || v.w < 1) return;
+    int64_t k = std::min(v.d1 / (4 * v.w) + 1, v.d2 / (4 * v.w - 2) + 1);
+    k = std::min(k, v.s - v.a - 1 >= 0 ? (v.s - v.a - 1) / v.feed : 0);
+    if (k <= 0) return;
+    v.a += k * v.feed;
+    v.d1 -= k * 4 * v.w;
+    v.d2 -= k * (4 * v.w - 2);
+  }
 };
 
 struct Wide {
@@ -62,6 +80,7 @@ struct Wide {
   Wide(int64_t rx, int64_t ry) : v(Start(rx, ry, rx * rx / ry)) {}
 
   int Step() {
+    SkipIdleRowChances();
     if (v.d1 < 0) {
       int moved = RowChance();
       v.d1 += 4 * v.h + 2;
@@ -87,6 +106,18 @@ struct Wide {
     v.a -= v.s;
     v.h += 1;
     return kH;
+  }
+
+  // Row chances that leave H as it is: each adds 4H + 2 to D1, 4H to D2 and
+  // the feed to A.
+  void SkipIdleRowChances() {
+    if (v.d1 >= 0) return;
+    int64_t k = (-v.d1 + 4 * v.h + 1) / (4 * v.h + 2);
+    k = std::min(k, v.s - v.a - 1 >= 0 ? (v.s - v.a - 1) / v.feed : 0);
+    if (k <= 0) return;
+    v.a += k * v.feed;
+    v.d1 += k * (4 * v.h + 2);
+    v.d2 += k * 4 * v.h;
   }
 };
 
