@@ -1,10 +1,12 @@
 // The triangle: its outline as three raw-coloured lines of the line list,
-// each leaving out its end point so every corner is drawn once.
+// each leaving out its end point so every corner is drawn once; filled, the
+// software triangle's flat spans inside the frame.
 #include <algorithm>
 #include <cstdint>
 
 #include "engine/graphics/d3d/d3d_device.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software/raster_triangle.h"
 #include "engine/graphics/software/software_frame.h"
 #include "engine/graphics/software/software_shapes.h"
 
@@ -32,7 +34,18 @@ int Filled(int x1, int y1, int x2, int y2, int x3, int y3, int color) {
   // The copy covers the corners' box with its last column and row.
   Rect copy = ClampRectToArea(std::min({x1, x2, x3}), std::min({y1, y2, y3}), int64_t{std::max({x1, x2, x3})} + 1,
                               int64_t{std::max({y1, y2, y3})} + 1, frame.area);
-  LockSoftwareFrame(&frame, &copy, FlatRuleSet::Shapes);
+  LockSoftwareFrame(&frame, &copy, FlatRuleSet::TriangleSpan);
+  const RasterVertex corners[3] = {{x1, y1, 0, 0}, {x2, y2, 0, 0}, {x3, y3, 0, 0}};
+  // The triangle is cut to the draw area, which is narrowed for the call to
+  // what the destination and the copy hold.  The colour is scaled already:
+  // the spans do not scale it a second time.
+  DrawScreenState& ds = *DirectDraw().drawScreen;
+  const Rect area = ds.drawArea;
+  ds.drawArea = frame.clip;
+  G_DDraw_RasterTriangle(corners, nullptr, 0, frame.Dest(0, 0), frame.destPitch, nullptr, 0, frame.Read(0, 0),
+                         frame.copied ? frame.workPitch : frame.destPitch, frame.color,
+                         FlatColorScaling::AlreadyScaled);
+  ds.drawArea = area;
   EndSoftwareFrame(&frame);
   return 0;
 }

@@ -686,6 +686,62 @@ TEST_F(ShapesTest, PlainBoxesFillWhatLiesOnTheDesktop) {
   State().blendParam = 128;
 }
 
+// The filled triangle: the software triangle's spans inside the frame, the
+// colour scaled once like a box's, each pixel blended once, the copy
+// covering its last column and row, nothing in BlendMul or for corners on
+// one line.
+TEST_F(ShapesTest, FilledTrianglesBlendOnceInsideTheirFrame) {
+  StartCounting();
+  EXPECT_EQ(G_DDraw_DrawTriangleShape(100, 100, 140, 100, 100, 130, kCountColor, 1), 0);
+  Visits got = Take(120, 115, 25, 20);
+  ASSERT_GT(got.size(), 500u);
+  for (const auto& [p, n] : got) {
+    ASSERT_EQ(n, 1);
+    ASSERT_TRUE(p.first >= 100 && p.first <= 140 && p.second >= 100 && p.second <= 130);
+  }
+  EXPECT_EQ(got.count({101, 101}), 1u);
+  EXPECT_EQ(G_DDraw_DrawTriangleShape(10, 10, 20, 20, 30, 30, kCountColor, 1), 0);  // on one line
+  SetBlendMode(BlendMul, 0);
+  EXPECT_EQ(G_DDraw_DrawTriangleShape(10, 10, 60, 10, 10, 60, 0, 1), 0);
+  EXPECT_TRUE(Clean());
+
+  // Partly outside the draw area: only its inside is drawn.
+  SetBlendMode(BlendAdd, 255);
+  SetDrawClipRect(50, 50, 80, 80);
+  G_DDraw_DrawTriangleShape(20, 20, 120, 20, 20, 120, kCountColor, 1);
+  got = Take(70, 70, 60, 60);
+  ASSERT_GT(got.size(), 0u);
+  for (const auto& [p, n] : got) ASSERT_TRUE(p.first >= 50 && p.first < 80 && p.second >= 50 && p.second < 80);
+  SetDrawClipRect(0, 0, kWidth, kHeight);
+
+  // Through the copy: every pixel, the last column and row included, is
+  // blended with what lay under it.
+  platform::Surface* work = GetWorkSurface();
+  State().targetInVideoMemory = 0x4000;
+  target_->fill(nullptr, 0x000010);
+  work->fill(nullptr, 0x0000F0);
+  G_DDraw_DrawTriangleShape(100, 100, 140, 100, 140, 130, kCountColor, 1);
+  int blended = 0;
+  for (int y = 95; y <= 135; ++y) {
+    for (int x = 95; x <= 145; ++x) {
+      uint32_t v = Pixel(target_, x, y);
+      ASSERT_TRUE(v == 0x10 || v == 0x11) << x << "," << y << " " << v;
+      blended += v == 0x11;
+    }
+  }
+  EXPECT_GT(blended, 500);
+
+  // The colour is scaled once: a triangle matches a box of its colour.
+  State().targetInVideoMemory = 0;
+  SetBlendMode(BlendNone, 0);
+  State().modulateColor = 0x00808080;
+  G_DDraw_DrawFillBox(0, 0, 10, 10, 0xFFFFFF);
+  G_DDraw_DrawTriangleShape(20, 0, 40, 0, 20, 20, 0xFFFFFF, 1);
+  State().modulateColor = kModulateNone;
+  EXPECT_EQ(Pixel(target_, 21, 1), Pixel(target_, 5, 5));
+  EXPECT_EQ(Pixel(target_, 5, 5), 0x808080u);
+}
+
 // ---------------------------------------------------------------------------
 // End to end: every shape through the DirectDraw slots in each blend mode,
 // on the back screen (presented into the window) and on the front screen,
@@ -797,6 +853,11 @@ TEST_F(EndToEndTest, ShapesThroughTheSlotsMatchTheReference) {
         apply(FlatRuleSet::Shapes, box);
         ops.DestPixel(5, 5, color);
         apply(FlatRuleSet::SinglePixel, Visits{{{5, 5}, 1}});
+        // The triangle's outline stores the raw value, whatever the mode.
+        ops.DrawTriangleShape(250, 200, 280, 205, 255, 230, color, 0);
+        for (const Visits& line : {LineReference(250, 200, 280, 205), LineReference(280, 205, 255, 230),
+                                   LineReference(255, 230, 250, 200)})
+          for (const auto& [p, n] : line) expected[p.second * kWidth + p.first] = static_cast<uint32_t>(color);
 
         int wrong = 0;
         if (front) {
