@@ -4,8 +4,10 @@
 // with the blend state of the draw screen, cut to the draw area.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "engine/base/engine_types.h"
 #include "engine/graphics/software/triangle_walk.h"
 
 struct GraphRecord;
@@ -26,3 +28,32 @@ enum class FlatColorScaling { BySpan, AlreadyScaled };
 int G_DDraw_RasterTriangle(const RasterVertex* vertices, const GraphRecord* graph, int transparent, uint8_t* dst,
                            int dstPitch, const uint8_t* src, int srcPitch, const uint8_t* copy, int copyPitch,
                            uint32_t colour, FlatColorScaling scaling = FlatColorScaling::BySpan);
+
+// Rows of pixels whose pixel (left, top) of the draw-area coordinates lies
+// at `base`.
+template <class Byte>
+struct PixelRowsOf {
+  Byte* base;
+  ptrdiff_t pitch;
+  int left;
+  int top;
+
+  Byte* At(int x, int y, int bytes) const {
+    return base + (static_cast<ptrdiff_t>(y) - top) * pitch + (static_cast<ptrdiff_t>(x) - left) * bytes;
+  }
+};
+using PixelRows = PixelRowsOf<uint8_t>;
+using ReadRows = PixelRowsOf<const uint8_t>;
+
+// Where a triangle lands: the destination, where its current values are read
+// (the destination or a copy covering every pixel the triangle may draw) and
+// the pixels that may be drawn (inside the draw area and both surfaces).
+struct RasterTarget {
+  PixelRows dest;
+  ReadRows read;
+  Rect area;
+};
+
+// The same with the surfaces and the drawn pixels given apart.
+int RasterTriangle(const RasterVertex* vertices, const GraphRecord* graph, int transparent, const RasterTarget& target,
+                   const uint8_t* src, int srcPitch, uint32_t colour, FlatColorScaling scaling);

@@ -79,8 +79,8 @@ class RasterTriangleTest : public DirectDrawTest {
     return graph;
   }
   int Textured(Image& dst, const GraphRecord* graph, int transparent) {
-    return G_DDraw_RasterTriangle(kExample, graph, transparent, dst.at(), dst.pitch(), texels_, texelPitch_,
-                                  dst.at(), dst.pitch(), 0);
+    return G_DDraw_RasterTriangle(kExample, graph, transparent, dst.at(), dst.pitch(), texels_, texelPitch_, dst.at(),
+                                  dst.pitch(), 0);
   }
 
   SurfaceRecord* record_ = nullptr;

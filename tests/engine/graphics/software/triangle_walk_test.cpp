@@ -180,8 +180,10 @@ TEST(TriangleWalk, AxisAlignedQuadsShowThePlainPicture) {
               int x = X + tx + (mx ? 1 : 0), y = Y + ty;
               auto it = shown.find({x, y});
               ASSERT_NE(it, shown.end()) << "w " << w << " h " << h << " pixel " << x << "," << y;
-              auto want = std::pair{static_cast<uint32_t>(mx ? w - 1 - tx : tx), static_cast<uint32_t>(my ? h - ty : ty)};
-              ASSERT_EQ(it->second, want) << "w " << w << " h " << h << " pixel " << x << "," << y << " mirror " << mirror;
+              auto want =
+                  std::pair{static_cast<uint32_t>(mx ? w - 1 - tx : tx), static_cast<uint32_t>(my ? h - ty : ty)};
+              ASSERT_EQ(it->second, want)
+                  << "w " << w << " h " << h << " pixel " << x << "," << y << " mirror " << mirror;
             }
           }
         }
