@@ -15,6 +15,7 @@
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/software/software_shapes.h"
+#include "engine/graphics/software/transformed_graphs.h"
 #include "engine/graphics/surface_table.h"
 #include "engine/system/message_pump.h"
 #include "platform/display_device.h"
@@ -374,6 +375,9 @@ int InstallDirectDrawSlots() {
   t.RestoreGraph = &G_DDraw_RestoreGraph;
   t.RestoreAllGraphs = &G_DDraw_RestoreAllGraphs;
   t.DrawGraph = &G_DDraw_DrawGraphSlot;
+  t.DrawRotaGraph = &G_DDraw_DrawRotaGraph;
+  t.DrawModiGraph = &G_DDraw_DrawModiGraph;
+  t.DrawModiGraphFloat = &G_DDraw_DrawModiGraphFloat;
   t.FillGraphSolid = &G_DDraw_FillGraphSolid;
   t.GetDrawScreenGraph = &G_DDraw_GetDrawScreenGraph;
   t.LockGraph = &G_DDraw_LockGraph;

@@ -1,0 +1,184 @@
+// The free-quad and turned-graph drawing of the DirectDraw back end.  Relies
+// on the software image frame (refusals, piece checks, work copies, locks),
+// the triangle, the rotated walk and the textured span loops.
+#include "engine/graphics/software/transformed_graphs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/ddraw/image_frame.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graph_handle.h"
+#include "engine/graphics/software/raster_triangle.h"
+#include "engine/graphics/software/rotated_walk.h"
+#include "engine/graphics/software/graph_spans.h"
+#include "engine/graphics/surface_table.h"
+#include "platform/surface.h"
+
+namespace {
+
+// The failure messages of one operation's three locks.
+struct LockMessages {
+  const char* dest;
+  const char* source;
+  const char* copy;
+};
+
+constexpr LockMessages kModiMessages{
+    "転送先サーフェスのロックに失敗しました in G_DDraw_DrawModiGraph ",
+    "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawModiGraph ",
+    "転送元サーフェス２のロックに失敗しました in G_DDraw_DrawModiGraph ",
+};
+constexpr LockMessages kRotaMessages{
+    "転送先サーフェスのロックに失敗しました in G_DDraw_DrawRotaGraph ",
+    "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawRotaGraph ",
+    "転送元サーフェス２のロックに失敗しました in G_DDraw_DrawRotaGraph ",
+};
+
+// A box (right and bottom exclusive) clipped to the draw area and to what
+// the destination surface holds; false when nothing is left.
+bool ClipBox(const ImageFrame& f, int64_t left, int64_t top, int64_t right, int64_t bottom, Rect* out) {
+  const DrawScreenState& ds = *f.draw.screen;
+  const platform::Surface& dest = *f.draw.dest;
+  const int offX = ds.windowOffset.left, offY = ds.windowOffset.top;
+  left = std::max({left, int64_t{ds.drawArea.left}, -int64_t{offX}});
+  top = std::max({top, int64_t{ds.drawArea.top}, -int64_t{offY}});
+  right = std::min({right, int64_t{ds.drawArea.right}, int64_t{dest.width()} - offX});
+  bottom = std::min({bottom, int64_t{ds.drawArea.bottom}, int64_t{dest.height()} - offY});
+  if (right <= left || bottom <= top) return false;
+  *out = Rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
+  return true;
+}
+
+// The surfaces of one drawing, copied where the rules ask for it and locked.
+struct TransformSurfaces {
+  FrameLocks locks;
+  RasterTarget target;
+  const uint8_t* texels;
+  int texelPitch;
+  int bytes;
+};
+
+// Copies and locks for a drawing inside `box`: the destination copied into
+// work surface 1 when a blend must not read a video-memory destination or
+// the piece has an alpha plane, a video-memory piece copied into work
+// surface 2; a copy that does not fit its work surface is not made and the
+// original is read in place.  false when a lock failed (the program is
+// ending).
+bool LockSurfaces(const ImageFrame& f, const Rect& box, const LockMessages& messages, TransformSurfaces* out) {
+  const DirectDrawState& s = *f.draw.renderer;
+  const DrawScreenState& ds = *f.draw.screen;
+  platform::Surface* dest = f.draw.dest;
+  const int offX = ds.windowOffset.left, offY = ds.windowOffset.top;
+  const BmpData& piece = *f.piece;
+  out->bytes = s.screenBits / 8;
+
+  bool copied = false;
+  if (ds.blendMode != BlendNone && s.screenBits != 8 && (DestinationInVideoMemory(ds) || f.plane)) {
+    copied = MakeWorkCopy(s.work1, dest, Rect{box.left + offX, box.top + offY, box.right + offX, box.bottom + offY});
+  }
+  Rect pieceRect{piece.surfaceX, piece.surfaceY, piece.surfaceX + piece.width, piece.surfaceY + piece.height};
+  bool sourceCopied = f.record->settings.systemMemory == 0 && MakeWorkCopy(s.work2, f.pieceSurface, pieceRect);
+  platform::Surface* texelSurface = sourceCopied ? s.work2 : f.pieceSurface;
+
+  int destPitch = 0, texelPitch = 0, copyPitch = 0;
+  auto* destPixels = static_cast<uint8_t*>(out->locks.Lock(dest, &destPitch, messages.dest));
+  auto* texelPixels = destPixels;
+  texelPitch = destPitch;
+  if (texelSurface != dest) {
+    texelPixels = static_cast<uint8_t*>(out->locks.Lock(texelSurface, &texelPitch, messages.source));
+  }
+  const uint8_t* copyPixels = nullptr;
+  if (copied) copyPixels = static_cast<const uint8_t*>(out->locks.Lock(s.work1, &copyPitch, messages.copy));
+  if (destPixels == nullptr || texelPixels == nullptr || (copied && copyPixels == nullptr)) return false;
+
+  out->target.dest = PixelRows{destPixels, destPitch, -offX, -offY};
+  out->target.read =
+      copied ? ReadRows{copyPixels, copyPitch, box.left, box.top} : ReadRows{destPixels, destPitch, -offX, -offY};
+  out->target.area = box;
+  out->texels = sourceCopied ? texelPixels
+                             : texelPixels + static_cast<ptrdiff_t>(piece.surfaceY) * texelPitch +
+                                   static_cast<ptrdiff_t>(piece.surfaceX) * out->bytes;
+  out->texelPitch = texelPitch;
+  return true;
+}
+
+}  // namespace
+
+int G_DDraw_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph,
+                          int transparent) {
+  ImageFrame f;
+  if (graph == nullptr || BeginImageFrame(&f, graph->subHandles[0], PendingBatch::Draw) != 0) return -1;
+  const int64_t minX = std::min({x1, x2, x3, x4}), maxX = std::max({x1, x2, x3, x4});
+  const int64_t minY = std::min({y1, y2, y3, y4}), maxY = std::max({y1, y2, y3, y4});
+  Rect box;
+  if (!ClipBox(f, minX - 2, minY - 2, maxX + 4, maxY + 4, &box)) return 0;
+
+  TransformSurfaces surfaces;
+  if (!LockSurfaces(f, box, kModiMessages, &surfaces)) return 0;
+  const int w = graph->width, h = graph->height;
+  const RasterVertex first[3] = {{x1, y1, 0, 0}, {x2, y2, w, 0}, {x3, y3, 0, h}};
+  const RasterVertex second[3] = {{x2, y2, w, 0}, {x3, y3, 0, h}, {x4, y4, w, h}};
+  for (const RasterVertex* triangle : {first, second}) {
+    RasterTriangle(triangle, graph, transparent, surfaces.target, surfaces.texels, surfaces.texelPitch, 0,
+                   FlatColorScaling::BySpan);
+  }
+  surfaces.locks.UnlockAll();
+  return 0;
+}
+
+int G_DDraw_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                               GraphRecord* graph, int transparent) {
+  const float in[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
+  int out[8];
+  for (int i = 0; i < 8; ++i) {
+    // Truncation toward zero, defined only inside the int range.
+    if (!(in[i] >= -2147483648.0f && in[i] < 2147483648.0f)) return -1;
+    out[i] = static_cast<int>(in[i]);
+  }
+  return G_DDraw_DrawModiGraph(out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7], graph, transparent);
+}
+
+int G_DDraw_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* graph, int transparent, int turn) {
+  ImageFrame f;
+  if (graph == nullptr || BeginImageFrame(&f, graph->subHandles[0], PendingBatch::Draw) != 0) return -1;
+  const int w = graph->width, h = graph->height;
+  RotatedPicture picture;
+  if (!SetUpRotatedPicture(x, y, scale, angle, w, h, &picture)) return 0;
+
+  if (turn != 0) {
+    // Mirrored left to right: the top-right corner takes the top-left texel
+    // corner, the top-left the top-right, and so on below.
+    int c[8];
+    const int order[4] = {3, 0, 2, 1};
+    for (int i = 0; i < 4; ++i) {
+      const FixedPoint64& p = picture.corners[order[i]];
+      int64_t cx = p.x / (int64_t{1} << 18), cy = p.y / (int64_t{1} << 18);
+      if (cx < INT32_MIN || cx > INT32_MAX || cy < INT32_MIN || cy > INT32_MAX) return 0;
+      c[2 * i] = static_cast<int>(cx);
+      c[2 * i + 1] = static_cast<int>(cy);
+    }
+    return G_DDraw_DrawModiGraph(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], graph, transparent);
+  }
+
+  Rect box;
+  if (!ClipBox(f, picture.boxLeft, picture.boxTop, picture.boxRight, picture.boxBottom, &box)) return 0;
+  RotatedPlane plane;
+  if (!SetUpRotatedPlane(x, y, scale, angle, w, h, picture, box, &plane)) return 0;
+
+  TransformSurfaces surfaces;
+  if (!LockSurfaces(f, box, kRotaMessages, &surfaces)) return 0;
+  GraphSpans spans;
+  if (ChooseGraphSpans(TransformWalker::Rotate, *graph, *f.piece, *f.record, transparent, surfaces.texels,
+                       surfaces.texelPitch, plane.dudx, plane.dvdx, &spans)) {
+    const RasterTarget& t = surfaces.target;
+    WalkRotatedBox(plane, box, [&](int row, int left, int count, uint32_t u, uint32_t v) {
+      spans.Draw(t.dest.At(left, row, surfaces.bytes), t.read.At(left, row, surfaces.bytes), count, u, v);
+    });
+  }
+  surfaces.locks.UnlockAll();
+  return 0;
+}

@@ -1,0 +1,24 @@
+// The DirectDraw half's drawing of a graph onto four free corners (as two
+// triangles) and scaled and turned about a centre (an inverse mapping over
+// the box that bounds the turned picture): the frame around the walks
+// (refusals, the box, the copies, the locks) and the walks themselves.
+#pragma once
+
+struct GraphRecord;
+
+// Corner 1 gets the graph's top-left texel corner, 2 its top-right, 3 its
+// bottom-left, 4 its bottom-right.  0 after drawing or when the box misses
+// the draw area; -1 when the software draw or the graph's piece is refused.
+int G_DDraw_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph,
+                          int transparent);
+
+// The same with float corners, each truncated toward zero; -1 for a corner
+// that is not finite or lies outside the int range.
+int G_DDraw_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                               GraphRecord* graph, int transparent);
+
+// The graph scaled and turned by `angle` radians (clockwise on the screen)
+// about (x, y); with `turn` set, mirrored left to right as a free quad.  A
+// scale of 0, a scale or angle that is not finite, or a picture too large
+// for the arithmetic draws nothing and answers 0.
+int G_DDraw_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* graph, int transparent, int turn);
