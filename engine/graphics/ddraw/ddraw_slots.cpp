@@ -3,7 +3,7 @@
 // choose and clear the draw target, set a graph's colour key, depth buffer
 // and pixel format, copy the screen into a graph and run the mask steps; and
 // the table itself, with the drawing slots of the image blitter and the
-// software shapes.
+// software shapes and the stretched draw.
 #include <algorithm>
 
 #include "engine/graphics/d3d/d3d_device.h"
@@ -11,6 +11,7 @@
 #include "engine/graphics/ddraw/ddraw_font_string.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/ddraw/image_blitter.h"
+#include "engine/graphics/ddraw/stretch_draw.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"
@@ -180,12 +181,6 @@ int G_DDraw_RestoreAllGraphs() {
     if (table.slots[slot] != nullptr) result |= RestoreSurfaceObject(table.slots[slot]->surface);
   }
   return result;
-}
-
-int G_DDraw_DrawGraphSlot(int x, int y, GraphRecord* graph, int transparent) {
-  FlushD3DVertexBatch();
-  if (graph == nullptr || graph->subHandleCount == 0) return -1;
-  return G_DDraw_DrawGraph(x, y, graph->subHandles[0], transparent);
 }
 
 int G_DDraw_FillGraphSolid(GraphRecord* graph, int red, int green, int blue, int alpha) {
@@ -375,6 +370,7 @@ int InstallDirectDrawSlots() {
   t.RestoreGraph = &G_DDraw_RestoreGraph;
   t.RestoreAllGraphs = &G_DDraw_RestoreAllGraphs;
   t.DrawGraph = &G_DDraw_DrawGraphSlot;
+  t.DrawExtendGraph = &G_DDraw_DrawExtendGraph;
   t.DrawRotaGraph = &G_DDraw_DrawRotaGraph;
   t.DrawModiGraph = &G_DDraw_DrawModiGraph;
   t.DrawModiGraphFloat = &G_DDraw_DrawModiGraphFloat;

@@ -11,12 +11,14 @@
 #include <climits>
 #include <cstdint>
 
+#include "engine/graphics/d3d/d3d_device.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/ddraw/image_frame.h"
 #include "engine/graphics/ddraw/image_kernels.h"
 #include "engine/graphics/ddraw/software_draw.h"
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/graph_handle.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/graphics/surface_table.h"
 #include "engine/base/app_log.h"
@@ -162,4 +164,10 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
   locks.UnlockAll();
   if (result == ImageKernelResult::PlainCopy) return PlainCopy(s, ds, dest, *record, *bmp, at, transparent);
   return 0;
+}
+
+int G_DDraw_DrawGraphSlot(int x, int y, GraphRecord* graph, int transparent) {
+  FlushD3DVertexBatch();
+  if (graph == nullptr || graph->subHandleCount == 0) return -1;
+  return G_DDraw_DrawGraph(x, y, graph->subHandles[0], transparent);
 }

@@ -1,0 +1,455 @@
+// The stretched and mirrored draw on a started engine: where each pixel's
+// texel comes from (mirroring, scaling, clipping, extreme sizes), the
+// hand-off of unscaled draws to the blitter, the copies into the work
+// surfaces, the 8-bit path, the modes and depths that draw nothing, the
+// refusals, the lock failures, and the front ends in every blend mode
+// against the slow reference of the kernels.
+#include "engine/graphics/ddraw/stretch_draw.h"
+
+#include <optional>
+#include <vector>
+
+#include "ddraw_fixture.h"
+#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/ddraw/image_blitter.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graph_drawing.h"
+#include "engine/graphics/graph_handle.h"
+#include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/screen_color.h"
+#include "engine/graphics/software/transform_reference.h"
+#include "engine/graphics/surface_table.h"
+#include "engine/system/message_pump.h"
+#include "support/pixel_rule_support.h"
+
+namespace {
+
+using platform::fault::Mode;
+
+uint32_t PixelOf(platform::Surface* s, int x, int y) {
+  uint32_t v = 0;
+  int bytes = s->format().bytesPerPixel();
+  std::memcpy(&v, s->rowPointer(y) + static_cast<size_t>(x) * bytes, static_cast<size_t>(bytes));
+  return v;
+}
+
+void PutPixel(platform::Surface* s, int x, int y, uint32_t v) {
+  int bytes = s->format().bytesPerPixel();
+  std::memcpy(s->rowPointer(y) + static_cast<size_t>(x) * bytes, &v, static_cast<size_t>(bytes));
+}
+
+void Fill(platform::Surface* s, uint32_t v) { s->fill(nullptr, v); }
+
+std::vector<uint32_t> Pixels(platform::Surface* s) {
+  std::vector<uint32_t> out;
+  for (int y = 0; y < s->height(); ++y) {
+    for (int x = 0; x < s->width(); ++x) out.push_back(PixelOf(s, x, y));
+  }
+  return out;
+}
+
+void Paint(platform::Surface* s, testsupport::PixelSource& r) {
+  uint32_t bits = static_cast<uint32_t>(s->format().bytesPerPixel() * 8);
+  for (int y = 0; y < s->height(); ++y) {
+    for (int x = 0; x < s->width(); ++x) PutPixel(s, x, y, r.Next(bits));
+  }
+}
+
+int PieceOf(int graph) { return GetGraphRecord(graph)->subHandles[0]; }
+SurfaceRecord* RecordOf(int graph) { return GetSurfaceRecord(GetBmpData(PieceOf(graph))->surface); }
+
+// A graph of w x h texels (row by row) with an optional alpha plane.
+int Graph(int w, int h, const std::vector<uint32_t>& texels, const std::vector<uint8_t>& alpha = {}) {
+  int g = CreateGraphHandle(w, h, 0, alpha.empty() ? 0 : 1);
+  SurfaceRecord* r = RecordOf(g);
+  for (int i = 0; i < w * h; ++i) PutPixel(r->surface, i % w, i / w, texels[static_cast<size_t>(i)]);
+  for (int i = 0; i < static_cast<int>(alpha.size()); ++i) {
+    r->alphaBuffer[(i / w) * r->alphaPitch + i % w] = alpha[static_cast<size_t>(i)];
+  }
+  return g;
+}
+
+// Texels numbered from 1, row by row.
+int NumberedGraph(int w, int h) {
+  std::vector<uint32_t> t;
+  for (int i = 0; i < w * h; ++i) t.push_back(static_cast<uint32_t>(i + 1));
+  return Graph(w, h, t);
+}
+
+int Stretch(int x1, int y1, int x2, int y2, int graph, int transparent = 0) {
+  return G_DDraw_DrawExtendGraph(x1, y1, x2, y2, GetGraphRecord(graph), transparent);
+}
+
+DrawScreenState& State() { return GraphicsManager().drawScreen; }
+
+// The texel of an axis that pixel p shows when the graph's `texels` are
+// stretched from corner a to corner b; -1 outside.
+int64_t TexelAt(int64_t p, int64_t a, int64_t b, int64_t texels) {
+  int64_t lo = std::min(a, b), hi = std::max(a, b);
+  if (p < lo || p >= hi) return -1;
+  return transformref::TexelOf(p - lo, ((hi - lo) << 16) / texels, texels, b < a);
+}
+
+class StretchTest : public DirectDrawTest {
+ protected:
+  void StartAt(int bits) {
+    Start(64, 48, bits, 1, 320, 240, bits == 8 ? 8 : bits);
+    SetDrawTarget(kBackScreen);
+  }
+  // Every pixel of the target against a stretched numbered graph of w x h
+  // (BlendNone, no plane: the pixel is the texel), `sentinel` outside.
+  void ExpectMapping(int w, int h, int x1, int y1, int x2, int y2, uint32_t sentinel) {
+    platform::Surface* target = GetDrawTargetSurface();
+    const Rect& area = State().drawArea;
+    for (int y = 0; y < target->height(); ++y) {
+      for (int x = 0; x < target->width(); ++x) {
+        int64_t u = TexelAt(x, x1, x2, w), v = TexelAt(y, y1, y2, h);
+        bool inside = u >= 0 && v >= 0 && x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+        uint32_t want = inside ? static_cast<uint32_t>(v * w + u + 1) : sentinel;
+        ASSERT_EQ(PixelOf(target, x, y), want)
+            << "at " << x << "," << y << " of " << x1 << "," << y1 << " - " << x2 << "," << y2;
+      }
+    }
+  }
+};
+
+TEST_F(StretchTest, PixelsShowTheTexelsOfTheMapping) {
+  StartAt(32);
+  struct Case {
+    int w, h, x1, y1, x2, y2;
+    Rect area;
+  };
+  const Rect whole{0, 0, 64, 48};
+  const Case cases[] = {
+      {5, 3, 20, 4, 15, 7, whole},              // mirrored left to right, one texel a pixel
+      {5, 3, 15, 7, 20, 4, whole},              // upside down
+      {5, 3, 20, 7, 15, 4, whole},              // both: turned by 180 degrees
+      {4, 2, 3, 5, 11, 9, whole},               // twice the size: step 0x20000
+      {8, 6, 3, 5, 7, 8, whole},                // half: pixel k shows texel 2k
+      {7, 5, 2, 1, 15, 4, whole},               // odd factors
+      {3, 2, 5, 6, 16, 13, {10, 9, 64, 48}},    // clipped at the area's left and top edges
+      {3, 2, 16, 13, 5, 6, {10, 9, 64, 48}},    // the same mirrored
+      {9, 4, -30, 40, 60, 60, {0, 0, 64, 47}},  // reaching past the bottom and both sides
+  };
+  for (const Case& c : cases) {
+    int g = NumberedGraph(c.w, c.h);
+    SetDrawClipRect(c.area.left, c.area.top, c.area.right, c.area.bottom);
+    Fill(GetDrawTargetSurface(), 0xEE);
+    SetBlendMode(BlendNone, 0);
+    ASSERT_EQ(Stretch(c.x1, c.y1, c.x2, c.y2, g), 0);
+    ExpectMapping(c.w, c.h, c.x1, c.y1, c.x2, c.y2, 0xEE);
+    DeleteGraphHandle(g, 0);
+  }
+}
+
+// Sizes far past what 32-bit 16.16 steps hold: a 1-texel graph over 40,000
+// pixels reads only its texel, and a destination 65536 pixels wide (a step
+// that would wrap to 0) is drawn at once.
+TEST_F(StretchTest, ExtremeSizesStepIn64Bits) {
+  StartAt(32);
+  platform::Surface* target = GetDrawTargetSurface();
+  int one = NumberedGraph(1, 1);
+  Fill(target, 0xEE);
+  ASSERT_EQ(Stretch(-20000, 0, 20000, 2, one), 0);
+  EXPECT_EQ(PixelOf(target, 0, 0), 1u);
+  EXPECT_EQ(PixelOf(target, 63, 1), 1u);
+  EXPECT_EQ(PixelOf(target, 0, 2), 0xEEu);
+
+  int four = NumberedGraph(4, 1);
+  Fill(target, 0xEE);
+  ASSERT_EQ(Stretch(40 - 65536, 0, 40, 1, four), 0);
+  ExpectMapping(4, 1, 40 - 65536, 0, 40, 1, 0xEE);
+  Fill(target, 0xEE);
+  ASSERT_EQ(Stretch(40, 0, 40 - 65536, 1, four), 0);  // mirrored
+  ExpectMapping(4, 1, 40, 0, 40 - 65536, 1, 0xEE);
+  Fill(target, 0xEE);
+  ASSERT_EQ(Stretch(INT32_MIN, 3, INT32_MAX, 5, four), 0);
+  ExpectMapping(4, 1, INT32_MIN, 3, INT32_MAX, 5, 0xEE);
+}
+
+TEST_F(StretchTest, RefusalsAnswerMinusOneWithoutLocking) {
+  StartAt(16);
+  int g = NumberedGraph(4, 4);
+  platform::fault::inject("surface.lock", Mode::Always);
+  EXPECT_EQ(Stretch(5, 5, 5, 10, g), -1);    // no width
+  EXPECT_EQ(Stretch(5, 5, 10, 5, g), -1);    // no height
+  EXPECT_EQ(Stretch(70, 5, 90, 10, g), -1);  // wholly outside the draw area
+  EXPECT_EQ(Stretch(90, 10, 70, 5, g), -1);  // mirrored, outside
+  EXPECT_EQ(G_DDraw_DrawExtendGraph(0, 0, 8, 8, nullptr, 0), -1);
+  GraphRecord* record = GetGraphRecord(g);
+  record->width = 0;  // a graph of no width never divides
+  EXPECT_EQ(Stretch(0, 0, 8, 8, g), -1);
+  record->width = 4;
+  // A piece reaching past its surface.
+  BmpData* piece = GetBmpData(PieceOf(g));
+  piece->surfaceX = static_cast<uint16_t>(RecordOf(g)->surface->width() - 2);
+  EXPECT_EQ(Stretch(0, 0, 8, 8, g), -1);
+  piece->surfaceX = 0;
+  DirectDraw().direct3DTarget = 1;
+  EXPECT_EQ(Stretch(0, 0, 8, 8, g), -1);
+  DirectDraw().direct3DTarget = 0;
+  int stale = PieceOf(g);
+  DeleteGraphHandle(g, 0);
+  GraphRecord fake{};
+  fake.subHandleCount = 1;
+  fake.subHandles[0] = stale;
+  fake.width = 4;
+  fake.height = 4;
+  EXPECT_EQ(G_DDraw_DrawExtendGraph(0, 0, 8, 8, &fake, 0), -1);
+}
+
+// The same size with the corners in order is the blitter's draw: the same
+// pixels and the same result, also where the blitter answers 0 for a draw
+// outside the area.
+TEST_F(StretchTest, UnscaledDrawsAreTheBlitters) {
+  StartAt(16);
+  testsupport::PixelSource r(7);
+  std::vector<uint32_t> texels(6 * 4);
+  std::vector<uint8_t> alpha(texels.size());
+  for (auto& t : texels) t = r.Next(16);
+  for (auto& a : alpha) a = r.NextAlpha();
+  int g = Graph(6, 4, texels, alpha);
+  platform::Surface* target = GetDrawTargetSurface();
+  SetBlendMode(BlendAlpha, 77);
+  Paint(target, r);
+  std::vector<uint32_t> start = Pixels(target);
+  ASSERT_EQ(G_DDraw_DrawGraph(-2, 3, PieceOf(g), 0), 0);
+  std::vector<uint32_t> blitted = Pixels(target);
+  for (int y = 0; y < target->height(); ++y) {
+    for (int x = 0; x < target->width(); ++x) PutPixel(target, x, y, start[static_cast<size_t>(y * 64 + x)]);
+  }
+  ASSERT_EQ(Stretch(-2, 3, 4, 7, g), 0);
+  EXPECT_EQ(Pixels(target), blitted);
+  EXPECT_EQ(Stretch(100, 3, 106, 7, g), 0);  // the blitter's answer
+}
+
+TEST_F(StretchTest, VideoMemoryPiecesAreReadThroughWorkSurfaceTwo) {
+  StartAt(32);
+  DirectDrawState& s = DirectDraw();
+  platform::Surface* target = GetDrawTargetSurface();
+  int g = NumberedGraph(8, 4);
+  SetBlendMode(BlendNone, 0);
+  // Columns 2 to 5 and rows 1 to 2 are read: the span lands at (0, 0).
+  SetDrawClipRect(10, 10, 18, 14);
+  Fill(s.work2, 0xAB);
+  RecordOf(g)->settings.systemMemory = 1;
+  ASSERT_EQ(Stretch(6, 8, 22, 16, g), 0);
+  EXPECT_EQ(PixelOf(s.work2, 0, 0), 0xABu);  // read in place
+  RecordOf(g)->settings.systemMemory = 0;
+  Fill(target, 0xEE);
+  ASSERT_EQ(Stretch(6, 8, 22, 16, g), 0);
+  ExpectMapping(8, 4, 6, 8, 22, 16, 0xEE);
+  EXPECT_EQ(PixelOf(s.work2, 0, 0), 1u * 8 + 2 + 1);
+  EXPECT_EQ(PixelOf(s.work2, 3, 1), 2u * 8 + 5 + 1);
+  EXPECT_EQ(PixelOf(s.work2, 4, 0), 0xABu);
+  // Mirrored, the same span.
+  Fill(s.work2, 0xAB);
+  Fill(target, 0xEE);
+  ASSERT_EQ(Stretch(22, 16, 6, 8, g), 0);
+  ExpectMapping(8, 4, 22, 16, 6, 8, 0xEE);
+  EXPECT_EQ(PixelOf(s.work2, 4, 0), 0xABu);
+
+  // A span wider than the screen is read in place.
+  SetDrawClipRect(0, 0, 64, 48);
+  int wide = NumberedGraph(100, 2);
+  RecordOf(wide)->settings.systemMemory = 0;
+  Fill(s.work2, 0xAB);
+  Fill(target, 0xEE);
+  ASSERT_EQ(Stretch(0, 0, 50, 2, wide), 0);
+  ExpectMapping(100, 2, 0, 0, 50, 2, 0xEE);
+  EXPECT_EQ(PixelOf(s.work2, 0, 0), 0xABu);
+}
+
+TEST_F(StretchTest, BlendsReadVideoMemoryTargetsThroughWorkSurfaceOne) {
+  StartAt(16);
+  platform::Surface* target = GetDrawTargetSurface();
+  platform::Surface* work1 = GetWorkSurface();
+  int g = Graph(1, 1, {0xFFFF});
+  SetBlendMode(BlendAdd, 255);
+  Fill(target, 0x0841);
+  PutPixel(target, 5, 6, 0x0000);
+
+  State().targetInVideoMemory = 0;
+  Fill(work1, 0xABCD);
+  ASSERT_EQ(Stretch(4, 5, 7, 8, g), 0);
+  EXPECT_EQ(PixelOf(work1, 0, 0), 0xABCDu);  // read in place
+
+  Fill(target, 0x0841);
+  PutPixel(target, 5, 6, 0x0000);
+  State().targetInVideoMemory = 0x4000;
+  ASSERT_EQ(Stretch(4, 5, 7, 8, g), 0);
+  EXPECT_EQ(PixelOf(work1, 1, 1), 0x0000u);  // the clipped rectangle copied to (0, 0)
+  EXPECT_EQ(PixelOf(work1, 3, 3), 0xABCDu);
+  const uint32_t added = (30u << 11) | (62u << 5) | 30u;  // T[255][x] = x - 1 per channel
+  EXPECT_EQ(PixelOf(target, 5, 6), added);
+  State().targetInVideoMemory = 0;
+
+  // A draw target larger than the work surface is read in place.
+  int big = Graph(100, 60, std::vector<uint32_t>(6000, 0x0000));
+  ASSERT_EQ(SetDrawTarget(big), 0);
+  State().targetInVideoMemory = 0x4000;
+  Fill(work1, 0xABCD);
+  ASSERT_EQ(Stretch(0, 0, 90, 55, g), 0);
+  EXPECT_EQ(PixelOf(work1, 0, 0), 0xABCDu);
+  EXPECT_EQ(PixelOf(RecordOf(big)->surface, 89, 54), added);
+  EXPECT_EQ(PixelOf(RecordOf(big)->surface, 90, 54), 0x0000u);
+}
+
+TEST_F(StretchTest, EightBitScreensCopyIndicesWhateverTheMode) {
+  StartAt(8);
+  platform::Surface* target = GetDrawTargetSurface();
+  int g = Graph(2, 1, {0x00, 0x42}, {255, 0});
+  for (int mode : {int{BlendNone}, int{BlendSub}, int{BlendXor}, -1}) {
+    SetBlendMode(mode, 0);
+    Fill(target, 0x11);
+    ASSERT_EQ(Stretch(4, 0, 0, 1, g, 1), 0);  // mirrored: index 0x42 first
+    EXPECT_EQ(PixelOf(target, 0, 0), 0x42u) << mode;
+    EXPECT_EQ(PixelOf(target, 2, 0), 0x11u) << mode;  // index 0 is transparent
+    ASSERT_EQ(Stretch(4, 0, 0, 1, g, 2), 0);          // only bit 0 of the flag counts
+    EXPECT_EQ(PixelOf(target, 2, 0), 0x00u) << mode;
+  }
+}
+
+TEST_F(StretchTest, ModesAndDepthsWithoutLoopsDrawNothing) {
+  StartAt(32);
+  platform::Surface* target = GetDrawTargetSurface();
+  int g = NumberedGraph(2, 2);
+  for (int mode : {int{BlendAddPass}, int{BlendXor}, -2}) {
+    SetBlendMode(mode, 128);
+    Fill(target, 0xEE);
+    EXPECT_EQ(Stretch(0, 0, 5, 5, g), 0) << mode;
+    EXPECT_EQ(PixelOf(target, 1, 1), 0xEEu) << mode;
+  }
+}
+
+TEST_F(StretchTest, TwentyFourBitScreensDrawNothing) {
+  Start(64, 48, 16, 1, 320, 240, 16);
+  host().setDesktop(platform::DesktopInfo{320, 240, 24, 60});
+  platform::HostEvent e;
+  e.type = platform::HostEvent::Type::DisplayChanged;
+  e.width = 320;
+  e.height = 240;
+  e.bits = 32;  // the message says 32 bits, the desktop has 24
+  host().queueEvent(e);
+  PumpWindowMessages();
+  ASSERT_EQ(DirectDraw().screenBits, 24);
+  SetDrawTarget(kBackScreen);
+  int g = NumberedGraph(2, 2);
+  platform::Surface* target = GetDrawTargetSurface();
+  Fill(target, 0xEE);
+  SetBlendMode(BlendNone, 0);
+  EXPECT_EQ(Stretch(0, 0, 5, 5, g), 0);
+  EXPECT_EQ(PixelOf(target, 1, 1), 0xEEu);
+}
+
+// Each lock that fails ends the program with its own message, after the
+// locks taken before it were given back.
+TEST_F(StretchTest, LockFailuresEndTheProgramNamingTheSurface) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EnableLog();
+  StartAt(16);
+  int g = NumberedGraph(2, 2);
+  SetBlendMode(BlendAlpha, 128);
+  State().targetInVideoMemory = 0x4000;
+  RecordOf(g)->settings.systemMemory = 1;
+  DirectDraw().surfaceCopyMethod = kCopyByBltFast;  // copies that take no locks
+  const char* messages[] = {"転送先サーフェスのロックに失敗しました in G_DDraw_DrawExtendGraph ",
+                            "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawExtendGraph ",
+                            "転送元サーフェス２のロックに失敗しました in G_DDraw_DrawExtendGraph "};
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_EXIT(
+        {
+          platform::fault::inject("surface.lock", Mode::AfterN, n);
+          Stretch(0, 0, 5, 5, g);
+        },
+        testing::ExitedWithCode(255), "");
+    EXPECT_TRUE(LogHas(messages[n])) << n;
+  }
+}
+
+// The front ends in every blend mode, with a plane, a key, modulation and
+// sixteen levels, partly outside the draw area, against the mapping and the
+// slow reference of the kernels.
+class StretchFrontEndTest : public StretchTest, public testing::WithParamInterface<int> {};
+
+TEST_P(StretchFrontEndTest, FrontEndsDrawTheReferencePixels) {
+  const int bits = GetParam();
+  StartAt(bits);
+  testsupport::PixelSource r(static_cast<uint32_t>(bits));
+  const uint32_t all = bits == 32 ? 0x00FFFFFFu : 0xFFFFu;
+  const int w = 7, h = 5;
+  const uint32_t key = static_cast<uint32_t>(MakeScreenColor(0x10, 0x20, 0x30));
+  std::vector<uint32_t> texels(w * h);
+  std::vector<uint8_t> alpha(w * h);
+  for (auto& t : texels) t = r.Below(5) == 0 ? key : r.Next(32) & all;
+  for (auto& a : alpha) a = r.NextAlpha();
+  platform::Surface* target = GetDrawTargetSurface();
+  transformref::Screen screen = transformref::ScreenOf(bits == 32 ? ScreenLayout::Rgb888 : ScreenLayout::Rgb565);
+
+  struct Draw {
+    int kind;  // 0: DrawExtendGraph, 1: DrawMirroredGraph, 2: mirrored DrawGraphPart
+    int x1, y1, x2, y2;
+  };
+  const Draw draws[] = {{0, -5, 40, 20, 52}, {0, 60, 30, 45, 10}, {1, 60, -2, 0, 0}, {2, 50, 20, 0, 0}};
+  for (bool plane : {false, true}) {
+    int g = Graph(w, h, texels, plane ? alpha : std::vector<uint8_t>{});
+    RecordOf(g)->colorKey = 0x00102030;
+    for (int mode : {int{BlendNone}, int{BlendAlpha}, int{BlendAdd}, int{BlendSub}, int{BlendMul}}) {
+      for (auto [m, fast, p] :
+           {std::tuple{0xFFFFFFFFu, 0, 128}, {0x00C08040u, 0, 200}, {0xFFFFFFFFu, 1, 130}, {0x00FF80FFu, 1, 60}}) {
+        for (const Draw& d : draws) {
+          SetBlendMode(mode, p);
+          State().modulateColor = m;
+          DirectDraw().fastBlend = fast;
+          Paint(target, r);
+          std::vector<uint32_t> before = Pixels(target);
+          // Where the graph's corners land, and the draw area in force.
+          int x1 = d.x1, y1 = d.y1, x2 = d.x2, y2 = d.y2;
+          Rect area = State().drawArea;
+          int result = 0;
+          if (d.kind == 0) {
+            result = DrawExtendGraph(x1, y1, x2, y2, g, 1);
+          } else if (d.kind == 1) {
+            result = DrawMirroredGraph(x1, y1, g, 1);
+            x2 = x1;
+            x1 += w;
+            y2 = y1 + h;
+          } else {
+            // Texels 1 to 4 of rows 1 to 3, mirrored, at (x1, y1).
+            result = DrawGraphPart(x1, y1, 1, 1, 4, 3, g, 1, 1);
+            int left = x1 + 1 + 4 - w;
+            area = platform::intersect(area, Rect{x1, y1, x1 + 4, y1 + 3});
+            x2 = left;
+            x1 = left + w;
+            y2 = y1 - 1 + h;
+            y1 -= 1;
+          }
+          ASSERT_EQ(result, 0);
+          transformref::State st{mode, p, m, fast, 1, key, TransformWalker::Stretch};
+          for (int y = 0; y < target->height(); ++y) {
+            for (int x = 0; x < target->width(); ++x) {
+              uint32_t old = before[static_cast<size_t>(y * 64 + x)];
+              uint32_t want = old;
+              int64_t u = TexelAt(x, x1, x2, w), v = TexelAt(y, y1, y2, h);
+              bool inside = u >= 0 && v >= 0 && x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+              if (inside) {
+                size_t t = static_cast<size_t>(v * w + u);
+                std::optional<uint32_t> out = transformref::Pixel(screen, st, texels[t], old, plane ? alpha[t] : -1);
+                if (out) want = *out;
+              }
+              ASSERT_EQ(PixelOf(target, x, y), want) << "kind " << d.kind << " plane " << plane << " mode " << mode
+                                                     << " m " << m << " fast " << fast << " at " << x << "," << y;
+            }
+          }
+        }
+      }
+    }
+    DeleteGraphHandle(g, 0);
+  }
+  State().modulateColor = kModulateNone;
+  DirectDraw().fastBlend = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, StretchFrontEndTest, testing::Values(16, 32));
+
+}  // namespace
