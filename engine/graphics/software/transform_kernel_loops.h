@@ -1,19 +1,22 @@
 // The walks of the image-transform kernels, as templates over the layout and
 // the rule of transform_rules.h; the kernel table
 // (transform_kernel_select.cpp) instantiates them, keyed and unkeyed, for
-// every rule and layout (kLoops).  The stretched walk works out a texel once
-// for the whole run of pixels that shows it; rules whose value does not read
-// d fill the run, and when such a rule draws unkeyed and a texel row repeats,
-// the row is a copy of the destination row before it.  The loops test only
+// every rule and layout (kLoops).  The stretched walk steps the texels of a
+// row once per call into runs that every row shares, and works out a texel
+// once for the whole run of pixels that shows it; rules whose value does not
+// read d fill the run, and when such a rule draws unkeyed and a texel row
+// repeats, the row is a copy of the destination row before it.  The loops test only
 // the key, the alpha byte and their counters.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "engine/graphics/pixel/pixel_access.h"
 #include "engine/graphics/software/transform_kernels.h"
@@ -53,6 +56,34 @@ inline void Run(const R& rule, uint8_t* dest, const uint8_t* read, int n, uint32
   }
 }
 
+// The runs of a row: the texel (counted in texel steps from the row's first)
+// and how many pixels show it.  Every row of a walk has the same runs.
+struct TexelRun {
+  int32_t texel;
+  int32_t pixels;
+};
+
+inline std::vector<TexelRun> RunsOf(const StretchWalk& w) {
+  std::vector<TexelRun> runs;
+  runs.reserve(static_cast<size_t>(std::min<int64_t>(w.width, (int64_t{w.width} << 16) / w.stepX + 2)));
+  int64_t acc = w.startX;
+  int32_t texel = 0;
+  for (int x = 0;;) {
+    // The pixels that show this texel: until the accumulator reaches 0.
+    int64_t run = (acc + 0xFFFF) >> 16;
+    int n = run < w.width - x ? static_cast<int>(run) : w.width - x;
+    runs.push_back({texel, n});
+    x += n;
+    if (x >= w.width) break;
+    acc -= run << 16;
+    do {
+      ++texel;
+      acc += w.stepX;
+    } while (acc <= 0);
+  }
+  return runs;
+}
+
 template <class L, class R, bool Keyed>
 [[gnu::flatten]] void StretchLoop(const TransformKernel& kernel, const StretchWalk& walk) {
   using P = typename L::Pixel;
@@ -61,6 +92,8 @@ template <class L, class R, bool Keyed>
   const uint32_t key = static_cast<P>(kernel.key);
   const size_t rowBytes = static_cast<size_t>(w.width) * sizeof(P);
   constexpr bool kReuseRows = R::kStores && !Keyed;
+  const std::vector<TexelRun> runs = RunsOf(w);
+  const bool shrinking = runs.size() == static_cast<size_t>(w.width);
   uint8_t* destRow = w.dest;
   const uint8_t* readRow = w.read;
   const uint8_t* sourceRow = w.source;
@@ -71,32 +104,27 @@ template <class L, class R, bool Keyed>
   for (int y = 0;;) {
     if (kReuseRows && w.sourceApart && sourceRow == lastSourceRow) {
       std::memmove(destRow, lastDestRow, rowBytes);
+    } else if (kReuseRows && shrinking) {
+      // One pixel a texel: a gather of the row's texels.
+      if constexpr (kReuseRows) {
+        for (size_t x = 0; x < runs.size(); ++x) {
+          uint32_t s = Load<P>(sourceRow + static_cast<ptrdiff_t>(runs[x].texel) * w.texelStep);
+          Store<P>(destRow + x * sizeof(P), rule.Pixel(rule.Texel(s), 0));
+        }
+      }
     } else {
-      const uint8_t* src = sourceRow;
-      const uint8_t* alpha = alphaRow;
-      int64_t acc = w.startX;
-      for (int x = 0;;) {
-        // The pixels that show this texel: until the accumulator reaches 0.
-        int64_t run = (acc + 0xFFFF) >> 16;
-        int n = run < w.width - x ? static_cast<int>(run) : w.width - x;
-        uint32_t s = Load<P>(src);
+      size_t o = 0;
+      for (const TexelRun& run : runs) {
+        uint32_t s = Load<P>(sourceRow + static_cast<ptrdiff_t>(run.texel) * w.texelStep);
         bool skip = false;
         if constexpr (Keyed) skip = s == key;
         uint32_t a = 255;
         if constexpr (R::kPlane) {
-          a = *alpha;
+          a = alphaRow[static_cast<ptrdiff_t>(run.texel) * w.alphaStep];
           skip = skip || a == 0;
         }
-        size_t o = static_cast<size_t>(x) * sizeof(P);
-        if (!skip) Run<L>(rule, destRow + o, readRow + o, n, s, a);
-        x += n;
-        if (x >= w.width) break;
-        acc -= run << 16;
-        do {
-          src += w.texelStep;
-          if constexpr (R::kPlane) alpha += w.alphaStep;
-          acc += w.stepX;
-        } while (acc <= 0);
+        if (!skip) Run<L>(rule, destRow + o, readRow + o, run.pixels, s, a);
+        o += static_cast<size_t>(run.pixels) * sizeof(P);
       }
     }
     lastSourceRow = sourceRow;
