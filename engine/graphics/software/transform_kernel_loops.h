@@ -84,6 +84,38 @@ inline std::vector<TexelRun> RunsOf(const StretchWalk& w) {
   return runs;
 }
 
+#if defined(__SSE2__)
+// A row of 32-bit pixels from their texels, four at a time; keyed texels
+// keep the destination.
+template <bool Keyed, class R>
+inline void WideRow(const R& rule, const uint32_t* texels, uint8_t* dest, const uint8_t* read, int width,
+                    uint32_t key) {
+  const __m128i keys = pixelsse2::Set32(key);
+  int x = 0;
+  for (; x + 4 <= width; x += 4) {
+    size_t o = static_cast<size_t>(x) * 4;
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + x));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(read + o));
+    __m128i out = rule.WidePixel(s, d);
+    if constexpr (Keyed) {
+      __m128i keep = _mm_cmpeq_epi32(s, keys);
+      if (_mm_movemask_epi8(keep) != 0) {
+        out = pixelsse2::Select(keep, out, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + o)));
+      }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + o), out);
+  }
+  for (; x < width; ++x) {
+    size_t o = static_cast<size_t>(x) * 4;
+    uint32_t s = texels[x];
+    if constexpr (Keyed) {
+      if (s == key) continue;
+    }
+    Store<uint32_t>(dest + o, rule.Pixel(rule.Texel(s), Load<uint32_t>(read + o)));
+  }
+}
+#endif
+
 template <class L, class R, bool Keyed>
 [[gnu::flatten]] void StretchLoop(const TransformKernel& kernel, const StretchWalk& walk) {
   using P = typename L::Pixel;
@@ -101,8 +133,27 @@ template <class L, class R, bool Keyed>
   const uint8_t* lastSourceRow = nullptr;
   const uint8_t* lastDestRow = nullptr;
   int64_t accY = w.startY;
+#if defined(__SSE2__)
+  // Rules with wide forms: the row's texels spread into a buffer (kept while
+  // the texel row repeats), then four pixels a step.
+  std::vector<uint32_t> spread(R::kWide ? static_cast<size_t>(w.width) : 0);
+  const uint8_t* spreadRow = nullptr;
+#endif
   for (int y = 0;;) {
-    if (kReuseRows && w.sourceApart && sourceRow == lastSourceRow) {
+#if defined(__SSE2__)
+    if constexpr (R::kWide) {
+      if (sourceRow != spreadRow) {
+        size_t x = 0;
+        for (const TexelRun& run : runs) {
+          uint32_t s = Load<P>(sourceRow + static_cast<ptrdiff_t>(run.texel) * w.texelStep);
+          for (int i = 0; i < run.pixels; ++i) spread[x++] = s;
+        }
+        spreadRow = sourceRow;
+      }
+      WideRow<Keyed>(rule, spread.data(), destRow, readRow, w.width, key);
+    } else
+#endif
+        if (kReuseRows && w.sourceApart && sourceRow == lastSourceRow) {
       std::memmove(destRow, lastDestRow, rowBytes);
     } else if (kReuseRows && shrinking) {
       // One pixel a texel: a gather of the row's texels.
