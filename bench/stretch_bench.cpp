@@ -17,6 +17,7 @@
 
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/software/transform_kernels.h"
+#include "support/pixel_rule_support.h"
 
 namespace {
 
@@ -27,17 +28,6 @@ struct Sizes {
 };
 constexpr Sizes kUp{300, 225, 600, 450};
 constexpr Sizes kDown{600, 450, 300, 225};
-
-const int32_t* MultiplyTable() {
-  static const std::vector<int32_t> table = [] {
-    std::vector<int32_t> t(256 * 256);
-    for (int i = 0; i < 256; ++i) {
-      for (int j = 0; j < 256; ++j) t[static_cast<size_t>(i * 256 + j)] = (i * j) >> 8;
-    }
-    return t;
-  }();
-  return table.data();
-}
 
 uint32_t FormatOf(int bits) { return bits == 32 ? SDL_PIXELFORMAT_XRGB8888 : SDL_PIXELFORMAT_RGB565; }
 
@@ -87,14 +77,8 @@ void StretchLoops(benchmark::State& state, int bits, Sizes z, Kind kind) {
              : kind == Sub    ? BlendSub
              : kind == Mul    ? BlendMul
                               : BlendNone;
-  TransformCall call{kind == Alpha128 ? 128 : 255,
-                     0xFFFFFFFFu,
-                     0,
-                     kind == Plane,
-                     kind == Keyed ? 1 : 0,
-                     s.key,
-                     MultiplyTable(),
-                     &format};
+  TransformCall call{kind == Alpha128 ? 128 : 255,        0xFFFFFFFFu, 0, kind == Plane, kind == Keyed ? 1 : 0, s.key,
+                     testsupport::MultiplyTable().data(), &format};
   TransformKernel kernel = ChooseTransformKernel(TransformWalker::Stretch,
                                                  bits == 32 ? ScreenLayout::Rgb888 : ScreenLayout::Rgb565, mode, call);
   StretchWalk w{};

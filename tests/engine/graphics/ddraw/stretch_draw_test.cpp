@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ddraw_fixture.h"
+#include "graph_pixels.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/ddraw/image_blitter.h"
 #include "engine/graphics/draw_state.h"
@@ -25,20 +26,12 @@
 namespace {
 
 using platform::fault::Mode;
-
-uint32_t PixelOf(platform::Surface* s, int x, int y) {
-  uint32_t v = 0;
-  int bytes = s->format().bytesPerPixel();
-  std::memcpy(&v, s->rowPointer(y) + static_cast<size_t>(x) * bytes, static_cast<size_t>(bytes));
-  return v;
-}
-
-void PutPixel(platform::Surface* s, int x, int y, uint32_t v) {
-  int bytes = s->format().bytesPerPixel();
-  std::memcpy(s->rowPointer(y) + static_cast<size_t>(x) * bytes, &v, static_cast<size_t>(bytes));
-}
-
-void Fill(platform::Surface* s, uint32_t v) { s->fill(nullptr, v); }
+using testsupport::Fill;
+using testsupport::Graph;
+using testsupport::PieceOf;
+using testsupport::PixelOf;
+using testsupport::PutPixel;
+using testsupport::RecordOf;
 
 std::vector<uint32_t> Pixels(platform::Surface* s) {
   std::vector<uint32_t> out;
@@ -53,20 +46,6 @@ void Paint(platform::Surface* s, testsupport::PixelSource& r) {
   for (int y = 0; y < s->height(); ++y) {
     for (int x = 0; x < s->width(); ++x) PutPixel(s, x, y, r.Next(bits));
   }
-}
-
-int PieceOf(int graph) { return GetGraphRecord(graph)->subHandles[0]; }
-SurfaceRecord* RecordOf(int graph) { return GetSurfaceRecord(GetBmpData(PieceOf(graph))->surface); }
-
-// A graph of w x h texels (row by row) with an optional alpha plane.
-int Graph(int w, int h, const std::vector<uint32_t>& texels, const std::vector<uint8_t>& alpha = {}) {
-  int g = CreateGraphHandle(w, h, 0, alpha.empty() ? 0 : 1);
-  SurfaceRecord* r = RecordOf(g);
-  for (int i = 0; i < w * h; ++i) PutPixel(r->surface, i % w, i / w, texels[static_cast<size_t>(i)]);
-  for (int i = 0; i < static_cast<int>(alpha.size()); ++i) {
-    r->alphaBuffer[(i / w) * r->alphaPitch + i % w] = alpha[static_cast<size_t>(i)];
-  }
-  return g;
 }
 
 // Texels numbered from 1, row by row.
