@@ -1,4 +1,5 @@
-// Keyed row copies: 64 bytes a step with store masks where the processor has
+// Row fills: the pixel repeated through a 64-bit word (three words for
+// 3-byte pixels), stored a word at a time.  Keyed row copies: 64 bytes a step with store masks where the processor has
 // AVX-512BW, 32 bytes a step where it has AVX2, else 16 bytes a step with
 // SSE2 (the lanes equal to the key keep the destination), the rest pixel by
 // pixel.
@@ -246,6 +247,28 @@ void copyKeyedWith(VectorWidth width, uint8_t* to, const uint8_t* from, int coun
     default:
       return copyKeyedUsing<uint32_t>(width, to, from, count, key);
   }
+}
+
+void fillRow(uint8_t* to, int count, int bytes, uint32_t value) {
+  if (count <= 0) return;
+  size_t total = static_cast<size_t>(count) * static_cast<size_t>(bytes);
+  if (bytes == 1) {
+    std::memset(to, static_cast<int>(value & 0xFF), total);
+    return;
+  }
+  // The pattern of 24 bytes holds a whole number of pixels of any size.
+  uint8_t pattern[24];
+  for (int i = 0; i < 24; ++i) pattern[i] = static_cast<uint8_t>(value >> (8 * (i % bytes)));
+  uint64_t words[3];
+  std::memcpy(words, pattern, sizeof words);
+  size_t at = 0;
+  if (bytes == 3) {
+    for (; at + 24 <= total; at += 24) std::memcpy(to + at, words, 24);
+  } else {
+    // 2 and 4 bytes: every word holds the same pixels.
+    for (; at + 8 <= total; at += 8) std::memcpy(to + at, &words[0], 8);
+  }
+  std::memcpy(to + at, pattern, total - at);
 }
 
 void copyKeyed(uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key) {

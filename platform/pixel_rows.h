@@ -1,10 +1,15 @@
-// Row operations on raw pixels for the layer's surface copies: a row copied
-// with a source colour key (pixels equal to the key are left alone).
+// Row operations on raw pixels for the layer's surface fills and copies: a
+// row filled with one pixel value, and a row copied with a source colour key
+// (pixels equal to the key are left alone).
 #pragma once
 
 #include <cstdint>
 
 namespace platform::pixelrows {
+
+// Writes `value` (its low `bytes` bytes, 1 to 4, little-endian) to `count`
+// pixels from `to` on, with whole-word stores.
+void fillRow(uint8_t* to, int count, int bytes, uint32_t value);
 
 // Copies `count` pixels of `bytes` bytes (1 to 4) from `from` to `to`, except
 // those whose value equals `key`.  The rows must not overlap.  Uses the

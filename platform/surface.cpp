@@ -159,10 +159,12 @@ SurfaceResult Surface::fill(const Rect* rect, uint32_t value) {
   if (fault::fails("surface.fill")) return SurfaceResult::Failed;
   int bytes = format_.bytesPerPixel();
   value &= pixelMask(bytes);
-  for (int y = r.top; y < r.bottom; ++y) {
-    uint8_t* p = rowPointer(y) + static_cast<size_t>(r.left) * static_cast<size_t>(bytes);
-    for (int x = r.left; x < r.right; ++x, p += bytes) writePixel(p, bytes, value);
-  }
+  // The first row is filled; the others are copies of it.
+  size_t left = static_cast<size_t>(r.left) * static_cast<size_t>(bytes);
+  const uint8_t* first = rowPointer(r.top) + left;
+  pixelrows::fillRow(rowPointer(r.top) + left, r.width(), bytes, value);
+  size_t rowBytes = static_cast<size_t>(r.width()) * static_cast<size_t>(bytes);
+  for (int y = r.top + 1; y < r.bottom; ++y) std::memcpy(rowPointer(y) + left, first, rowBytes);
   return SurfaceResult::Ok;
 }
 

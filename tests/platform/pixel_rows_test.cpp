@@ -1,5 +1,5 @@
-// Keyed row copies against a pixel-by-pixel copy, for every pixel size, row
-// length, alignment and every vector width the processor has.
+// Row fills and keyed row copies against pixel-by-pixel forms, for every
+// pixel size, row length, alignment and every vector width the processor has.
 #include "platform/pixel_rows.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,25 @@
 #include <vector>
 
 namespace {
+
+TEST(PixelRows, FillWritesEveryPixelAndNothingAround) {
+  std::mt19937 rng(9);
+  for (int bytes = 1; bytes <= 4; ++bytes) {
+    for (int count = 0; count < 70; ++count) {
+      int offset = static_cast<int>(rng() % 8);
+      uint32_t value = rng();
+      std::vector<uint8_t> got(static_cast<size_t>(count * bytes + 16));
+      for (uint8_t& b : got) b = static_cast<uint8_t>(rng());
+      std::vector<uint8_t> want = got;
+      for (int i = 0; i < count; ++i) {
+        for (int k = 0; k < bytes; ++k)
+          want[static_cast<size_t>(offset + i * bytes + k)] = static_cast<uint8_t>(value >> (8 * k));
+      }
+      platform::pixelrows::fillRow(got.data() + offset, count, bytes, value);
+      ASSERT_EQ(got, want) << "bytes " << bytes << " count " << count << " offset " << offset;
+    }
+  }
+}
 
 TEST(PixelRows, KeyedCopyLeavesKeyedPixelsAndCopiesTheRest) {
   std::mt19937 rng(5);
