@@ -1,8 +1,9 @@
 // Pixel block conversion: a plain row copy for equal formats, a colour key
-// turned into alpha for equal colour layouts, and the general per-pixel
-// conversion with rescaling and dithering.  Everything a pixel needs is
-// prepared once per call.  Also the clip that keeps a block copy inside
-// its source and destination.
+// turned into alpha for equal colour layouts, fixed loops for the common
+// pictures (24 or 32 bits with 8-bit channels) on the common screens (5:6:5,
+// 5:5:5, X8R8G8B8), and the general per-pixel conversion with rescaling and
+// dithering.  Everything a pixel needs is prepared once per call.  Also the
+// clip that keeps a block copy inside its source and destination.
 #include "engine/graphics/pixel_convert.h"
 
 #include <algorithm>
@@ -254,13 +255,73 @@ void CopyKeyToAlpha(const Block& b, int bytes, uint32_t keyValue, uint32_t color
   }
 }
 
-}  // namespace
+// The screens the fixed loops write.
+enum class FixedScreen { None, Rgb565, Rgb555, Xrgb8888 };
 
-int ConvertPixelBlock(void* destPixels, int destPitch, const PixelFormat* destFormat,
-                      const void* sourcePixels, int sourcePitch, const PixelFormat* sourceFormat,
-                      const void* alphaPixels, int alphaPitch, const PixelFormat* alphaFormat,
-                      int x, int y, const Rect* sourceRect, int mirror, int keyFlag, uint32_t key,
-                      int ditherMode, int alphaOnly) {
+bool HasMasks(const PixelFormat& f, int bits, uint32_t r, uint32_t g, uint32_t b) {
+  return f.bitsPerPixel == bits && f.redMask == r && f.greenMask == g && f.blueMask == b;
+}
+
+FixedScreen FixedScreenOf(const PixelFormat& f) {
+  if (f.alphaWidth != 0) return FixedScreen::None;
+  if (HasMasks(f, 16, 0xF800, 0x07E0, 0x001F)) return FixedScreen::Rgb565;
+  if (HasMasks(f, 16, 0x7C00, 0x03E0, 0x001F)) return FixedScreen::Rgb555;
+  if (HasMasks(f, 32, 0xFF0000, 0xFF00, 0xFF)) return FixedScreen::Xrgb8888;
+  return FixedScreen::None;
+}
+
+// 24- or 32-bit pixels with red, green and blue in bytes 2, 1 and 0 (any
+// alpha) to one of the fixed screens: the general path's values, where
+// narrowing keeps a channel's top bits and the screen has no alpha.
+template <int SourceBytes, FixedScreen Screen>
+void ConvertFixed(const Block& b) {
+  constexpr int kDestBytes = Screen == FixedScreen::Xrgb8888 ? 4 : 2;
+  for (int row = 0; row < b.height; ++row) {
+    const uint8_t* s =
+        b.source + static_cast<ptrdiff_t>(b.top + row) * b.sourcePitch + static_cast<ptrdiff_t>(b.left) * SourceBytes;
+    uint8_t* d = b.dest + static_cast<ptrdiff_t>(b.y + row) * b.destPitch +
+                 static_cast<ptrdiff_t>(b.mirror ? b.x + b.width - 1 : b.x) * kDestBytes;
+    const ptrdiff_t step = b.mirror ? -kDestBytes : kDestBytes;
+    for (int col = 0; col < b.width; ++col, s += SourceBytes, d += step) {
+      uint32_t p;
+      // A 24-bit pixel is read as four bytes where the next pixel follows
+      // in the row.
+      if (SourceBytes == 4 || col + 1 < b.width) {
+        std::memcpy(&p, s, 4);
+      } else {
+        p = LoadPixel<3>(s);
+      }
+      if constexpr (Screen == FixedScreen::Xrgb8888) {
+        const uint32_t v = p & 0xFFFFFFu;
+        std::memcpy(d, &v, 4);
+      } else {
+        constexpr int kGreenBits = Screen == FixedScreen::Rgb565 ? 6 : 5;
+        constexpr int kRedShift = 5 + kGreenBits;
+        const uint32_t r = (p >> 19) & 0x1F, g = (p >> (16 - kGreenBits)) & ((1u << kGreenBits) - 1),
+                       bl = (p >> 3) & 0x1F;
+        const uint16_t v = static_cast<uint16_t>((r << kRedShift) | (g << 5) | bl);
+        std::memcpy(d, &v, 2);
+      }
+    }
+  }
+}
+
+template <int SourceBytes>
+void ConvertFixedTo(FixedScreen screen, const Block& b) {
+  switch (screen) {
+    case FixedScreen::Rgb565:
+      return ConvertFixed<SourceBytes, FixedScreen::Rgb565>(b);
+    case FixedScreen::Rgb555:
+      return ConvertFixed<SourceBytes, FixedScreen::Rgb555>(b);
+    default:
+      return ConvertFixed<SourceBytes, FixedScreen::Xrgb8888>(b);
+  }
+}
+
+int ConvertBlock(void* destPixels, int destPitch, const PixelFormat* destFormat, const void* sourcePixels,
+                 int sourcePitch, const PixelFormat* sourceFormat, const void* alphaPixels, int alphaPitch,
+                 const PixelFormat* alphaFormat, int x, int y, const Rect* sourceRect, int mirror, int keyFlag,
+                 uint32_t key, int ditherMode, int alphaOnly, bool fastPaths) {
   const PixelFormat& dst = *destFormat;
   const PixelFormat& src = *sourceFormat;
   const PixelFormat plane = alphaFormat != nullptr ? *alphaFormat : PixelFormat{};
@@ -299,13 +360,24 @@ int ConvertPixelBlock(void* destPixels, int destPitch, const PixelFormat* destFo
                     height,
                     mirror == 1};
 
-  if (!useKey && !alphaFromPlane && alphaOnly == 0 && sameBits && sameColors &&
+  if (fastPaths && !useKey && !alphaFromPlane && alphaOnly == 0 && sameBits && sameColors &&
       src.alphaMask == dst.alphaMask) {
     CopyPlain(block, sourceBytes);
     return 0;
   }
-  if (useKey && alphaOnly == 0 && sameBits && sameColors) {
+  if (fastPaths && useKey && alphaOnly == 0 && sameBits && sameColors) {
     CopyKeyToAlpha(block, sourceBytes, keyValue, colorMask, dst.alphaMask);
+    return 0;
+  }
+  const FixedScreen screen = FixedScreenOf(dst);
+  if (fastPaths && screen != FixedScreen::None && !useKey && !alphaFromPlane && alphaOnly == 0 &&
+      (ditherMode == kDitherNone || screen == FixedScreen::Xrgb8888) &&
+      (HasMasks(src, 24, 0xFF0000, 0xFF00, 0xFF) || HasMasks(src, 32, 0xFF0000, 0xFF00, 0xFF))) {
+    if (sourceBytes == 3) {
+      ConvertFixedTo<3>(screen, block);
+    } else {
+      ConvertFixedTo<4>(screen, block);
+    }
     return 0;
   }
 
@@ -354,6 +426,25 @@ int ConvertPixelBlock(void* destPixels, int destPitch, const PixelFormat* destFo
       break;
   }
   return 0;
+}
+
+}  // namespace
+
+int ConvertPixelBlock(void* destPixels, int destPitch, const PixelFormat* destFormat, const void* sourcePixels,
+                      int sourcePitch, const PixelFormat* sourceFormat, const void* alphaPixels, int alphaPitch,
+                      const PixelFormat* alphaFormat, int x, int y, const Rect* sourceRect, int mirror, int keyFlag,
+                      uint32_t key, int ditherMode, int alphaOnly) {
+  return ConvertBlock(destPixels, destPitch, destFormat, sourcePixels, sourcePitch, sourceFormat, alphaPixels,
+                      alphaPitch, alphaFormat, x, y, sourceRect, mirror, keyFlag, key, ditherMode, alphaOnly, true);
+}
+
+int ConvertPixelBlockByGeneralPath(void* destPixels, int destPitch, const PixelFormat* destFormat,
+                                   const void* sourcePixels, int sourcePitch, const PixelFormat* sourceFormat,
+                                   const void* alphaPixels, int alphaPitch, const PixelFormat* alphaFormat, int x,
+                                   int y, const Rect* sourceRect, int mirror, int keyFlag, uint32_t key, int ditherMode,
+                                   int alphaOnly) {
+  return ConvertBlock(destPixels, destPitch, destFormat, sourcePixels, sourcePitch, sourceFormat, alphaPixels,
+                      alphaPitch, alphaFormat, x, y, sourceRect, mirror, keyFlag, key, ditherMode, alphaOnly, false);
 }
 
 bool ClipPixelBlock(Rect* source, int* destX, int* destY, int destWidth, int destHeight, const Rect& sourceBounds,

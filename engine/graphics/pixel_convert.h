@@ -26,6 +26,14 @@ int ConvertPixelBlock(void* destPixels, int destPitch, const PixelFormat* destFo
                       int x, int y, const Rect* sourceRect, int mirror, int keyFlag, uint32_t key,
                       int ditherMode, int alphaOnly);
 
+// The same conversion by the general per-pixel path alone, which every
+// faster path must equal (the tests compare them).
+int ConvertPixelBlockByGeneralPath(void* destPixels, int destPitch, const PixelFormat* destFormat,
+                                   const void* sourcePixels, int sourcePitch, const PixelFormat* sourceFormat,
+                                   const void* alphaPixels, int alphaPitch, const PixelFormat* alphaFormat, int x,
+                                   int y, const Rect* sourceRect, int mirror, int keyFlag, uint32_t key, int ditherMode,
+                                   int alphaOnly);
+
 // Cuts a block copy so that it reads only inside the source bounds (and the
 // alpha bounds, when given) and writes only inside a destination of the
 // given size: the source rectangle and the destination point move

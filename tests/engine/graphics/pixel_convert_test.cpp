@@ -1,11 +1,13 @@
 // Pixel block conversion path by path: the plain copy, the colour key turned
 // into alpha, the general conversion with per-channel rescaling, both dither
-// modes, alpha planes, alpha-only writes and mirroring, pixel for pixel.
+// modes, alpha planes, alpha-only writes and mirroring, pixel for pixel; and
+// every faster path against the general one on random pictures.
 #include "engine/graphics/pixel_convert.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -220,6 +222,49 @@ TEST(ConvertPixelBlock, ARectangleIsReadAtItsPlaceAndWrittenAtTheDestination) {
   EXPECT_EQ(dst.Get(2, 2), 0u);  // blue 6 and 5 keep no bit in 5 bits
   EXPECT_EQ(dst.Get(1, 2), 0xEEEEu);
   EXPECT_EQ(dst.Get(3, 1), 0xEEEEu);
+}
+
+// The common pictures on the common screens, in random rectangles, mirrored
+// or not, with and without dithering, and the key turned into alpha: the
+// fast paths give what the general path gives, padding and all.
+TEST(ConvertPixelBlock, EveryFastPathEqualsTheGeneralPath) {
+  std::mt19937 rng(7);
+  const PixelFormat k32Any = Masks(32, 0xFF0000, 0xFF00, 0xFF, 0x0000FF00u << 16);
+  struct Pair {
+    const PixelFormat* source;
+    const PixelFormat* dest;
+    int keyFlag;
+  } pairs[] = {
+      {&k24, &k565, 0},    {&k24, &k555, 0},   {&k24, &kXrgb, 0},    {&kArgb, &k565, 0},  {&kArgb, &k555, 0},
+      {&kArgb, &kXrgb, 0}, {&kXrgb, &k565, 0}, {&k32Any, &kXrgb, 0}, {&kXrgb, &kArgb, 1}, {&k24, &kArgb, 0},
+  };
+  for (const Pair& pair : pairs) {
+    for (int trial = 0; trial < 40; ++trial) {
+      const int w = 1 + static_cast<int>(rng() % 19), h = 1 + static_cast<int>(rng() % 4);
+      std::vector<uint32_t> pixels(static_cast<size_t>(w * h));
+      for (uint32_t& p : pixels) p = rng();
+      Picture src(*pair.source, w, h, pixels);
+      Options o;
+      const int left = static_cast<int>(rng() % static_cast<unsigned>(w)),
+                top = static_cast<int>(rng() % static_cast<unsigned>(h));
+      o.rect = Rect{left, top, left + 1 + static_cast<int>(rng() % static_cast<unsigned>(w - left)), h};
+      o.x = static_cast<int>(rng() % 3);
+      o.y = static_cast<int>(rng() % 2);
+      o.mirror = static_cast<int>(rng() % 2);
+      o.dither = static_cast<int>(rng() % 3);
+      o.keyFlag = pair.keyFlag;
+      o.key = pixels[0] & 0xFFFFFF;
+      Picture fast(*pair.dest, w + 2, h + 1), general(*pair.dest, w + 2, h + 1);
+      const Rect rect = o.rect;
+      ASSERT_EQ(Convert(fast, src, o), 0);
+      ASSERT_EQ(ConvertPixelBlockByGeneralPath(general.bytes.data(), general.pitch, &general.format, src.bytes.data(),
+                                               src.pitch, &src.format, nullptr, 0, nullptr, o.x, o.y, &rect, o.mirror,
+                                               o.keyFlag, o.key, o.dither, 0),
+                0);
+      ASSERT_EQ(fast.bytes, general.bytes) << "source " << int{pair.source->bitsPerPixel} << " dest "
+                                           << int{pair.dest->bitsPerPixel} << " w " << w << " dither " << o.dither;
+    }
+  }
 }
 
 }  // namespace
