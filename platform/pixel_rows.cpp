@@ -143,11 +143,6 @@ __attribute__((target("avx2"))) void copyKeyedAvx2(uint8_t* to, const uint8_t* f
                    key);
 }
 
-bool hasAvx2() {
-  static const bool yes = __builtin_cpu_supports("avx2");
-  return yes;
-}
-
 // With 64-byte vectors and per-lane store masks the destination is never
 // read: each step loads the source and stores the lanes that differ from
 // the key, which runs as fast as a plain copy.
@@ -199,11 +194,6 @@ __attribute__((target("avx512f,avx512bw"))) void copyKeyedAvx512(uint8_t* to, co
   }
   _mm256_zeroupper();
 }
-
-bool hasAvx512bw() {
-  static const bool yes = __builtin_cpu_supports("avx512bw");
-  return yes;
-}
 #endif
 
 template <class P>
@@ -216,25 +206,7 @@ void copyKeyedUsing(VectorWidth width, uint8_t* to, const uint8_t* from, int cou
   copyKeyedWide<P>(to, from, count, key);
 }
 
-VectorWidth widestVectors() {
-  static const VectorWidth widest = processorHas(VectorWidth::Bytes64)   ? VectorWidth::Bytes64
-                                    : processorHas(VectorWidth::Bytes32) ? VectorWidth::Bytes32
-                                                                         : VectorWidth::Bytes16;
-  return widest;
-}
-
 }  // namespace
-
-bool processorHas(VectorWidth width) {
-  switch (width) {
-    case VectorWidth::Bytes16: return true;
-#if defined(PIXEL_ROWS_AVX2)
-    case VectorWidth::Bytes32: return hasAvx2();
-    case VectorWidth::Bytes64: return hasAvx512bw();
-#endif
-    default: return false;
-  }
-}
 
 void copyKeyedWith(VectorWidth width, uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key) {
   switch (bytes) {
@@ -272,7 +244,7 @@ void fillRow(uint8_t* to, int count, int bytes, uint32_t value) {
 }
 
 void copyKeyed(uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key) {
-  copyKeyedWith(widestVectors(), to, from, count, bytes, key);
+  copyKeyedWith(cpu::widestVectors(), to, from, count, bytes, key);
 }
 
 }  // namespace platform::pixelrows

@@ -1,0 +1,35 @@
+// The processor's vector widths, asked of the processor once.
+#include "platform/cpu_vectors.h"
+
+#include <atomic>
+
+namespace platform::cpu {
+
+namespace {
+
+VectorWidth processorWidest() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const VectorWidth widest = __builtin_cpu_supports("avx512bw") ? VectorWidth::Bytes64
+                                    : __builtin_cpu_supports("avx2")   ? VectorWidth::Bytes32
+                                                                       : VectorWidth::Bytes16;
+  return widest;
+#else
+  return VectorWidth::Bytes16;
+#endif
+}
+
+std::atomic<VectorWidth> g_limit{VectorWidth::Bytes64};
+
+}  // namespace
+
+bool processorHas(VectorWidth width) { return width <= processorWidest(); }
+
+VectorWidth widestVectors() {
+  VectorWidth limit = g_limit.load(std::memory_order_relaxed);
+  VectorWidth have = processorWidest();
+  return limit < have ? limit : have;
+}
+
+VectorWidth limitVectors(VectorWidth width) { return g_limit.exchange(width, std::memory_order_relaxed); }
+
+}  // namespace platform::cpu
