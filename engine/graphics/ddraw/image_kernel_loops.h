@@ -18,7 +18,9 @@
 #include "engine/graphics/pixel/pixel_access.h"
 #include "engine/graphics/pixel/pixel_pairs.h"
 #include "engine/graphics/pixel/pixel_rules.h"
+#include "engine/graphics/pixel/pixel_rules_avx2.h"
 #include "engine/graphics/pixel/pixel_rules_sse2.h"
+#include "platform/cpu_vectors.h"
 
 namespace imagekernel {
 
@@ -30,24 +32,21 @@ template <class L>
 struct CallValues {
   L lay;
   uint32_t p;
+  uint32_t q;   // the destination's weight: 256 - p on 32-bit screens, 255 - p on 16-bit ones, at most 255
   MulRow rowP;  // row p
   MulRow rowQ;  // row 256 - p on 32-bit screens, 255 - p on 16-bit ones
   MulRow rowR, rowG, rowB;  // the rows of the modulation bytes
   ShiftSumMasks k;          // weight k of p at sixteen levels
   ShiftSumMasks rest;       // weight 16 - k
   ShiftSumMasks mod;        // the per-channel weights of the modulation
-#if defined(__SSE2__)
-  __m128i p8;  // p << 8 and the destination's weight << 8 in every 16-bit lane
-  __m128i q8;
-  __m128i p16;
-#endif
 
   CallValues(const L& layout, const ImageBlit& b) : lay(layout) {
     p = static_cast<uint32_t>(std::clamp(b.blendParam, 0, 255));
     const int32_t* t = b.multiplyTable;
-    uint32_t q = (L::kBytes == 4 ? 256u : 255u) - p;
+    q = (L::kBytes == 4 ? 256u : 255u) - p;
+    q = q > 255 ? 255 : q;  // 256 only for p = 0, which no table rule runs
     rowP = t + p * 256;
-    rowQ = t + (q > 255 ? 255 : q) * 256;  // q = 256 only for p = 0, which no table rule runs
+    rowQ = t + q * 256;
     uint32_t m = b.modulateColor;
     rowR = t + ((m >> 16) & 0xFF) * 256;
     rowG = t + ((m >> 8) & 0xFF) * 256;
@@ -58,11 +57,6 @@ struct CallValues {
     mod = MakeChannelShiftSumMasks(lay, static_cast<int>((((m >> 16) & 0xFF) + 1) >> 4),
                                    static_cast<int>((((m >> 8) & 0xFF) + 1) >> 4),
                                    static_cast<int>(((m & 0xFF) + 1) >> 4));
-#if defined(__SSE2__)
-    p8 = pixelsse2::Set16(p << 8);
-    q8 = pixelsse2::Set16((q > 255 ? 255 : q) << 8);
-    p16 = pixelsse2::Set16(p);
-#endif
   }
 
   uint32_t Modulated(uint32_t s) const { return pixelrule::TableChannels(lay, s, rowR, rowG, rowB); }
@@ -80,7 +74,7 @@ struct RuleTraits {
   static constexpr bool kPlane = false;
   static constexpr bool kKey = true;
   static constexpr bool kPairs = false;
-  static constexpr bool kWide = false;  // has SSE2 forms WideFull (and WidePartial)
+  static constexpr bool kWide = false;  // has wide forms (image_kernel_wide.inc)
 };
 
 // The rules that also run on the generic 16-bit layout.
@@ -88,76 +82,13 @@ struct AnyLayoutTraits : RuleTraits {
   static constexpr uint8_t kLayouts = layoutbit::kFixed | layoutbit::kGen;
 };
 
-// The fixed layouts have SSE2 forms of the common rules.
+// The fixed layouts have wide forms of the common rules.
 template <class L>
 constexpr bool kHasWide =
 #if defined(__SSE2__)
     !std::is_same_v<L, Generic16Layout>;
 #else
     false;
-#endif
-
-#if defined(__SSE2__)
-namespace wide {
-using namespace pixelsse2;
-template <class L>
-__m128i TableTerm(__m128i x, __m128i p8) {
-  if constexpr (L::kBytes == 4) {
-    return TableTerm32(x, p8);
-  } else {
-    return TableTerm16<L>(x, p8);
-  }
-}
-template <class L>
-__m128i TableMix(__m128i x, __m128i d, __m128i p8, __m128i q8) {
-  if constexpr (L::kBytes == 4) {
-    return TableMix32(x, d, p8, q8);
-  } else {
-    return TableMix16<L>(x, d, p8, q8);
-  }
-}
-template <class L>
-__m128i Lerp(__m128i d, __m128i x, __m128i a) {
-  if constexpr (L::kBytes == 4) {
-    return Lerp32(d, x, a);
-  } else {
-    return Lerp16<L>(d, x, a);
-  }
-}
-// (a * p) >> 8 per lane.
-template <class L>
-__m128i Strength(__m128i a, __m128i p16) {
-  if constexpr (L::kBytes == 4) {
-    return _mm_srli_epi32(_mm_mullo_epi16(a, p16), 8);
-  } else {
-    return _mm_srli_epi16(_mm_mullo_epi16(a, p16), 8);
-  }
-}
-template <class L>
-__m128i SatAdd(__m128i d, __m128i x) {
-  if constexpr (L::kBytes == 4) {
-    return SatAdd32(d, x);
-  } else {
-    return SatAdd16<L>(d, x);
-  }
-}
-template <class L>
-__m128i SatSub(__m128i d, __m128i x) {
-  if constexpr (L::kBytes == 4) {
-    return SatSub32(d, x);
-  } else {
-    return SatSub16<L>(d, x);
-  }
-}
-template <class L>
-__m128i Mul(__m128i s, __m128i d) {
-  if constexpr (L::kBytes == 4) {
-    return Mul32(s, d);
-  } else {
-    return Mul16<L>(s, d);
-  }
-}
-}  // namespace wide
 #endif
 
 template <class L>
@@ -177,10 +108,6 @@ struct NonePlane : RuleTraits {
   CallValues<L> v;
   uint32_t Full(uint32_t s, uint32_t) const { return s; }
   uint32_t Partial(uint32_t s, uint32_t d, uint32_t a) const { return pixelrule::Lerp(v.lay, d, s, a); }
-#if defined(__SSE2__)
-  __m128i WideFull(__m128i s, __m128i) const { return s; }
-  __m128i WidePartial(__m128i s, __m128i d, __m128i a) const { return wide::Lerp<L>(d, s, a); }
-#endif
 };
 
 template <class L>
@@ -217,12 +144,6 @@ struct AlphaPlane : RuleTraits {
   uint32_t Partial(uint32_t s, uint32_t d, uint32_t a) const {
     return pixelrule::Lerp(v.lay, d, s, v.PlaneStrength(a));
   }
-#if defined(__SSE2__)
-  __m128i WideFull(__m128i s, __m128i d) const { return wide::TableMix<L>(s, d, v.p8, v.q8); }
-  __m128i WidePartial(__m128i s, __m128i d, __m128i a) const {
-    return wide::Lerp<L>(d, s, wide::Strength<L>(a, v.p16));
-  }
-#endif
 };
 
 template <class L>
@@ -279,9 +200,6 @@ struct AlphaTable : AnyLayoutTraits {
   static constexpr bool kWide = kHasWide<L>;
   CallValues<L> v;
   uint32_t Full(uint32_t s, uint32_t d) const { return pixelrule::TableMix(v.lay, s, v.rowP, d, v.rowQ); }
-#if defined(__SSE2__)
-  __m128i WideFull(__m128i s, __m128i d) const { return wide::TableMix<L>(s, d, v.p8, v.q8); }
-#endif
 };
 
 // The table mix at p = 128 on 32-bit pixels, where T[128][x] + T[128][d] is
@@ -293,9 +211,6 @@ struct AlphaTableHalf : RuleTraits {
   static constexpr bool kWide = kHasWide<L>;
   CallValues<L> v;
   uint32_t Full(uint32_t s, uint32_t d) const { return pixelrule::TableMix(v.lay, s, v.rowP, d, v.rowQ); }
-#if defined(__SSE2__)
-  __m128i WideFull(__m128i s, __m128i d) const { return pixelsse2::Half32(s, d); }
-#endif
 };
 
 template <class L>
@@ -388,15 +303,6 @@ struct SatTable : AnyLayoutTraits {
   static constexpr bool kWide = kHasWide<L>;
   CallValues<L> v;
   uint32_t Full(uint32_t s, uint32_t d) const { return Op::Sat(v.lay, d, v.TableTerm(s)); }
-#if defined(__SSE2__)
-  __m128i WideFull(__m128i s, __m128i d) const {
-    if constexpr (std::is_same_v<Op, AddOp>) {
-      return wide::SatAdd<L>(d, wide::TableTerm<L>(s, v.p8));
-    } else {
-      return wide::SatSub<L>(d, wide::TableTerm<L>(s, v.p8));
-    }
-  }
-#endif
 };
 
 template <class L, class Op>
@@ -450,9 +356,6 @@ struct Mul : AnyLayoutTraits {
   static constexpr bool kWide = kHasWide<L>;
   CallValues<L> v;
   uint32_t Full(uint32_t s, uint32_t d) const { return pixelrule::Mul(v.lay, s, d); }
-#if defined(__SSE2__)
-  __m128i WideFull(__m128i s, __m128i d) const { return wide::Mul<L>(s, d); }
-#endif
 };
 
 template <class L>
@@ -522,69 +425,22 @@ template <class L, class R, bool Keyed>
   }
 }
 
+// The wide loops, once with SSE2 and once with AVX2 (compiled for it, run
+// only where the processor has it).
 #if defined(__SSE2__)
-// Sixteen bytes of texels a step (four 32-bit or eight 16-bit pixels): the
-// rule's wide forms for every lane, then the lanes whose texel is skipped
-// (alpha 0, the key) keep the destination.  The last pixels of a row go one
-// by one.
-template <class L, class R, bool Keyed>
-[[gnu::flatten]] void WideLoop(const ImageBlit& call, const R& ruleOfCall) {
-  const ImageBlit b = call;
-  const R rule = ruleOfCall;
-  constexpr int kLanes = 16 / L::kBytes;
-  const uint32_t key = static_cast<typename L::Pixel>(b.key);
-  const bool inPlace = b.back == b.dest;
-  const __m128i zero = _mm_setzero_si128();
-  __m128i keyLanes, opaque;
-  if constexpr (L::kBytes == 4) {
-    keyLanes = pixelsse2::Set32(key);
-    opaque = pixelsse2::Set32(255);
-  } else {
-    keyLanes = pixelsse2::Set16(key);
-    opaque = pixelsse2::Set16(255);
-  }
-  auto equal = [](__m128i x, __m128i y) {
-    if constexpr (L::kBytes == 4) {
-      return _mm_cmpeq_epi32(x, y);
-    } else {
-      return _mm_cmpeq_epi16(x, y);
-    }
-  };
-  for (int y = 0; y < b.height; ++y) {
-    Rows r = RowsAt(b, y);
-    int x = 0;
-    for (; x + kLanes <= b.width; x += kLanes) {
-      size_t o = static_cast<size_t>(x) * L::kBytes;
-      __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.source + o));
-      __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.back + o));
-      __m128i out;
-      __m128i keep = zero;
-      if constexpr (R::kPlane) {
-        __m128i a;
-        if constexpr (L::kBytes == 4) {
-          uint32_t four;
-          std::memcpy(&four, r.alpha + x, 4);
-          a = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero), zero);
-        } else {
-          uint64_t eight;
-          std::memcpy(&eight, r.alpha + x, 8);
-          a = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(eight)), zero);
-        }
-        out = pixelsse2::Select(equal(a, opaque), rule.WidePartial(s, d, a), rule.WideFull(s, d));
-        keep = equal(a, zero);
-      } else {
-        out = rule.WideFull(s, d);
-      }
-      if constexpr (Keyed) keep = _mm_or_si128(keep, equal(s, keyLanes));
-      if (_mm_movemask_epi8(keep) != 0) {
-        __m128i now = inPlace ? d : _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.dest + o));
-        out = pixelsse2::Select(keep, out, now);
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(r.dest + o), out);
-    }
-    for (; x < b.width; ++x) OnePixel<L, R, Keyed>(r, x, key, rule);
-  }
-}
+namespace sse2 {
+using namespace pixelsse2;
+#include "engine/graphics/ddraw/image_kernel_wide.inc"
+}  // namespace sse2
+#endif
+#if defined(PIXEL_RULES_AVX2)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+using namespace pixelavx2;
+#include "engine/graphics/ddraw/image_kernel_wide.inc"
+}  // namespace avx2
+#pragma GCC pop_options
 #endif
 
 // Two 16-bit pixels a step, where the first row's destination tells whether
@@ -623,11 +479,13 @@ void Run(const ImageBlit& b, const R& rule) {
 #if defined(__SSE2__)
   if constexpr (R::kWide) {
     if (!b.singlePixelsOnly) {
-      if (keyed) {
-        WideLoop<L, R, true>(b, rule);
-      } else {
-        WideLoop<L, R, false>(b, rule);
+#if defined(PIXEL_RULES_AVX2)
+      if (platform::cpu::widestVectors() >= platform::cpu::VectorWidth::Bytes32) {
+        keyed ? avx2::WideLoop<L, R, true>(b, rule) : avx2::WideLoop<L, R, false>(b, rule);
+        return;
       }
+#endif
+      keyed ? sse2::WideLoop<L, R, true>(b, rule) : sse2::WideLoop<L, R, false>(b, rule);
       return;
     }
   }

@@ -1,8 +1,9 @@
 // The image blitter's kernels on plain memory: the kernel each combination of
 // layout, mode, alpha plane, modulation, sixteen-level and byte-lane flags
 // and blend parameter takes; the worked values of the 32- and 16-bit kernels;
-// and every optimised loop (pixel pairs, wide loops) of every row of the
-// table against the single-pixel loop of its rule on random pixels.
+// and every optimised loop (pixel pairs, wide loops at every vector width the
+// processor has) of every row of the table against the single-pixel loop of
+// its rule on random pixels.
 #include "engine/graphics/ddraw/image_kernels.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/graphics/draw_state.h"
+#include "platform/cpu_vectors.h"
 #include "support/pixel_rule_support.h"
 
 namespace {
@@ -264,7 +266,12 @@ TEST(ImageKernels, ZeroAlphaAndKeyedTexels) {
 // Every loop against the single-pixel loop of its rule.
 
 TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
+  using platform::cpu::VectorWidth;
   PixelSource src(31);
+  std::vector<VectorWidth> widths;
+  for (VectorWidth w : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
+    if (platform::cpu::processorHas(w)) widths.push_back(w);
+  }
   // Every rule of the table on every layout it is chosen for, once.
   std::set<std::pair<const void*, ScreenLayout>> done;
   for (const ImageKernelRow& row : ImageKernelRows()) {
@@ -277,17 +284,27 @@ TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
       int bytes = layout == ScreenLayout::Rgb888 ? 4 : 2;
       int bits = bytes * 8;
       for (int trial = 0; trial < 150; ++trial) {
-        const int w = 1 + static_cast<int>(src.Below(23)), h = 1 + static_cast<int>(src.Below(3));
-        const int pitch = 26 * bytes + 4, offset = static_cast<int>(src.Below(3)) * bytes;
+        // Rows long enough for two 32-byte vectors and a tail.
+        const int w = 1 + static_cast<int>(src.Below(39)), h = 1 + static_cast<int>(src.Below(3));
+        const int pitch = 42 * bytes + 4, offset = static_cast<int>(src.Below(3)) * bytes;
         std::vector<uint8_t> texels(static_cast<size_t>(pitch * h)), back(texels.size()), dest(texels.size() + 8);
-        std::vector<uint8_t> alpha(static_cast<size_t>(26 * h));
+        std::vector<uint8_t> alpha(static_cast<size_t>(42 * h));
         uint32_t key = src.Next(bits);
         for (size_t i = 0; i < texels.size(); i += static_cast<size_t>(bytes)) {
           uint32_t t = src.Below(4) == 0 ? key : src.Next(bits), d = src.Next(bits);
           std::memcpy(&texels[i], &t, static_cast<size_t>(bytes));
           std::memcpy(&back[i], &d, static_cast<size_t>(bytes));
         }
-        for (uint8_t& a : alpha) a = src.NextAlpha();
+        // Alpha bytes at random, or in runs of one value (whole vectors of
+        // 0, of 255, or of neither).
+        if (src.Below(2) == 0) {
+          for (uint8_t& a : alpha) a = src.NextAlpha();
+        } else {
+          for (size_t i = 0; i < alpha.size(); i += 16) {
+            uint8_t a = src.NextAlpha();
+            for (size_t j = i; j < i + 16 && j < alpha.size(); ++j) alpha[j] = a;
+          }
+        }
         for (uint8_t& d : dest) d = static_cast<uint8_t>(src.Next(8));
         bool inPlace = src.Below(2) == 0;
         if (inPlace) std::memcpy(dest.data() + offset, back.data(), back.size());
@@ -300,7 +317,7 @@ TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
         b.dest = dest.data() + offset;
         b.destPitch = pitch;
         b.alpha = alpha.data();
-        b.alphaPitch = 26;
+        b.alphaPitch = 42;
         b.width = w;
         b.height = h;
         b.transparent = static_cast<int>(src.Below(2));
@@ -310,15 +327,23 @@ TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
         b.multiplyTable = MultiplyTable().data();
         b.screenFormat = &k444;
 
-        std::vector<uint8_t> fast = dest;
-        ImageBlit fb = b;
-        fb.dest = fast.data() + offset;
-        if (inPlace) fb.back = fb.dest;
-        loop(fb);
+        std::vector<std::vector<uint8_t>> fast;
+        for (VectorWidth width : widths) {
+          fast.push_back(dest);
+          ImageBlit fb = b;
+          fb.dest = fast.back().data() + offset;
+          if (inPlace) fb.back = fb.dest;
+          VectorWidth before = platform::cpu::limitVectors(width);
+          loop(fb);
+          platform::cpu::limitVectors(before);
+        }
         b.singlePixelsOnly = 1;
         loop(b);
-        ASSERT_EQ(fast, dest) << "layout " << static_cast<int>(layout) << " rule " << row.rule << " w " << w
-                              << " offset " << offset << " keyed " << b.transparent << " p " << b.blendParam;
+        for (size_t i = 0; i < widths.size(); ++i) {
+          ASSERT_EQ(fast[i], dest) << "layout " << static_cast<int>(layout) << " rule " << row.rule << " w " << w
+                                   << " offset " << offset << " keyed " << b.transparent << " p " << b.blendParam
+                                   << " vector width " << static_cast<int>(widths[i]);
+        }
       }
     }
   }
