@@ -1,17 +1,23 @@
-// Benchmarks of the software image blitter: a 600 x 450 graph drawn onto a
-// 600 x 450 back screen at 32 and 16 (5:6:5) bits per pixel, opaque, keyed,
-// with an alpha plane and in the blend modes; beside them a memcpy of the
-// same bytes and the SDL2 blitter on the same pixels with its blend mode set;
-// and a 16 x 16 graph drawn in the blend modes, where the fixed cost of a
-// draw shows.  The engine runs on the headless host.
+// Benchmarks of the software image blitter on a 600 x 450 back screen at 32
+// and 16 (5:6:5) bits per pixel: graphs as wide as the screen, sprites of
+// 512 x 400 inside it, of 64 x 64 and 16 x 16 (where the fixed cost of a
+// draw shows) tiled over it, and of 512 x 400 cut at the screen's corner, drawn opaque, keyed, with an alpha plane and
+// in the blend modes at p = 128 (or 255) and p = 100.  Beside each, its anchor from the same run: a memcpy of the same
+// rows for the opaque and keyed draws, the SDL2 blitter on the same pixels with its nearest blend mode for the others.
+// Both sides run in CPU time, and every blend starts from the same destination (reset outside the timing), so that the
+// add, subtract and multiply do not drive it to white or black.  The engine runs on the headless host.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench_engine.h"
+#include "bench_table.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/ddraw/image_blitter.h"
@@ -24,23 +30,53 @@
 
 namespace {
 
-constexpr int kWidth = 600;
-constexpr int kHeight = 450;
-constexpr int kPixels = kWidth * kHeight;
-constexpr int kSmall = 16;
+constexpr int kScreenWidth = 600;
+constexpr int kScreenHeight = 450;
 
-enum Kind { Opaque, Keyed, AlphaPlane, Alpha128, Add255, Sub255, Mul };
+enum Kind { Opaque, Keyed, AlphaPlane, Alpha, Add, Sub, Mul };
+
+struct Placement {
+  const char* name;
+  int w, h;    // the sprite
+  int x, y;    // where it is drawn
+  bool tiled;  // drawn side by side over the whole screen instead, once each
+};
+
+// Small sprites are tiled so that one step of a benchmark (between two
+// resets of the destination) is long enough to time.
+const Placement kPlacements[] = {
+    {"600x450", 600, 450, 0, 0, false}, {"512x400", 512, 400, 44, 25, false},           {"64x64", 64, 64, 0, 0, true},
+    {"16x16", 16, 16, 0, 0, true},      {"512x400 clipped", 512, 400, 300, 200, false},
+};
+
+// The drawn rectangles of a placement on the screen.
+std::vector<SDL_Rect> Drawn(const Placement& p) {
+  if (!p.tiled) {
+    int right = std::min(p.x + p.w, kScreenWidth), bottom = std::min(p.y + p.h, kScreenHeight);
+    return {SDL_Rect{p.x, p.y, right - p.x, bottom - p.y}};
+  }
+  std::vector<SDL_Rect> all;
+  for (int y = 0; y + p.h <= kScreenHeight; y += p.h) {
+    for (int x = 0; x + p.w <= kScreenWidth; x += p.w) all.push_back(SDL_Rect{x, y, p.w, p.h});
+  }
+  return all;
+}
+
+// A sprite: noise inside an ellipse, the key colour around it, every alpha
+// byte random.
+struct Sprite {
+  std::vector<uint32_t> texels;
+  std::vector<uint8_t> alpha;
+  int plain = -1;   // graph without a plane, with the key
+  int planed = -1;  // graph with an alpha plane
+};
 
 struct Scene {
   int bits = 0;
   int start = 0;  // the engine start the graphs belong to
-  int plain = -1;   // graph without a plane
-  int planed = -1;  // graph with an alpha plane
-  int small = -1;   // 16 x 16 graphs with the first texels, without and with a plane
-  int smallPlaned = -1;
   uint32_t key = 0;
-  std::vector<uint32_t> texels;  // the graph's pixels, as stored
-  std::vector<uint8_t> alpha;
+  std::map<int, Sprite> sprites;    // by w * 65536 + h
+  std::vector<uint8_t> background;  // the destination every blend starts from
 };
 
 Scene g_scene;
@@ -49,134 +85,176 @@ SurfaceRecord* RecordOf(int graph) {
   return GetSurfaceRecord(GetBmpData(GetGraphRecord(graph)->subHandles[0])->surface);
 }
 
-// The graph's w x h texels (and alpha bytes) from the top left of the scene's.
-void FillGraph(int graph, const std::vector<uint32_t>& texels, const std::vector<uint8_t>* alpha, int w = kWidth,
-               int h = kHeight) {
+void FillGraph(int graph, const Sprite& s, int w, int h, bool plane) {
   SurfaceRecord* r = RecordOf(graph);
   int bytes = r->surface->format().bytesPerPixel();
   for (int y = 0; y < h; ++y) {
     uint8_t* row = r->surface->rowPointer(y);
     for (int x = 0; x < w; ++x) {
-      std::memcpy(row + static_cast<size_t>(x) * bytes, &texels[static_cast<size_t>(y * kWidth + x)],
+      std::memcpy(row + static_cast<size_t>(x) * bytes, &s.texels[static_cast<size_t>(y * w + x)],
                   static_cast<size_t>(bytes));
     }
-  }
-  if (alpha != nullptr) {
-    for (int y = 0; y < h; ++y) {
-      std::memcpy(r->alphaBuffer + static_cast<ptrdiff_t>(y) * r->alphaPitch, alpha->data() + y * kWidth,
+    if (plane) {
+      std::memcpy(r->alphaBuffer + static_cast<ptrdiff_t>(y) * r->alphaPitch, s.alpha.data() + y * w,
                   static_cast<size_t>(w));
     }
   }
 }
 
-// Starts the engine (once per depth) with the graphs of the benchmarks.
+Sprite MakeSprite(int w, int h, int bits, uint32_t key) {
+  std::mt19937 rng(static_cast<uint32_t>(w * 7 + h));
+  uint32_t mask = bits == 32 ? 0x00FFFFFFu : 0xFFFFu;
+  Sprite s;
+  s.texels.resize(static_cast<size_t>(w * h));
+  s.alpha.resize(s.texels.size());
+  for (int i = 0; i < w * h; ++i) {
+    double ex = (i % w - w / 2.0) / (w / 2.0), ey = (i / w - h / 2.0) / (h / 2.0);
+    uint32_t t = rng() & mask;
+    if (t == key) t ^= 1;
+    s.texels[static_cast<size_t>(i)] = ex * ex + ey * ey < 1.0 ? t : key;
+    s.alpha[static_cast<size_t>(i)] = static_cast<uint8_t>(rng());
+  }
+  s.plain = CreateGraphHandle(w, h, 0, 0);
+  s.planed = CreateGraphHandle(w, h, 0, 1);
+  RecordOf(s.plain)->colorKey = 0xFF00FF;
+  SetSurfaceColorKey(GetBmpData(GetGraphRecord(s.plain)->subHandles[0])->surface);
+  FillGraph(s.plain, s, w, h, false);
+  FillGraph(s.planed, s, w, h, true);
+  return s;
+}
+
+// Starts the engine (once per depth) with the sprites of the benchmarks.
 void UseScreen(int bits) {
-  const int start = UseBenchEngine(kWidth, kHeight, bits);
+  const int start = UseBenchEngine(kScreenWidth, kScreenHeight, bits);
   if (start == 0) g_scene = Scene{};
   if (start == 0 || g_scene.start == start) return;
   g_scene = Scene{};
   g_scene.bits = bits;
   g_scene.start = start;
-  std::mt19937 rng(1);
-  uint32_t mask = bits == 32 ? 0x00FFFFFFu : 0xFFFFu;
   g_scene.key = static_cast<uint32_t>(MakeScreenColor(255, 0, 255));
-  g_scene.texels.resize(kPixels);
-  g_scene.alpha.resize(kPixels);
-  // A sprite: noise inside an ellipse, the key colour around it; every
-  // alpha byte random.
-  for (int i = 0; i < kPixels; ++i) {
-    double ex = (i % kWidth - kWidth / 2.0) / (kWidth / 2.0), ey = (i / kWidth - kHeight / 2.0) / (kHeight / 2.0);
-    bool inside = ex * ex + ey * ey < 1.0;
-    uint32_t t = rng() & mask;
-    if (t == g_scene.key) t ^= 1;
-    g_scene.texels[static_cast<size_t>(i)] = inside ? t : g_scene.key;
-    g_scene.alpha[static_cast<size_t>(i)] = static_cast<uint8_t>(rng());
+  for (const Placement& p : kPlacements) {
+    int id = p.w * 65536 + p.h;
+    if (g_scene.sprites.count(id) == 0) g_scene.sprites[id] = MakeSprite(p.w, p.h, bits, g_scene.key);
   }
-  g_scene.plain = CreateGraphHandle(kWidth, kHeight, 0, 0);
-  g_scene.planed = CreateGraphHandle(kWidth, kHeight, 0, 1);
-  RecordOf(g_scene.plain)->colorKey = 0xFF00FF;
-  SetSurfaceColorKey(GetBmpData(GetGraphRecord(g_scene.plain)->subHandles[0])->surface);
-  FillGraph(g_scene.plain, g_scene.texels, nullptr);
-  FillGraph(g_scene.planed, g_scene.texels, &g_scene.alpha);
-  g_scene.small = CreateGraphHandle(kSmall, kSmall, 0, 0);
-  g_scene.smallPlaned = CreateGraphHandle(kSmall, kSmall, 0, 1);
-  FillGraph(g_scene.small, g_scene.texels, nullptr, kSmall, kSmall);
-  FillGraph(g_scene.smallPlaned, g_scene.texels, &g_scene.alpha, kSmall, kSmall);
+  std::mt19937 rng(2);
+  g_scene.background.resize(static_cast<size_t>(kScreenWidth * kScreenHeight * (bits / 8)));
+  for (uint8_t& b : g_scene.background) b = static_cast<uint8_t>(rng());
 }
 
-void DrawGraphBench(benchmark::State& state, int bits, Kind kind, bool small = false) {
+// Writes the scene's background into a surface of the screen's size.
+void ResetDestination(uint8_t* pixels, int pitch, int bits) {
+  size_t rowBytes = static_cast<size_t>(kScreenWidth) * static_cast<size_t>(bits / 8);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    std::memcpy(pixels + static_cast<ptrdiff_t>(y) * pitch, g_scene.background.data() + y * rowBytes, rowBytes);
+  }
+}
+
+struct Mode {
+  int blend;  // the engine's blend mode
+  bool reset;
+};
+
+Mode ModeOf(Kind kind) {
+  switch (kind) {
+    case Alpha:
+      return {BlendAlpha, false};
+    case Add:
+      return {BlendAdd, true};
+    case Sub:
+      return {BlendSub, true};
+    case Mul:
+      return {BlendMul, true};
+    default:
+      return {BlendNone, false};
+  }
+}
+
+void SetRate(benchmark::State& state, const std::vector<SDL_Rect>& drawn) {
+  double pixels = 0;
+  for (const SDL_Rect& r : drawn) pixels += static_cast<double>(r.w) * r.h;
+  state.counters["Mpix/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void EngineBench(benchmark::State& state, int bits, Kind kind, Placement at, int param) {
   UseScreen(bits);
   if (g_scene.bits != bits) {
     state.SkipWithError("the engine did not start");
     return;
   }
-  int graph =
-      kind == AlphaPlane ? (small ? g_scene.smallPlaned : g_scene.planed) : (small ? g_scene.small : g_scene.plain);
-  int piece = GetGraphRecord(graph)->subHandles[0];
-  int mode = BlendNone, param = 0;
-  switch (kind) {
-    case Alpha128:
-      mode = BlendAlpha, param = 128;
-      break;
-    case Add255:
-      mode = BlendAdd, param = 255;
-      break;
-    case Sub255:
-      mode = BlendSub, param = 255;
-      break;
-    case Mul:
-      mode = BlendMul;
-      break;
-    default:
-      break;
-  }
-  SetBlendMode(mode, param);
+  const Sprite& sprite = g_scene.sprites[at.w * 65536 + at.h];
+  int piece = GetGraphRecord(kind == AlphaPlane ? sprite.planed : sprite.plain)->subHandles[0];
+  Mode mode = ModeOf(kind);
+  platform::Surface* dest = DirectDraw().drawTargetSurface;
+  ResetDestination(dest->rowPointer(0), dest->pitch(), bits);
+  const std::vector<SDL_Rect> drawn = Drawn(at);
+  SetBlendMode(mode.blend, param);
   for (auto _ : state) {
-    G_DDraw_DrawGraph(0, 0, piece, kind == Keyed ? 1 : 0);
+    if (mode.reset) {
+      state.PauseTiming();
+      ResetDestination(dest->rowPointer(0), dest->pitch(), bits);
+      state.ResumeTiming();
+    }
+    for (const SDL_Rect& r : drawn) G_DDraw_DrawGraph(r.x, r.y, piece, kind == Keyed ? 1 : 0);
     benchmark::ClobberMemory();
   }
   SetBlendMode(BlendNone, 0);
-  state.counters["Mpix/s"] = benchmark::Counter(static_cast<double>(small ? kSmall * kSmall : kPixels) / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+  SetRate(state, drawn);
 }
 
-void MemcpyBench(benchmark::State& state, int bits) {
-  size_t bytes = static_cast<size_t>(kPixels) * static_cast<size_t>(bits / 8);
-  std::vector<uint8_t> from(bytes, 1), to(bytes, 0);
+// The rows of the drawn rectangle copied with memcpy between two buffers of
+// the screen's size.
+void MemcpyBench(benchmark::State& state, int bits, Placement at) {
+  const int bytes = bits / 8;
+  const std::vector<SDL_Rect> drawn = Drawn(at);
+  const size_t pitch = static_cast<size_t>(kScreenWidth) * bytes;
+  std::vector<uint8_t> from(pitch * kScreenHeight, 1), to(from.size(), 0);
   for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), bytes);
+    for (const SDL_Rect& r : drawn) {
+      const size_t rowBytes = static_cast<size_t>(r.w) * bytes;
+      for (int y = 0; y < r.h; ++y) {
+        std::memcpy(to.data() + (r.y + y) * pitch + static_cast<size_t>(r.x) * bytes, from.data() + y * pitch,
+                    rowBytes);
+      }
+    }
     benchmark::ClobberMemory();
   }
-  state.counters["Mpix/s"] =
-      benchmark::Counter(static_cast<double>(kPixels) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  SetRate(state, drawn);
 }
 
 // The same texels in SDL surfaces: a plane-less source in the screen's own
-// format, a source with its alpha bytes for the plane, and the destination.
-void SdlBench(benchmark::State& state, int bits, Kind kind) {
+// format, or one with its alpha bytes for the plane; the destination is the
+// screen's size.
+void SdlBench(benchmark::State& state, int bits, Kind kind, Placement at, int param) {
   UseScreen(bits);
+  if (g_scene.bits != bits) {
+    state.SkipWithError("the engine did not start");
+    return;
+  }
+  const Sprite& sprite = g_scene.sprites[at.w * 65536 + at.h];
   uint32_t screenFormat = bits == 32 ? SDL_PIXELFORMAT_XRGB8888 : SDL_PIXELFORMAT_RGB565;
-  SDL_Surface* dest = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, bits, screenFormat);
+  SDL_Surface* dest = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, bits, screenFormat);
   SDL_Surface* source = nullptr;
   if (kind == AlphaPlane) {
-    source = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    for (int i = 0; i < kPixels; ++i) {
-      uint32_t t = g_scene.texels[static_cast<size_t>(i)], rgb = t;
-      if (bits == 16) rgb = ((t & 0xF800) << 8) | ((t & 0x07E0) << 5) | ((t & 0x001F) << 3);
-      static_cast<uint32_t*>(source->pixels)[i] = (static_cast<uint32_t>(g_scene.alpha[static_cast<size_t>(i)]) << 24) |
-                                                  (rgb & 0xFFFFFF);
+    source = SDL_CreateRGBSurfaceWithFormat(0, at.w, at.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < at.h; ++y) {
+      for (int x = 0; x < at.w; ++x) {
+        size_t i = static_cast<size_t>(y * at.w + x);
+        uint32_t t = sprite.texels[i], rgb = t;
+        if (bits == 16) rgb = ((t & 0xF800) << 8) | ((t & 0x07E0) << 5) | ((t & 0x001F) << 3);
+        uint32_t v = (static_cast<uint32_t>(sprite.alpha[i]) << 24) | (rgb & 0xFFFFFF);
+        std::memcpy(static_cast<uint8_t*>(source->pixels) + y * source->pitch + x * 4, &v, 4);
+      }
     }
   } else {
-    source = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, bits, screenFormat);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        uint32_t t = g_scene.texels[static_cast<size_t>(y * kWidth + x)];
+    source = SDL_CreateRGBSurfaceWithFormat(0, at.w, at.h, bits, screenFormat);
+    for (int y = 0; y < at.h; ++y) {
+      for (int x = 0; x < at.w; ++x) {
+        uint32_t t = sprite.texels[static_cast<size_t>(y * at.w + x)];
         std::memcpy(static_cast<uint8_t*>(source->pixels) + y * source->pitch + x * (bits / 8), &t,
                     static_cast<size_t>(bits / 8));
       }
     }
   }
-  std::memset(dest->pixels, 0x55, static_cast<size_t>(dest->pitch) * kHeight);
   switch (kind) {
     case Opaque:
       SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
@@ -188,54 +266,82 @@ void SdlBench(benchmark::State& state, int bits, Kind kind) {
     case AlphaPlane:
       SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_BLEND);
       break;
-    case Alpha128:
+    case Alpha:
       SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_BLEND);
-      SDL_SetSurfaceAlphaMod(source, 128);
+      SDL_SetSurfaceAlphaMod(source, static_cast<uint8_t>(param));
       break;
-    case Add255:
-    case Sub255:  // SDL has no subtract; its add is the nearest operation
+    case Add:
+    case Sub:  // SDL has no subtract; its add is the nearest operation
       SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_ADD);
+      SDL_SetSurfaceAlphaMod(source, static_cast<uint8_t>(param));
       break;
     case Mul:
       SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_MOD);
       break;
   }
+  Mode mode = ModeOf(kind);
+  const std::vector<SDL_Rect> drawn = Drawn(at);
+  ResetDestination(static_cast<uint8_t*>(dest->pixels), dest->pitch, bits);
   for (auto _ : state) {
-    SDL_BlitSurface(source, nullptr, dest, nullptr);
+    if (mode.reset) {
+      state.PauseTiming();
+      ResetDestination(static_cast<uint8_t*>(dest->pixels), dest->pitch, bits);
+      state.ResumeTiming();
+    }
+    for (const SDL_Rect& r : drawn) {
+      SDL_Rect to{r.x, r.y, at.w, at.h};  // SDL cuts the sprite at the screen's edge itself
+      SDL_BlitSurface(source, nullptr, dest, &to);
+    }
     benchmark::ClobberMemory();
   }
   SDL_FreeSurface(source);
   SDL_FreeSurface(dest);
-  state.counters["Mpix/s"] =
-      benchmark::Counter(static_cast<double>(kPixels) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  SetRate(state, drawn);
 }
 
-#define BLIT_BENCHES(bits)                                        \
-  BENCHMARK_CAPTURE(MemcpyBench, memcpy_##bits, bits);            \
-  BENCHMARK_CAPTURE(DrawGraphBench, opaque_##bits, bits, Opaque); \
-  BENCHMARK_CAPTURE(SdlBench, opaque_##bits, bits, Opaque);       \
-  BENCHMARK_CAPTURE(DrawGraphBench, keyed_##bits, bits, Keyed);   \
-  BENCHMARK_CAPTURE(SdlBench, keyed_##bits, bits, Keyed);         \
-  BENCHMARK_CAPTURE(DrawGraphBench, plane_##bits, bits, AlphaPlane); \
-  BENCHMARK_CAPTURE(SdlBench, plane_##bits, bits, AlphaPlane);    \
-  BENCHMARK_CAPTURE(DrawGraphBench, alpha128_##bits, bits, Alpha128); \
-  BENCHMARK_CAPTURE(SdlBench, alpha128_##bits, bits, Alpha128);   \
-  BENCHMARK_CAPTURE(DrawGraphBench, add255_##bits, bits, Add255); \
-  BENCHMARK_CAPTURE(SdlBench, add255_##bits, bits, Add255);       \
-  BENCHMARK_CAPTURE(DrawGraphBench, sub255_##bits, bits, Sub255); \
-  BENCHMARK_CAPTURE(SdlBench, sub255_as_add_##bits, bits, Sub255); \
-  BENCHMARK_CAPTURE(DrawGraphBench, mul_##bits, bits, Mul);       \
-  BENCHMARK_CAPTURE(SdlBench, mul_##bits, bits, Mul)
+struct KindName {
+  Kind kind;
+  const char* name;
+  std::vector<int> params;  // none: the mode has no parameter
+};
 
-BLIT_BENCHES(32);
-BLIT_BENCHES(16);
-
-#define SMALL_BENCHES(bits)                                                       \
-  BENCHMARK_CAPTURE(DrawGraphBench, small_plane_##bits, bits, AlphaPlane, true);  \
-  BENCHMARK_CAPTURE(DrawGraphBench, small_alpha128_##bits, bits, Alpha128, true); \
-  BENCHMARK_CAPTURE(DrawGraphBench, small_add255_##bits, bits, Add255, true)
-
-SMALL_BENCHES(32);
-SMALL_BENCHES(16);
+// Every benchmark of the file, with its row of the table.
+const bool kRegistered = [] {
+  const KindName kinds[] = {
+      {Opaque, "opaque", {}},
+      {Keyed, "keyed", {}},
+      {AlphaPlane, "per-pixel alpha", {}},
+      {Alpha, "alpha", {128, 100}},
+      {Add, "add", {255, 100}},
+      {Sub, "sub", {255, 100}},
+      {Mul, "mul", {}},
+  };
+  for (int bits : {32, 16}) {
+    for (const Placement& at : kPlacements) {
+      std::string where = std::to_string(bits) + "/" + at.name;
+      std::string memcpyName = "memcpy/" + where;
+      benchmark::RegisterBenchmark(memcpyName.c_str(), MemcpyBench, bits, at)->MinTime(0.2);
+      for (const KindName& k : kinds) {
+        std::vector<int> params = k.params.empty() ? std::vector<int>{0} : k.params;
+        for (int p : params) {
+          std::string suffix = where + (k.params.empty() ? "" : "/p" + std::to_string(p));
+          std::string engineName = std::string("draw/") + k.name + "/" + suffix;
+          benchmark::RegisterBenchmark(engineName.c_str(), EngineBench, bits, k.kind, at, p)->MinTime(0.2);
+          BenchTableRow row{k.name, bits, at.name, k.params.empty() ? "-" : std::to_string(p), engineName, "", ""};
+          if (k.kind == Opaque || k.kind == Keyed) {
+            row.anchor = memcpyName;
+            row.anchorLabel = "memcpy";
+          } else {
+            row.anchor = std::string("sdl2/") + k.name + "/" + suffix;
+            row.anchorLabel = k.kind == Sub ? "SDL2 add" : "SDL2";
+            benchmark::RegisterBenchmark(row.anchor.c_str(), SdlBench, bits, k.kind, at, p)->MinTime(0.2);
+          }
+          AddBenchTableRow(row);
+        }
+      }
+    }
+  }
+  return true;
+}();
 
 }  // namespace
