@@ -2,6 +2,8 @@
 // headless_host.h).
 #include "platform/headless_host.h"
 
+#include <cstring>
+
 namespace platform {
 
 bool HeadlessHost::openWindow(const std::string& titleUtf8, const Rect& client, bool visible) {
@@ -56,9 +58,32 @@ bool HeadlessHost::offersDisplayMode(const DisplayModeInfo& mode) {
 void HeadlessHost::presentFrame(const FrameView& frame) {
   lastFrame_.width = frame.width;
   lastFrame_.height = frame.height;
-  lastFrame_.pixels.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
-  frameToRgb(frame, lastFrame_.pixels.data());
+  pendingView_ = frame;
+  pending_ = frame.pixels != nullptr && frame.width > 0 && frame.height > 0;
+  if (pending_) {
+    size_t rowBytes = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.bitsPerPixel / 8);
+    pendingPixels_.resize(rowBytes * static_cast<size_t>(frame.height));
+    for (int y = 0; y < frame.height; ++y) {
+      std::memcpy(pendingPixels_.data() + rowBytes * static_cast<size_t>(y),
+                  frame.pixels + static_cast<ptrdiff_t>(y) * frame.pitch, rowBytes);
+    }
+    pendingView_.pixels = pendingPixels_.data();
+    pendingView_.pitch = static_cast<int>(rowBytes);
+    if (frame.palette != nullptr) {
+      pendingPalette_.assign(frame.palette, frame.palette + 256);
+      pendingView_.palette = pendingPalette_.data();
+    }
+  }
   ++presentedFrames_;
+}
+
+const HeadlessHost::Frame& HeadlessHost::lastFrame() const {
+  if (pending_) {
+    lastFrame_.pixels.resize(static_cast<size_t>(lastFrame_.width) * static_cast<size_t>(lastFrame_.height));
+    frameToRgb(pendingView_, lastFrame_.pixels.data());
+    pending_ = false;
+  }
+  return lastFrame_;
 }
 
 void HeadlessHost::setFullScreen(bool on, int width, int height) {

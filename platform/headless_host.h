@@ -66,7 +66,9 @@ class HeadlessHost : public Host {
   int openCount() const { return openCount_; }
   const std::string& lastMessageBox() const { return lastMessageBox_; }
   // The last frame presented (empty before the first) and how many were.
-  const Frame& lastFrame() const { return lastFrame_; }
+  // A presentation keeps the frame's pixels as they are; they are read as
+  // colours when first asked for.
+  const Frame& lastFrame() const;
   int presentedFrames() const { return presentedFrames_; }
   bool fullScreen() const { return fullScreen_; }
   int fullScreenWidth() const { return fullScreenWidth_; }
@@ -88,7 +90,12 @@ class HeadlessHost : public Host {
   int openCount_ = 0;
   std::string lastMessageBox_;
   std::optional<std::vector<DisplayModeInfo>> modes_;
-  Frame lastFrame_;
+  mutable Frame lastFrame_;
+  // The last frame's pixels as presented, rows packed, until read.
+  mutable FrameView pendingView_;
+  mutable bool pending_ = false;
+  std::vector<uint8_t> pendingPixels_;
+  std::vector<uint32_t> pendingPalette_;
   int presentedFrames_ = 0;
   bool fullScreen_ = false;
   int fullScreenWidth_ = 0;
