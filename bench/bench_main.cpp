@@ -20,25 +20,28 @@ class TableReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      BenchMeasure m;
       auto rate = run.counters.find("Mpix/s");
-      if (rate == run.counters.end() || run.error_occurred) continue;
+      if (rate != run.counters.end()) m.rate = rate->second.value;
+      m.microseconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
       std::string name = run.run_name.function_name;
       if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") medians_[name] = rate->second.value;
+        if (run.aggregate_name == "median") medians_[name] = m;
       } else {
-        rates_[name] = rate->second.value;
+        measured_[name] = m;
       }
     }
   }
-  std::map<std::string, double> Rates() const {
-    std::map<std::string, double> all = rates_;
-    for (const auto& [name, value] : medians_) all[name] = value;
+  std::map<std::string, BenchMeasure> Measured() const {
+    std::map<std::string, BenchMeasure> all = measured_;
+    for (const auto& [name, m] : medians_) all[name] = m;
     return all;
   }
 
  private:
-  std::map<std::string, double> rates_;
-  std::map<std::string, double> medians_;
+  std::map<std::string, BenchMeasure> measured_;
+  std::map<std::string, BenchMeasure> medians_;
 };
 
 }  // namespace
@@ -48,8 +51,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::string table = BenchTable(reporter.Rates());
-  if (table.find('\n', table.find('\n', 0) + 1) + 1 < table.size()) std::printf("\n%s", table.c_str());
+  std::printf("\n%s", BenchTable(reporter.Measured()).c_str());
   benchmark::Shutdown();
   return 0;
 }

@@ -16,9 +16,23 @@ struct BenchTableRow {
   std::string anchorLabel;
 };
 
-// Adds a row (at registration, before the run).
-void AddBenchTableRow(const BenchTableRow& row);
+// A benchmark with a goal for its CPU time per iteration.
+struct BenchGoal {
+  std::string label;
+  std::string benchmark;
+  double microseconds;  // at most
+};
 
-// The table for the measured rate (Mpix/s) of every benchmark by name; rows
-// whose benchmarks did not run are left out.  The ratio is engine / anchor.
-std::string BenchTable(const std::map<std::string, double>& rates);
+// Adds a row or a goal (at registration, before the run).
+void AddBenchTableRow(const BenchTableRow& row);
+void AddBenchGoal(const BenchGoal& goal);
+
+// What the run measured of each benchmark, by name.
+struct BenchMeasure {
+  double rate = 0;          // Mpix/s, where the benchmark counts pixels
+  double microseconds = 0;  // CPU time per iteration
+};
+
+// The table of the rows and of the goals whose benchmarks ran.  The ratio
+// of a row is engine / anchor.
+std::string BenchTable(const std::map<std::string, BenchMeasure>& measured);
