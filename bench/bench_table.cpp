@@ -37,11 +37,20 @@ std::string BenchTable(const std::map<std::string, BenchMeasure>& measured) {
   for (const BenchGoal& g : Goals()) {
     auto m = measured.find(g.benchmark);
     if (m == measured.end()) continue;
-    if (!any) out += "\n| measure | CPU us | goal us | met |\n|---|---|---|---|\n";
+    if (!any) out += "\n| measure | CPU us | anchor CPU us | ratio | goal | met |\n|---|---|---|---|---|---|\n";
     any = true;
-    char line[256];
-    std::snprintf(line, sizeof line, "| %s | %.1f | %.0f | %s |\n", g.label.c_str(), m->second.microseconds,
-                  g.microseconds, m->second.microseconds <= g.microseconds ? "yes" : "no");
+    char line[320];
+    double us = m->second.microseconds;
+    if (g.anchor.empty()) {
+      std::snprintf(line, sizeof line, "| %s | %.1f | - | - | <= %.0f us | %s |\n", g.label.c_str(), us, g.microseconds,
+                    us <= g.microseconds ? "yes" : "no");
+    } else {
+      auto a = measured.find(g.anchor);
+      if (a == measured.end() || a->second.microseconds <= 0) continue;
+      double ratio = us / a->second.microseconds;
+      std::snprintf(line, sizeof line, "| %s | %.1f | %.1f | %.2f x | <= %.2f x | %s |\n", g.label.c_str(), us,
+                    a->second.microseconds, ratio, g.ratio, ratio <= g.ratio ? "yes" : "no");
+    }
     out += line;
   }
   return out;

@@ -16,11 +16,14 @@ struct BenchTableRow {
   std::string anchorLabel;
 };
 
-// A benchmark with a goal for its CPU time per iteration.
+// A benchmark with a goal for its CPU time per iteration: at most a number
+// of microseconds, or at most a ratio to an anchor benchmark's time.
 struct BenchGoal {
   std::string label;
   std::string benchmark;
-  double microseconds;  // at most
+  double microseconds = 0;  // 0: none
+  std::string anchor = {};
+  double ratio = 0;
 };
 
 // Adds a row or a goal (at registration, before the run).

@@ -1,0 +1,133 @@
+// Loading a 600 x 450 picture into a graph against decoding it with the
+// bare library, in CPU time: a PNG (8-bit RGB) and a JPEG (three
+// components) of a gradient with noise, read from a file each time, on
+// 32- and 16-bit screens.  The goal is a load within 1.3 x the decode.
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_engine.h"
+#include "bench_table.h"
+#include "engine/graphics/graph_from_picture.h"
+#include "engine/graphics/graph_handle.h"
+#include "support/picture_files.h"
+
+namespace {
+
+constexpr int kWidth = 600;
+constexpr int kHeight = 450;
+
+// The picture's pixels, packed RGB rows.
+std::string PicturePixels() {
+  std::mt19937 rng(3);
+  std::string pixels(static_cast<size_t>(kWidth * kHeight * 3), '\0');
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      size_t i = static_cast<size_t>((y * kWidth + x) * 3);
+      pixels[i] = static_cast<char>((x * 255 / kWidth + rng() % 16) & 0xFF);
+      pixels[i + 1] = static_cast<char>((y * 255 / kHeight + rng() % 16) & 0xFF);
+      pixels[i + 2] = static_cast<char>(((x + y) / 4 + rng() % 16) & 0xFF);
+    }
+  }
+  return pixels;
+}
+
+// The two files, written once into the benchmarks' folder; answers the
+// file's name.
+std::string PictureFile(bool png) {
+  static const std::string pngName = [] {
+    std::string pixels = PicturePixels();
+    std::vector<std::string> rows;
+    for (int y = 0; y < kHeight; ++y) rows.push_back(pixels.substr(static_cast<size_t>(y * kWidth * 3), kWidth * 3));
+    std::string name = BenchFolder() + "/picture.png";
+    std::ofstream(name, std::ios::binary) << testsupport::PngFile(kWidth, kHeight, 2, 8, rows);
+    return name;
+  }();
+  static const std::string jpegName = [] {
+    std::string name = BenchFolder() + "/picture.jpg";
+    std::ofstream(name, std::ios::binary) << testsupport::JpegFile(kWidth, kHeight, 3, PicturePixels(), 90);
+    return name;
+  }();
+  return png ? pngName : jpegName;
+}
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void DecodePng(const std::string& bytes, std::vector<uint8_t>* out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) return;
+  image.format = PNG_FORMAT_RGB;
+  out->resize(PNG_IMAGE_SIZE(image));
+  png_image_finish_read(&image, nullptr, out->data(), 0, nullptr);
+}
+
+void DecodeJpeg(const std::string& bytes, std::vector<uint8_t>* out) {
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  jpeg_read_header(&info, TRUE);
+  jpeg_start_decompress(&info);
+  size_t row = static_cast<size_t>(info.output_width) * info.output_components;
+  out->resize(row * info.output_height);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW at = out->data() + row * info.output_scanline;
+    jpeg_read_scanlines(&info, &at, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+}
+
+void BareDecodeBench(benchmark::State& state, bool png) {
+  const std::string name = PictureFile(png);
+  std::vector<uint8_t> pixels;
+  for (auto _ : state) {
+    std::string bytes = ReadFile(name);
+    png ? DecodePng(bytes, &pixels) : DecodeJpeg(bytes, &pixels);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+
+void LoadGraphBench(benchmark::State& state, bool png, int bits) {
+  if (UseBenchEngine(kWidth, kHeight, bits) == 0) {
+    state.SkipWithError("the engine did not start");
+    return;
+  }
+  const std::string name = PictureFile(png);
+  for (auto _ : state) {
+    int graph = LoadGraphDefault(name.c_str());
+    if (graph == -1) {
+      state.SkipWithError("the picture did not load");
+      return;
+    }
+    DeleteGraphHandle(graph, 0);
+  }
+}
+
+const bool kRegistered = [] {
+  for (bool png : {true, false}) {
+    std::string kind = png ? "png" : "jpeg";
+    std::string bare = "decode/" + kind + "/600x450";
+    benchmark::RegisterBenchmark(bare.c_str(), BareDecodeBench, png)->Unit(benchmark::kMicrosecond);
+    for (int bits : {32, 16}) {
+      std::string load = "load_graph/" + kind + "/" + std::to_string(bits) + "/600x450";
+      benchmark::RegisterBenchmark(load.c_str(), LoadGraphBench, png, bits)->Unit(benchmark::kMicrosecond);
+      AddBenchGoal({"LoadGraph " + kind + " 600 x 450 on " + std::to_string(bits) + " bits", load, 0, bare, 1.3});
+    }
+  }
+  return true;
+}();
+
+}  // namespace
