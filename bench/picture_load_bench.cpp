@@ -6,9 +6,11 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,17 +61,41 @@ std::string PictureFile(bool png) {
 }
 
 std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(name, std::ios::binary | std::ios::ate);
+  std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+struct MemoryReader {
+  const std::string* bytes;
+  size_t at;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
+  auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
+  if (r->at + count > r->bytes->size()) png_error(png, "short");
+  std::memcpy(out, r->bytes->data() + r->at, count);
+  r->at += count;
 }
 
 void DecodePng(const std::string& bytes, std::vector<uint8_t>* out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) return;
-  image.format = PNG_FORMAT_RGB;
-  out->resize(PNG_IMAGE_SIZE(image));
-  png_image_finish_read(&image, nullptr, out->data(), 0, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  MemoryReader reader{&bytes, 0};
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_set_read_fn(png, &reader, ReadFromMemory);
+    png_read_info(png, info);
+    size_t row = png_get_rowbytes(png, info);
+    png_uint_32 height = png_get_image_height(png, info);
+    out->resize(row * height);
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = out->data() + row * y;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
 }
 
 void DecodeJpeg(const std::string& bytes, std::vector<uint8_t>* out) {
@@ -90,10 +116,11 @@ void DecodeJpeg(const std::string& bytes, std::vector<uint8_t>* out) {
   jpeg_destroy_decompress(&info);
 }
 
+// Each decode writes into new memory, as a load does.
 void BareDecodeBench(benchmark::State& state, bool png) {
   const std::string name = PictureFile(png);
-  std::vector<uint8_t> pixels;
   for (auto _ : state) {
+    std::vector<uint8_t> pixels;
     std::string bytes = ReadFile(name);
     png ? DecodePng(bytes, &pixels) : DecodeJpeg(bytes, &pixels);
     benchmark::DoNotOptimize(pixels.data());

@@ -273,35 +273,50 @@ FixedScreen FixedScreenOf(const PixelFormat& f) {
 // 24- or 32-bit pixels with red, green and blue in bytes 2, 1 and 0 (any
 // alpha) to one of the fixed screens: the general path's values, where
 // narrowing keeps a channel's top bits and the screen has no alpha.
+template <FixedScreen Screen>
+inline void StoreFixed(uint8_t* d, uint32_t p) {
+  if constexpr (Screen == FixedScreen::Xrgb8888) {
+    const uint32_t v = p & 0xFFFFFFu;
+    std::memcpy(d, &v, 4);
+  } else {
+    constexpr int kGreenBits = Screen == FixedScreen::Rgb565 ? 6 : 5;
+    constexpr int kRedShift = 5 + kGreenBits;
+    const uint32_t r = (p >> 19) & 0x1F, g = (p >> (16 - kGreenBits)) & ((1u << kGreenBits) - 1), bl = (p >> 3) & 0x1F;
+    const uint16_t v = static_cast<uint16_t>((r << kRedShift) | (g << 5) | bl);
+    std::memcpy(d, &v, 2);
+  }
+}
+
 template <int SourceBytes, FixedScreen Screen>
-void ConvertFixed(const Block& b) {
+void ConvertFixed(const Block& block) {
   constexpr int kDestBytes = Screen == FixedScreen::Xrgb8888 ? 4 : 2;
+  // A copy of the call that no store to the destination can alias.
+  const Block b = block;
+  const ptrdiff_t step = b.mirror ? -kDestBytes : kDestBytes;
+  // A 24-bit pixel is read as four bytes where the next pixel follows in
+  // the row, the last one as three.
+  const int wordPixels = SourceBytes == 4 ? b.width : b.width - 1;
   for (int row = 0; row < b.height; ++row) {
     const uint8_t* s =
         b.source + static_cast<ptrdiff_t>(b.top + row) * b.sourcePitch + static_cast<ptrdiff_t>(b.left) * SourceBytes;
     uint8_t* d = b.dest + static_cast<ptrdiff_t>(b.y + row) * b.destPitch +
                  static_cast<ptrdiff_t>(b.mirror ? b.x + b.width - 1 : b.x) * kDestBytes;
-    const ptrdiff_t step = b.mirror ? -kDestBytes : kDestBytes;
-    for (int col = 0; col < b.width; ++col, s += SourceBytes, d += step) {
-      uint32_t p;
-      // A 24-bit pixel is read as four bytes where the next pixel follows
-      // in the row.
-      if (SourceBytes == 4 || col + 1 < b.width) {
-        std::memcpy(&p, s, 4);
-      } else {
-        p = LoadPixel<3>(s);
+    int col = 0;
+    if (step == kDestBytes) {
+      for (; col < wordPixels; ++col) {
+        uint32_t p;
+        std::memcpy(&p, s + static_cast<ptrdiff_t>(col) * SourceBytes, 4);
+        StoreFixed<Screen>(d + static_cast<ptrdiff_t>(col) * kDestBytes, p);
       }
-      if constexpr (Screen == FixedScreen::Xrgb8888) {
-        const uint32_t v = p & 0xFFFFFFu;
-        std::memcpy(d, &v, 4);
-      } else {
-        constexpr int kGreenBits = Screen == FixedScreen::Rgb565 ? 6 : 5;
-        constexpr int kRedShift = 5 + kGreenBits;
-        const uint32_t r = (p >> 19) & 0x1F, g = (p >> (16 - kGreenBits)) & ((1u << kGreenBits) - 1),
-                       bl = (p >> 3) & 0x1F;
-        const uint16_t v = static_cast<uint16_t>((r << kRedShift) | (g << 5) | bl);
-        std::memcpy(d, &v, 2);
+    } else {
+      for (; col < wordPixels; ++col) {
+        uint32_t p;
+        std::memcpy(&p, s + static_cast<ptrdiff_t>(col) * SourceBytes, 4);
+        StoreFixed<Screen>(d - static_cast<ptrdiff_t>(col) * kDestBytes, p);
       }
+    }
+    for (; col < b.width; ++col) {
+      StoreFixed<Screen>(d + static_cast<ptrdiff_t>(col) * step, LoadPixel<3>(s + static_cast<ptrdiff_t>(col) * 3));
     }
   }
 }

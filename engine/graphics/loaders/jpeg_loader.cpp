@@ -156,6 +156,13 @@ int LoadJpegImage(const StreamFunctionSet* set, GraphImage* image) {
     jpeg_destroy_decompress(&cinfo);
     return -1;
   }
+#if defined(JCS_EXTENSIONS)
+  // The library writes colour rows in the picture's byte order itself.
+  const bool bgr = cinfo.out_color_space == JCS_RGB;
+  if (bgr) cinfo.out_color_space = JCS_EXT_BGR;
+#else
+  const bool bgr = false;
+#endif
   jpeg_start_decompress(&cinfo);
   const int components = cinfo.output_components;
   if (components != 1 && components != 3) {
@@ -172,20 +179,18 @@ int LoadJpegImage(const StreamFunctionSet* set, GraphImage* image) {
   }
   while (cinfo.output_scanline < cinfo.output_height) {
     uint8_t* out = pixels + row * cinfo.output_scanline;
-    if (jpeg_read_scanlines(&cinfo, line, 1) != 1) {
+    JSAMPROW target = components == 1 || bgr ? out : line[0];
+    if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) {
       jpeg_destroy_decompress(&cinfo);
       std::free(pixels);
       return -1;
     }
+    if (target == out) continue;
     const JSAMPLE* in = line[0];
-    if (components == 1) {
-      std::memcpy(out, in, row);
-    } else {
-      for (size_t i = 0; i < row; i += 3) {
-        out[i] = in[i + 2];
-        out[i + 1] = in[i + 1];
-        out[i + 2] = in[i];
-      }
+    for (size_t i = 0; i < row; i += 3) {
+      out[i] = in[i + 2];
+      out[i + 1] = in[i + 1];
+      out[i + 2] = in[i];
     }
   }
   jpeg_finish_decompress(&cinfo);
