@@ -194,6 +194,7 @@ SurfaceResult Surface::copyFrom(int x, int y, Surface& source, const Rect& sourc
       return SurfaceResult::Ok;
     }
   }
+  const cpu::VectorWidth vectors = cpu::widestVectors();
   for (int i = 0; i < sourceRect.height(); ++i) {
     int row = bottomUp ? sourceRect.height() - 1 - i : i;
     const uint8_t* from =
@@ -204,7 +205,7 @@ SurfaceResult Surface::copyFrom(int x, int y, Surface& source, const Rect& sourc
       continue;
     }
     if (&source != this) {
-      pixelrows::copyKeyed(to, from, sourceRect.width(), bytes, key);
+      pixelrows::copyKeyedWith(vectors, to, from, sourceRect.width(), bytes, key);
       continue;
     }
     for (int c = 0; c < sourceRect.width(); ++c) {
