@@ -11,6 +11,12 @@
 #include <cstring>
 
 #include "engine/graphics/screen_color.h"
+#include "platform/cpu_vectors.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PIXEL_CONVERT_AVX2 1
+#endif
 
 namespace {
 
@@ -321,6 +327,34 @@ void ConvertFixed(const Block& block) {
   }
 }
 
+#if defined(PIXEL_CONVERT_AVX2)
+// 24-bit pixels to X8R8G8B8, not mirrored, eight pixels a step with AVX2
+// byte shuffles (each 16-byte half takes four pixels); the rest as
+// ConvertFixed does.  Run only where the processor has AVX2.
+__attribute__((target("avx2"))) void Convert24To32Avx2(const Block& block) {
+  const Block b = block;
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
+                                          -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  for (int row = 0; row < b.height; ++row) {
+    const uint8_t* s =
+        b.source + static_cast<ptrdiff_t>(b.top + row) * b.sourcePitch + static_cast<ptrdiff_t>(b.left) * 3;
+    uint8_t* d = b.dest + static_cast<ptrdiff_t>(b.y + row) * b.destPitch + static_cast<ptrdiff_t>(b.x) * 4;
+    int col = 0;
+    // The second half's load reaches 28 bytes past the step's first pixel:
+    // steps stop where that would pass the row.
+    for (; col + 10 <= b.width; col += 8) {
+      const uint8_t* at = s + static_cast<ptrdiff_t>(col) * 3;
+      __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + static_cast<ptrdiff_t>(col) * 4),
+                          _mm256_shuffle_epi8(v, spread));
+    }
+    _mm256_zeroupper();
+    for (; col < b.width; ++col) StoreFixed<FixedScreen::Xrgb8888>(d + col * 4, LoadPixel<3>(s + col * 3));
+  }
+}
+#endif
+
 template <int SourceBytes>
 void ConvertFixedTo(FixedScreen screen, const Block& b) {
   switch (screen) {
@@ -389,6 +423,13 @@ int ConvertBlock(void* destPixels, int destPitch, const PixelFormat* destFormat,
       (ditherMode == kDitherNone || screen == FixedScreen::Xrgb8888) &&
       (HasMasks(src, 24, 0xFF0000, 0xFF00, 0xFF) || HasMasks(src, 32, 0xFF0000, 0xFF00, 0xFF))) {
     if (sourceBytes == 3) {
+#if defined(PIXEL_CONVERT_AVX2)
+      if (screen == FixedScreen::Xrgb8888 && !block.mirror &&
+          platform::cpu::widestVectors() >= platform::cpu::VectorWidth::Bytes32) {
+        Convert24To32Avx2(block);
+        return 0;
+      }
+#endif
       ConvertFixedTo<3>(screen, block);
     } else {
       ConvertFixedTo<4>(screen, block);

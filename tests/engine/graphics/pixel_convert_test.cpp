@@ -4,6 +4,8 @@
 // every faster path against the general one on random pictures.
 #include "engine/graphics/pixel_convert.h"
 
+#include "platform/cpu_vectors.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -228,6 +230,7 @@ TEST(ConvertPixelBlock, ARectangleIsReadAtItsPlaceAndWrittenAtTheDestination) {
 // or not, with and without dithering, and the key turned into alpha: the
 // fast paths give what the general path gives, padding and all.
 TEST(ConvertPixelBlock, EveryFastPathEqualsTheGeneralPath) {
+  using platform::cpu::VectorWidth;
   std::mt19937 rng(7);
   const PixelFormat k32Any = Masks(32, 0xFF0000, 0xFF00, 0xFF, 0x0000FF00u << 16);
   struct Pair {
@@ -240,7 +243,7 @@ TEST(ConvertPixelBlock, EveryFastPathEqualsTheGeneralPath) {
   };
   for (const Pair& pair : pairs) {
     for (int trial = 0; trial < 40; ++trial) {
-      const int w = 1 + static_cast<int>(rng() % 19), h = 1 + static_cast<int>(rng() % 4);
+      const int w = 1 + static_cast<int>(rng() % 40), h = 1 + static_cast<int>(rng() % 4);
       std::vector<uint32_t> pixels(static_cast<size_t>(w * h));
       for (uint32_t& p : pixels) p = rng();
       Picture src(*pair.source, w, h, pixels);
@@ -254,15 +257,23 @@ TEST(ConvertPixelBlock, EveryFastPathEqualsTheGeneralPath) {
       o.dither = static_cast<int>(rng() % 3);
       o.keyFlag = pair.keyFlag;
       o.key = pixels[0] & 0xFFFFFF;
-      Picture fast(*pair.dest, w + 2, h + 1), general(*pair.dest, w + 2, h + 1);
+      Picture general(*pair.dest, w + 2, h + 1);
       const Rect rect = o.rect;
-      ASSERT_EQ(Convert(fast, src, o), 0);
       ASSERT_EQ(ConvertPixelBlockByGeneralPath(general.bytes.data(), general.pitch, &general.format, src.bytes.data(),
                                                src.pitch, &src.format, nullptr, 0, nullptr, o.x, o.y, &rect, o.mirror,
                                                o.keyFlag, o.key, o.dither, 0),
                 0);
-      ASSERT_EQ(fast.bytes, general.bytes) << "source " << int{pair.source->bitsPerPixel} << " dest "
-                                           << int{pair.dest->bitsPerPixel} << " w " << w << " dither " << o.dither;
+      // Every vector width the processor has.
+      for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32}) {
+        if (!platform::cpu::processorHas(width)) continue;
+        Picture fast(*pair.dest, w + 2, h + 1);
+        VectorWidth before = platform::cpu::limitVectors(width);
+        ASSERT_EQ(Convert(fast, src, o), 0);
+        platform::cpu::limitVectors(before);
+        ASSERT_EQ(fast.bytes, general.bytes)
+            << "source " << int{pair.source->bitsPerPixel} << " dest " << int{pair.dest->bitsPerPixel} << " w " << w
+            << " dither " << o.dither << " vector width " << static_cast<int>(width);
+      }
     }
   }
 }
