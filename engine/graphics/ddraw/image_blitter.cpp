@@ -1,8 +1,8 @@
 // The software image blitter: one graph piece drawn at a position of the
 // draw target.  Plain draws are surface copies; blended, modulated or
-// alpha-plane draws lock the destination, the texels and (where a blend
-// must read a video-memory destination) a copy of the destination in work
-// surface 1, and hand them to the kernels of image_kernels.h.  Relies on the
+// alpha-plane draws lock the destination and the texels (read through a
+// copy only where the image frame's rule needs one) and hand them to the
+// kernels of image_kernels.h.  Relies on the
 // image frame (image_frame.h), the renderer's state, its surface copies and
 // the screen colours.
 #include "engine/graphics/ddraw/image_blitter.h"
@@ -107,17 +107,22 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
   cut.h = std::min(cut.h, dest->height() - dy);
   if (cut.w <= 0 || cut.h <= 0) return 0;
 
-  // Background: a copy of the destination in work surface 1 when a blend must
-  // not read a video-memory destination, or for an alpha plane; a
-  // destination larger than the work surface is read in place.
+  // Background: a blend that must not read a video-memory destination, or
+  // an alpha plane, would read a copy in work surface 1; texels of a
+  // video-memory piece would be read from a copy in work surface 2.  Each
+  // copy is made only where the frame's rule needs it (texels under the
+  // drawn rectangle of their own surface) and where it fits; else the
+  // loops read in place.
   Rect destRect{dx, dy, dx + cut.w, dy + cut.h};
   platform::Surface* work1 = s.work1;
-  bool backCopy =
-      (plane || (ds.blendMode != BlendNone && DestinationInVideoMemory(ds))) && MakeWorkCopy(work1, dest, destRect);
-  // Texels: a video-memory piece is read from a copy in work surface 2.
+  bool backCopy = (plane || (ds.blendMode != BlendNone && DestinationInVideoMemory(ds))) &&
+                  WorkCopyNeeded(WorkCopyFor::Background, dest, destRect, dest, destRect) &&
+                  MakeWorkCopy(work1, dest, destRect);
   Rect pieceRect{bmp->surfaceX + cut.left, bmp->surfaceY + cut.top, bmp->surfaceX + cut.left + cut.w,
                  bmp->surfaceY + cut.top + cut.h};
-  bool sourceCopy = record->settings.systemMemory == 0 && MakeWorkCopy(s.work2, pieceSurface, pieceRect);
+  bool sourceCopy = record->settings.systemMemory == 0 &&
+                    WorkCopyNeeded(WorkCopyFor::Texels, pieceSurface, pieceRect, dest, destRect) &&
+                    MakeWorkCopy(s.work2, pieceSurface, pieceRect);
   platform::Surface* texels = sourceCopy ? s.work2 : pieceSurface;
 
   FrameLocks locks;

@@ -32,6 +32,12 @@ bool DestinationInVideoMemory(const DrawScreenState& screen) {
   return maskInVideo || screen.targetInVideoMemory != 0;
 }
 
+bool WorkCopyNeeded(WorkCopyFor what, const platform::Surface* from, const Rect& readRect,
+                    const platform::Surface* dest, const Rect& destRect) {
+  if (what == WorkCopyFor::Background) return false;
+  return from == dest && !platform::intersect(readRect, destRect).empty();
+}
+
 bool MakeWorkCopy(platform::Surface* work, platform::Surface* from, const Rect& rect) {
   if (work == nullptr || from == nullptr) return false;
   if (rect.right - rect.left > work->width() || rect.bottom - rect.top > work->height()) return false;

@@ -1,8 +1,9 @@
 // The frame every software image draw of the DirectDraw back end runs around
 // its pixel loops: the opening steps of a software draw, the piece and its
 // surface (refused when either is gone or the piece does not lie inside its
-// surface), the copies into the work surfaces (made only where they fit) and
-// the locks that, when one fails, unlock in order before the program ends.
+// surface), the copies into the work surfaces (made only where a draw would
+// otherwise read pixels it has written, and where they fit) and the locks
+// that, when one fails, unlock in order before the program ends.
 // The blitter, the stretched draw and the transformed draws share it; they
 // differ in their rectangles.
 #pragma once
@@ -34,7 +35,24 @@ int BeginImageFrame(ImageFrame* frame, int pieceHandle, PendingBatch batch);
 // or the mask surface in use.
 bool DestinationInVideoMemory(const DrawScreenState& screen);
 
-// The one place where a work-surface copy is decided and made: `rect` of
+// What a work-surface copy would stand in for while a draw reads it.
+enum class WorkCopyFor {
+  Background,  // the destination under the drawn rectangle
+  Texels,      // the piece's pixels
+};
+
+// The one rule for the work-surface copies of the software image draws:
+// whether reading `readRect` of `from` in place could read a pixel that the
+// draw has already written into `destRect` of `dest`; only then is a copy
+// needed.  Every surface lives in ordinary memory, so a copy made only to
+// read video memory once buys nothing.  The background is read at each
+// pixel just before that pixel is written, so it is always read in place;
+// texels need a copy only on the destination's own surface under the drawn
+// rectangle.  The pixels drawn are the same with or without the copy.
+bool WorkCopyNeeded(WorkCopyFor what, const platform::Surface* from, const Rect& readRect,
+                    const platform::Surface* dest, const Rect& destRect);
+
+// The one place where a work-surface copy is made: `rect` of
 // `from` lands at (0, 0) of `work` when it fits there.  Whether the copy was
 // made; without it the loops read `from` in place.
 bool MakeWorkCopy(platform::Surface* work, platform::Surface* from, const Rect& rect);

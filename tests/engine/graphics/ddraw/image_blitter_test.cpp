@@ -232,49 +232,72 @@ TEST_F(BlitterTest, ClippingDrawsTheVisiblePartAtItsPlace) {
   EXPECT_EQ(Draw(INT32_MAX - 2, INT32_MIN, g), 0);
 }
 
-TEST_F(BlitterTest, BlendsReadVideoMemoryTargetsThroughWorkSurfaceOne) {
+// Blends read the destination in place, in video memory or not and with an
+// alpha plane: each pixel is read just before it is written, so a copy in
+// work surface 1 would give the same pixels.
+TEST_F(BlitterTest, BlendsReadTheTargetInPlace) {
   StartAt(16);
   platform::Surface* target = GetDrawTargetSurface();
   platform::Surface* work1 = GetWorkSurface();
-  int g = Graph(2, 2, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF});
-  Paint(target, 3);
-  SetBlendMode(BlendAlpha, 128);
-
-  State().targetInVideoMemory = 0;
-  Fill(work1, 0xABCD);
-  Draw(4, 5, g);
-  EXPECT_EQ(PixelOf(work1, 0, 0), 0xABCDu);  // read in place
-
-  Paint(target, 5);
-  uint32_t under = PixelOf(target, 5, 6);
-  State().targetInVideoMemory = 0x4000;
-  Draw(4, 5, g);
-  EXPECT_EQ(PixelOf(work1, 1, 1), under);  // the destination rectangle copied to (0, 0)
-  EXPECT_EQ(PixelOf(work1, 2, 2), 0xABCDu);
-
-  // An alpha plane always blends from the copy.
-  State().targetInVideoMemory = 0;
-  Fill(work1, 0xABCD);
-  int planed = Graph(1, 1, {0xFFFF}, {128});
-  SetBlendMode(BlendNone, 0);
-  uint32_t first = PixelOf(target, 0, 0);
-  Draw(0, 0, planed);
-  EXPECT_EQ(PixelOf(work1, 0, 0), first);
+  int g = Graph(2, 2, {0xFFFF, 0x1234, 0x8000, 0x07E0});
+  int planed = Graph(2, 2, {0xFFFF, 0x1234, 0x8000, 0x07E0}, {128, 255, 0, 7});
+  struct Case {
+    int graph;
+    int mode;
+    int inVideo;
+  } cases[] = {{g, BlendAlpha, 0}, {g, BlendAlpha, 0x4000}, {planed, BlendNone, 0}, {planed, BlendAdd, 0x4000}};
+  std::vector<uint32_t> first;
+  for (const Case& c : cases) {
+    Paint(target, 3);
+    Fill(work1, 0xABCD);
+    State().targetInVideoMemory = c.inVideo;
+    SetBlendMode(c.mode, 128);
+    ASSERT_EQ(Draw(4, 5, c.graph), 0);
+    EXPECT_EQ(PixelOf(work1, 0, 0), 0xABCDu);
+    EXPECT_EQ(PixelOf(work1, 1, 1), 0xABCDu);
+  }
+  // The same blend gives the same pixels wherever the target lives.
+  for (int inVideo : {0, 0x4000}) {
+    Paint(target, 5);
+    State().targetInVideoMemory = inVideo;
+    SetBlendMode(BlendAlpha, 100);
+    Draw(4, 5, g);
+    std::vector<uint32_t> now = {PixelOf(target, 4, 5), PixelOf(target, 5, 5), PixelOf(target, 4, 6),
+                                 PixelOf(target, 5, 6)};
+    if (first.empty()) first = now;
+    EXPECT_EQ(now, first);
+  }
 }
 
-TEST_F(BlitterTest, VideoMemoryPiecesAreReadThroughWorkSurfaceTwo) {
+// Texels are read in place from any other surface, in video memory or not;
+// a video-memory graph drawn onto its own surface under its own rectangle is
+// read through a copy in work surface 2, so that no texel is read after the
+// draw has written it.
+TEST_F(BlitterTest, OnlyAGraphDrawnOntoItselfIsReadThroughWorkSurfaceTwo) {
   StartAt(32);
   DirectDrawState& s = DirectDraw();
-  int g = Graph(2, 1, {0x00010203, 0x00040506});
-  SetBlendMode(BlendAdd, 255);
-  Fill(s.work2, 0x00ABCDEF);
-  RecordOf(g)->settings.systemMemory = 1;
-  Draw(0, 0, g);
-  EXPECT_EQ(PixelOf(s.work2, 0, 0), 0x00ABCDEFu);
+  const std::vector<uint32_t> texels = {0x00102030, 0x00405060, 0x00708090, 0x00A0B0C0};
+  int g = Graph(4, 1, texels);
+  SetBlendMode(BlendAdd, 128);
+  for (int systemMemory : {1, 0}) {
+    Fill(s.work2, 0x00ABCDEF);
+    RecordOf(g)->settings.systemMemory = systemMemory;
+    Draw(0, 0, g);
+    EXPECT_EQ(PixelOf(s.work2, 0, 0), 0x00ABCDEFu);
+  }
+
+  // The same texels in a second graph drawn onto a copy of the first give
+  // the pixels the draw onto itself must give.
+  int target = Graph(4, 1, texels), source = Graph(4, 1, texels);
+  ASSERT_EQ(SetDrawTarget(target), 0);
+  Draw(1, 0, source);
+  std::vector<uint32_t> want;
+  for (int x = 0; x < 4; ++x) want.push_back(PixelOf(RecordOf(target)->surface, x, 0));
+  ASSERT_EQ(SetDrawTarget(g), 0);
   RecordOf(g)->settings.systemMemory = 0;
-  Draw(0, 0, g);
-  EXPECT_EQ(PixelOf(s.work2, 0, 0), 0x00010203u);
-  EXPECT_EQ(PixelOf(s.work2, 1, 0), 0x00040506u);
+  Draw(1, 0, g);
+  EXPECT_EQ(PixelOf(s.work2, 0, 0), 0x00102030u);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(PixelOf(RecordOf(g)->surface, x, 0), want[static_cast<size_t>(x)]) << x;
 }
 
 // A graph target larger than the screen-sized work surfaces is read in place.
@@ -326,7 +349,8 @@ TEST_F(BlitterTest, RefusalsAnswerMinusOne) {
 }
 
 // Each lock that fails ends the program with its own message, after the
-// locks taken before it were given back.
+// locks taken before it were given back.  A blend locks the destination and
+// the texels (its background is read in place).
 TEST_F(BlitterTest, LockFailuresEndTheProgramNamingTheSurface) {
   GTEST_FLAG_SET(death_test_style, "fast");
   EnableLog();
@@ -337,9 +361,8 @@ TEST_F(BlitterTest, LockFailuresEndTheProgramNamingTheSurface) {
   RecordOf(g)->settings.systemMemory = 1;
   DirectDraw().surfaceCopyMethod = kCopyByBltFast;  // copies that take no locks
   const char* messages[] = {"転送先サーフェスのロックに失敗しました in G_DDraw_DrawGraph ",
-                            "転送元１サーフェスのロックに失敗しました in G_DDraw_DrawGraph ",
-                            "転送元２サーフェスのロックに失敗しました in G_DDraw_DrawGraph "};
-  for (int n = 0; n < 3; ++n) {
+                            "転送元１サーフェスのロックに失敗しました in G_DDraw_DrawGraph "};
+  for (int n = 0; n < 2; ++n) {
     EXPECT_EXIT(
         {
           platform::fault::inject("surface.lock", Mode::AfterN, n);
