@@ -9,9 +9,10 @@ namespace {
 
 VectorWidth processorWidest() {
 #if defined(__x86_64__) && defined(__GNUC__)
-  static const VectorWidth widest = __builtin_cpu_supports("avx512bw") ? VectorWidth::Bytes64
-                                    : __builtin_cpu_supports("avx2")   ? VectorWidth::Bytes32
-                                                                       : VectorWidth::Bytes16;
+  static const VectorWidth widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+                                        ? VectorWidth::Bytes64
+                                    : __builtin_cpu_supports("avx2") ? VectorWidth::Bytes32
+                                                                     : VectorWidth::Bytes16;
   return widest;
 #else
   return VectorWidth::Bytes16;

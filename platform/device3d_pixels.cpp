@@ -448,10 +448,7 @@ __attribute__((target("avx512f,avx512bw"))) void CopyRowAvx512(uint8_t* dest, co
   _mm256_zeroupper();
 }
 
-bool HasAvx512bw() {
-  static const bool yes = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f");
-  return yes;
-}
+bool HasAvx512bw() { return cpu::widestVectors() >= cpu::VectorWidth::Bytes64; }
 #endif
 
 bool g_wideVectors = true;
