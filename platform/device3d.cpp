@@ -52,6 +52,8 @@ const char* const kBlendNames[] = {"zero",           "one",          "sourceAlph
                                    "invSourceAlpha", "invDestColor", "sourceColor"};
 const char* const kOpNames[] = {"modulate", "selectArg1", "selectArg2"};
 const char* const kArgNames[] = {"texture", "diffuse"};
+const char* const kPrimitiveNames[] = {"pointList",    "lineList",      "lineStrip",
+                                       "triangleList", "triangleStrip", "triangleFan"};
 static_assert(sizeof kRenderStateNames / sizeof kRenderStateNames[0] == static_cast<size_t>(RenderState3D::Count));
 static_assert(sizeof kStageStateNames / sizeof kStageStateNames[0] == static_cast<size_t>(StageState3D::Count));
 
@@ -62,9 +64,9 @@ bool AcceptsRenderState(RenderState3D state, uint32_t v) {
     case RenderState3D::Lighting:
     case RenderState3D::BlendEnable:
     case RenderState3D::ColorKeyEnable:
+    case RenderState3D::DepthEnable:
       return Flag(v);
     case RenderState3D::TexturePerspective:
-    case RenderState3D::DepthEnable:
       return v == 0;
     case RenderState3D::ShadeMode:
       return v == static_cast<uint32_t>(Shade3D::Flat);
@@ -86,7 +88,7 @@ bool AcceptsStageState(StageState3D state, uint32_t v) {
       return v == static_cast<uint32_t>(TextureAddress3D::Clamp);
     case StageState3D::MagFilter:
     case StageState3D::MinFilter:
-      return v == static_cast<uint32_t>(Filter3D::Point);
+      return v <= static_cast<uint32_t>(Filter3D::Linear);
     case StageState3D::ColorOp:
       return v == static_cast<uint32_t>(TextureOp3D::Modulate);
     case StageState3D::AlphaOp:
@@ -125,7 +127,7 @@ std::string ValueName(StageState3D state, uint32_t v) {
     case StageState3D::Address:
       return "clamp";
     default:
-      return "point";
+      return v == static_cast<uint32_t>(Filter3D::Linear) ? "linear" : "point";
   }
 }
 
@@ -134,6 +136,49 @@ bool Renderable(const Surface* s) {
   if (s == nullptr || (s->caps() & surfacecaps::RenderTarget) == 0) return false;
   const SurfaceFormat& f = s->format();
   return !f.palettised && (f.bitsPerPixel == 16 || f.bitsPerPixel == 32);
+}
+
+bool KnownPrimitive(Primitive3D type) {
+  const auto v = static_cast<uint32_t>(type);
+  return v >= static_cast<uint32_t>(Primitive3D::PointList) && v <= static_cast<uint32_t>(Primitive3D::TriangleFan);
+}
+
+size_t VertexSize(uint32_t layout) {
+  switch (layout) {
+    case kVertexScreenColor:
+      return 20;
+    case kVertexScreenColorTexture:
+      return 28;
+    case kVertexScene:
+      return 36;
+    default:
+      return 0;
+  }
+}
+
+std::string LayoutName(uint32_t layout) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", layout);
+  return text;
+}
+
+// world x view x projection, in double precision.
+void Combine(const Matrix3D transforms[3], double out[4][4]) {
+  double wv[4][4];
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      double sum = 0.0;
+      for (int k = 0; k < 4; ++k) sum += double{transforms[0].m[r][k]} * transforms[1].m[k][c];
+      wv[r][c] = sum;
+    }
+  }
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      double sum = 0.0;
+      for (int k = 0; k < 4; ++k) sum += wv[r][k] * transforms[2].m[k][c];
+      out[r][c] = sum;
+    }
+  }
 }
 
 bool Sampleable(const Surface* s) {
@@ -220,6 +265,9 @@ Device3D::Device3D(DisplayDevice& display, const Device3DDescription& descriptio
   r(RenderState3D::SourceBlend, static_cast<uint32_t>(Blend3D::One));
   r(RenderState3D::DestBlend, static_cast<uint32_t>(Blend3D::Zero));
   r(RenderState3D::CullMode, static_cast<uint32_t>(Cull3D::CounterClockwise));
+  for (Matrix3D& m : transforms_) {
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+  }
   t(StageState3D::Address, static_cast<uint32_t>(TextureAddress3D::Clamp));
   t(StageState3D::ColorOp, static_cast<uint32_t>(TextureOp3D::Modulate));
   t(StageState3D::ColorArg1, static_cast<uint32_t>(TextureArg3D::Texture));
@@ -342,23 +390,46 @@ Result3D Device3D::endScene() {
 }
 
 Result3D Device3D::drawPrimitive(Primitive3D type, uint32_t vertexLayout, const void* vertices, int count) {
-  if (type != Primitive3D::TriangleList && type != Primitive3D::TriangleStrip) return Result3D::InvalidParams;
-  if (vertexLayout != kVertexScreenColor && vertexLayout != kVertexScreenColorTexture) {
-    return Result3D::InvalidParams;
+  return draw(type, vertexLayout, vertices, count, nullptr, count);
+}
+
+Result3D Device3D::drawIndexedPrimitive(Primitive3D type, uint32_t vertexLayout, const void* vertices,
+                                        int vertexCount, const uint16_t* indices, int indexCount) {
+  if (vertexCount < 0 || indexCount < 0 || (indexCount > 0 && indices == nullptr)) return Result3D::InvalidParams;
+  for (int i = 0; i < indexCount; ++i) {
+    if (indices[i] >= vertexCount) return Result3D::InvalidParams;
   }
-  if (count < 0 || (count > 0 && vertices == nullptr)) return Result3D::InvalidParams;
+  return draw(type, vertexLayout, vertices, vertexCount, indices, indexCount);
+}
+
+Result3D Device3D::draw(Primitive3D type, uint32_t vertexLayout, const void* vertices, int vertexCount,
+                        const uint16_t* indices, int count) {
+  if (!KnownPrimitive(type) || VertexSize(vertexLayout) == 0) return Result3D::InvalidParams;
+  if (vertexCount < 0 || count < 0 || (vertexCount > 0 && vertices == nullptr)) return Result3D::InvalidParams;
   if (fault::fails("device3d.draw")) return Result3D::Failed;
   if (!inScene_) {
     ++counters_.drawsOutsideScene;
     return Result3D::OutsideScene;
   }
   if (target_ == nullptr) return Result3D::InvalidParams;
-  Surface* texture = vertexLayout == kVertexScreenColorTexture ? texture_ : nullptr;
-  if (target_->locked() || (texture != nullptr && texture->locked())) return Result3D::Busy;
-  if (target_->isLost() || (texture != nullptr && texture->isLost())) return Result3D::Lost;
+  Surface* texture = vertexLayout != kVertexScreenColor ? texture_ : nullptr;
+  Surface* depth = nullptr;
+  if (render_[static_cast<int>(RenderState3D::DepthEnable)] != 0 && target_->depth() != nullptr) {
+    Surface* z = target_->depth();
+    // A depth surface smaller than the target, or not of 16 bits, is not used.
+    if (z->format().bitsPerPixel == 16 && z->width() >= target_->width() && z->height() >= target_->height()) depth = z;
+  }
+  if (target_->locked() || (texture != nullptr && texture->locked()) || (depth != nullptr && depth->locked())) {
+    return Result3D::Busy;
+  }
+  if (target_->isLost() || (texture != nullptr && texture->isLost()) || (depth != nullptr && depth->isLost())) {
+    return Result3D::Lost;
+  }
   ++counters_.draws;
-  if (logging_) log(std::string("draw ") + (type == Primitive3D::TriangleList ? "triangleList" : "triangleStrip") +
-      (vertexLayout == kVertexScreenColor ? " 0x44 " : " 0x144 ") + std::to_string(count));
+  if (logging_) {
+    log(std::string(indices != nullptr ? "drawIndexed " : "draw ") + kPrimitiveNames[static_cast<uint32_t>(type) - 1] +
+        " " + LayoutName(vertexLayout) + " " + std::to_string(count));
+  }
 
   raster3d::DrawJob job;
   job.target = target_;
@@ -369,9 +440,16 @@ Result3D Device3D::drawPrimitive(Primitive3D type, uint32_t vertexLayout, const 
   job.type = type;
   job.vertexLayout = vertexLayout;
   job.vertices = static_cast<const uint8_t*>(vertices);
+  job.vertexCount = vertexCount;
+  job.indices = indices;
   job.count = count;
+  if (vertexLayout == kVertexScene) Combine(transforms_, job.transform);
+  job.depth = depth;
   job.genericOnly = g_genericOnly;
-  counters_.triangles += raster3d::draw(job);
+  const raster3d::DrawCounts drawn = raster3d::draw(job);
+  counters_.triangles += drawn.triangles;
+  counters_.lines += drawn.lines;
+  counters_.points += drawn.points;
   return Result3D::Ok;
 }
 

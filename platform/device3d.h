@@ -1,8 +1,10 @@
-// The 3D side of a display: a software device that draws pre-transformed,
-// flat-shaded, optionally textured triangles straight into the memory of
-// software surfaces, with the render and texture-stage states a renderer
+// The 3D side of a display: a software device that draws flat-shaded,
+// optionally textured points, lines and triangles, pre-transformed or taken
+// through its world, view and projection matrices, straight into the memory
+// of software surfaces, with the render and texture-stage states a renderer
 // sets, the render target and the viewport that scissors every primitive,
-// scenes, and a same-format copy between textures.  No threads, no GPU.
+// an optional 16-bit depth test, scenes, and a same-format copy between
+// textures.  No threads, no GPU.
 //
 // Rules every draw follows:
 // - pixel centres lie at integer coordinates; a pixel is covered when its
@@ -18,7 +20,16 @@
 //   the texel is opaque white;
 // - culling looks at the sign of (v1 - v0) x (v2 - v0) on the screen, odd
 //   triangles of a strip reversed; zero-area and non-finite triangles draw
-//   nothing.
+//   nothing;
+// - a point lights the pixel nearest to it; a line runs between the pixels
+//   nearest to its end points: max(|dx|, |dy|) pixels stepped from the
+//   start with an error accumulator, the end point left out, each pixel
+//   scissored;
+// - linear filtering weighs the four texels around (u x width - 0.5,
+//   v x height - 0.5), held to the texture's edges;
+// - with depth enabled and a depth surface attached to the target, a pixel
+//   is drawn when its depth (0 to 65535) is at most the stored one, which
+//   it then replaces.
 //
 // Faults: "device3d.open", "device3d.create", "device3d.viewport",
 // "device3d.draw", "device3d.load".
@@ -99,7 +110,7 @@ enum class RenderState3D {
   SourceBlend,         // Blend3D
   DestBlend,           // Blend3D
   ColorKeyEnable,      // 0 or 1
-  DepthEnable,         // 0 only
+  DepthEnable,         // 0 or 1: test against the target's depth surface
   CullMode,            // Cull3D
   Ambient,             // 0xAARRGGBB
   Count,
@@ -122,7 +133,7 @@ enum class Shade3D : uint32_t { Flat = 1 };
 enum class Cull3D : uint32_t { None = 0, CounterClockwise = 1 };
 enum class Blend3D : uint32_t { Zero, One, SourceAlpha, InvSourceAlpha, InvDestColor, SourceColor };
 enum class TextureAddress3D : uint32_t { Clamp = 3 };
-enum class Filter3D : uint32_t { Point = 0 };
+enum class Filter3D : uint32_t { Point = 0, Linear = 1 };
 enum class TextureOp3D : uint32_t { Modulate, SelectArg1, SelectArg2 };
 enum class TextureArg3D : uint32_t { Texture, Diffuse };
 
@@ -161,12 +172,23 @@ struct Material3D {
 
 // --- primitives --------------------------------------------------------------------
 
-enum class Primitive3D { TriangleList, TriangleStrip };
+enum class Primitive3D : uint32_t {
+  PointList = 1,
+  LineList = 2,
+  LineStrip = 3,
+  TriangleList = 4,
+  TriangleStrip = 5,
+  TriangleFan = 6,
+};
 
 // Vertex layouts: position (x, y, z, 1/w) already on the screen and a
-// 0xAARRGGBB colour (20 bytes), and the same with u, v (28 bytes).
+// 0xAARRGGBB colour (20 bytes), and the same with u, v (28 bytes); and a
+// position (x, y, z) that the device transforms by world x view x
+// projection, a normal (lighting stays off, so it is not read), the colour
+// and u, v (36 bytes).
 constexpr uint32_t kVertexScreenColor = 0x44;
 constexpr uint32_t kVertexScreenColorTexture = 0x144;
+constexpr uint32_t kVertexScene = 0x152;
 
 // --- the device ----------------------------------------------------------------------
 
@@ -175,6 +197,8 @@ struct Device3DCounters {
   int draws = 0;               // accepted draw calls
   int drawsOutsideScene = 0;   // refused because no scene was open
   int triangles = 0;           // triangles handed to the rasteriser
+  int lines = 0;
+  int points = 0;
   int loads = 0;
 };
 
@@ -223,6 +247,10 @@ class Device3D {
   // scene, Busy while the target or the texture is locked, Lost when one of
   // them lost its memory.
   Result3D drawPrimitive(Primitive3D type, uint32_t vertexLayout, const void* vertices, int count);
+  // The same with the vertices picked by 16-bit indices; refused when an
+  // index is not below `vertexCount`.
+  Result3D drawIndexedPrimitive(Primitive3D type, uint32_t vertexLayout, const void* vertices, int vertexCount,
+                                const uint16_t* indices, int indexCount);
 
   // Copies a rectangle between two textures of one format.
   Result3D load(Surface& dest, Point destPoint, Surface& source, const Rect& sourceRect);
@@ -238,6 +266,8 @@ class Device3D {
   friend class Graphics3D;
   Device3D(DisplayDevice& display, const Device3DDescription& description, std::vector<SurfaceFormat> textureFormats);
   void log(const std::string& line);
+  Result3D draw(Primitive3D type, uint32_t vertexLayout, const void* vertices, int vertexCount,
+                const uint16_t* indices, int count);
 
   DisplayDevice* display_;
   Device3DDescription description_;

@@ -629,7 +629,7 @@ void finishPipeline(Pipeline& p) {
   const bool colorFits = p.colorOp == TextureOp3D::Modulate && p.colorArg[0] != p.colorArg[1];
   bool alphaFits = true;
   if (p.alphaOp == TextureOp3D::Modulate) alphaFits = p.alphaArg[0] != p.alphaArg[1];
-  p.stageFits = colorFits && alphaFits;
+  p.stageFits = colorFits && alphaFits && !(p.textured && p.linear);
 }
 
 Shade makeShade(const Pipeline& p, uint32_t diffuse) {
@@ -670,14 +670,33 @@ void genericSpan(const Pipeline& p, const Shade& shade, const Span& span) {
   uint8_t* d = span.dest;
   int64_t u = span.u;
   int64_t v = span.v;
+  auto texelBits = [&](int64_t tx, int64_t ty) { return LoadBytes(p.texels + ty * p.texturePitch + tx * xl.bytes, xl.bytes); };
   for (int i = 0; i < span.count; ++i, d += tl.bytes, u += span.du, v += span.dv) {
     uint32_t texel[4] = {255, 255, 255, 255};
     if (p.textured) {
       const int64_t tx = ClampTexel(u, p.textureWidth);
       const int64_t ty = ClampTexel(v, p.textureHeight);
-      const uint32_t bits = LoadBytes(p.texels + ty * p.texturePitch + tx * xl.bytes, xl.bytes);
+      const uint32_t bits = texelBits(tx, ty);
+      // The key is that of the texel the point lies in, filtered or not.
       if (p.keyed && (bits & xl.colorMask) == p.key) continue;
-      for (int c = 0; c < 4; ++c) texel[c] = WidenChannel(bits, xl.channel[c], 255);
+      if (p.linear) {
+        // The four texels around (u - 1/2, v - 1/2), with 8-bit weights.
+        const int64_t fu = u - (int64_t{1} << 31), fv = v - (int64_t{1} << 31);
+        const uint32_t wx = static_cast<uint32_t>((fu >> 24) & 255), wy = static_cast<uint32_t>((fv >> 24) & 255);
+        const int64_t x0 = ClampTexel(fu, p.textureWidth), y0 = ClampTexel(fv, p.textureHeight);
+        const int64_t x1 = ClampTexel(fu + (int64_t{1} << 32), p.textureWidth);
+        const int64_t y1 = ClampTexel(fv + (int64_t{1} << 32), p.textureHeight);
+        const uint32_t corner[4] = {texelBits(x0, y0), texelBits(x1, y0), texelBits(x0, y1), texelBits(x1, y1)};
+        for (int c = 0; c < 4; ++c) {
+          uint32_t w[4];
+          for (int k = 0; k < 4; ++k) w[k] = WidenChannel(corner[k], xl.channel[c], 255);
+          const uint32_t top = w[0] * (256 - wx) + w[1] * wx;
+          const uint32_t bottom = w[2] * (256 - wx) + w[3] * wx;
+          texel[c] = (top * (256 - wy) + bottom * wy + 32768) >> 16;
+        }
+      } else {
+        for (int c = 0; c < 4; ++c) texel[c] = WidenChannel(bits, xl.channel[c], 255);
+      }
     }
     uint32_t source[4];
     for (int c = 0; c < 3; ++c) source[c] = StageOp(p.colorOp, p.colorArg, texel, shade.diffuse, c);

@@ -47,6 +47,7 @@ struct Pipeline {
   PixelLayout texture;
   bool keyed = false;
   uint32_t key = 0;  // the key's colour bits
+  bool linear = false;  // texels weighed by linear filtering
   bool blend = false;
   Blend3D source = Blend3D::One;
   Blend3D dest = Blend3D::Zero;
@@ -56,7 +57,8 @@ struct Pipeline {
   TextureArg3D colorArg[2] = {TextureArg3D::Texture, TextureArg3D::Diffuse};
   TextureArg3D alphaArg[2] = {TextureArg3D::Texture, TextureArg3D::Diffuse};
   // The specialised loops take the colour as texel x diffuse and the alpha
-  // as a form of `Shade`; false when the stage states ask for another.
+  // as a form of `Shade`, with point sampling; false when the states ask
+  // for another.
   bool stageFits = false;
 };
 

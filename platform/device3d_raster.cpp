@@ -4,13 +4,17 @@
 // ordered end points, so that two triangles sharing an edge split its
 // pixels exactly); texture coordinates set up once per triangle in fixed
 // point, so that every loop steps them alike; and unscaled axis-aligned
-// quads drawn as rectangles of rows.
+// quads drawn as rectangles of rows; points, and lines walked by the line
+// walker in runs; untransformed vertices taken through the device's
+// matrices, cut at the near plane and mapped through the viewport; and the
+// 16-bit depth test (less or equal, written) of every pixel when it is on.
 #include "platform/device3d_raster.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "platform/device3d_lines.h"
 #include "platform/device3d_pixels.h"
 
 namespace platform::raster3d {
@@ -33,6 +37,7 @@ struct Vertex {
   double x, y;
   double u, v;  // texel units
   uint32_t diffuse;
+  double z = 0.0;  // depth, 0 near to 1 far
 };
 
 int64_t ToFixed(double value, double limit) {
@@ -81,11 +86,51 @@ struct Context {
   int targetPitch;
   int targetBytes;
   bool cullCounterClockwise;
+  uint8_t* depthPixels = nullptr;  // null: no depth test
+  int depthPitch = 0;
 
   uint8_t* at(int x, int y) const {
     return targetPixels + static_cast<ptrdiff_t>(y) * targetPitch + static_cast<ptrdiff_t>(x) * targetBytes;
   }
+  uint8_t* depthAt(int x, int y) const {
+    return depthPixels + static_cast<ptrdiff_t>(y) * depthPitch + static_cast<ptrdiff_t>(x) * 2;
+  }
 };
+
+// A depth as the 16-bit value stored: 0 near, 65535 far.
+uint16_t DepthValue(double z) {
+  if (!(z > 0.0)) return z == z ? 0 : 65535;
+  if (!(z < 1.0)) return 65535;
+  return static_cast<uint16_t>(z * 65535.0 + 0.5);
+}
+
+// `count` pixels of row y from column x on, with texture coordinates and
+// depth at the first and their steps: the whole run without a depth test,
+// else the runs of pixels whose depth is at most the stored one, each
+// pixel's depth written.
+void Emit(const Context& c, const Shade& shade, int x, int y, int count, int64_t u, int64_t v, int64_t du,
+          int64_t dv, double z, double dz) {
+  if (c.depthPixels == nullptr) {
+    c.span(c.pipeline, shade, Span{c.at(x, y), count, u, v, du, dv});
+    return;
+  }
+  uint8_t* depth = c.depthAt(x, y);
+  auto passes = [&](int i) {
+    const uint16_t value = DepthValue(z + dz * i);
+    uint16_t stored;
+    std::memcpy(&stored, depth + 2 * i, 2);
+    if (value > stored) return false;
+    std::memcpy(depth + 2 * i, &value, 2);
+    return true;
+  };
+  int i = 0;
+  while (i < count) {
+    while (i < count && !passes(i)) ++i;
+    const int start = i;
+    while (i < count && passes(i)) ++i;
+    if (i > start) c.span(c.pipeline, shade, Span{c.at(x + start, y), i - start, u + start * du, v + start * dv, du, dv});
+  }
+}
 
 void Triangle(const Context& c, const Vertex& a, const Vertex& b, const Vertex& d, uint32_t diffuse) {
   const Vertex* v[3] = {&a, &b, &d};
@@ -120,6 +165,12 @@ void Triangle(const Context& c, const Vertex& a, const Vertex& b, const Vertex& 
     gradients(top.u, mid.u, bottom.u, &u0, &dudx, &dudy);
     gradients(top.v, mid.v, bottom.v, &v0, &dvdx, &dvdy);
   }
+  double z0 = 0.0, dzdx = 0.0, dzdy = 0.0;
+  if (c.depthPixels != nullptr) {
+    dzdx = ((mid.z - top.z) * (bottom.y - top.y) - (bottom.z - top.z) * (mid.y - top.y)) / area;
+    dzdy = ((bottom.z - top.z) * (mid.x - top.x) - (mid.z - top.z) * (bottom.x - top.x)) / area;
+    z0 = top.z + (s.left - top.x) * dzdx + (firstRow - top.y) * dzdy;
+  }
 
   const Shade shade = pixels3d::makeShade(c.pipeline, diffuse);
   for (int y = firstRow; y < endRow; ++y) {
@@ -132,8 +183,8 @@ void Triangle(const Context& c, const Vertex& a, const Vertex& b, const Vertex& 
     if (x0 >= x1) continue;
     const int64_t col = x0 - s.left;
     const int64_t row = y - firstRow;
-    c.span(c.pipeline, shade,
-           Span{c.at(x0, y), x1 - x0, u0 + col * dudx + row * dudy, v0 + col * dvdx + row * dvdy, dudx, dvdx});
+    Emit(c, shade, x0, y, x1 - x0, u0 + col * dudx + row * dudy, v0 + col * dvdx + row * dvdy, dudx, dvdx,
+         z0 + static_cast<double>(col) * dzdx + static_cast<double>(row) * dzdy, dzdx);
   }
 }
 
@@ -157,7 +208,7 @@ bool Same(const Vertex& a, const Vertex& b) {
 // allows.  False when it is not such a quad.
 bool Rectangle(const Context& c, const Vertex& tl, const Vertex& tr, const Vertex& bl, const Vertex& br,
                uint32_t secondDiffuse) {
-  if (c.job->genericOnly) return false;
+  if (c.job->genericOnly || c.depthPixels != nullptr) return false;
   if (!(tl.y == tr.y && tl.x == bl.x && br.x == tr.x && br.y == bl.y && tr.x > tl.x && bl.y > tl.y)) return false;
   if (tl.diffuse != secondDiffuse || !Near(tl.x) || !Near(tl.y) || !Near(br.x) || !Near(br.y)) return false;
   const Pipeline& p = c.pipeline;
@@ -208,6 +259,122 @@ void Assembled(const Context& c, const Vertex& a, const Vertex& b, const Vertex&
   Triangle(c, a, b, d, diffuse);
 }
 
+// A point lights the pixel nearest to it: the one whose centre is
+// (floor(x + 0.5), floor(y + 0.5)).
+void Point(const Context& c, const Vertex& p) {
+  if (!Finite(p)) return;
+  const double x = std::floor(p.x + 0.5), y = std::floor(p.y + 0.5);
+  const Rect& s = c.scissor;
+  if (!(x >= s.left && x < s.right && y >= s.top && y < s.bottom)) return;
+  const Shade shade = pixels3d::makeShade(c.pipeline, p.diffuse);
+  Emit(c, shade, static_cast<int>(x), static_cast<int>(y), 1, ToFixed(p.u, kStartLimit), ToFixed(p.v, kStartLimit),
+       0, 0, p.z, 0.0);
+}
+
+// A line between the pixels nearest to its end points, the end left out,
+// coloured `diffuse`; texture coordinates and depth run evenly from the
+// start to the end.
+void Line(const Context& c, const Vertex& a, const Vertex& b, uint32_t diffuse) {
+  if (!Finite(a) || !Finite(b)) return;
+  const double limit = static_cast<double>(lines3d::kCoordinateLimit);
+  int64_t end[4];
+  const double coordinates[4] = {a.x, a.y, b.x, b.y};
+  for (int i = 0; i < 4; ++i) {
+    const double rounded = std::floor(coordinates[i] + 0.5);
+    if (!(std::fabs(rounded) <= limit)) return;
+    end[i] = static_cast<int64_t>(rounded);
+  }
+  const int64_t steps = lines3d::stepCount(end[0], end[1], end[2], end[3]);
+  if (steps == 0) return;
+  const double n = static_cast<double>(steps);
+  const double du = (b.u - a.u) / n, dv = (b.v - a.v) / n, dz = (b.z - a.z) / n;
+  const int64_t fixedU = ToFixed(du, kStepLimit), fixedV = ToFixed(dv, kStepLimit);
+  const Shade shade = pixels3d::makeShade(c.pipeline, diffuse);
+  lines3d::walk(end[0], end[1], end[2], end[3], c.scissor, [&](const lines3d::Run& r) {
+    const double k = static_cast<double>(r.firstStep);
+    Emit(c, shade, r.left, r.y, r.count, ToFixed(a.u + k * du, kStartLimit), ToFixed(a.v + k * dv, kStartLimit),
+         r.stepDirection * fixedU, r.stepDirection * fixedV, a.z + k * dz, r.stepDirection * dz);
+  });
+}
+
+// --- untransformed vertices ---------------------------------------------------------
+
+// A vertex after world x view x projection, before the divide.
+struct ClipVertex {
+  double x, y, z, w;
+  double u, v;  // texel units
+  uint32_t diffuse;
+};
+
+ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, double t) {
+  return ClipVertex{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                    a.w + (b.w - a.w) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t, a.diffuse};
+}
+
+// Divided and mapped through the viewport; false when it cannot be (w not
+// above 0).
+bool Project(const Viewport3D& vp, const ClipVertex& in, Vertex* out) {
+  if (!(in.w > 0.0)) return false;
+  const double x = in.x / in.w, y = in.y / in.w, z = in.z / in.w;
+  out->x = vp.x + (1.0 + x) * vp.width * 0.5;
+  out->y = vp.y + (1.0 - y) * vp.height * 0.5;
+  out->z = vp.minZ + z * (static_cast<double>(vp.maxZ) - vp.minZ);
+  out->u = in.u;
+  out->v = in.v;
+  out->diffuse = in.diffuse;
+  return Finite(*out);
+}
+
+// The triangle (a, b, d) cut to z >= 0 (a polygon of up to four corners),
+// drawn as a fan in the colour `diffuse`.
+void SceneTriangle(const Context& c, const ClipVertex& a, const ClipVertex& b, const ClipVertex& d, uint32_t diffuse) {
+  const ClipVertex* in[3] = {&a, &b, &d};
+  ClipVertex kept[4];
+  int n = 0;
+  for (int i = 0; i < 3; ++i) {
+    const ClipVertex& p = *in[i];
+    const ClipVertex& q = *in[(i + 1) % 3];
+    const bool pIn = p.z >= 0.0, qIn = q.z >= 0.0;
+    if (pIn) kept[n++] = p;
+    if (pIn != qIn) kept[n++] = Lerp(p, q, p.z / (p.z - q.z));
+  }
+  if (n < 3) return;
+  Vertex screen[4];
+  for (int i = 0; i < n; ++i) {
+    if (!Project(c.job->viewport, kept[i], &screen[i])) return;
+  }
+  for (int i = 1; i + 1 < n; ++i) Assembled(c, screen[0], screen[i], screen[i + 1], diffuse);
+}
+
+void SceneLine(const Context& c, ClipVertex a, ClipVertex b) {
+  const uint32_t diffuse = a.diffuse;
+  if (a.z < 0.0 && b.z < 0.0) return;
+  if (a.z < 0.0) a = Lerp(a, b, a.z / (a.z - b.z));
+  if (b.z < 0.0) b = Lerp(b, a, b.z / (b.z - a.z));
+  Vertex sa{}, sb{};
+  if (Project(c.job->viewport, a, &sa) && Project(c.job->viewport, b, &sb)) Line(c, sa, sb, diffuse);
+}
+
+// Layout 0x152: x, y, z, a normal (not used: lighting is off), a colour and
+// u, v; 36 bytes.
+std::vector<ClipVertex> Transformed(const DrawJob& job, double textureWidth, double textureHeight) {
+  std::vector<ClipVertex> out(static_cast<size_t>(job.vertexCount));
+  const auto& m = job.transform;
+  for (int i = 0; i < job.vertexCount; ++i) {
+    const uint8_t* p = job.vertices + static_cast<size_t>(i) * 36;
+    const double x = ReadFloat(p), y = ReadFloat(p + 4), z = ReadFloat(p + 8);
+    ClipVertex& v = out[static_cast<size_t>(i)];
+    v.x = x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0];
+    v.y = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
+    v.z = x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2];
+    v.w = x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3];
+    v.diffuse = ReadWord(p + 24);
+    v.u = static_cast<double>(ReadFloat(p + 28)) * textureWidth;
+    v.v = static_cast<double>(ReadFloat(p + 32)) * textureHeight;
+  }
+  return out;
+}
+
 Pipeline MakePipeline(const DrawJob& job) {
   Pipeline p;
   p.target = pixels3d::describeLayout(job.target->format());
@@ -222,6 +389,8 @@ Pipeline MakePipeline(const DrawJob& job) {
     p.texture = pixels3d::describeLayout(job.texture->format());
     p.keyed = render(RenderState3D::ColorKeyEnable) != 0 && job.texture->hasColorKey();
     p.key = job.texture->colorKey() & p.texture.colorMask;
+    p.linear = stage(StageState3D::MagFilter) == static_cast<uint32_t>(Filter3D::Linear) ||
+               stage(StageState3D::MinFilter) == static_cast<uint32_t>(Filter3D::Linear);
   }
   p.blend = render(RenderState3D::BlendEnable) != 0;
   p.source = static_cast<Blend3D>(render(RenderState3D::SourceBlend));
@@ -238,7 +407,7 @@ Pipeline MakePipeline(const DrawJob& job) {
 
 }  // namespace
 
-int draw(const DrawJob& job) {
+DrawCounts draw(const DrawJob& job) {
   Context c;
   c.job = &job;
   c.pipeline = MakePipeline(job);
@@ -251,14 +420,60 @@ int draw(const DrawJob& job) {
   c.targetBytes = job.target->format().bytesPerPixel();
   c.cullCounterClockwise = job.render[static_cast<int>(RenderState3D::CullMode)] ==
                            static_cast<uint32_t>(Cull3D::CounterClockwise);
+  if (job.depth != nullptr) {
+    c.depthPixels = job.depth->rowPointer(0);
+    c.depthPitch = job.depth->pitch();
+  }
 
-  const size_t stride = job.vertexLayout == kVertexScreenColorTexture ? 28 : 20;
+  DrawCounts counts;
+  if (c.scissor.empty()) return counts;
   const bool textured = c.pipeline.textured;
   const double width = c.pipeline.textureWidth;
   const double height = c.pipeline.textureHeight;
+  auto position = [&](int i) { return job.indices != nullptr ? int{job.indices[i]} : i; };
+  const int n = job.count;
+
+  if (job.vertexLayout == kVertexScene) {
+    const std::vector<ClipVertex> all = Transformed(job, textured ? width : 0.0, textured ? height : 0.0);
+    auto at = [&](int i) -> const ClipVertex& { return all[static_cast<size_t>(position(i))]; };
+    switch (job.type) {
+      case Primitive3D::PointList:
+        for (int i = 0; i < n; ++i) {
+          const ClipVertex& p = at(i);
+          Vertex screen{};
+          ++counts.points;
+          if (p.z >= 0.0 && Project(vp, p, &screen)) Point(c, screen);
+        }
+        break;
+      case Primitive3D::LineList:
+      case Primitive3D::LineStrip: {
+        const int step = job.type == Primitive3D::LineList ? 2 : 1;
+        for (int i = 0; i + 1 < n; i += step, ++counts.lines) SceneLine(c, at(i), at(i + 1));
+        break;
+      }
+      case Primitive3D::TriangleList:
+        for (int i = 0; i + 2 < n; i += 3, ++counts.triangles) SceneTriangle(c, at(i), at(i + 1), at(i + 2), at(i).diffuse);
+        break;
+      case Primitive3D::TriangleStrip:
+        for (int i = 0; i + 2 < n; ++i, ++counts.triangles) {
+          if (i % 2 == 0) {
+            SceneTriangle(c, at(i), at(i + 1), at(i + 2), at(i).diffuse);
+          } else {
+            SceneTriangle(c, at(i + 1), at(i), at(i + 2), at(i).diffuse);
+          }
+        }
+        break;
+      case Primitive3D::TriangleFan:
+        for (int i = 1; i + 1 < n; ++i, ++counts.triangles) SceneTriangle(c, at(0), at(i), at(i + 1), at(0).diffuse);
+        break;
+    }
+    return counts;
+  }
+
+  const size_t stride = job.vertexLayout == kVertexScreenColorTexture ? 28 : 20;
   auto vertex = [&](int i) {
-    const uint8_t* p = job.vertices + static_cast<size_t>(i) * stride;
-    Vertex v{ReadFloat(p), ReadFloat(p + 4), 0.0, 0.0, ReadWord(p + 16)};
+    const uint8_t* p = job.vertices + static_cast<size_t>(position(i)) * stride;
+    Vertex v{ReadFloat(p), ReadFloat(p + 4), 0.0, 0.0, ReadWord(p + 16), ReadFloat(p + 8)};
     if (textured) {
       v.u = static_cast<double>(ReadFloat(p + 20)) * width;
       v.v = static_cast<double>(ReadFloat(p + 24)) * height;
@@ -266,42 +481,61 @@ int draw(const DrawJob& job) {
     return v;
   };
 
-  int triangles = 0;
-  if (c.scissor.empty()) return 0;
-  if (job.type == Primitive3D::TriangleList) {
-    const int count = job.count / 3;
-    for (int t = 0; t < count; ++t) {
-      const Vertex a = vertex(3 * t), b = vertex(3 * t + 1), d = vertex(3 * t + 2);
-      ++triangles;
-      // A quad as the batch writes it: (tl, tr, bl) then (br, bl, tr).
-      if (t + 1 < count) {
-        const Vertex e = vertex(3 * t + 3), f = vertex(3 * t + 4), g = vertex(3 * t + 5);
-        if (Same(f, d) && Same(g, b) && Rectangle(c, a, b, d, e, e.diffuse)) {
-          ++triangles;
+  switch (job.type) {
+    case Primitive3D::PointList:
+      for (int i = 0; i < n; ++i, ++counts.points) Point(c, vertex(i));
+      break;
+    case Primitive3D::LineList:
+    case Primitive3D::LineStrip: {
+      const int step = job.type == Primitive3D::LineList ? 2 : 1;
+      for (int i = 0; i + 1 < n; i += step, ++counts.lines) {
+        const Vertex a = vertex(i);
+        Line(c, a, vertex(i + 1), a.diffuse);
+      }
+      break;
+    }
+    case Primitive3D::TriangleList: {
+      const int count = n / 3;
+      for (int t = 0; t < count; ++t) {
+        const Vertex a = vertex(3 * t), b = vertex(3 * t + 1), d = vertex(3 * t + 2);
+        ++counts.triangles;
+        // A quad as the batch writes it: (tl, tr, bl) then (br, bl, tr).
+        if (t + 1 < count) {
+          const Vertex e = vertex(3 * t + 3), f = vertex(3 * t + 4), g = vertex(3 * t + 5);
+          if (Same(f, d) && Same(g, b) && Rectangle(c, a, b, d, e, e.diffuse)) {
+            ++counts.triangles;
+            ++t;
+            continue;
+          }
+        }
+        Assembled(c, a, b, d, a.diffuse);
+      }
+      break;
+    }
+    case Primitive3D::TriangleStrip:
+      for (int t = 0; t + 2 < n; ++t) {
+        const Vertex a = vertex(t), b = vertex(t + 1), d = vertex(t + 2);
+        ++counts.triangles;
+        if (t % 2 == 0 && t + 3 < n && Rectangle(c, a, b, d, vertex(t + 3), b.diffuse)) {
+          ++counts.triangles;
           ++t;
           continue;
         }
+        // Odd triangles of a strip run the other way round.
+        if (t % 2 == 0) {
+          Assembled(c, a, b, d, a.diffuse);
+        } else {
+          Assembled(c, b, a, d, a.diffuse);
+        }
       }
-      Assembled(c, a, b, d, a.diffuse);
-    }
-  } else {
-    for (int t = 0; t + 2 < job.count; ++t) {
-      const Vertex a = vertex(t), b = vertex(t + 1), d = vertex(t + 2);
-      ++triangles;
-      if (t % 2 == 0 && t + 3 < job.count && Rectangle(c, a, b, d, vertex(t + 3), b.diffuse)) {
-        ++triangles;
-        ++t;
-        continue;
-      }
-      // Odd triangles of a strip run the other way round.
-      if (t % 2 == 0) {
-        Assembled(c, a, b, d, a.diffuse);
-      } else {
-        Assembled(c, b, a, d, a.diffuse);
-      }
+      break;
+    case Primitive3D::TriangleFan: {
+      const Vertex centre = n > 0 ? vertex(0) : Vertex{};
+      for (int t = 1; t + 1 < n; ++t, ++counts.triangles) Assembled(c, centre, vertex(t), vertex(t + 1), centre.diffuse);
+      break;
     }
   }
-  return triangles;
+  return counts;
 }
 
 }  // namespace platform::raster3d

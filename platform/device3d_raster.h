@@ -1,6 +1,8 @@
-// The 3D device's rasteriser, inside the layer: primitive assembly,
-// culling, the scan conversion of triangles into spans of covered pixels,
-// and the rows of unscaled axis-aligned quads.
+// The 3D device's rasteriser, inside the layer: primitive assembly (points,
+// lines and triangles, indexed or not), the transform of untransformed
+// vertices with the near-plane clip, culling, the scan conversion of
+// triangles into spans of covered pixels, the depth test, and the rows of
+// unscaled axis-aligned quads.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +20,23 @@ struct DrawJob {
   Primitive3D type = Primitive3D::TriangleList;
   uint32_t vertexLayout = kVertexScreenColor;
   const uint8_t* vertices = nullptr;
-  int count = 0;
+  int vertexCount = 0;
+  const uint16_t* indices = nullptr;  // null: the vertices in their order
+  int count = 0;                      // vertices (or indices) assembled
+  // World x view x projection, for untransformed vertices.
+  double transform[4][4] = {};
+  // The depth surface tested and written, or null.
+  Surface* depth = nullptr;
   bool genericOnly = false;
 };
 
-// Draws the job into its target; the number of triangles assembled.
-int draw(const DrawJob& job);
+struct DrawCounts {
+  int triangles = 0;
+  int lines = 0;
+  int points = 0;
+};
+
+// Draws the job into its target; what was assembled.
+DrawCounts draw(const DrawJob& job);
 
 }  // namespace platform::raster3d

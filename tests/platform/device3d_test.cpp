@@ -3,7 +3,9 @@
 // left/top-in rule, blending and inversion numbers, the colour key, culling
 // and strip parity, scissoring with huge and NaN coordinates, the Busy, Lost
 // and outside-scene refusals, loads, the primary shown at the end of a
-// scene, and every specialised loop against the generic one.
+// scene, and every specialised loop against the generic one; points, lines
+// against a plain stepping reference, fans, indexed draws, transformed
+// vertices cut at the near plane, linear filtering and the depth test.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -231,7 +233,7 @@ TEST_F(Device3DTest, TakesTheStatesItDrawsAndRefusesOthers) {
       {RenderState3D::TexturePerspective, 1, Result3D::InvalidParams},
       {RenderState3D::ShadeMode, 1, Result3D::Ok},         {RenderState3D::ShadeMode, 2, Result3D::InvalidParams},
       {RenderState3D::SourceBlend, 5, Result3D::Ok},       {RenderState3D::DestBlend, 6, Result3D::InvalidParams},
-      {RenderState3D::DepthEnable, 1, Result3D::InvalidParams}, {RenderState3D::CullMode, 2, Result3D::InvalidParams},
+      {RenderState3D::DepthEnable, 2, Result3D::InvalidParams}, {RenderState3D::CullMode, 2, Result3D::InvalidParams},
       {RenderState3D::Ambient, 0x12345678, Result3D::Ok},
   };
   for (const Case& c : render) EXPECT_EQ(d.setRenderState(c.state, c.value), c.result) << static_cast<int>(c.state);
@@ -241,7 +243,7 @@ TEST_F(Device3DTest, TakesTheStatesItDrawsAndRefusesOthers) {
     Result3D result;
   } stage[] = {
       {StageState3D::Address, 3, Result3D::Ok},         {StageState3D::Address, 1, Result3D::InvalidParams},
-      {StageState3D::MagFilter, 1, Result3D::InvalidParams}, {StageState3D::ColorOp, 1, Result3D::InvalidParams},
+      {StageState3D::MagFilter, 2, Result3D::InvalidParams}, {StageState3D::ColorOp, 1, Result3D::InvalidParams},
       {StageState3D::AlphaOp, 2, Result3D::Ok},         {StageState3D::AlphaOp, 3, Result3D::InvalidParams},
       {StageState3D::AlphaArg1, 2, Result3D::InvalidParams},
   };
@@ -752,6 +754,311 @@ TEST_F(Device3DTest, EverySpecialisedLoopEqualsTheGenericLoop) {
     }
     ASSERT_EQ(differ, 0) << "trial " << trial;
   }
+}
+
+
+// --- points, lines, fans, indices, transforms, filtering, depth ---------------------
+
+// The pixels a line lights: every step from the start, end left out, and
+// those inside `clip` kept.
+std::vector<std::pair<int, int>> SteppedLine(int x1, int y1, int x2, int y2, int left, int top, int right, int bottom) {
+  std::vector<std::pair<int, int>> out;
+  const int dx = x2 - x1, dy = y2 - y1;
+  const int n = std::max(std::abs(dx), std::abs(dy));
+  const bool xMajor = std::abs(dx) >= std::abs(dy);
+  const int major = xMajor ? std::abs(dx) : std::abs(dy), minor = xMajor ? std::abs(dy) : std::abs(dx);
+  const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+  for (int k = 0; k < n; ++k) {
+    const int q = static_cast<int>(static_cast<int64_t>(k) * minor / major);
+    const int x = x1 + sx * (xMajor ? k : q), y = y1 + sy * (xMajor ? q : k);
+    if (x >= left && x < right && y >= top && y < bottom) out.emplace_back(x, y);
+  }
+  return out;
+}
+
+std::vector<std::pair<int, int>> Lit(Surface* s) {
+  std::vector<std::pair<int, int>> out;
+  for (int y = 0; y < s->height(); ++y)
+    for (int x = 0; x < s->width(); ++x)
+      for (int b = 0; b < s->format().bytesPerPixel(); ++b)
+        if (s->rowPointer(y)[x * s->format().bytesPerPixel() + b] != 0) {
+          out.emplace_back(x, y);
+          break;
+        }
+  return out;
+}
+
+TEST_F(Device3DTest, LinesStepFromTheStartLeaveTheEndOutAndAreCutPerPixel) {
+  Surface* target = Target(40, 30, SurfaceFormat::rgb565());
+  Device3D& d = Device(target);
+  ASSERT_EQ(d.setViewport({3, 2, 30, 25}), Result3D::Ok);
+  const uint32_t c = 0xFFFFFFFF;
+  using P = std::vector<std::pair<int, int>>;
+  struct Case {
+    int x1, y1, x2, y2;
+    P expected;
+  } cases[] = {
+      {10, 10, 14, 10, {{10, 10}, {11, 10}, {12, 10}, {13, 10}}},
+      {14, 10, 10, 10, {{11, 10}, {12, 10}, {13, 10}, {14, 10}}},
+      {10, 10, 13, 11, {{10, 10}, {11, 10}, {12, 10}}},  // the y step comes after the third pixel
+      {10, 10, 12, 12, {{10, 10}, {11, 11}}},
+      {10, 10, 10, 10, {}},
+      {5, 3, 5, 0, {{5, 2}, {5, 3}}},  // rows above the viewport cut away
+  };
+  for (const Case& k : cases) {
+    for (bool generic : {false, true}) {
+      platform::setDevice3DGenericOnly(generic);
+      Fill(target, 0);
+      DrawShape(d, {SV(float(k.x1), float(k.y1), c), SV(float(k.x2), float(k.y2), c)}, Primitive3D::LineList);
+      EXPECT_EQ(Lit(target), k.expected) << &k - cases;
+    }
+  }
+
+  // Random lines, many far outside, against the plain stepping reference.
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> near(-20, 60), far(-3000, 3000);
+  for (int i = 0; i < 300; ++i) {
+    auto coordinate = [&] { return i % 3 == 0 ? far(rng) : near(rng); };
+    const int x1 = coordinate(), y1 = coordinate(), x2 = coordinate(), y2 = coordinate();
+    Fill(target, 0);
+    DrawShape(d, {SV(float(x1), float(y1), c), SV(float(x2), float(y2), c)}, Primitive3D::LineStrip);
+    P expected = SteppedLine(x1, y1, x2, y2, 3, 2, 33, 27);
+    std::sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return std::make_pair(a.second, a.first) < std::make_pair(b.second, b.first); });
+    ASSERT_EQ(Lit(target), expected) << x1 << "," << y1 << " " << x2 << "," << y2;
+  }
+  // End points beyond the walker's reach or not finite draw nothing; far
+  // ones within it draw what lies inside.
+  Fill(target, 0);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  DrawShape(d, {SV(-1e13f, 5, c), SV(1e13f, 5, c), SV(nan, 5, c), SV(8, 5, c), SV(-5e8f, 6, c), SV(5e8f, 6, c)},
+            Primitive3D::LineList);
+  P row6;
+  for (int x = 3; x < 33; ++x) row6.emplace_back(x, 6);
+  EXPECT_EQ(Lit(target), row6);
+  EXPECT_EQ(d.counters().lines, 6 + 6 + 300 + 3);
+}
+
+TEST_F(Device3DTest, PointsLightTheNearestPixelAndStripsAndListsCountTheirPieces) {
+  Surface* target = Target(10, 10, SurfaceFormat::xrgb8888());
+  Device3D& d = Device(target);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  DrawShape(d, {SV(2.4f, 3.6f, 0xFF102030), SV(-0.6f, 1, 0xFFFFFFFF), SV(9.49f, 0, 0xFF0000FF), SV(nan, 1, 0xFFFFFFFF),
+                SV(10.5f, 1, 0xFFFFFFFF)},
+            Primitive3D::PointList);
+  EXPECT_EQ(Lit(target), (std::vector<std::pair<int, int>>{{9, 0}, {2, 4}}));
+  EXPECT_EQ(Pixel(target, 2, 4), 0x102030u);
+  EXPECT_EQ(d.counters().points, 5);
+
+  // A closed outline as a strip: each corner drawn once, by the side it starts.
+  Fill(target, 0);
+  const uint32_t c = 0xFFFFFFFF;
+  DrawShape(d, {SV(1, 1, c), SV(5, 1, c), SV(5, 4, c), SV(1, 4, c), SV(1, 1, c)}, Primitive3D::LineStrip);
+  EXPECT_EQ(Lit(target).size(), 14u);
+  EXPECT_EQ(d.counters().lines, 4);
+}
+
+TEST_F(Device3DTest, FansAndIndexedDrawsEqualTheTrianglesTheyName) {
+  Surface* target = Target(24, 24, SurfaceFormat::rgb565());
+  Surface* reference = Target(24, 24, SurfaceFormat::rgb565());
+  Device3D& d = Device(target);
+  d.setRenderState(RenderState3D::CullMode, 0);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> coordinate(-4.0f, 28.0f);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<ShapeVertex> v;
+    for (int i = 0; i < 7; ++i) v.push_back(SV(coordinate(rng), coordinate(rng), 0xFF000000u | (rng() & 0xFFFFFF)));
+    std::vector<ShapeVertex> list;
+    for (int i = 1; i + 1 < 7; ++i) list.insert(list.end(), {v[0], v[i], v[i + 1]});
+    const std::vector<uint16_t> indices = {6, 2, 4, 0, 1, 5, 3, 3, 2};
+    std::vector<ShapeVertex> picked;
+    for (uint16_t i : indices) picked.push_back(v[i]);
+
+    d.setRenderTarget(reference);
+    Fill(reference, 0);
+    DrawShape(d, list);
+    d.setRenderTarget(target);
+    Fill(target, 0);
+    DrawShape(d, v, Primitive3D::TriangleFan);
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 24; ++x) ASSERT_EQ(Pixel(target, x, y), Pixel(reference, x, y)) << round;
+
+    for (Primitive3D type : {Primitive3D::TriangleList, Primitive3D::TriangleStrip, Primitive3D::LineStrip}) {
+      d.setRenderTarget(reference);
+      Fill(reference, 0);
+      DrawShape(d, picked, type);
+      d.setRenderTarget(target);
+      Fill(target, 0);
+      d.beginScene();
+      EXPECT_EQ(d.drawIndexedPrimitive(type, platform::kVertexScreenColor, v.data(), 7, indices.data(), 9), Result3D::Ok);
+      d.endScene();
+      for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) ASSERT_EQ(Pixel(target, x, y), Pixel(reference, x, y)) << round;
+    }
+  }
+  EXPECT_EQ(d.counters().triangles, 20 * (5 + 5 + 2 * (3 + 7)));
+
+  // An index beyond the vertices, or a type outside 1 to 6, is refused before anything is drawn.
+  Fill(target, 0);
+  const std::vector<ShapeVertex> v = {SV(0, 0, 0xFFFFFFFF), SV(20, 0, 0xFFFFFFFF), SV(0, 20, 0xFFFFFFFF)};
+  const uint16_t bad[] = {0, 1, 3};
+  d.beginScene();
+  EXPECT_EQ(d.drawIndexedPrimitive(Primitive3D::TriangleList, platform::kVertexScreenColor, v.data(), 3, bad, 3),
+            Result3D::InvalidParams);
+  for (uint32_t type : {0u, 7u}) {
+    EXPECT_EQ(d.drawPrimitive(static_cast<Primitive3D>(type), platform::kVertexScreenColor, v.data(), 3),
+              Result3D::InvalidParams);
+  }
+  EXPECT_EQ(d.drawPrimitive(Primitive3D::TriangleList, 0x142, v.data(), 3), Result3D::InvalidParams);
+  d.endScene();
+  EXPECT_TRUE(Lit(target).empty());
+}
+
+struct SceneVertex {
+  float x, y, z, nx, ny, nz;
+  uint32_t diffuse;
+  float u, v;
+};
+static_assert(sizeof(SceneVertex) == 36);
+SceneVertex SceneV(float x, float y, float z, uint32_t diffuse = 0xFFFFFFFFu) {
+  return SceneVertex{x, y, z, 0, 0, -1, diffuse, 0, 0};
+}
+
+TEST_F(Device3DTest, TransformsByWorldViewProjectionCutsAtTheNearPlaneAndMapsThroughTheViewport) {
+  Surface* target = Target(40, 40, SurfaceFormat::rgb565());
+  Surface* reference = Target(40, 40, SurfaceFormat::rgb565());
+  Device3D& d = Device(target);
+  d.setRenderState(RenderState3D::CullMode, 0);
+  ASSERT_EQ(d.setViewport({4, 4, 32, 32}), Result3D::Ok);
+  auto drawScene = [&](const std::vector<SceneVertex>& v, Primitive3D type) {
+    d.beginScene();
+    EXPECT_EQ(d.drawPrimitive(type, platform::kVertexScene, v.data(), static_cast<int>(v.size())), Result3D::Ok);
+    d.endScene();
+  };
+  auto same = [&] {
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x)
+        if (Pixel(target, x, y) != Pixel(reference, x, y)) return false;
+    return true;
+  };
+  auto drawReference = [&](const std::vector<ShapeVertex>& v, Primitive3D type) {
+    d.setRenderTarget(reference);
+    Fill(reference, 0);
+    DrawShape(d, v, type);
+    d.setRenderTarget(target);
+    Fill(target, 0);
+  };
+  // World scales by 2, view moves by (-1, 0), projection halves x and y:
+  // x = (2 x0 - 1) / 2 in clip space, mapped to 4 + (1 + x) x 16 and 4 + (1 - y) x 16.
+  platform::Matrix3D world{}, view{}, projection{};
+  for (int i = 0; i < 4; ++i) world.m[i][i] = view.m[i][i] = projection.m[i][i] = 1.0f;
+  world.m[0][0] = world.m[1][1] = 2.0f;
+  view.m[3][0] = -1.0f;
+  projection.m[0][0] = projection.m[1][1] = 0.5f;
+  d.setTransform(platform::Transform3D::World, world);
+  d.setTransform(platform::Transform3D::View, view);
+  d.setTransform(platform::Transform3D::Projection, projection);
+  auto screenX = [](float x0) { return 4.0f + (1.0f + (2.0f * x0 - 1.0f) / 2.0f) * 16.0f; };
+  auto screenY = [](float y0) { return 4.0f + (1.0f - y0) * 16.0f; };
+  const uint32_t red = 0xFFFF0000;
+  drawReference({SV(screenX(0), screenY(0.5f), red), SV(screenX(1), screenY(0.5f), red), SV(screenX(0), screenY(-0.5f), red)},
+                Primitive3D::TriangleList);
+  drawScene({SceneV(0, 0.5f, 0.5f, red), SceneV(1, 0.5f, 0.5f, red), SceneV(0, -0.5f, 0.5f, red)}, Primitive3D::TriangleList);
+  EXPECT_TRUE(same());
+  drawReference({SV(screenX(0), screenY(0), red), SV(screenX(1), screenY(0.25f), red)}, Primitive3D::LineList);
+  drawScene({SceneV(0, 0, 0.5f, red), SceneV(1, 0.25f, 0.5f, red)}, Primitive3D::LineList);
+  EXPECT_TRUE(same());
+
+  // Perspective: w = z, so z = 0 is the near plane.  A triangle wholly
+  // behind it draws nothing; one reaching behind it is cut along it.
+  projection = platform::Matrix3D{};
+  projection.m[0][0] = projection.m[1][1] = 1.0f;
+  projection.m[2][2] = 1.0f;
+  projection.m[3][2] = -1.0f;  // z' = z - 1: the near plane at z = 1
+  projection.m[2][3] = 1.0f;   // w = z
+  world = view = platform::Matrix3D{};
+  for (int i = 0; i < 4; ++i) world.m[i][i] = view.m[i][i] = 1.0f;
+  d.setTransform(platform::Transform3D::World, world);
+  d.setTransform(platform::Transform3D::View, view);
+  d.setTransform(platform::Transform3D::Projection, projection);
+  drawReference({}, Primitive3D::TriangleList);
+  drawScene({SceneV(-1, -1, 0.5f), SceneV(1, -1, 0.5f), SceneV(0, 1, 0.9f)}, Primitive3D::TriangleList);
+  EXPECT_TRUE(Lit(target).empty());
+  // A (-1, -1, 2) and B (1, -1, 2) in front, C (2, 2, 0) behind: the cut
+  // meets B-C and C-A at w = 1, (1.5, 0.5) and (0.5, 0.5), so the kept
+  // part is the screen quad A B I1 I2.
+  drawReference({SV(12, 28, red), SV(28, 28, red), SV(44, 12, red), SV(12, 28, red), SV(44, 12, red), SV(28, 12, red)},
+                Primitive3D::TriangleList);
+  drawScene({SceneV(-1, -1, 2, red), SceneV(1, -1, 2, red), SceneV(2, 2, 0, red)}, Primitive3D::TriangleList);
+  EXPECT_FALSE(Lit(target).empty());
+  EXPECT_TRUE(same());
+}
+
+TEST_F(Device3DTest, LinearFilteringWeighsTheFourNearestTexelsAndHoldsToTheEdges) {
+  Surface* target = Target(8, 4, SurfaceFormat::xrgb8888());
+  Surface* texture = Texture(2, 2, SurfaceFormat::xrgb8888());
+  SetPixel(texture, 0, 0, 0x000000);
+  SetPixel(texture, 1, 0, 0xFFFFFF);
+  SetPixel(texture, 0, 1, 0x000000);
+  SetPixel(texture, 1, 1, 0xFFFFFF);
+  Device3D& d = Device(target);
+  d.setTexture(texture);
+  ASSERT_EQ(d.setStageState(StageState3D::MagFilter, 1), Result3D::Ok);
+  ASSERT_EQ(d.setStageState(StageState3D::MinFilter, 1), Result3D::Ok);
+  // Two texels stretched over four pixels: centres at 0.25, 0.75, 1.25 and
+  // 1.75 texels, weighed at 0.25 below each.
+  Draw(d, Quad(TV(-0.5f, -0.5f, 0, 0), TV(3.5f, -0.5f, 1, 0), TV(-0.5f, 3.5f, 0, 1), TV(3.5f, 3.5f, 1, 1)));
+  const uint32_t expected[] = {0x000000, 0x404040, 0xBFBFBF, 0xFFFFFF};
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(target, x, 1), expected[x]) << x;
+  // 1:1 at texel centres gives the texels themselves.
+  Fill(target, 0x123456);
+  Draw(d, Picture(4, 0, 2, 2, 2, 2));
+  EXPECT_EQ(Pixel(target, 4, 0), 0x000000u);
+  EXPECT_EQ(Pixel(target, 5, 1), 0xFFFFFFu);
+}
+
+TEST_F(Device3DTest, DepthTestKeepsTheNearerPixelWhenADepthSurfaceIsAttached) {
+  Surface* target = Target(16, 16, SurfaceFormat::rgb565());
+  Surface* depth = Make(16, 16, SurfaceFormat::depth16(), caps::DepthBuffer);
+  Device3D& d = Device(target);
+  auto square = [](float z, uint32_t colour) {
+    std::vector<ShapeVertex> v = {SV(2, 2, colour), SV(12, 2, colour), SV(2, 12, colour),
+                                  SV(12, 12, colour), SV(2, 12, colour), SV(12, 2, colour)};
+    for (ShapeVertex& p : v) p.z = z;
+    return v;
+  };
+  struct Case {
+    bool attached;
+    uint32_t enable;
+    float firstZ, secondZ;
+    uint32_t expected;  // the colour at the centre
+  } cases[] = {
+      {true, 1, 0.25f, 0.75f, 0xF800},  // the second lies behind
+      {true, 1, 0.75f, 0.25f, 0x001F},
+      {true, 1, 0.5f, 0.5f, 0x001F},    // equal depth passes
+      {true, 0, 0.25f, 0.75f, 0x001F},  // test off: the last draw wins
+      {false, 1, 0.25f, 0.75f, 0x001F}, // nothing attached
+  };
+  for (const Case& k : cases) {
+    if (k.attached) {
+      target->attachDepth(depth);
+    } else {
+      target->detachDepth();
+    }
+    Fill(depth, 0xFFFF);
+    Fill(target, 0);
+    ASSERT_EQ(d.setRenderState(RenderState3D::DepthEnable, k.enable), Result3D::Ok);
+    DrawShape(d, square(k.firstZ, 0xFFFF0000));
+    DrawShape(d, square(k.secondZ, 0xFF0000FF));
+    EXPECT_EQ(Pixel(target, 7, 7), k.expected) << &k - cases;
+    EXPECT_EQ(Pixel(target, 1, 1), 0u);
+  }
+  target->attachDepth(depth);
+  int pitch = 0;
+  void* bits = nullptr;
+  ASSERT_EQ(depth->lock(&pitch, &bits), platform::SurfaceResult::Ok);
+  EXPECT_EQ(DrawShape(d, square(0, 0xFFFFFFFF)), Result3D::Busy);
+  depth->unlock();
+  target->detachDepth();
 }
 
 }  // namespace

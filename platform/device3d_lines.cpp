@@ -1,0 +1,82 @@
+// The 3D device's line walker: which steps of a line fall inside a
+// rectangle, found from the line's own stepping rule so that the walk
+// starts and ends there and no pixel outside is ever visited.
+#include "platform/device3d_lines.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace platform::lines3d {
+
+namespace {
+
+int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
+
+// ceil(a / b) for b > 0, held below 2^62 (beyond any line's step count).
+int64_t CeilDiv(__int128 a, int64_t b) {
+  __int128 q = a / b;
+  if (a % b != 0 && a > 0) ++q;
+  const __int128 limit = static_cast<__int128>(1) << 62;
+  return static_cast<int64_t>(q > limit ? limit : q < -limit ? -limit : q);
+}
+
+// The steps k (from 0) whose coordinate start + step x k lies in [low, high).
+void AxisSteps(int64_t start, int step, int64_t low, int64_t high, int64_t* first, int64_t* end) {
+  if (step > 0) {
+    *first = low - start;
+    *end = high - start;
+  } else {
+    *first = start - high + 1;
+    *end = start - low + 1;
+  }
+}
+
+}  // namespace
+
+int64_t stepCount(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  return std::max(Abs(x2 - x1), Abs(y2 - y1));
+}
+
+Walk plan(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& clip) {
+  Walk w{};
+  w.first = 0;
+  w.end = 0;
+  for (int64_t v : {x1, y1, x2, y2}) {
+    if (v < -kCoordinateLimit || v > kCoordinateLimit) return w;
+  }
+  if (clip.empty()) return w;
+  const int64_t dx = x2 - x1, dy = y2 - y1;
+  w.xMajor = Abs(dx) >= Abs(dy);
+  w.major = w.xMajor ? Abs(dx) : Abs(dy);
+  w.minor = w.xMajor ? Abs(dy) : Abs(dx);
+  if (w.major == 0) return w;
+  w.a0 = w.xMajor ? x1 : y1;
+  w.b0 = w.xMajor ? y1 : x1;
+  w.sa = (w.xMajor ? dx : dy) < 0 ? -1 : 1;
+  w.sb = (w.xMajor ? dy : dx) < 0 ? -1 : 1;
+  const int64_t aLow = w.xMajor ? clip.left : clip.top, aHigh = w.xMajor ? clip.right : clip.bottom;
+  const int64_t bLow = w.xMajor ? clip.top : clip.left, bHigh = w.xMajor ? clip.bottom : clip.right;
+
+  int64_t first = 0, end = w.major;
+  int64_t f, e;
+  AxisSteps(w.a0, w.sa, aLow, aHigh, &f, &e);
+  first = std::max(first, f);
+  end = std::min(end, e);
+  // The minor coordinate takes floor(k x minor / major) steps: its range of
+  // step counts [qFirst, qEnd) holds for k from ceil(qFirst x major / minor)
+  // up to ceil(qEnd x major / minor).
+  int64_t qFirst, qEnd;
+  AxisSteps(w.b0, w.sb, bLow, bHigh, &qFirst, &qEnd);
+  if (w.minor == 0) {
+    if (!(qFirst <= 0 && 0 < qEnd)) return w;
+  } else {
+    if (qFirst > 0) first = std::max(first, CeilDiv(static_cast<__int128>(qFirst) * w.major, w.minor));
+    if (qEnd <= 0) return w;
+    end = std::min(end, CeilDiv(static_cast<__int128>(qEnd) * w.major, w.minor));
+  }
+  w.first = first;
+  w.end = end;
+  return w;
+}
+
+}  // namespace platform::lines3d
