@@ -1,6 +1,7 @@
 // Records the Direct3D renderer's slots take and hand to the device: the
 // pre-transformed textured vertex of every image quad, the untextured
-// vertex of the shapes, and the matrix, light and material of the 3D slots.
+// vertex of the shapes, the untransformed vertex of the 3D lists, and the
+// matrix, light and material of the 3D slots.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,16 @@ struct ShapeVertex {
   uint32_t diffuse;
 };
 static_assert(sizeof(ShapeVertex) == 20, "the device reads 20-byte vertices of layout 0x44");
+
+// An untransformed vertex the device takes through its matrices: position,
+// normal, 0xAARRGGBB colour and texture coordinates: layout 0x152.
+struct SceneVertex {
+  float x, y, z;
+  float nx, ny, nz;
+  uint32_t diffuse;
+  float u, v;
+};
+static_assert(sizeof(SceneVertex) == 36, "the device reads 36-byte vertices of layout 0x152");
 
 struct SceneMatrix : platform::Matrix3D {};
 struct SceneLight : platform::Light3D {};

@@ -126,6 +126,16 @@ int G_D3D_SetGraphZBuffer(GraphRecord* graph, int on);
 int G_D3D_GetGraphPixelFormat(PixelFormat* out, const GraphCreateSettings* settings);
 int G_D3D_ClearDrawTarget();
 int G_D3D_DrawFillBox(int x1, int y1, int x2, int y2, int color);
+// Tile maps and vertex lists (d3d_vertex_lists.cpp).
+int G_D3D_DrawTileMap(int x, int y, int columns, int rows, const int* map, int pitch, int reserved,
+                      GraphRecord** graphs, int trans);
+int G_D3D_DrawPrimitive(const TexVertex* vertices, int vertexCount, int primitiveType, GraphRecord* graph, int trans);
+int G_D3D_DrawIndexedPrimitive(const TexVertex* vertices, int vertexCount, int primitiveType,
+                               const uint16_t* indices, int indexCount, GraphRecord* graph, int trans);
+int G_D3D_DrawScenePrimitive(const SceneVertex* vertices, int vertexCount, int primitiveType, GraphRecord* graph,
+                             int trans);
+int G_D3D_DrawSceneIndexedPrimitive(const SceneVertex* vertices, int vertexCount, int primitiveType,
+                                    const uint16_t* indices, int indexCount, GraphRecord* graph, int trans);
 int G_D3D_SetScreenTarget(int maskOn);
 int G_D3D_SetTransformWorld(const SceneMatrix* matrix);
 int G_D3D_SetTransformView(const SceneMatrix* matrix);

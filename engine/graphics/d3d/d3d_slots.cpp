@@ -42,6 +42,11 @@ int InstallDirect3DSlots() {
   t.GetGraphPixelFormat = &G_D3D_GetGraphPixelFormat;
   t.ClearDrawTarget = &G_D3D_ClearDrawTarget;
   t.DrawFillBox = &G_D3D_DrawFillBox;
+  t.DrawTileMap = &G_D3D_DrawTileMap;
+  t.DrawPrimitive = &G_D3D_DrawPrimitive;
+  t.DrawIndexedPrimitive = &G_D3D_DrawIndexedPrimitive;
+  t.DrawScenePrimitive = &G_D3D_DrawScenePrimitive;
+  t.DrawSceneIndexedPrimitive = &G_D3D_DrawSceneIndexedPrimitive;
   t.DrawFontString = &G_D3D_DrawFontString;
   t.SetScreenTarget = &G_D3D_SetScreenTarget;
   t.SetTransformWorld = &G_D3D_SetTransformWorld;
