@@ -126,6 +126,15 @@ int G_D3D_SetGraphZBuffer(GraphRecord* graph, int on);
 int G_D3D_GetGraphPixelFormat(PixelFormat* out, const GraphCreateSettings* settings);
 int G_D3D_ClearDrawTarget();
 int G_D3D_DrawFillBox(int x1, int y1, int x2, int y2, int color);
+// Transformed graphs (d3d_transformed.cpp).  The mesh draws a row-major
+// grid as indexed strips; exchanged rows wind every strip the other way.
+int DrawD3DQuadMesh(const TexVertex* grid, int columns, int rows, int device, int exchangeRows);
+int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, int trans);
+int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* graph, int trans, int turn);
+int G_D3D_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph,
+                        int trans);
+int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                             GraphRecord* graph, int trans);
 // Tile maps and vertex lists (d3d_vertex_lists.cpp).
 int G_D3D_DrawTileMap(int x, int y, int columns, int rows, const int* map, int pitch, int reserved,
                       GraphRecord** graphs, int trans);

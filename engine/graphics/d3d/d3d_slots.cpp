@@ -42,6 +42,10 @@ int InstallDirect3DSlots() {
   t.GetGraphPixelFormat = &G_D3D_GetGraphPixelFormat;
   t.ClearDrawTarget = &G_D3D_ClearDrawTarget;
   t.DrawFillBox = &G_D3D_DrawFillBox;
+  t.DrawExtendGraph = &G_D3D_DrawExtendGraph;
+  t.DrawRotaGraph = &G_D3D_DrawRotaGraph;
+  t.DrawModiGraph = &G_D3D_DrawModiGraph;
+  t.DrawModiGraphFloat = &G_D3D_DrawModiGraphFloat;
   t.DrawTileMap = &G_D3D_DrawTileMap;
   t.DrawPrimitive = &G_D3D_DrawPrimitive;
   t.DrawIndexedPrimitive = &G_D3D_DrawIndexedPrimitive;
