@@ -47,6 +47,7 @@ int InstallDirect3DSlots() {
   t.DrawModiGraph = &G_D3D_DrawModiGraph;
   t.DrawModiGraphFloat = &G_D3D_DrawModiGraphFloat;
   t.DrawTileMap = &G_D3D_DrawTileMap;
+  t.DrawTileGraph = &G_D3D_DrawTileGraph;
   t.DrawPrimitive = &G_D3D_DrawPrimitive;
   t.DrawIndexedPrimitive = &G_D3D_DrawIndexedPrimitive;
   t.DrawScenePrimitive = &G_D3D_DrawScenePrimitive;

@@ -2,11 +2,13 @@
 // missing graphs; the caller's vertices moved onto the window's front in
 // copies of whole primitives; untextured lists leaving the blend state; and
 // untransformed lists through the device's matrices.
+#include <algorithm>
 #include <vector>
 
 #include "d3d_fixture.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graph_drawing.h"
+#include "engine/graphics/graphics_manager.h"
 #include "engine/system/message_pump.h"
 
 namespace {
@@ -57,6 +59,44 @@ TEST_F(VertexListsTest, TileMapsReadRowsByPitchAndSkipEmptyCellsAndMissingGraphs
   EndD3DScene();
 }
 
+TEST_F(VertexListsTest, TileFillsCentreAnOddGridOnTheRectangleAndRestoreTheDrawArea) {
+  Start(320, 240, 16);
+  GraphRecord* g = GetGraphRecord(WhiteGraph(32, 32));
+  SetDrawClipRect(3, 4, 300, 200);
+  // n = 5 (sqrt(8192) / 32 + 2 = 4.83, made odd), first corner (-48, -48):
+  // the cells left of or above the target are dropped, 16 remain, drawn
+  // when the draw area is given back.
+  Follow();
+  ASSERT_EQ(G_D3D_DrawTileGraph(64, 64, 0, 0, 0, 0, 1.0, 0.0, g, 0), 0);
+  EXPECT_EQ(Draws(), 1);
+  EXPECT_NE(std::find(Calls().begin(), Calls().end(), "draw triangleList 0x144 96"), Calls().end());
+  EXPECT_FLOAT_EQ(Current().batch.vertices[0].x, -16.0f);
+  EXPECT_FLOAT_EQ(Current().batch.vertices[0].y, -16.0f);
+  const Rect area = GetDrawScreenState()->drawArea;
+  EXPECT_EQ(area.left, 3);
+  EXPECT_EQ(area.bottom, 200);
+  EndD3DScene();
+
+  // An offset of a whole cell and 5 draws what 5 draws; -5 moves the other way.
+  auto first = [&](int offset) {
+    EndD3DScene();
+    G_D3D_DrawTileGraph(0, 0, 64, 64, offset, 0, 1.0, 0.0, g, 0);
+    return Current().batch.vertices[0].x;
+  };
+  EXPECT_FLOAT_EQ(first(32 + 5), first(5));
+  EXPECT_FLOAT_EQ(first(5), -16.0f - 5.0f);
+  EXPECT_FLOAT_EQ(first(-5), -16.0f + 5.0f);
+  EndD3DScene();
+
+  // A scale that asks for more than 1024 cells a side is refused.
+  Follow();
+  for (double scale : {0.0, -1.0, 0.001}) {
+    EXPECT_EQ(G_D3D_DrawTileGraph(0, 0, 64, 64, 0, 0, scale, 0.0, g, 0), -1) << scale;
+  }
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(GetDrawScreenState()->drawArea.right, 300);
+}
+
 TEST_F(VertexListsTest, OnTheWindowFrontTheListIsMovedInCopiesAndTheCallersArrayStays) {
   Start(320, 240, 16);
   SetDrawTarget(kFrontScreen);
@@ -92,7 +132,9 @@ TEST_F(VertexListsTest, OnTheWindowFrontTheListIsMovedInCopiesAndTheCallersArray
     for (const std::string& c : Calls())
       if (c.rfind("draw ", 0) == 0) draws.push_back(c);
     EXPECT_EQ(draws, k.draws) << k.type;
-    if (k.type != 1) EXPECT_EQ(Device().counters().triangles - trianglesBefore, k.type == 4 ? k.count / 3 : k.count - 2);
+    if (k.type != 1) {
+      EXPECT_EQ(Device().counters().triangles - trianglesBefore, k.type == 4 ? k.count / 3 : k.count - 2);
+    }
   }
   EXPECT_FLOAT_EQ(many[0].x, -50.0f);
 
