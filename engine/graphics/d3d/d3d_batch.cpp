@@ -167,13 +167,7 @@ int G_D3D_DrawFillBox(int x1, int y1, int x2, int y2, int color) {
   const int device = d3d.currentDevice;
   SetD3DDeviceTexture(nullptr, device);
   BeginD3DDeviceScene(device);
-  int red = 0, green = 0, blue = 0;
-  SplitScreenColor(color, &red, &green, &blue);
-  const uint32_t modulate = d3d.drawScreen != nullptr ? d3d.drawScreen->modulateColor : kModulateNone;
-  auto scaled = [&](int channel, int shift) {
-    return static_cast<uint32_t>(((modulate >> shift) & 0xFF) * static_cast<uint32_t>(channel) / 255u) << shift;
-  };
-  const uint32_t diffuse = AlphaOfDrawing() << 24 | scaled(red, 16) | scaled(green, 8) | scaled(blue, 0);
+  const uint32_t diffuse = D3DShapeColor(color);
   TexVertex* v = ReserveD3DQuad(device);
   if (v == nullptr) return -1;
   const float l = static_cast<float>(box.left), t = static_cast<float>(box.top);

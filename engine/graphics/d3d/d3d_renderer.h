@@ -126,6 +126,16 @@ int G_D3D_SetGraphZBuffer(GraphRecord* graph, int on);
 int G_D3D_GetGraphPixelFormat(PixelFormat* out, const GraphCreateSettings* settings);
 int G_D3D_ClearDrawTarget();
 int G_D3D_DrawFillBox(int x1, int y1, int x2, int y2, int color);
+// Shapes (d3d_shapes.cpp): the diffuse colour of a shape of a screen
+// colour, and the window offset while drawing onto the window's front.
+uint32_t D3DShapeColor(int color);
+void GetD3DWindowFrontOffset(int* x, int* y);
+int G_D3D_DrawLine(int x1, int y1, int x2, int y2, int color);
+int G_D3D_DrawRectOutline(int x1, int y1, int x2, int y2, int color);
+int G_D3D_DrawCircle(int x, int y, int r, int color, int fill);
+int G_D3D_DrawOval(int x, int y, int rx, int ry, int color, int fill);
+int G_D3D_DrawTriangleShape(int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill);
+int G_D3D_DestPixel(int x, int y, int color);
 // Transformed graphs (d3d_transformed.cpp).  The mesh draws a row-major
 // grid as indexed strips; exchanged rows wind every strip the other way.
 int DrawD3DQuadMesh(const TexVertex* grid, int columns, int rows, int device, int exchangeRows);

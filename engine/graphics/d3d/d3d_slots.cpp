@@ -42,6 +42,12 @@ int InstallDirect3DSlots() {
   t.GetGraphPixelFormat = &G_D3D_GetGraphPixelFormat;
   t.ClearDrawTarget = &G_D3D_ClearDrawTarget;
   t.DrawFillBox = &G_D3D_DrawFillBox;
+  t.DrawLine = &G_D3D_DrawLine;
+  t.DrawRectOutline = &G_D3D_DrawRectOutline;
+  t.DrawCircle = &G_D3D_DrawCircle;
+  t.DrawOval = &G_D3D_DrawOval;
+  t.DrawTriangleShape = &G_D3D_DrawTriangleShape;
+  t.DestPixel = &G_D3D_DestPixel;
   t.DrawExtendGraph = &G_D3D_DrawExtendGraph;
   t.DrawRotaGraph = &G_D3D_DrawRotaGraph;
   t.DrawModiGraph = &G_D3D_DrawModiGraph;

@@ -27,14 +27,11 @@ bool OpenImage(GraphRecord* graph, int trans) {
   return true;
 }
 
-// Where the window's front screen lies on the desktop while drawing onto
-// it, else nothing.
 void WindowFront(float* dx, float* dy) {
-  const DrawScreenState* s = Direct3D().drawScreen;
-  *dx = *dy = 0.0f;
-  if (s == nullptr || IsDrawingOnWindowFront() == 0) return;
-  *dx = static_cast<float>(s->windowOffset.left);
-  *dy = static_cast<float>(s->windowOffset.top);
+  int x, y;
+  GetD3DWindowFrontOffset(&x, &y);
+  *dx = static_cast<float>(x);
+  *dy = static_cast<float>(y);
 }
 
 void MoveToWindowFront(TexVertex* v, int count) {

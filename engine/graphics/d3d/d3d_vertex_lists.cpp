@@ -36,11 +36,10 @@ bool SetListTexture(GraphRecord* graph, int trans, int device) {
   return true;
 }
 
-// The window offset while drawing onto the window's front screen, else 0.
 ScreenShift WindowFrontOffset() {
-  const DrawScreenState* s = Direct3D().drawScreen;
-  if (s == nullptr || IsDrawingOnWindowFront() == 0) return ScreenShift{0, 0};
-  return ScreenShift{s->windowOffset.left, s->windowOffset.top};
+  ScreenShift shift{0, 0};
+  GetD3DWindowFrontOffset(&shift.x, &shift.y);
+  return shift;
 }
 
 void Offset(TexVertex* v, int count, ScreenShift offset) {

@@ -1,0 +1,219 @@
+// Untextured shapes through the device: the shape colour, lines cut along
+// their slope (vertical and horizontal ones without a division by 0),
+// outlines, triangles, single points on the window front, circles and
+// ellipses with their rows and point blocks, the hand-over to the DirectDraw
+// twins and the refusals.
+#include <set>
+#include <utility>
+
+#include "d3d_fixture.h"
+#include "engine/graphics/draw_op_table.h"
+#include "engine/graphics/graph_drawing.h"
+#include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/screen_color.h"
+#include "engine/system/message_pump.h"
+
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+
+class ShapesTest : public Direct3DTest {
+ protected:
+  void SetUp() override {
+    Direct3DTest::SetUp();
+    Start(320, 240, 32);
+    white_ = MakeScreenColor(255, 255, 255);
+  }
+  // The pixels lit on the back screen after the scene ends, then cleared.
+  static Pixels Lit() {
+    EndD3DScene();
+    Pixels out;
+    platform::Surface* back = GetBackSurface();
+    for (int y = 0; y < back->height(); ++y)
+      for (int x = 0; x < back->width(); ++x)
+        if ((Pixel(back, x, y) & 0xFFFFFF) != 0) out.emplace(x, y);
+    back->fill(nullptr, 0);
+    return out;
+  }
+  static int DrawsOf(const std::string& prefix) {
+    int n = 0;
+    for (const std::string& c : Calls()) n += c.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  }
+  int white_ = 0;
+};
+
+TEST_F(ShapesTest, TheShapeColourTakesTheModulationAndTheBlendStrength) {
+  DrawScreenState* s = GetDrawScreenState();
+  struct Case {
+    uint32_t modulate;
+    int mode, param;
+    uint32_t expected;
+  } cases[] = {
+      {0xFFFFFFFF, BlendNone, 0, 0xFFFFFFFF},
+      {0xFFFFFFFF, BlendAlpha, 128, 0x80FFFFFF},
+      {0xFF808080, BlendNone, 0, 0xFF808080},
+  };
+  for (const Case& k : cases) {
+    s->modulateColor = k.modulate;
+    s->blendMode = k.mode;
+    s->blendParam = k.param;
+    EXPECT_EQ(D3DShapeColor(white_), k.expected) << &k - cases;
+  }
+  s->modulateColor = kModulateNone;
+  s->blendMode = BlendNone;
+}
+
+TEST_F(ShapesTest, LinesAreCutAlongTheirSlopeAndOutlinesCloseTheirCorners) {
+  SetDrawClipRect(0, 0, 100, 100);
+  auto line = [](int from, int count, int dx, int dy, int x0, int y0) {
+    Pixels p;
+    for (int k = from; k < count; ++k) p.emplace(x0 + k * dx, y0 + k * dy);
+    return p;
+  };
+  struct Case {
+    int x1, y1, x2, y2;
+    Pixels expected;
+  } cases[] = {
+      {-50, 0, 50, 100, line(0, 50, 1, 1, 0, 50)},    // (0, 50) to (50, 100)
+      {10, 10, 0, 0, line(0, 10, 1, 1, 0, 0)},        // from (0, 0) to (10, 10)
+      {5, 5, 5, 5, {}},
+      {-10, -10, 110, 110, line(0, 100, 1, 1, 0, 0)}, // crosses the whole area
+      {5, -10, 5, 50, line(0, 50, 0, 1, 5, 0)},       // vertical: cut in y only
+      {-10, 7, 50, 7, line(0, 50, 1, 0, 0, 7)},       // horizontal: cut in x only
+      {100, 0, 100, 50, {}},                          // on the right edge
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(G_D3D_DrawLine(k.x1, k.y1, k.x2, k.y2, white_), 0);
+    EXPECT_EQ(Lit(), k.expected) << &k - cases;
+  }
+
+  EXPECT_EQ(G_D3D_DrawRectOutline(0, 0, 10, 5, white_), 0);
+  Pixels outline;
+  for (int x = 0; x < 10; ++x) outline.insert({{x, 0}, {x, 4}});
+  for (int y = 0; y < 5; ++y) outline.insert({{0, y}, {9, y}});
+  EXPECT_EQ(Lit(), outline);
+}
+
+TEST_F(ShapesTest, TrianglesRunClockwiseAndPointsLandOnTheWindowFront) {
+  SetBackfaceCulling(1);
+  // Given counter-clockwise, sent clockwise: filled it is not culled.
+  EXPECT_EQ(G_D3D_DrawTriangleShape(10, 10, 10, 30, 30, 10, white_, 1), 0);
+  EXPECT_EQ(Lit().count({12, 12}), 1u);
+  Follow();
+  EXPECT_EQ(G_D3D_DrawTriangleShape(10, 10, 30, 10, 10, 30, white_, 0), 0);
+  EXPECT_EQ(Calls().back(), "draw lineStrip 0x44 4");
+  const Pixels outline = Lit();
+  EXPECT_TRUE(outline.count({10, 10}) && outline.count({29, 10}) && outline.count({10, 29}));
+  EXPECT_EQ(outline.count({12, 12}), 0u);
+
+  SetDrawTarget(kFrontScreen);
+  SetDrawClipRect(0, 0, 320, 240);
+  Rect client;
+  GetClientScreenRect(&client);
+  EXPECT_EQ(G_D3D_DestPixel(3, 4, white_), 0);
+  EXPECT_EQ(Pixel(GetPrimarySurface(), client.left + 3, client.top + 4) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(ShapesTest, CirclesPlotTheirStepsAndFillEachRowOnce) {
+  const int cx = 50, cy = 50;
+  Follow();
+  EXPECT_EQ(G_D3D_DrawCircle(cx, cy, 3, white_, 0), 0);
+  EXPECT_EQ(Device().counters().points, 20);  // (+-2, +-2) twice each
+  Pixels ring;
+  for (auto [x, y] : {std::pair{3, 0}, {0, 3}, {3, 1}, {1, 3}, {2, 2}})
+    for (int sx : {-1, 1})
+      for (int sy : {-1, 1}) ring.emplace(cx + sx * x, cy + sy * y);
+  EXPECT_EQ(Lit(), ring);
+
+  Follow();
+  EXPECT_EQ(G_D3D_DrawCircle(cx, cy, 3, white_, 1), 0);
+  EXPECT_EQ(DrawsOf("draw lineList"), 7);
+  Pixels disc;
+  const int halfWidth[] = {3, 3, 2, 1};
+  for (int dy = -3; dy <= 3; ++dy)
+    for (int dx = -halfWidth[std::abs(dy)]; dx <= halfWidth[std::abs(dy)]; ++dx) disc.emplace(cx + dx, cy + dy);
+  EXPECT_EQ(Lit(), disc);
+
+  // Radius 0: the centre four times, or one line of one pixel.
+  const int pointsBefore = Device().counters().points;
+  G_D3D_DrawCircle(cx, cy, 0, white_, 0);
+  EXPECT_EQ(Device().counters().points - pointsBefore, 4);
+  EXPECT_EQ(Lit(), (Pixels{{cx, cy}}));
+  G_D3D_DrawCircle(cx, cy, 0, white_, 1);
+  EXPECT_EQ(Lit(), (Pixels{{cx, cy}}));
+
+  // Cut at the draw area's left: nothing left of it, rows start on it.
+  SetDrawClipRect(48, 0, 320, 240);
+  G_D3D_DrawCircle(cx, cy, 5, white_, 1);
+  const Pixels cut = Lit();
+  EXPECT_EQ(cut.begin()->first >= 48, true);
+  EXPECT_EQ(cut.count({48, cy}), 1u);
+  SetDrawClipRect(0, 0, 320, 240);
+
+  // Outline points go in blocks of 40.
+  Follow();
+  G_D3D_DrawCircle(100, 100, 30, white_, 0);
+  const int blocks = DrawsOf("draw pointList 0x44 40");
+  EXPECT_GT(blocks, 1);
+  EXPECT_EQ(DrawsOf("draw pointList"), blocks + 1);
+  Lit();
+}
+
+TEST_F(ShapesTest, EllipsesReachTheirRadiiAndZeroOrHugeRadiiAreRefused) {
+  struct Case {
+    int rx, ry;
+  } cases[] = {{20, 10}, {10, 20}, {-20, 10}};
+  for (const Case& k : cases) {
+    for (int fill : {0, 1}) {
+      Follow();
+      EXPECT_EQ(G_D3D_DrawOval(100, 100, k.rx, k.ry, white_, fill), 0);
+      const Pixels p = Lit();
+      int left = 1000, right = -1000, top = 1000, bottom = -1000;
+      for (auto [x, y] : p) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+      const int rx = std::abs(k.rx);
+      EXPECT_EQ(left, 100 - rx) << k.rx << " " << fill;
+      EXPECT_EQ(right, 100 + rx) << k.rx << " " << fill;
+      EXPECT_EQ(top, 100 - k.ry) << k.rx << " " << fill;
+      EXPECT_EQ(bottom, 100 + k.ry) << k.rx << " " << fill;
+      if (fill != 0) {
+        // One line per row, never two.
+        std::set<int> rows;
+        for (auto [x, y] : p) rows.insert(y);
+        EXPECT_EQ(DrawsOf("draw lineList"), static_cast<int>(rows.size()));
+      }
+    }
+  }
+  EXPECT_EQ(G_D3D_DrawOval(10, 10, 0, 5, white_, 1), -1);
+  EXPECT_EQ(G_D3D_DrawCircle(10, 10, (1 << 24) + 1, white_, 1), -1);
+  EXPECT_EQ(G_D3D_DrawOval(10, 10, 5, -(1 << 24) - 1, white_, 0), -1);
+
+  // On a system-memory target the twins answer, and a zero radius is
+  // refused before them.
+  DrawOpTable table = DrawOps(kDrawOpHalfDirectDraw);
+  const DrawOpTable saved = table;
+  table.DrawLine = [](int, int, int, int, int) { return 71; };
+  table.DrawRectOutline = [](int, int, int, int, int) { return 72; };
+  table.DrawCircle = [](int, int, int, int, int) { return 73; };
+  table.DrawOval = [](int, int, int, int, int, int) { return 74; };
+  table.DrawTriangleShape = [](int, int, int, int, int, int, int, int) { return 75; };
+  table.DestPixel = [](int, int, int) { return 76; };
+  InstallDrawOpTable(kDrawOpHalfDirectDraw, table);
+  Direct3D().softwareTarget = 1;
+  EXPECT_EQ(G_D3D_DrawLine(0, 0, 5, 5, white_), 71);
+  EXPECT_EQ(G_D3D_DrawRectOutline(0, 0, 5, 5, white_), 72);
+  EXPECT_EQ(G_D3D_DrawCircle(9, 9, 0, white_, 1), 73);
+  EXPECT_EQ(G_D3D_DrawOval(9, 9, 3, 2, white_, 1), 74);
+  EXPECT_EQ(G_D3D_DrawOval(9, 9, 3, 0, white_, 1), -1);
+  EXPECT_EQ(G_D3D_DrawTriangleShape(0, 0, 5, 0, 0, 5, white_, 1), 75);
+  EXPECT_EQ(G_D3D_DestPixel(1, 1, white_), 76);
+  Direct3D().softwareTarget = 0;
+  InstallDrawOpTable(kDrawOpHalfDirectDraw, saved);
+}
+
+}  // namespace
