@@ -1,0 +1,187 @@
+// Benchmarks of the Direct3D renderer's turned graphs and shapes:
+// - 2000 graphs of 64 x 64 drawn with the turned-graph slot at scale 1.5
+//   and 30 degrees onto a 1024 x 768 back screen (the scene ended after the
+//   last), opaque and at alpha 128, at 16 and 32 bits, against SDL2's
+//   software renderer drawing the same sprites with SDL_RenderCopyExF onto
+//   a surface of the same format and flushing ("vs_sdl", above 1 when the
+//   renderer is faster), with both rates in Mpixel/s of sprite area;
+// - filled circles of radius 40 through the circle slot, and lists of 1000
+//   points through the device, per call.
+// The iteration time is the renderer's.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "bench_engine.h"
+#include "engine/graphics/d3d/d3d_renderer.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graph_from_picture.h"
+#include "engine/graphics/graph_handle.h"
+#include "engine/graphics/screen_color.h"
+
+namespace {
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+constexpr int kSprites = 2000;
+constexpr int kSpriteSize = 64;
+constexpr double kScale = 1.5;
+constexpr double kAngleDegrees = 30.0;
+constexpr double kPi = 3.14159265358979323846;
+
+double Now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Noise, never black, so that no texel is keyed.
+uint32_t Texel(std::mt19937& rng) { return (static_cast<uint32_t>(rng()) & 0xFFFFFF) | 0x010101; }
+
+struct Places {
+  std::vector<int> x, y;
+  Places() {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> across(0, kScreenWidth - 1), down(0, kScreenHeight - 1);
+    for (int i = 0; i < kSprites; ++i) {
+      x.push_back(across(rng));
+      y.push_back(down(rng));
+    }
+  }
+};
+
+void RotaGraphBench(benchmark::State& state, int bits, bool alpha) {
+  if (UseBenchEngine(kScreenWidth, kScreenHeight, bits, true) == 0) {
+    state.SkipWithError("the engine did not start with 3D graphs");
+    return;
+  }
+  // The same texels for the graph and SDL's sprite.
+  std::mt19937 rng(2);
+  GraphImage image{};
+  BuildPixelFormatFromMasks(&image.format, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+  image.width = image.height = kSpriteSize;
+  image.pitch = kSpriteSize * 4;
+  image.pixels = std::malloc(static_cast<size_t>(kSpriteSize) * kSpriteSize * 4);
+  for (int i = 0; i < kSpriteSize * kSpriteSize; ++i) static_cast<uint32_t*>(image.pixels)[i] = Texel(rng);
+  const int handle = CreateGraphHandle(kSpriteSize, kSpriteSize, 1, 0);
+  TransferImageToGraph(nullptr, nullptr, nullptr, "", 0, &image, nullptr, 0, 0, handle, 0);
+  GraphRecord* graph = GetGraphRecord(handle);
+  if (graph == nullptr || graph->settings.backEnd != 1) {
+    FreeGraphImagePixels(&image);
+    state.SkipWithError("no texture graph");
+    return;
+  }
+
+  const uint32_t sdlFormat = bits == 32 ? SDL_PIXELFORMAT_XRGB8888 : SDL_PIXELFORMAT_RGB565;
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, bits, sdlFormat);
+  SDL_Surface* sprite = SDL_CreateRGBSurfaceWithFormat(0, kSpriteSize, kSpriteSize, 32, SDL_PIXELFORMAT_XRGB8888);
+  for (int y = 0; y < kSpriteSize; ++y) {
+    std::memcpy(static_cast<uint8_t*>(sprite->pixels) + y * sprite->pitch,
+                static_cast<const uint8_t*>(image.pixels) + y * image.pitch, kSpriteSize * 4);
+  }
+  FreeGraphImagePixels(&image);
+  SDL_Surface* converted = SDL_ConvertSurfaceFormat(sprite, sdlFormat, 0);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+  SDL_Texture* texture = renderer != nullptr ? SDL_CreateTextureFromSurface(renderer, converted) : nullptr;
+  if (texture == nullptr) {
+    state.SkipWithError("SDL's software renderer did not start");
+  } else {
+    SDL_SetTextureBlendMode(texture, alpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    if (alpha) SDL_SetTextureAlphaMod(texture, 128);
+    const Places places;
+    const float size = static_cast<float>(kSpriteSize * kScale);
+    auto drawSdl = [&] {
+      for (int i = 0; i < kSprites; ++i) {
+        const SDL_FRect place{places.x[i] - size / 2, places.y[i] - size / 2, size, size};
+        SDL_RenderCopyExF(renderer, texture, nullptr, &place, kAngleDegrees, nullptr, SDL_FLIP_NONE);
+      }
+      SDL_RenderFlush(renderer);
+    };
+    SetBlendMode(alpha ? BlendAlpha : BlendNone, alpha ? 128 : 0);
+    auto drawEngine = [&] {
+      for (int i = 0; i < kSprites; ++i) {
+        G_D3D_DrawRotaGraph(places.x[i], places.y[i], kScale, kAngleDegrees * kPi / 180.0, graph, 0, 0);
+      }
+      EndD3DScene();
+    };
+    drawSdl();
+    const double t0 = Now();
+    for (int i = 0; i < 5; ++i) drawSdl();
+    const double sdl = (Now() - t0) / 5;
+    drawEngine();
+    double engine = 0;
+    for (auto _ : state) {
+      const double start = Now();
+      drawEngine();
+      const double took = Now() - start;
+      engine += took;
+      state.SetIterationTime(took);
+    }
+    engine /= static_cast<double>(state.iterations());
+    SetBlendMode(BlendNone, 0);
+    const double pixels = kSprites * (kSpriteSize * kScale) * (kSpriteSize * kScale);
+    state.counters["Mpixel_per_s"] = pixels / engine / 1e6;
+    state.counters["sdl_Mpixel_per_s"] = pixels / sdl / 1e6;
+    state.counters["vs_sdl"] = sdl / engine;
+  }
+  if (texture != nullptr) SDL_DestroyTexture(texture);
+  if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(converted);
+  SDL_FreeSurface(sprite);
+  SDL_FreeSurface(target);
+  DeleteGraphHandle(handle, 0);
+}
+
+void FilledCircleBench(benchmark::State& state, int bits) {
+  if (UseBenchEngine(kScreenWidth, kScreenHeight, bits, true) == 0) {
+    state.SkipWithError("the engine did not start with 3D graphs");
+    return;
+  }
+  const int colour = MakeScreenColor(200, 100, 50);
+  const Places places;
+  int i = 0;
+  for (auto _ : state) {
+    G_D3D_DrawCircle(places.x[i], places.y[i], 40, colour, 1);
+    i = (i + 1) % kSprites;
+  }
+  EndD3DScene();
+  state.counters["circles_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void PointListBench(benchmark::State& state, int bits) {
+  if (UseBenchEngine(kScreenWidth, kScreenHeight, bits, true) == 0) {
+    state.SkipWithError("the engine did not start with 3D graphs");
+    return;
+  }
+  std::mt19937 rng(5);
+  std::vector<ShapeVertex> points;
+  for (int i = 0; i < 1000; ++i) {
+    points.push_back(ShapeVertex{static_cast<float>(rng() % kScreenWidth), static_cast<float>(rng() % kScreenHeight),
+                                 0.0f, 1.0f, 0xFF000000u | Texel(rng)});
+  }
+  platform::Device3D* device = GetCurrentD3DDevice();
+  device->beginScene();
+  for (auto _ : state) {
+    device->drawPrimitive(platform::Primitive3D::PointList, platform::kVertexScreenColor, points.data(), 1000);
+  }
+  device->endScene();
+  state.counters["points_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 1000.0, benchmark::Counter::kIsRate);
+}
+
+#define D3D_SHAPE_BENCHES(bits)                                                                          \
+  BENCHMARK_CAPTURE(RotaGraphBench, rota_opaque_##bits, bits, false)->UseManualTime()->Iterations(10);   \
+  BENCHMARK_CAPTURE(RotaGraphBench, rota_alpha128_##bits, bits, true)->UseManualTime()->Iterations(10);  \
+  BENCHMARK_CAPTURE(FilledCircleBench, filled_circle_r40_##bits, bits);                                  \
+  BENCHMARK_CAPTURE(PointListBench, points_1000_##bits, bits)
+
+D3D_SHAPE_BENCHES(16);
+D3D_SHAPE_BENCHES(32);
+
+}  // namespace
