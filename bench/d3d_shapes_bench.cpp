@@ -7,7 +7,8 @@
 //   renderer is faster), with both rates in Mpixel/s of sprite area;
 // - filled circles of radius 40 through the circle slot, and lists of 1000
 //   points through the device, per call.
-// The iteration time is the renderer's.
+// The iteration time is the renderer's, on the thread's processor clock;
+// each iteration times both contenders in turn.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -35,9 +36,11 @@ constexpr double kScale = 1.5;
 constexpr double kAngleDegrees = 30.0;
 constexpr double kPi = 3.14159265358979323846;
 
+// Seconds of this thread's processor time, so that other programs of a busy
+// machine do not land on whichever contender is running.
 double Now() {
   timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -111,19 +114,21 @@ void RotaGraphBench(benchmark::State& state, int bits, bool alpha) {
       EndD3DScene();
     };
     drawSdl();
-    const double t0 = Now();
-    for (int i = 0; i < 5; ++i) drawSdl();
-    const double sdl = (Now() - t0) / 5;
     drawEngine();
-    double engine = 0;
+    // Both contenders in turn in every iteration.
+    double engine = 0, sdl = 0;
     for (auto _ : state) {
-      const double start = Now();
+      const double t0 = Now();
+      drawSdl();
+      const double t1 = Now();
       drawEngine();
-      const double took = Now() - start;
-      engine += took;
-      state.SetIterationTime(took);
+      const double t2 = Now();
+      sdl += t1 - t0;
+      engine += t2 - t1;
+      state.SetIterationTime(t2 - t1);
     }
     engine /= static_cast<double>(state.iterations());
+    sdl /= static_cast<double>(state.iterations());
     SetBlendMode(BlendNone, 0);
     const double pixels = kSprites * (kSpriteSize * kScale) * (kSpriteSize * kScale);
     state.counters["Mpixel_per_s"] = pixels / engine / 1e6;
