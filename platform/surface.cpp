@@ -173,6 +173,12 @@ SurfaceResult Surface::copyFrom(int x, int y, Surface& source, const Rect& sourc
   Rect dest{x, y, x + sourceRect.width(), y + sourceRect.height()};
   if (!validRect(dest)) return SurfaceResult::InvalidRect;
   if (source.format_.bitsPerPixel != format_.bitsPerPixel) return SurfaceResult::InvalidParams;
+  // Pixels are copied as they stand: between different colour channels
+  // they would change colour, so such a copy is refused.
+  if (source.format_.redMask != format_.redMask || source.format_.greenMask != format_.greenMask ||
+      source.format_.blueMask != format_.blueMask) {
+    return SurfaceResult::InvalidParams;
+  }
   if (isLost() || source.isLost()) return SurfaceResult::Lost;
   if (fault::fails("surface.copy")) return SurfaceResult::Failed;
   int bytes = format_.bytesPerPixel();

@@ -127,8 +127,9 @@ class Surface {
 
   // Fills a rectangle (null = the whole surface) with a pixel value.
   SurfaceResult fill(const Rect* rect, uint32_t value);
-  // Copies a rectangle of `source` (same pixel size) to (x, y); with
-  // `useSourceKey`, pixels equal to the source's colour key are skipped.
+  // Copies a rectangle of `source` (same pixel size and colour channels)
+  // to (x, y); with `useSourceKey`, pixels equal to the source's colour key
+  // are skipped.
   SurfaceResult copyFrom(int x, int y, Surface& source, const Rect& sourceRect, bool useSourceKey);
 
   SurfaceResult setColorKey(uint32_t value);

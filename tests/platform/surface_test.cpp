@@ -83,7 +83,11 @@ TEST_F(SurfaceTest, BadRectanglesAreRefusedAndWriteNothing) {
   }
   // A good source that would land past the destination's edge.
   EXPECT_EQ(dst->copyFrom(6, 0, *src, platform::Rect{0, 0, 4, 4}, false), SurfaceResult::InvalidRect);
+  // Pixels of other colour channels, though of the same size, would change colour.
+  Surface* other = Make(8, 8, SurfaceFormat::rgb555());
+  EXPECT_EQ(dst->copyFrom(0, 0, *other, platform::Rect{0, 0, 4, 4}, false), SurfaceResult::InvalidParams);
   EXPECT_EQ(Bytes(dst), before);
+  other->release();
   src->release();
   dst->release();
 }

@@ -136,6 +136,8 @@ int G_D3D_DrawCircle(int x, int y, int r, int color, int fill);
 int G_D3D_DrawOval(int x, int y, int rx, int ry, int color, int fill);
 int G_D3D_DrawTriangleShape(int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill);
 int G_D3D_DestPixel(int x, int y, int color);
+// Screen capture into a graph's tiles (d3d_capture.cpp).
+int G_D3D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, int windowRelative);
 // Transformed graphs (d3d_transformed.cpp).  The mesh draws a row-major
 // grid as indexed strips; exchanged rows wind every strip the other way.
 int DrawD3DQuadMesh(const TexVertex* grid, int columns, int rows, int device, int exchangeRows);

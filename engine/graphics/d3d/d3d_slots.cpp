@@ -52,6 +52,7 @@ int InstallDirect3DSlots() {
   t.DrawRotaGraph = &G_D3D_DrawRotaGraph;
   t.DrawModiGraph = &G_D3D_DrawModiGraph;
   t.DrawModiGraphFloat = &G_D3D_DrawModiGraphFloat;
+  t.GetDrawScreenGraph = &G_D3D_GetDrawScreenGraph;
   t.DrawTileMap = &G_D3D_DrawTileMap;
   t.DrawTileGraph = &G_D3D_DrawTileGraph;
   t.DrawPrimitive = &G_D3D_DrawPrimitive;
