@@ -4,19 +4,17 @@
 // untransformed vertices handed to the device, plain or indexed, with a
 // graph's first tile as the texture or none.
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "engine/graphics/d3d/d3d_renderer.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/tile_fill.h"
 #include "engine/graphics/surface_table.h"
 
 namespace {
 
 constexpr int kVertexBlock = 1000;
-// More cells than this on a side of a tile fill is refused.
-constexpr double kTileFillCellsMax = 1024.0;
 
 struct ScreenShift {
   int x, y;
@@ -156,38 +154,18 @@ int G_D3D_DrawTileMap(int x, int y, int columns, int rows, const int* map, int p
 int G_D3D_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale, double angle,
                         GraphRecord* graph, int trans) {
   Direct3DState& d3d = Direct3D();
-  if (d3d.object == nullptr || graph == nullptr || graph->width == 0 || graph->height == 0) return -1;
-  if (!(scale > 0.0)) scale = 0.0001;
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  const int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
-  const int w = graph->width, h = graph->height;
-  const int ox = offsetX % w, oy = offsetY % h;
-  const float s = static_cast<float>(std::sin(angle)), c = static_cast<float>(std::cos(angle));
-  const double quarter = 1.5707963267948966;
-  const float columnX = static_cast<float>(w * c * scale), columnY = static_cast<float>(w * s * scale);
-  const float rowX = static_cast<float>(h * std::cos(angle + quarter) * scale);
-  const float rowY = static_cast<float>(h * std::sin(angle + quarter) * scale);
-  // The cell count in double precision, refused beyond 1024 a side (a tiny
-  // scale would otherwise ask for millions of cells) or when not finite.
-  const double cells = std::sqrt(static_cast<double>(dx * dx + dy * dy)) / (std::min(w, h) * scale) + 2.0;
-  if (!std::isfinite(cells) || cells > kTileFillCellsMax) return -1;
-  int n = static_cast<int>(cells);
-  if (n % 2 == 0) ++n;
-  if (n > kTileFillCellsMax) return -1;
-
+  if (d3d.object == nullptr || graph == nullptr) return -1;
+  TileFillGrid g;
+  if (!PlanTileFill(x1, y1, x2, y2, offsetX, offsetY, scale, angle, graph->width, graph->height, &g)) return -1;
   DrawScreenState* screen = d3d.drawScreen;
   const Rect kept = screen != nullptr ? screen->drawArea : Rect{};
-  SetDrawClipRect(x1, y1, x2, y2);
-  const int gx0 = -ox - (w * n) / 2, gy0 = -oy - (h * n) / 2;
-  const double px = gx0 * scale, py = gy0 * scale;
-  float rowStartX = static_cast<float>(x1 + dx / 2 + px * c - py * s);
-  float rowStartY = static_cast<float>(y1 + dy / 2 + py * c + px * s);
-  for (int r = 0; r < n; ++r, rowStartX += rowX, rowStartY += rowY) {
+  SetDrawClipRect(g.area.left, g.area.top, g.area.right, g.area.bottom);
+  float rowStartX = g.startX, rowStartY = g.startY;
+  for (int r = 0; r < g.cells; ++r, rowStartX += g.rowX, rowStartY += g.rowY) {
     float x = rowStartX, y = rowStartY;
-    for (int k = 0; k < n; ++k, x += columnX, y += columnY) {
-      G_D3D_DrawModiGraphFloat(x, y, x + columnX, y + columnY, x + rowX, y + rowY, x + columnX + rowX, y + columnY + rowY,
-                               graph, trans);
+    for (int k = 0; k < g.cells; ++k, x += g.columnX, y += g.columnY) {
+      G_D3D_DrawModiGraphFloat(x, y, x + g.columnX, y + g.columnY, x + g.rowX, y + g.rowY, x + g.columnX + g.rowX,
+                               y + g.columnY + g.rowY, graph, trans);
     }
   }
   SetDrawClipRect(kept.left, kept.top, kept.right, kept.bottom);

@@ -9,6 +9,7 @@
 #include "engine/graphics/d3d/d3d_device.h"
 #include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/ddraw/ddraw_font_string.h"
+#include "engine/graphics/ddraw/ddraw_lists.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/ddraw/image_blitter.h"
 #include "engine/graphics/ddraw/stretch_draw.h"
@@ -394,6 +395,9 @@ int InstallDirectDrawSlots() {
   t.DrawTriangleShape = &G_DDraw_DrawTriangleShape;
   t.DestPixel = &G_DDraw_DestPixel;
   t.DrawLineList = &G_DDraw_DrawLineList;
+  t.DrawTileMap = &G_DDraw_DrawTileMap;
+  t.DrawTileGraph = &G_DDraw_DrawTileGraph;
+  t.DrawPixel = &G_DDraw_DrawPixel;
   InstallDrawOpTable(kDrawOpHalfDirectDraw, t);
   return 0;
 }

@@ -1,0 +1,85 @@
+// The DirectDraw half's list slots: tile maps read by pitch with empty cells
+// and missing graphs, and points written as they stand inside the draw area,
+// on the window front at the client area.
+#include "ddraw_fixture.h"
+#include "engine/graphics/ddraw/ddraw_lists.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/draw_op_table.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graph_drawing.h"
+#include "engine/graphics/graph_handle.h"
+#include "engine/graphics/graphics_manager.h"
+#include "engine/system/message_pump.h"
+
+namespace {
+
+class ListsTest : public DirectDrawTest {};
+
+TEST_F(ListsTest, TileMapsDrawEachCellAndPointsStayInsideTheDrawArea) {
+  Start(64, 48, 16, 1);
+  SetDrawTarget(kBackScreen);
+  const int graph = CreateGraphHandle(4, 4, 0, 0);
+  ASSERT_EQ(FillGraphSolid(graph, 255, 255, 255, 255), 0);
+  GraphRecord* graphs[2] = {GetGraphRecord(graph), nullptr};
+  platform::Surface* back = GetBackSurface();
+  back->fill(nullptr, 0);
+  // Row 1 starts three entries on; a negative entry and a missing graph
+  // leave their cell empty and the next cell still moves on.
+  const int map[6] = {0, -1, 0, -7, 1, 0};
+  EXPECT_EQ(G_DDraw_DrawTileMap(8, 4, 3, 2, map, 3, 0, graphs, 0), 0);
+  const bool drawn[2][3] = {{true, false, true}, {false, false, true}};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(Pixel(back, 8 + 4 * c + 1, 4 + 4 * r + 1) != 0, drawn[r][c]) << r << c;
+  EXPECT_EQ(G_DDraw_DrawTileMap(0, 0, 1, 1, nullptr, 1, 0, graphs, 0), -1);
+
+  back->fill(nullptr, 0);
+  SetDrawClipRect(2, 2, 20, 10);
+  const PointRecord points[] = {{2, 2, 0x1234, 255}, {19, 9, 0x4321, 255}, {20, 5, 0xFFFF, 255}, {5, 10, 0xFFFF, 255},
+                                {1, 5, 0xFFFF, 255}};
+  EXPECT_EQ(G_DDraw_DrawPixel(points, 5), 0);
+  EXPECT_EQ(Pixel(back, 2, 2), 0x1234u);
+  EXPECT_EQ(Pixel(back, 19, 9), 0x4321u);
+  int lit = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) lit += Pixel(back, x, y) != 0;
+  EXPECT_EQ(lit, 2);
+
+  SetDrawTarget(kFrontScreen);
+  SetDrawClipRect(0, 0, 64, 48);
+  Rect client;
+  GetClientScreenRect(&client);
+  const PointRecord origin{0, 0, 0x0F0F, 255};
+  EXPECT_EQ(G_DDraw_DrawPixel(&origin, 1), 0);
+  EXPECT_EQ(Pixel(GetPrimarySurface(), client.left, client.top), 0x0F0Fu);
+}
+
+int g_stretches = 0;
+int g_firstX = 0, g_firstY = 0;
+
+TEST_F(ListsTest, TileFillsDrawAnOddGridThroughTheStretchSlotAndRefuseTinyScales) {
+  Start(64, 48, 16, 1);
+  const int graph = CreateGraphHandle(32, 32, 0, 0);
+  DrawOpTable table = DrawOps(kDrawOpHalfDirectDraw);
+  const DrawOpTable saved = table;
+  table.DrawExtendGraph = [](int x1, int y1, int, int, GraphRecord*, int) {
+    if (g_stretches++ == 0) {
+      g_firstX = x1;
+      g_firstY = y1;
+    }
+    return 0;
+  };
+  InstallDrawOpTable(kDrawOpHalfDirectDraw, table);
+  SetDrawClipRect(1, 2, 60, 40);
+  // sqrt(2) x 100 / 32 + 2 = 6.4: 6 made odd, 7 x 7 cells.
+  EXPECT_EQ(G_DDraw_DrawTileGraph(0, 0, 100, 100, 0, 0, 1.0, 0.0, GetGraphRecord(graph), 0), 0);
+  EXPECT_EQ(g_stretches, 49);
+  EXPECT_EQ(g_firstX, 50 - 3 * 32 - 16);
+  EXPECT_EQ(g_firstY, 50 - 3 * 32 - 16);
+  EXPECT_EQ(GetDrawScreenState()->drawArea.right, 60);
+  g_stretches = 0;
+  EXPECT_EQ(G_DDraw_DrawTileGraph(0, 0, 100, 100, 0, 0, 0.0, 0.0, GetGraphRecord(graph), 0), -1);
+  EXPECT_EQ(g_stretches, 0);
+  InstallDrawOpTable(kDrawOpHalfDirectDraw, saved);
+}
+
+}  // namespace
