@@ -14,6 +14,7 @@
 namespace platform::gdi {
 class Bitmap;
 }
+struct PointRecord;
 
 // --- device records (d3d_devices.cpp) ------------------------------------------------
 enum class DeviceCall { Done, Refused, NoDevice };
@@ -136,6 +137,10 @@ int G_D3D_DrawCircle(int x, int y, int r, int color, int fill);
 int G_D3D_DrawOval(int x, int y, int rx, int ry, int color, int fill);
 int G_D3D_DrawTriangleShape(int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill);
 int G_D3D_DestPixel(int x, int y, int color);
+// The diffuse colour of a point or line record: its screen pixel value read
+// through the screen's layout, its alpha's low byte.
+uint32_t D3DRecordColor(uint32_t color, int alpha);
+int G_D3D_DrawPixel(const PointRecord* points, int count);
 // Screen capture into a graph's tiles (d3d_capture.cpp).
 int G_D3D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, int windowRelative);
 // Transformed graphs (d3d_transformed.cpp).  The mesh draws a row-major

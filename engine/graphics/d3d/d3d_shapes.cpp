@@ -11,8 +11,10 @@
 #include <utility>
 
 #include "engine/graphics/d3d/d3d_renderer.h"
+#include "engine/graphics/ddraw/ddraw_lists.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/draw_op_table.h"
+#include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/system/fatal_error.h"
 
@@ -21,6 +23,7 @@ namespace {
 using platform::Primitive3D;
 
 constexpr int kCirclePointBlock = 40;
+constexpr int kPointBlock = 1000;
 constexpr int64_t kRadiusMax = int64_t{1} << 24;
 
 const DrawOpTable& Twin() { return DrawOps(kDrawOpHalfDirectDraw); }
@@ -201,6 +204,46 @@ int G_D3D_DestPixel(int x, int y, int color) {
   GetD3DWindowFrontOffset(&ox, &oy);
   const ShapeVertex v = At(static_cast<double>(x) + ox, static_cast<double>(y) + oy, D3DShapeColor(color));
   Draw(Primitive3D::PointList, &v, 1);
+  return EndShape();
+}
+
+uint32_t D3DRecordColor(uint32_t color, int alpha) {
+  const PixelFormat* f = GetScreenPixelFormat();
+  auto channel = [&](uint32_t mask, int shift, int width) -> uint32_t {
+    if (width <= 0 || width > 16) return 0;
+    const int64_t max = (int64_t{1} << width) - 1;
+    const int64_t v = (color & mask) >> shift;
+    // (v x 256 - 1) / max truncated toward zero: 0 for 0, 255 for max.
+    return static_cast<uint32_t>(std::clamp<int64_t>((v * 256 - 1) / max, 0, 255));
+  };
+  const uint32_t r = f != nullptr ? channel(f->redMask, f->redShift, f->redWidth) : 0;
+  const uint32_t g = f != nullptr ? channel(f->greenMask, f->greenShift, f->greenWidth) : 0;
+  const uint32_t b = f != nullptr ? channel(f->blueMask, f->blueShift, f->blueWidth) : 0;
+  return (static_cast<uint32_t>(alpha) & 0xFF) << 24 | r << 16 | g << 8 | b;
+}
+
+int G_D3D_DrawPixel(const PointRecord* points, int count) {
+  OpenShape();
+  Direct3DState& d3d = Direct3D();
+  if (d3d.object == nullptr) return -1;
+  // On a system-memory target the points go to the DirectDraw twin, not
+  // into the device's render target.
+  if (d3d.softwareTarget) return Twin().DrawPixel(points, count);
+  if (points == nullptr || count <= 0) return 0;
+  BeginShape();
+  int ox, oy;
+  GetD3DWindowFrontOffset(&ox, &oy);
+  ShapeVertex block[kPointBlock];
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    const PointRecord& p = points[i];
+    block[n++] = At(static_cast<double>(p.x) + ox, static_cast<double>(p.y) + oy, D3DRecordColor(p.color, p.alpha));
+    if (n == kPointBlock) {
+      Draw(Primitive3D::PointList, block, n);
+      n = 0;
+    }
+  }
+  if (n > 0) Draw(Primitive3D::PointList, block, n);
   return EndShape();
 }
 

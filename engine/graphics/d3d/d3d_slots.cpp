@@ -48,6 +48,7 @@ int InstallDirect3DSlots() {
   t.DrawOval = &G_D3D_DrawOval;
   t.DrawTriangleShape = &G_D3D_DrawTriangleShape;
   t.DestPixel = &G_D3D_DestPixel;
+  t.DrawPixel = &G_D3D_DrawPixel;
   t.DrawExtendGraph = &G_D3D_DrawExtendGraph;
   t.DrawRotaGraph = &G_D3D_DrawRotaGraph;
   t.DrawModiGraph = &G_D3D_DrawModiGraph;

@@ -4,9 +4,11 @@
 // ellipses with their rows and point blocks, the hand-over to the DirectDraw
 // twins and the refusals.
 #include <set>
+#include <vector>
 #include <utility>
 
 #include "d3d_fixture.h"
+#include "engine/graphics/ddraw/ddraw_lists.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graphics_manager.h"
@@ -160,6 +162,19 @@ TEST_F(ShapesTest, CirclesPlotTheirStepsAndFillEachRowOnce) {
   Lit();
 }
 
+TEST_F(ShapesTest, PointListsTakeTheirOwnColoursInBlocksOf1000) {
+  Follow();
+  std::vector<PointRecord> points(1001, PointRecord{7, 8, 0x00FF8000u, 0x1FF});
+  points[1000] = PointRecord{9, 8, 0x000000FFu, 255};
+  EXPECT_EQ(G_D3D_DrawPixel(points.data(), 1001), 0);
+  EXPECT_EQ(DrawsOf("draw pointList 0x44"), 2);
+  EXPECT_EQ(DrawsOf("draw pointList 0x44 1000"), 1);
+  EndD3DScene();
+  EXPECT_EQ(Pixel(GetBackSurface(), 7, 8) & 0xFFFFFF, 0xFF8000u);
+  EXPECT_EQ(Pixel(GetBackSurface(), 9, 8) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(G_D3D_DrawPixel(points.data(), 0), 0);
+}
+
 TEST_F(ShapesTest, EllipsesReachTheirRadiiAndZeroOrHugeRadiiAreRefused) {
   struct Case {
     int rx, ry;
@@ -203,6 +218,7 @@ TEST_F(ShapesTest, EllipsesReachTheirRadiiAndZeroOrHugeRadiiAreRefused) {
   table.DrawOval = [](int, int, int, int, int, int) { return 74; };
   table.DrawTriangleShape = [](int, int, int, int, int, int, int, int) { return 75; };
   table.DestPixel = [](int, int, int) { return 76; };
+  table.DrawPixel = [](const PointRecord*, int) { return 77; };
   InstallDrawOpTable(kDrawOpHalfDirectDraw, table);
   Direct3D().softwareTarget = 1;
   EXPECT_EQ(G_D3D_DrawLine(0, 0, 5, 5, white_), 71);
@@ -212,8 +228,25 @@ TEST_F(ShapesTest, EllipsesReachTheirRadiiAndZeroOrHugeRadiiAreRefused) {
   EXPECT_EQ(G_D3D_DrawOval(9, 9, 3, 0, white_, 1), -1);
   EXPECT_EQ(G_D3D_DrawTriangleShape(0, 0, 5, 0, 0, 5, white_, 1), 75);
   EXPECT_EQ(G_D3D_DestPixel(1, 1, white_), 76);
+  const PointRecord point{1, 1, 0, 255};
+  EXPECT_EQ(G_D3D_DrawPixel(&point, 1), 77);
   Direct3D().softwareTarget = 0;
   InstallDrawOpTable(kDrawOpHalfDirectDraw, saved);
+}
+
+}  // namespace
+
+namespace {
+
+// Record colours read through a 5:6:5 screen.
+class RecordColourTest : public Direct3DTest {};
+
+TEST_F(RecordColourTest, ChannelsWidenFromTheScreensLayout) {
+  Start(320, 240, 16);
+  ASSERT_EQ(GetScreenPixelFormat()->greenWidth, 6);
+  EXPECT_EQ(D3DRecordColor(0xF800, 255), 0xFFFF0000u);
+  EXPECT_EQ(D3DRecordColor(0, 255), 0xFF000000u);
+  EXPECT_EQ(D3DRecordColor(16u << 11, 0x180), 0x80840000u);  // red 16 of 31 is 132
 }
 
 }  // namespace
