@@ -5,7 +5,9 @@
 // bytes; the namespace keeps these forms apart from the SSE2 ones.
 #pragma once
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// clang does not take GCC's target pragma, so its builds (the fuzzing build)
+// keep to the SSE2 forms.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define PIXEL_RULES_AVX2 1
 #include <immintrin.h>
 
