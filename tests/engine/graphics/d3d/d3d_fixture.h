@@ -18,6 +18,7 @@
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen.h"
 #include "engine/system/engine_startup.h"
+#include "engine/system/message_pump.h"
 #include "engine/system/window_mode.h"
 #include "platform/device3d.h"
 #include "platform/fault.h"
@@ -42,6 +43,19 @@ class Direct3DTest : public testsupport::EngineTest {
     ASSERT_EQ(EngineStartup(), 0);
     ASSERT_EQ(GraphicsManager().direct3DUsable, 1);
     SetDrawTarget(kBackScreen);
+  }
+
+  // The desktop changes to 1280 x 1024 at 16 bits under the running
+  // program, which loses the display and brings it back.
+  void ChangeDesktopMode() {
+    host().setDesktop(platform::DesktopInfo{1280, 1024, 16, 60});
+    platform::HostEvent e;
+    e.type = platform::HostEvent::Type::DisplayChanged;
+    e.width = 1280;
+    e.height = 1024;
+    e.bits = 16;
+    host().queueEvent(e);
+    PumpWindowMessages();
   }
 
   static D3DDeviceRecord& Current() { return D3DDeviceTable()[Direct3D().currentDevice & 0xFFFF]; }

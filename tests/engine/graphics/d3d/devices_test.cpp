@@ -126,14 +126,7 @@ TEST_F(DevicesTest, CachedSettersCallOnlyForChangesAndDrawTheBatchFirst) {
 
 TEST_F(DevicesTest, TheFirstSceneAfterADisplayLossReappliesEveryStateInOrder) {
   Start(320, 240, 16);
-  host().setDesktop(platform::DesktopInfo{1280, 1024, 16, 60});
-  platform::HostEvent e;
-  e.type = platform::HostEvent::Type::DisplayChanged;
-  e.width = 1280;
-  e.height = 1024;
-  e.bits = 16;
-  host().queueEvent(e);
-  PumpWindowMessages();
+  ChangeDesktopMode();
   ASSERT_NE(GetCurrentD3DDevice(), nullptr);
   Follow();
   BeginD3DDeviceScene(Direct3D().currentDevice);

@@ -146,14 +146,7 @@ TEST_F(StartTest, ADisplayLossKeepsTheHandlesAndTheGraphsComeBackFromTheirFiles)
   platform::Surface* before = TileSurface(graph, 0)->surface;
   ASSERT_EQ(Pixel(before, 0, 0), 0xF800u);
 
-  host().setDesktop(platform::DesktopInfo{1280, 1024, 16, 60});
-  platform::HostEvent e;
-  e.type = platform::HostEvent::Type::DisplayChanged;
-  e.width = 1280;
-  e.height = 1024;
-  e.bits = 16;
-  host().queueEvent(e);
-  PumpWindowMessages();
+  ChangeDesktopMode();
   ASSERT_NE(Direct3D().object, nullptr);
   EXPECT_EQ(GetGraphRecord(graph)->subHandles[0], tile);
   platform::Surface* after = TileSurface(graph, 0)->surface;

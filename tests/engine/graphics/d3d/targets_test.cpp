@@ -128,14 +128,7 @@ TEST_F(TargetsTest, AGraphTargetIsSetAgainAfterADisplayLoss) {
   const int canvas = DrawableGraph(32, 32);
   ASSERT_EQ(SetDrawTarget(canvas), 0);
   const int tile = GetGraphRecord(canvas)->subHandles[0];
-  host().setDesktop(platform::DesktopInfo{1280, 1024, 16, 60});
-  platform::HostEvent e;
-  e.type = platform::HostEvent::Type::DisplayChanged;
-  e.width = 1280;
-  e.height = 1024;
-  e.bits = 16;
-  host().queueEvent(e);
-  PumpWindowMessages();
+  ChangeDesktopMode();
   ASSERT_EQ(MainWindow().closePosted, 0);
   ASSERT_NE(GetCurrentD3DDevice(), nullptr);
   EXPECT_EQ(GetGraphRecord(canvas)->subHandles[0], tile);
