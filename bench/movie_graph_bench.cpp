@@ -42,12 +42,12 @@ double Now() {
 const std::string& Clip() {
   static const std::string path = [] {
     std::string p = BenchFolder() + "/clip640.avi";
-    testsupport::MovieSpec spec;
-    spec.width = 640;
-    spec.height = 480;
-    spec.frames = kFrames;
-    spec.sound = false;
-    return testsupport::WriteMovieFile(p, spec) ? p : std::string();
+    testsupport::MovieRecipe recipe;
+    recipe.width = 640;
+    recipe.height = 480;
+    recipe.frames = kFrames;
+    recipe.sound = false;
+    return testsupport::WriteMovieFile(p, recipe) ? p : std::string();
   }();
   return path;
 }

@@ -39,7 +39,7 @@ int ShownFrame(int graph) {
 }  // namespace
 
 int main() {
-  if (!testsupport::WriteMovieFile("probe.avi", testsupport::MovieSpec{})) return 1;
+  if (!testsupport::WriteMovieFile("probe.avi", testsupport::MovieRecipe{})) return 1;
   SetMainWindowTitle("movie probe");
   EnableAppLog(0);
   SetScreenMode(320, 240, 32, -1);

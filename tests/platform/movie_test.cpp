@@ -45,9 +45,9 @@ class MovieLayerTest : public ::testing::Test {
 TEST_F(MovieLayerTest, ASeekLandsOnTheFrameDueAtItsTarget) {
   for (MovieKind kind : {MovieKind::Mpeg4Avi, MovieKind::Mpeg1Ps, MovieKind::TheoraOgg}) {
     SCOPED_TRACE(static_cast<int>(kind));
-    testsupport::MovieSpec spec;
-    spec.kind = kind;
-    if (!testsupport::WriteMovieFile(dir.file("clip"), spec)) continue;  // only Ogg may be missing
+    testsupport::MovieRecipe recipe;
+    recipe.kind = kind;
+    if (!testsupport::WriteMovieFile(dir.file("clip"), recipe)) continue;  // only Ogg may be missing
     std::unique_ptr<Movie> movie = Open("clip");
     ASSERT_NE(movie, nullptr);
     ASSERT_TRUE(movie->createSample(*display, nullptr));

@@ -66,19 +66,19 @@ class Writer {
     }
   }
 
-  bool write(const std::string& path, const MovieSpec& spec) {
-    spec_ = spec;
-    const Kind kind = KindOf(spec.kind);
+  bool write(const std::string& path, const MovieRecipe& recipe) {
+    spec_ = recipe;
+    const Kind kind = KindOf(recipe.kind);
     if (avformat_alloc_output_context2(&format_, nullptr, kind.muxer, path.c_str()) < 0) return false;
     packet_ = av_packet_alloc();
     if (packet_ == nullptr || !openVideo(kind.video, kind.quality) ||
-        (spec.sound && !openAudio(kind.audio, kind.sampleRate))) {
+        (recipe.sound && !openAudio(kind.audio, kind.sampleRate))) {
       return false;
     }
     if (avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return false;
     if (avformat_write_header(format_, nullptr) < 0) return false;
-    while (!video_.done || (spec.sound && !audio_.done)) {
-      const bool videoFirst = !spec.sound || audio_.done ||
+    while (!video_.done || (recipe.sound && !audio_.done)) {
+      const bool videoFirst = !recipe.sound || audio_.done ||
                               (!video_.done && av_compare_ts(video_.next, video_.codec->time_base, audio_.next,
                                                              audio_.codec->time_base) <= 0);
       if (!(videoFirst ? stepVideo() : stepAudio())) return false;
@@ -217,7 +217,7 @@ class Writer {
     return encode(&audio_, f);
   }
 
-  MovieSpec spec_;
+  MovieRecipe spec_;
   AVFormatContext* format_ = nullptr;
   AVPacket* packet_ = nullptr;
   Track video_;
@@ -228,9 +228,9 @@ class Writer {
 
 }  // namespace
 
-bool WriteMovieFile(const std::string& path, const MovieSpec& spec) {
+bool WriteMovieFile(const std::string& path, const MovieRecipe& recipe) {
   Writer writer;
-  return writer.write(path, spec);
+  return writer.write(path, recipe);
 }
 
 std::string EmptyWaveFile() {

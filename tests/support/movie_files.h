@@ -19,7 +19,7 @@ enum class MovieKind {
   TheoraOgg,  // Theora with Vorbis in Ogg
 };
 
-struct MovieSpec {
+struct MovieRecipe {
   MovieKind kind = MovieKind::Mpeg4Avi;
   int width = 160;
   int height = 120;
@@ -32,7 +32,7 @@ constexpr int kMovieLevelStep = 8;
 constexpr int kMovieLevelsPerArea = 32;
 
 // Writes the movie; false when an encoder or the container is missing here.
-bool WriteMovieFile(const std::string& path, const MovieSpec& spec);
+bool WriteMovieFile(const std::string& path, const MovieRecipe& recipe);
 
 // The grey level of each area in frame `index`.
 inline int MovieLowLevel(int index) { return index % kMovieLevelsPerArea * kMovieLevelStep; }

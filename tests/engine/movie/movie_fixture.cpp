@@ -47,8 +47,8 @@ void MovieTest::Start(int bits, bool log) {
   platform::clock::setAutoAdvanceNs(0);
 }
 
-std::string MovieTest::Movie(const std::string& name, const testsupport::MovieSpec& spec) {
-  EXPECT_TRUE(testsupport::WriteMovieFile(dir().file(name), spec)) << name;
+std::string MovieTest::Movie(const std::string& name, const testsupport::MovieRecipe& recipe) {
+  EXPECT_TRUE(testsupport::WriteMovieFile(dir().file(name), recipe)) << name;
   return name;
 }
 

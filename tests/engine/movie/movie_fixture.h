@@ -20,7 +20,7 @@ class MovieTest : public testsupport::EngineTest {
   // Starts the engine in a window on a desktop of this depth.
   void Start(int bits = 16, bool log = true);
   // Writes a generated movie into the test's directory; its name.
-  std::string Movie(const std::string& name, const testsupport::MovieSpec& spec = {});
+  std::string Movie(const std::string& name, const testsupport::MovieRecipe& recipe = {});
 
   // The frame index a movie graph shows (-1: none readable).
   int GraphFrame(int graph);

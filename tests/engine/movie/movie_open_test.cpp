@@ -20,7 +20,7 @@
 namespace {
 
 using testsupport::MovieKind;
-using testsupport::MovieSpec;
+using testsupport::MovieRecipe;
 
 constexpr char kOpenFailed[] = "ムービーファイルオープン処理時にエラーが発生しました";
 
@@ -49,9 +49,9 @@ TEST_F(MovieOpenTest, EachKindOpensWithItsSizeAsAGraph) {
   bool first = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MovieSpec spec;
-    spec.kind = c.kind;
-    if (!testsupport::WriteMovieFile(dir().file(c.name), spec)) {
+    MovieRecipe recipe;
+    recipe.kind = c.kind;
+    if (!testsupport::WriteMovieFile(dir().file(c.name), recipe)) {
       ASSERT_EQ(c.kind, MovieKind::TheoraOgg) << "only the Ogg encoders may be missing";
       continue;
     }
@@ -83,7 +83,7 @@ TEST_F(MovieOpenTest, EachKindOpensWithItsSizeAsAGraph) {
 TEST_F(MovieOpenTest, FilesPathsAndFailedStepsAreRefusedWithTheirLogLines) {
   Start();
   Movie("clip.avi");
-  Movie("clip.mpg", MovieSpec{MovieKind::Mpeg1Ps});
+  Movie("clip.mpg", MovieRecipe{MovieKind::Mpeg1Ps});
   testsupport::WriteFileBytes(dir().file("notes.txt"), "not a picture and not a movie\n");
   testsupport::WriteFileBytes(dir().file("notes.dat"), std::string(4000, 'x'));
   testsupport::WriteFileBytes(dir().file("sound.wav"), testsupport::EmptyWaveFile());
@@ -131,10 +131,10 @@ TEST_F(MovieOpenTest, FilesPathsAndFailedStepsAreRefusedWithTheirLogLines) {
 TEST_F(MovieOpenTest, AFrameSizeOfZeroOrAboveTheLimitIsRefusedInEveryMode) {
   Start();
   // AVIs whose headers claim 16000 x 16000 over a 160 x 120 stream, or 0 x 0.
-  MovieSpec spec;
-  spec.frames = 3;
-  spec.sound = false;
-  Movie("small.avi", spec);
+  MovieRecipe recipe;
+  recipe.frames = 3;
+  recipe.sound = false;
+  Movie("small.avi", recipe);
   const std::string bytes = testsupport::ReadFileBytes(dir().file("small.avi"));
   auto patch = [](std::string& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));

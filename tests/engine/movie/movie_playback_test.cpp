@@ -27,15 +27,15 @@
 namespace {
 
 using testsupport::MovieKind;
-using testsupport::MovieSpec;
+using testsupport::MovieRecipe;
 
 constexpr int64_t k60HzNs = 16666667;
 constexpr int64_t k20HzNs = 50000000;
 
 class MoviePlaybackTest : public MovieTest {
  protected:
-  int PlayingGraph(const std::string& name, const MovieSpec& spec = {}) {
-    Movie(name, spec);
+  int PlayingGraph(const std::string& name, const MovieRecipe& recipe = {}) {
+    Movie(name, recipe);
     const int graph = LoadGraphDefault(name.c_str());
     EXPECT_NE(graph, -1);
     EXPECT_EQ(PlayGraphMovie(graph), 0);
@@ -85,9 +85,9 @@ TEST_F(MoviePlaybackTest, AtTwentyHertzEachKindKeepsUpWithTheNewestDueFrame) {
   Start(32);
   for (MovieKind kind : {MovieKind::Mpeg4Avi, MovieKind::Mpeg1Ps, MovieKind::TheoraOgg}) {
     SCOPED_TRACE(static_cast<int>(kind));
-    MovieSpec spec;
-    spec.kind = kind;
-    if (!testsupport::WriteMovieFile(dir().file("clip"), spec)) continue;  // only Ogg may be missing
+    MovieRecipe recipe;
+    recipe.kind = kind;
+    if (!testsupport::WriteMovieFile(dir().file("clip"), recipe)) continue;  // only Ogg may be missing
     const int graph = LoadGraphDefault("clip");
     ASSERT_NE(graph, -1);
     PlayGraphMovie(graph);
@@ -227,10 +227,10 @@ TEST_F(MoviePlaybackTest, SoundPlaysOnlyWhileTheMovieRuns) {
     Start(16, false);
     platform::fault::clearAll();
     ASSERT_EQ(GetSoundDevice() != nullptr, c.device);
-    MovieSpec spec;
-    spec.kind = c.kind;
-    spec.sound = c.sound;
-    if (!testsupport::WriteMovieFile(dir().file("clip"), spec)) {
+    MovieRecipe recipe;
+    recipe.kind = c.kind;
+    recipe.sound = c.sound;
+    if (!testsupport::WriteMovieFile(dir().file("clip"), recipe)) {
       EngineShutdown();
       continue;
     }

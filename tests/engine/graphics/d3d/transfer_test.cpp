@@ -107,8 +107,8 @@ TEST_F(TransferTest, APartLandsAtItsPlaceAcrossTiles) {
 
 TEST_F(TransferTest, AMovieFrameIsConvertedIntoEveryTileOfItsGraph) {
   Start(320, 240, 16);
-  testsupport::MovieSpec spec;  // 160 x 120: tiles 128 and 32 wide
-  if (!testsupport::WriteMovieFile(dir().file("clip.avi"), spec)) GTEST_SKIP() << "no movie encoder here";
+  testsupport::MovieRecipe recipe;  // 160 x 120: tiles 128 and 32 wide
+  if (!testsupport::WriteMovieFile(dir().file("clip.avi"), recipe)) GTEST_SKIP() << "no movie encoder here";
   const int graph = LoadGraphDefault("clip.avi");
   ASSERT_GT(graph, 0);
   GraphRecord* g = GetGraphRecord(graph);
