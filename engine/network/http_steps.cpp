@@ -243,20 +243,27 @@ int StepBody(int index, HttpTransfer* t) {
   return 0;
 }
 
+// The first two states of every transfer: send the request, then take the
+// status line. True once both are done (state 2 or later).
+bool StepRequestAndStatus(int index, HttpTransfer* t, char* line) {
+  if (t->state == 0) {
+    if (!SendRequest(t)) return false;
+    t->state = 1;
+  }
+  if (t->state == 1) {
+    if (TakeResponseLine(index, t, line) != kLineTaken || !AcceptStatus(index, t, line)) return false;
+    t->state = 2;
+  }
+  return true;
+}
+
 // GET and POST: request, status line, header lines, body, done.
 int StepGetOrPost(int index) {
   HttpTransfer* t = HttpTable().transfers[index];
   if (t == nullptr) return -1;
   char line[kLinePeekMax + 1];
+  if (!StepRequestAndStatus(index, t, line)) return 0;
   switch (t->state) {
-    case 0:
-      if (!SendRequest(t)) return 0;
-      t->state = 1;
-      [[fallthrough]];
-    case 1:
-      if (TakeResponseLine(index, t, line) != kLineTaken || !AcceptStatus(index, t, line)) return 0;
-      t->state = 2;
-      [[fallthrough]];
     case 2:
       if (TakeResponseLine(index, t, line) != kLineTaken || !TakeHeaderLine(index, t, line)) return 0;
       t->state = 3;
@@ -286,15 +293,8 @@ int StepHttpHead(int index) {
   HttpTransfer* t = HttpTable().transfers[index];
   if (t == nullptr) return -1;
   char line[kLinePeekMax + 1];
+  if (!StepRequestAndStatus(index, t, line)) return 0;
   switch (t->state) {
-    case 0:
-      if (!SendRequest(t)) return 0;
-      t->state = 1;
-      [[fallthrough]];
-    case 1:
-      if (TakeResponseLine(index, t, line) != kLineTaken || !AcceptStatus(index, t, line)) return 0;
-      t->state = 2;
-      [[fallthrough]];
     case 2: {
       if (TakeResponseLine(index, t, line) != kLineTaken) return 0;
       char word[kWordMax + 1];
