@@ -88,18 +88,22 @@ int G_DDraw_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, 
   StretchAxis ax{texelsX, width, mirroredX, int64_t{clipped.left} - x1, int64_t{clipped.right} - clipped.left};
   StretchAxis ay{texelsY, height, mirroredY, int64_t{clipped.top} - y1, int64_t{clipped.bottom} - clipped.top};
 
-  // The blend-read copy lands at (0, 0) of work surface 1.
+  // Where a copy is needed at all (image_frame.h), the blend-read copy lands
+  // at (0, 0) of work surface 1 and the span of texels the draw reads, from a
+  // video-memory piece, at (0, 0) of work surface 2.  The stretched walk
+  // writes each pixel once, so the background is read in place.
   const int bytes = s.screenBits / 8;
   Rect destRect{clipped.left + offsetX, clipped.top + offsetY, clipped.right + offsetX, clipped.bottom + offsetY};
   bool blendCopy = ds.blendMode != BlendNone && s.screenBits != 8 &&
                    (DestinationInVideoMemory(ds) || frame.record->settings.alphaChFlag != 0) &&
+                   WorkCopyNeeded(WorkCopyFor::Background, dest, destRect, dest, destRect) &&
                    MakeWorkCopy(s.work1, dest, destRect);
-  // The texels the draw reads, from a video-memory piece, land at (0, 0) of
-  // work surface 2.
   int64_t spanLeft = ax.Lowest(), spanTop = ay.Lowest();
   Rect span{static_cast<int>(piece.surfaceX + spanLeft), static_cast<int>(piece.surfaceY + spanTop),
             static_cast<int>(piece.surfaceX + ax.Highest() + 1), static_cast<int>(piece.surfaceY + ay.Highest() + 1)};
-  bool sourceCopy = frame.record->settings.systemMemory == 0 && MakeWorkCopy(s.work2, frame.pieceSurface, span);
+  bool sourceCopy = frame.record->settings.systemMemory == 0 &&
+                    WorkCopyNeeded(WorkCopyFor::Texels, frame.pieceSurface, span, dest, destRect) &&
+                    MakeWorkCopy(s.work2, frame.pieceSurface, span);
   platform::Surface* texels = sourceCopy ? s.work2 : frame.pieceSurface;
 
   FrameLocks locks;

@@ -202,68 +202,83 @@ TEST_F(StretchTest, UnscaledDrawsAreTheBlitters) {
   EXPECT_EQ(Stretch(100, 3, 106, 7, g), 0);  // the blitter's answer
 }
 
-TEST_F(StretchTest, VideoMemoryPiecesAreReadThroughWorkSurfaceTwo) {
+// Texels are read in place from any other surface, in video memory or not;
+// a video-memory graph stretched onto its own surface over the texels it
+// reads is read through a copy of the span in work surface 2, so that no
+// texel is read after the draw has written it.
+TEST_F(StretchTest, OnlyAGraphStretchedOntoItselfIsReadThroughWorkSurfaceTwo) {
   StartAt(32);
   DirectDrawState& s = DirectDraw();
   platform::Surface* target = GetDrawTargetSurface();
   int g = NumberedGraph(8, 4);
   SetBlendMode(BlendNone, 0);
-  // Columns 2 to 5 and rows 1 to 2 are read: the span lands at (0, 0).
   SetDrawClipRect(10, 10, 18, 14);
-  Fill(s.work2, 0xAB);
-  RecordOf(g)->settings.systemMemory = 1;
-  ASSERT_EQ(Stretch(6, 8, 22, 16, g), 0);
-  EXPECT_EQ(PixelOf(s.work2, 0, 0), 0xABu);  // read in place
-  RecordOf(g)->settings.systemMemory = 0;
-  Fill(target, 0xEE);
-  ASSERT_EQ(Stretch(6, 8, 22, 16, g), 0);
-  ExpectMapping(8, 4, 6, 8, 22, 16, 0xEE);
-  EXPECT_EQ(PixelOf(s.work2, 0, 0), 1u * 8 + 2 + 1);
-  EXPECT_EQ(PixelOf(s.work2, 3, 1), 2u * 8 + 5 + 1);
-  EXPECT_EQ(PixelOf(s.work2, 4, 0), 0xABu);
-  // Mirrored, the same span.
-  Fill(s.work2, 0xAB);
-  Fill(target, 0xEE);
-  ASSERT_EQ(Stretch(22, 16, 6, 8, g), 0);
-  ExpectMapping(8, 4, 22, 16, 6, 8, 0xEE);
-  EXPECT_EQ(PixelOf(s.work2, 4, 0), 0xABu);
-
-  // A span wider than the screen is read in place.
+  for (int systemMemory : {1, 0}) {
+    RecordOf(g)->settings.systemMemory = systemMemory;
+    for (bool mirrored : {false, true}) {
+      Fill(s.work2, 0xAB);
+      Fill(target, 0xEE);
+      ASSERT_EQ(mirrored ? Stretch(22, 16, 6, 8, g) : Stretch(6, 8, 22, 16, g), 0);
+      mirrored ? ExpectMapping(8, 4, 22, 16, 6, 8, 0xEE) : ExpectMapping(8, 4, 6, 8, 22, 16, 0xEE);
+      EXPECT_EQ(PixelOf(s.work2, 0, 0), 0xABu) << systemMemory << mirrored;
+    }
+  }
   SetDrawClipRect(0, 0, 64, 48);
-  int wide = NumberedGraph(100, 2);
-  RecordOf(wide)->settings.systemMemory = 0;
+
+  // Drawn onto itself, mirrored and enlarged over its own texels: the pixels
+  // of the same draw from an untouched twin of the graph.
+  const int w = 6, h = 3;
+  testsupport::PixelSource r(11);
+  std::vector<uint32_t> texels(w * h);
+  for (auto& t : texels) t = r.Next(24);
+  int self = Graph(w, h, texels), twin = Graph(w, h, texels), copy = Graph(w, h, texels);
+  SetBlendMode(BlendAdd, 200);
+  ASSERT_EQ(SetDrawTarget(copy), 0);
+  ASSERT_EQ(Stretch(5, 3, 1, 0, twin), 0);
+  ASSERT_EQ(SetDrawTarget(self), 0);
+  RecordOf(self)->settings.systemMemory = 0;
   Fill(s.work2, 0xAB);
-  Fill(target, 0xEE);
-  ASSERT_EQ(Stretch(0, 0, 50, 2, wide), 0);
-  ExpectMapping(100, 2, 0, 0, 50, 2, 0xEE);
+  ASSERT_EQ(Stretch(5, 3, 1, 0, self), 0);
+  EXPECT_EQ(PixelOf(s.work2, 0, 0), texels[1]);  // the span of columns 1 to 5 copied to (0, 0)
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      EXPECT_EQ(PixelOf(RecordOf(self)->surface, x, y), PixelOf(RecordOf(copy)->surface, x, y)) << x << "," << y;
+    }
+  }
+  // Beside its own texels no copy is made.
+  Fill(s.work2, 0xAB);
+  ASSERT_EQ(Stretch(5, 0, 6, 3, self), 0);
   EXPECT_EQ(PixelOf(s.work2, 0, 0), 0xABu);
 }
 
-TEST_F(StretchTest, BlendsReadVideoMemoryTargetsThroughWorkSurfaceOne) {
+// Blends read the destination in place, in video memory or not and with an
+// alpha plane: the stretched walk reads each pixel just before writing it,
+// so a copy in work surface 1 would give the same pixels.  A target larger
+// than the work surface is drawn alike.
+TEST_F(StretchTest, BlendsReadTheTargetInPlace) {
   StartAt(16);
   platform::Surface* target = GetDrawTargetSurface();
   platform::Surface* work1 = GetWorkSurface();
   int g = Graph(1, 1, {0xFFFF});
-  SetBlendMode(BlendAdd, 255);
-  Fill(target, 0x0841);
-  PutPixel(target, 5, 6, 0x0000);
-
-  State().targetInVideoMemory = 0;
-  Fill(work1, 0xABCD);
-  ASSERT_EQ(Stretch(4, 5, 7, 8, g), 0);
-  EXPECT_EQ(PixelOf(work1, 0, 0), 0xABCDu);  // read in place
-
-  Fill(target, 0x0841);
-  PutPixel(target, 5, 6, 0x0000);
-  State().targetInVideoMemory = 0x4000;
-  ASSERT_EQ(Stretch(4, 5, 7, 8, g), 0);
-  EXPECT_EQ(PixelOf(work1, 1, 1), 0x0000u);  // the clipped rectangle copied to (0, 0)
-  EXPECT_EQ(PixelOf(work1, 3, 3), 0xABCDu);
+  int planed = Graph(1, 1, {0xFFFF}, {255});
   const uint32_t added = (30u << 11) | (62u << 5) | 30u;  // T[255][x] = x - 1 per channel
-  EXPECT_EQ(PixelOf(target, 5, 6), added);
-  State().targetInVideoMemory = 0;
+  std::vector<uint32_t> first;
+  for (int graph : {g, planed}) {
+    for (int inVideo : {0, 0x4000}) {
+      SetBlendMode(BlendAdd, 255);
+      Fill(target, 0x0841);
+      PutPixel(target, 5, 6, 0x0000);
+      Fill(work1, 0xABCD);
+      State().targetInVideoMemory = inVideo;
+      ASSERT_EQ(Stretch(4, 5, 7, 8, graph), 0);
+      EXPECT_EQ(PixelOf(work1, 0, 0), 0xABCDu);
+      EXPECT_EQ(PixelOf(work1, 1, 1), 0xABCDu);
+      EXPECT_EQ(PixelOf(target, 5, 6), added) << graph << " " << inVideo;
+      if (first.empty()) first = Pixels(target);
+      EXPECT_EQ(Pixels(target), first) << graph << " " << inVideo;
+    }
+  }
 
-  // A draw target larger than the work surface is read in place.
   int big = Graph(100, 60, std::vector<uint32_t>(6000, 0x0000));
   ASSERT_EQ(SetDrawTarget(big), 0);
   State().targetInVideoMemory = 0x4000;
@@ -322,7 +337,8 @@ TEST_F(StretchTest, TwentyFourBitScreensDrawNothing) {
 }
 
 // Each lock that fails ends the program with its own message, after the
-// locks taken before it were given back.
+// locks taken before it were given back.  A blend locks the destination and
+// the texels (its background is read in place).
 TEST_F(StretchTest, LockFailuresEndTheProgramNamingTheSurface) {
   GTEST_FLAG_SET(death_test_style, "fast");
   EnableLog();
@@ -333,9 +349,8 @@ TEST_F(StretchTest, LockFailuresEndTheProgramNamingTheSurface) {
   RecordOf(g)->settings.systemMemory = 1;
   DirectDraw().surfaceCopyMethod = kCopyByBltFast;  // copies that take no locks
   const char* messages[] = {"転送先サーフェスのロックに失敗しました in G_DDraw_DrawExtendGraph ",
-                            "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawExtendGraph ",
-                            "転送元サーフェス２のロックに失敗しました in G_DDraw_DrawExtendGraph "};
-  for (int n = 0; n < 3; ++n) {
+                            "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawExtendGraph "};
+  for (int n = 0; n < 2; ++n) {
     EXPECT_EXIT(
         {
           platform::fault::inject("surface.lock", Mode::AfterN, n);
