@@ -5,11 +5,13 @@
 // row once per call into runs that every row shares, and works out a texel
 // once for the whole run of pixels that shows it; rules whose value does not
 // read d fill the run, and when such a rule draws unkeyed and a texel row
-// repeats, the row is a copy of the destination row before it.  The loops test only
-// the key, the alpha byte and their counters.
+// repeats, the row is a copy of the destination row before it.  Rules with
+// wide forms blend whole rows of spread texels (stretch_wide_rows.h).  The
+// loops test only the key, the alpha byte and their counters.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "engine/graphics/pixel/pixel_access.h"
+#include "engine/graphics/software/stretch_wide_rows.h"
 #include "engine/graphics/software/transform_kernels.h"
 #include "engine/graphics/software/transform_rules.h"
 
@@ -84,37 +87,30 @@ inline std::vector<TexelRun> RunsOf(const StretchWalk& w) {
   return runs;
 }
 
-#if defined(__SSE2__)
-// A row of 32-bit pixels from their texels, four at a time; keyed texels
-// keep the destination.
-template <bool Keyed, class R>
-inline void WideRow(const R& rule, const uint32_t* texels, uint8_t* dest, const uint8_t* read, int width,
-                    uint32_t key) {
-  const __m128i keys = pixelsse2::Set32(key);
-  int x = 0;
-  for (; x + 4 <= width; x += 4) {
-    size_t o = static_cast<size_t>(x) * 4;
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + x));
-    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(read + o));
-    __m128i out = rule.WidePixel(s, d);
-    if constexpr (Keyed) {
-      __m128i keep = _mm_cmpeq_epi32(s, keys);
-      if (_mm_movemask_epi8(keep) != 0) {
-        out = pixelsse2::Select(keep, out, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + o)));
-      }
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + o), out);
-  }
-  for (; x < width; ++x) {
-    size_t o = static_cast<size_t>(x) * 4;
-    uint32_t s = texels[x];
-    if constexpr (Keyed) {
-      if (s == key) continue;
-    }
-    Store<uint32_t>(dest + o, rule.Pixel(rule.Texel(s), Load<uint32_t>(read + o)));
-  }
+// Where the texel of each pixel of a row lies, `step` bytes a texel from the
+// row's first.
+inline std::vector<ptrdiff_t> OffsetsOf(const std::vector<TexelRun>& runs, int step) {
+  std::vector<ptrdiff_t> at;
+  for (const TexelRun& run : runs) at.insert(at.end(), static_cast<size_t>(run.pixels), ptrdiff_t{run.texel} * step);
+  return at;
 }
-#endif
+
+// The pixels of a row that shows one texel a pixel, whose value does not
+// read d: two pixels gathered a store.
+template <class P, class R>
+inline void GatherRow(const R& rule, uint8_t* dest, const uint8_t* sourceRow, const std::vector<ptrdiff_t>& texelAt) {
+  static_assert(std::endian::native == std::endian::little);
+  using Two = std::conditional_t<sizeof(P) == 4, uint64_t, std::conditional_t<sizeof(P) == 2, uint32_t, uint16_t>>;
+  const size_t n = texelAt.size();
+  const ptrdiff_t* at = texelAt.data();
+  auto pixel = [&](size_t x) -> Two { return static_cast<P>(rule.Pixel(rule.Texel(Load<P>(sourceRow + at[x])), 0)); };
+  size_t x = 0;
+  for (; x + 2 <= n; x += 2) {
+    Two two = static_cast<Two>(pixel(x) | (pixel(x + 1) << (8 * sizeof(P))));
+    std::memcpy(dest + x * sizeof(P), &two, sizeof two);
+  }
+  if (x < n) Store<P>(dest + x * sizeof(P), static_cast<uint32_t>(pixel(x)));
+}
 
 template <class L, class R, bool Keyed>
 [[gnu::flatten]] void StretchLoop(const TransformKernel& kernel, const StretchWalk& walk) {
@@ -124,8 +120,18 @@ template <class L, class R, bool Keyed>
   const uint32_t key = static_cast<P>(kernel.key);
   const size_t rowBytes = static_cast<size_t>(w.width) * sizeof(P);
   constexpr bool kReuseRows = R::kStores && !Keyed;
+  // Rules with wide forms: the row's texels (and alpha bytes) spread one per
+  // pixel into buffers kept while the texel row repeats, then blended a
+  // vector a step (stretch_wide_rows.h).
+  constexpr bool kSpread = kWideRows<R>;
   const std::vector<TexelRun> runs = RunsOf(w);
   const bool shrinking = runs.size() == static_cast<size_t>(w.width);
+  const bool gather = kSpread || (kReuseRows && shrinking);
+  const std::vector<ptrdiff_t> texelAt = gather ? OffsetsOf(runs, w.texelStep) : std::vector<ptrdiff_t>{};
+  const std::vector<ptrdiff_t> alphaAt = kSpread && R::kPlane ? OffsetsOf(runs, w.alphaStep) : std::vector<ptrdiff_t>{};
+  std::vector<uint8_t> spread(kSpread ? rowBytes : 0), spreadAlpha(alphaAt.size());
+  const uint8_t* spreadRow = nullptr;
+  const bool wideAvx2 = kSpread && WideRowsInAvx2();
   uint8_t* destRow = w.dest;
   const uint8_t* readRow = w.read;
   const uint8_t* sourceRow = w.source;
@@ -133,36 +139,20 @@ template <class L, class R, bool Keyed>
   const uint8_t* lastSourceRow = nullptr;
   const uint8_t* lastDestRow = nullptr;
   int64_t accY = w.startY;
-#if defined(__SSE2__)
-  // Rules with wide forms: the row's texels spread into a buffer (kept while
-  // the texel row repeats), then four pixels a step.
-  std::vector<uint32_t> spread(R::kWide ? static_cast<size_t>(w.width) : 0);
-  const uint8_t* spreadRow = nullptr;
-#endif
   for (int y = 0;;) {
-#if defined(__SSE2__)
-    if constexpr (R::kWide) {
+    if constexpr (kSpread) {
       if (sourceRow != spreadRow) {
-        size_t x = 0;
-        for (const TexelRun& run : runs) {
-          uint32_t s = Load<P>(sourceRow + static_cast<ptrdiff_t>(run.texel) * w.texelStep);
-          for (int i = 0; i < run.pixels; ++i) spread[x++] = s;
-        }
+        for (size_t x = 0; x < texelAt.size(); ++x) Store<P>(&spread[x * sizeof(P)], Load<P>(sourceRow + texelAt[x]));
+        for (size_t x = 0; x < alphaAt.size(); ++x) spreadAlpha[x] = alphaRow[alphaAt[x]];
         spreadRow = sourceRow;
       }
-      WideRow<Keyed>(rule, spread.data(), destRow, readRow, w.width, key);
-    } else
-#endif
-        if (kReuseRows && w.sourceApart && sourceRow == lastSourceRow) {
+      WideStretchRow<L, R, Keyed>(
+          rule, {spread.data(), R::kPlane ? spreadAlpha.data() : nullptr, destRow, readRow, w.width, key}, wideAvx2);
+    } else if (kReuseRows && w.sourceApart && sourceRow == lastSourceRow) {
       std::memmove(destRow, lastDestRow, rowBytes);
     } else if (kReuseRows && shrinking) {
       // One pixel a texel: a gather of the row's texels.
-      if constexpr (kReuseRows) {
-        for (size_t x = 0; x < runs.size(); ++x) {
-          uint32_t s = Load<P>(sourceRow + static_cast<ptrdiff_t>(runs[x].texel) * w.texelStep);
-          Store<P>(destRow + x * sizeof(P), rule.Pixel(rule.Texel(s), 0));
-        }
-      }
+      if constexpr (kReuseRows) GatherRow<P>(rule, destRow, sourceRow, texelAt);
     } else {
       size_t o = 0;
       for (const TexelRun& run : runs) {

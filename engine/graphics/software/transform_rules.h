@@ -14,7 +14,6 @@
 #include "engine/graphics/pixel/pixel_layout.h"
 #include "engine/graphics/pixel/pixel_pairs.h"
 #include "engine/graphics/pixel/pixel_rules.h"
-#include "engine/graphics/pixel/pixel_rules_sse2.h"
 #include "engine/graphics/software/transform_kernels.h"
 
 namespace transformkernel {
@@ -93,18 +92,7 @@ struct RuleTraits {
   static constexpr bool kKey = true;
   static constexpr bool kPlainKey = false;
   static constexpr bool kStores = false;
-  static constexpr bool kWide = false;  // 32-bit pixels only: WidePixel(s, d) on four texels at once
 };
-
-// The rules with SSE2 forms of four 32-bit pixels, where those forms give the
-// single pixel's value.
-template <class L, class M>
-constexpr bool kWideForm =
-#if defined(__SSE2__)
-    std::is_same_v<L, Rgb888Layout>&& std::is_same_v<M, struct NoMod>;
-#else
-    false;
-#endif
 
 struct AllLayoutTraits : RuleTraits {
   static constexpr uint8_t kLayouts = layoutbit::kFixed | layoutbit::kGen;
@@ -180,15 +168,9 @@ struct AlphaPlaneT : AllLayoutTraits {
 // add as whole pixels.
 template <class L, class M>
 struct AlphaTableT : AllLayoutTraits {
-  static constexpr bool kWide = kWideForm<L, M>;
   CallValues<L> v;
   uint32_t Texel(uint32_t s) const { return v.TableTerm(M::Apply(v, s)); }
   uint32_t Pixel(uint32_t t, uint32_t d) const { return t + v.DestTerm(d); }
-#if defined(__SSE2__)
-  __m128i WidePixel(__m128i s, __m128i d) const {
-    return pixelsse2::TableMix32(s, d, pixelsse2::Set16(v.p << 8), pixelsse2::Set16((255 - v.p) << 8));
-  }
-#endif
 };
 
 // The sixteen-level alpha rule: S16(s', k) + S16(d, 16 - k).
@@ -227,20 +209,9 @@ struct SatPlaneT : AllLayoutTraits {
 // Without the plane: A = Tp[s'] per channel.
 template <class L, class Op, class M>
 struct SatTableT : AllLayoutTraits {
-  static constexpr bool kWide = kWideForm<L, M>;
   CallValues<L> v;
   uint32_t Texel(uint32_t s) const { return v.TableTerm(M::Apply(v, s)); }
   uint32_t Pixel(uint32_t t, uint32_t d) const { return Op::Sat(v.lay, d, t); }
-#if defined(__SSE2__)
-  __m128i WidePixel(__m128i s, __m128i d) const {
-    __m128i a = pixelsse2::TableTerm32(s, pixelsse2::Set16(v.p << 8));
-    if constexpr (std::is_same_v<Op, AddOp>) {
-      return pixelsse2::SatAdd32(d, a);
-    } else {
-      return pixelsse2::SatSub32(d, a);
-    }
-  }
-#endif
 };
 
 // Sixteen levels: A = S16(s', k), k from 1 to 16 (16 takes s' whole).
@@ -255,13 +226,9 @@ struct SatSixteenT : RuleTraits {
 template <class L, class M>
 struct MulT : AllLayoutTraits {
   static constexpr bool kKey = false;
-  static constexpr bool kWide = kWideForm<L, M>;
   CallValues<L> v;
   uint32_t Texel(uint32_t s) const { return M::Apply(v, s); }
   uint32_t Pixel(uint32_t t, uint32_t d) const { return pixelrule::Mul(v.lay, t, d); }
-#if defined(__SSE2__)
-  __m128i WidePixel(__m128i s, __m128i d) const { return pixelsse2::Mul32(s, d); }
-#endif
 };
 
 // The rules by name.

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "engine/graphics/draw_state.h"
+#include "platform/cpu_vectors.h"
 #include "support/pixel_rule_support.h"
 #include "transform_reference.h"
 
 namespace {
 
+using platform::cpu::VectorWidth;
 using testsupport::MultiplyTable;
 using testsupport::PixelSource;
 
@@ -270,61 +272,69 @@ TEST(TransformKernels, WorkedValues) {
   }
 }
 
+// Rows wide enough for several vectors of every width the processor runs
+// (each width in turn), shrunk and enlarged.
 TEST(TransformKernels, StretchedWalksEqualTheReference) {
   PixelSource r(20261214);
-  ForEveryCombination([&](const Combination& c) {
-    const int bytes = BytesOf(c.screen->layout);
-    Axis ax = RandomAxis(r, 12, 30), ay = RandomAxis(r, 6, 12);
-    Pictures pic(r, bytes, static_cast<int>(ax.texels), static_cast<int>(ay.texels), c.plane);
-    TransformCall call = CallOf(*c.screen, c.p, c.m, c.fast, c.plane, c.transparent, pic.key);
-    TransformKernel kernel = ChooseTransformKernel(TransformWalker::Stretch, c.screen->layout, c.mode, call);
+  for (VectorWidth vectors : {VectorWidth::Bytes16, VectorWidth::Bytes32}) {
+    if (!platform::cpu::processorHas(vectors)) continue;
+    const VectorWidth before = platform::cpu::limitVectors(vectors);
+    ForEveryCombination([&](const Combination& c) {
+      const int bytes = BytesOf(c.screen->layout);
+      Axis ax = RandomAxis(r, 40, 70), ay = RandomAxis(r, 6, 12);
+      Pictures pic(r, bytes, static_cast<int>(ax.texels), static_cast<int>(ay.texels), c.plane);
+      TransformCall call = CallOf(*c.screen, c.p, c.m, c.fast, c.plane, c.transparent, pic.key);
+      TransformKernel kernel = ChooseTransformKernel(TransformWalker::Stretch, c.screen->layout, c.mode, call);
 
-    const int w = static_cast<int>(ax.drawn), h = static_cast<int>(ay.drawn);
-    std::vector<uint8_t> dest(static_cast<size_t>(w * h * bytes)), read(dest.size());
-    for (size_t i = 0; i < dest.size(); ++i) dest[i] = static_cast<uint8_t>(r.Next(8));
-    const bool inPlace = r.Below(2) == 0;
-    if (!inPlace) {
-      for (auto& b : read) b = static_cast<uint8_t>(r.Next(8));
-    }
-    const std::vector<uint8_t> before = dest;
-    const std::vector<uint8_t>& reads = inPlace ? before : read;
-
-    int64_t u0 = ax.StartTexel(), v0 = ay.StartTexel();
-    StretchWalk walk{};
-    walk.dest = dest.data();
-    walk.destPitch = w * bytes;
-    walk.read = inPlace ? dest.data() : read.data();
-    walk.readPitch = w * bytes;
-    walk.source = pic.texels.data() + (v0 * pic.w + u0) * bytes;
-    walk.texelStep = ax.mirrored ? -bytes : bytes;
-    walk.sourcePitch = (ay.mirrored ? -1 : 1) * pic.w * bytes;
-    if (c.plane) {
-      walk.alpha = pic.alpha.data() + v0 * pic.w + u0;
-      walk.alphaStep = ax.mirrored ? -1 : 1;
-      walk.alphaPitch = (ay.mirrored ? -1 : 1) * pic.w;
-    }
-    walk.width = w;
-    walk.height = h;
-    walk.stepX = ax.Step();
-    walk.stepY = ay.Step();
-    walk.startX = ax.Start();
-    walk.startY = ay.Start();
-    walk.sourceApart = true;
-    RunStretch(kernel, walk);
-
-    transformref::Screen sc = transformref::ScreenOf(c.screen->layout, c.screen->format);
-    transformref::State st{c.mode, c.p, c.m, c.fast, c.transparent, pic.key, TransformWalker::Stretch};
-    for (int y = 0; y < h; ++y) {
-      int64_t v = transformref::TexelOf(ay.skipped + y, ay.Step(), ay.texels, ay.mirrored);
-      for (int x = 0; x < w; ++x) {
-        int64_t u = transformref::TexelOf(ax.skipped + x, ax.Step(), ax.texels, ax.mirrored);
-        size_t at = static_cast<size_t>((y * w + x) * bytes);
-        auto want = transformref::Pixel(sc, st, pic.Texel(u, v), Get(reads, at, bytes), pic.Alpha(u, v));
-        uint32_t expected = want ? *want : Get(before, at, bytes);
-        ASSERT_EQ(Get(dest, at, bytes), expected) << Describe(c) << " rule " << kernel.rule << " at " << x << "," << y;
+      const int w = static_cast<int>(ax.drawn), h = static_cast<int>(ay.drawn);
+      std::vector<uint8_t> dest(static_cast<size_t>(w * h * bytes)), read(dest.size());
+      for (size_t i = 0; i < dest.size(); ++i) dest[i] = static_cast<uint8_t>(r.Next(8));
+      const bool inPlace = r.Below(2) == 0;
+      if (!inPlace) {
+        for (auto& b : read) b = static_cast<uint8_t>(r.Next(8));
       }
-    }
-  });
+      const std::vector<uint8_t> before = dest;
+      const std::vector<uint8_t>& reads = inPlace ? before : read;
+
+      int64_t u0 = ax.StartTexel(), v0 = ay.StartTexel();
+      StretchWalk walk{};
+      walk.dest = dest.data();
+      walk.destPitch = w * bytes;
+      walk.read = inPlace ? dest.data() : read.data();
+      walk.readPitch = w * bytes;
+      walk.source = pic.texels.data() + (v0 * pic.w + u0) * bytes;
+      walk.texelStep = ax.mirrored ? -bytes : bytes;
+      walk.sourcePitch = (ay.mirrored ? -1 : 1) * pic.w * bytes;
+      if (c.plane) {
+        walk.alpha = pic.alpha.data() + v0 * pic.w + u0;
+        walk.alphaStep = ax.mirrored ? -1 : 1;
+        walk.alphaPitch = (ay.mirrored ? -1 : 1) * pic.w;
+      }
+      walk.width = w;
+      walk.height = h;
+      walk.stepX = ax.Step();
+      walk.stepY = ay.Step();
+      walk.startX = ax.Start();
+      walk.startY = ay.Start();
+      walk.sourceApart = true;
+      RunStretch(kernel, walk);
+
+      transformref::Screen sc = transformref::ScreenOf(c.screen->layout, c.screen->format);
+      transformref::State st{c.mode, c.p, c.m, c.fast, c.transparent, pic.key, TransformWalker::Stretch};
+      for (int y = 0; y < h; ++y) {
+        int64_t v = transformref::TexelOf(ay.skipped + y, ay.Step(), ay.texels, ay.mirrored);
+        for (int x = 0; x < w; ++x) {
+          int64_t u = transformref::TexelOf(ax.skipped + x, ax.Step(), ax.texels, ax.mirrored);
+          size_t at = static_cast<size_t>((y * w + x) * bytes);
+          auto want = transformref::Pixel(sc, st, pic.Texel(u, v), Get(reads, at, bytes), pic.Alpha(u, v));
+          uint32_t expected = want ? *want : Get(before, at, bytes);
+          ASSERT_EQ(Get(dest, at, bytes), expected)
+              << Describe(c) << " rule " << kernel.rule << " at " << x << "," << y << " vectors " << int(vectors);
+        }
+      }
+    });
+    platform::cpu::limitVectors(before);
+  }
 }
 
 TEST(TransformKernels, SpansEqualTheReference) {
