@@ -6,6 +6,8 @@
 // against the slow reference of the kernels.
 #include "engine/graphics/ddraw/stretch_draw.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -15,12 +17,15 @@
 #include "engine/graphics/ddraw/image_blitter.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"
+#include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/graphics/software/transform_reference.h"
 #include "engine/graphics/surface_table.h"
 #include "engine/system/message_pump.h"
+#include "support/picture_files.h"
 #include "support/pixel_rule_support.h"
 
 namespace {
@@ -361,6 +366,52 @@ TEST_F(StretchTest, LockFailuresEndTheProgramNamingTheSurface) {
   }
 }
 
+// A draw through one of the front ends: 0 DrawExtendGraph from (x1, y1) to
+// (x2, y2), 1 DrawMirroredGraph at (x1, y1), 2 a mirrored DrawGraphPart of
+// texels 1 to 4 of rows 1 to 3 at (x1, y1).
+struct FrontEndDraw {
+  int kind;
+  int x1, y1, x2, y2;
+};
+
+int DrawThrough(const FrontEndDraw& d, int graph) {
+  if (d.kind == 0) return DrawExtendGraph(d.x1, d.y1, d.x2, d.y2, graph, 1);
+  if (d.kind == 1) return DrawMirroredGraph(d.x1, d.y1, graph, 1);
+  return DrawGraphPart(d.x1, d.y1, 1, 1, 4, 3, graph, 1, 1);
+}
+
+// Where the corners of the whole w x h graph land for a draw, and the area
+// it is cut to.
+struct Placement {
+  int x1, y1, x2, y2;
+  Rect area;
+};
+
+Placement Place(const FrontEndDraw& d, int w, int h, const Rect& area) {
+  if (d.kind == 0) return {d.x1, d.y1, d.x2, d.y2, area};
+  if (d.kind == 1) return {d.x1 + w, d.y1, d.x1, d.y1 + h, area};
+  int left = d.x1 + 1 + 4 - w;
+  return {left + w, d.y1 - 1, left, d.y1 - 1 + h, platform::intersect(area, Rect{d.x1, d.y1, d.x1 + 4, d.y1 + 3})};
+}
+
+// The reference of one draw of a w x h graph (alpha bytes or none) over the
+// pixels of a target `width` wide: the mapping and the kernels' slow rules.
+void DrawReference(std::vector<uint32_t>& pixels, int width, const Placement& at, int w, int h,
+                   const std::vector<uint32_t>& texels, const std::vector<uint8_t>& alpha,
+                   const transformref::Screen& screen, const transformref::State& st) {
+  const int height = static_cast<int>(pixels.size()) / width;
+  for (int y = std::max(at.area.top, 0); y < std::min(at.area.bottom, height); ++y) {
+    for (int x = std::max(at.area.left, 0); x < std::min(at.area.right, width); ++x) {
+      int64_t u = TexelAt(x, at.x1, at.x2, w), v = TexelAt(y, at.y1, at.y2, h);
+      if (u < 0 || v < 0) continue;
+      size_t t = static_cast<size_t>(v * w + u);
+      uint32_t& pixel = pixels[static_cast<size_t>(y * width + x)];
+      std::optional<uint32_t> out = transformref::Pixel(screen, st, texels[t], pixel, alpha.empty() ? -1 : alpha[t]);
+      if (out) pixel = *out;
+    }
+  }
+}
+
 // The front ends in every blend mode, with a plane, a key, modulation and
 // sixteen levels, partly outside the draw area, against the mapping and the
 // slow reference of the kernels.
@@ -380,60 +431,27 @@ TEST_P(StretchFrontEndTest, FrontEndsDrawTheReferencePixels) {
   platform::Surface* target = GetDrawTargetSurface();
   transformref::Screen screen = transformref::ScreenOf(bits == 32 ? ScreenLayout::Rgb888 : ScreenLayout::Rgb565);
 
-  struct Draw {
-    int kind;  // 0: DrawExtendGraph, 1: DrawMirroredGraph, 2: mirrored DrawGraphPart
-    int x1, y1, x2, y2;
-  };
-  const Draw draws[] = {{0, -5, 40, 20, 52}, {0, 60, 30, 45, 10}, {1, 60, -2, 0, 0}, {2, 50, 20, 0, 0}};
+  const FrontEndDraw draws[] = {{0, -5, 40, 20, 52}, {0, 60, 30, 45, 10}, {1, 60, -2, 0, 0}, {2, 50, 20, 0, 0}};
   for (bool plane : {false, true}) {
     int g = Graph(w, h, texels, plane ? alpha : std::vector<uint8_t>{});
     RecordOf(g)->colorKey = 0x00102030;
     for (int mode : {int{BlendNone}, int{BlendAlpha}, int{BlendAdd}, int{BlendSub}, int{BlendMul}}) {
       for (auto [m, fast, p] :
            {std::tuple{0xFFFFFFFFu, 0, 128}, {0x00C08040u, 0, 200}, {0xFFFFFFFFu, 1, 130}, {0x00FF80FFu, 1, 60}}) {
-        for (const Draw& d : draws) {
+        for (const FrontEndDraw& d : draws) {
           SetBlendMode(mode, p);
           State().modulateColor = m;
           DirectDraw().fastBlend = fast;
           Paint(target, r);
-          std::vector<uint32_t> before = Pixels(target);
-          // Where the graph's corners land, and the draw area in force.
-          int x1 = d.x1, y1 = d.y1, x2 = d.x2, y2 = d.y2;
-          Rect area = State().drawArea;
-          int result = 0;
-          if (d.kind == 0) {
-            result = DrawExtendGraph(x1, y1, x2, y2, g, 1);
-          } else if (d.kind == 1) {
-            result = DrawMirroredGraph(x1, y1, g, 1);
-            x2 = x1;
-            x1 += w;
-            y2 = y1 + h;
-          } else {
-            // Texels 1 to 4 of rows 1 to 3, mirrored, at (x1, y1).
-            result = DrawGraphPart(x1, y1, 1, 1, 4, 3, g, 1, 1);
-            int left = x1 + 1 + 4 - w;
-            area = platform::intersect(area, Rect{x1, y1, x1 + 4, y1 + 3});
-            x2 = left;
-            x1 = left + w;
-            y2 = y1 - 1 + h;
-            y1 -= 1;
-          }
-          ASSERT_EQ(result, 0);
+          std::vector<uint32_t> want = Pixels(target);
+          Placement at = Place(d, w, h, State().drawArea);
+          ASSERT_EQ(DrawThrough(d, g), 0);
           transformref::State st{mode, p, m, fast, 1, key, TransformWalker::Stretch};
-          for (int y = 0; y < target->height(); ++y) {
-            for (int x = 0; x < target->width(); ++x) {
-              uint32_t old = before[static_cast<size_t>(y * 64 + x)];
-              uint32_t want = old;
-              int64_t u = TexelAt(x, x1, x2, w), v = TexelAt(y, y1, y2, h);
-              bool inside = u >= 0 && v >= 0 && x >= area.left && x < area.right && y >= area.top && y < area.bottom;
-              if (inside) {
-                size_t t = static_cast<size_t>(v * w + u);
-                std::optional<uint32_t> out = transformref::Pixel(screen, st, texels[t], old, plane ? alpha[t] : -1);
-                if (out) want = *out;
-              }
-              ASSERT_EQ(PixelOf(target, x, y), want) << "kind " << d.kind << " plane " << plane << " mode " << mode
-                                                     << " m " << m << " fast " << fast << " at " << x << "," << y;
-            }
+          DrawReference(want, target->width(), at, w, h, texels, plane ? alpha : std::vector<uint8_t>{}, screen, st);
+          std::vector<uint32_t> got = Pixels(target);
+          for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i], want[i]) << "kind " << d.kind << " plane " << plane << " mode " << mode << " m " << m
+                                       << " fast " << fast << " at " << i % 64 << "," << i / 64;
           }
         }
       }
@@ -442,6 +460,103 @@ TEST_P(StretchFrontEndTest, FrontEndsDrawTheReferencePixels) {
   }
   State().modulateColor = kModulateNone;
   DirectDraw().fastBlend = 0;
+}
+
+// A loaded picture with its alpha picture and black as the key, drawn
+// stretched, mirrored and as a mirrored part in each blend mode, partly
+// outside the draw area, reaches the window as the reference pixels; an
+// unscaled stretched draw presents the frame of DrawGraph.
+TEST_P(StretchFrontEndTest, LoadedPicturesReachThePresentedFrame) {
+  const int bits = GetParam();
+  StartAt(bits);
+  const int w = 9, h = 6;
+  testsupport::PixelSource r(static_cast<uint32_t>(bits) + 100);
+  testsupport::BmpLayout picture, alphaPicture;
+  picture.width = alphaPicture.width = w;
+  picture.height = alphaPicture.height = -h;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint32_t rgb = r.Below(5) == 0 ? 0 : r.Next(24);
+      uint8_t a = static_cast<uint8_t>(r.NextAlpha());
+      picture.pixels +=
+          {static_cast<char>(rgb & 0xFF), static_cast<char>((rgb >> 8) & 0xFF), static_cast<char>(rgb >> 16)};
+      alphaPicture.pixels += std::string(3, static_cast<char>(a));
+    }
+    picture.pixels.append(static_cast<size_t>((4 - w * 3 % 4) % 4), '\0');
+    alphaPicture.pixels.append(static_cast<size_t>((4 - w * 3 % 4) % 4), '\0');
+  }
+  testsupport::WriteFileBytes("tile.bmp", testsupport::BmpFile(picture));
+  testsupport::WriteFileBytes("tile_a.bmp", testsupport::BmpFile(alphaPicture));
+  const int g = LoadGraphDefault("tile.bmp");
+  ASSERT_NE(g, -1);
+  ASSERT_NE(RecordOf(g)->alphaBuffer, nullptr);
+
+  // The texels and alpha bytes as loaded.
+  const BmpData& piece = *GetBmpData(PieceOf(g));
+  const SurfaceRecord& record = *RecordOf(g);
+  std::vector<uint32_t> texels;
+  std::vector<uint8_t> alpha;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      texels.push_back(PixelOf(record.surface, piece.surfaceX + x, piece.surfaceY + y));
+      alpha.push_back(record.alphaBuffer[(piece.surfaceY + y) * record.alphaPitch + piece.surfaceX + x]);
+    }
+  }
+  const uint32_t colorKey = static_cast<uint32_t>(record.colorKey);
+  const uint32_t key =
+      static_cast<uint32_t>(MakeScreenColor((colorKey >> 16) & 0xFF, (colorKey >> 8) & 0xFF, colorKey & 0xFF));
+  ASSERT_NE(std::count(texels.begin(), texels.end(), key), 0);
+
+  platform::Surface* target = GetDrawTargetSurface();
+  const PixelFormat& format = DirectDraw().screenFormat;
+  transformref::Screen screen = transformref::ScreenOf(bits == 32 ? ScreenLayout::Rgb888 : ScreenLayout::Rgb565);
+  // The pixels as the window shows them.
+  auto shown = [&](const std::vector<uint32_t>& pixels) {
+    const int bytes = bits / 8;
+    std::vector<uint8_t> packed(pixels.size() * static_cast<size_t>(bytes));
+    for (size_t i = 0; i < pixels.size(); ++i) std::memcpy(&packed[i * bytes], &pixels[i], static_cast<size_t>(bytes));
+    platform::FrameView view{target->width(), target->height(), target->width() * bytes, packed.data(), bits,
+                             format.redMask,  format.greenMask, format.blueMask};
+    std::vector<uint32_t> rgb(pixels.size());
+    platform::frameToRgb(view, rgb.data());
+    return rgb;
+  };
+  auto presented = [&] {
+    EXPECT_EQ(PresentScreen(), 0);
+    const platform::HeadlessHost::Frame& frame = host().lastFrame();
+    EXPECT_EQ(frame.width, target->width());
+    return frame.pixels;
+  };
+
+  SetDrawClipRect(3, 2, 58, 45);
+  const FrontEndDraw draws[] = {{0, -7, 30, 25, 50}, {0, 62, 20, 40, -4}, {1, 52, 1, 0, 0}, {2, 1, 10, 0, 0}};
+  for (auto [mode, p] : {std::pair{int{BlendNone}, 0},
+                         {int{BlendAlpha}, 150},
+                         {int{BlendAdd}, 200},
+                         {int{BlendSub}, 220},
+                         {int{BlendMul}, 0}}) {
+    SetBlendMode(mode, p);
+    Paint(target, r);
+    std::vector<uint32_t> want = Pixels(target);
+    transformref::State st{mode, p, kModulateNone, 0, 1, key, TransformWalker::Stretch};
+    for (const FrontEndDraw& d : draws) {
+      ASSERT_EQ(DrawThrough(d, g), 0);
+      DrawReference(want, target->width(), Place(d, w, h, State().drawArea), w, h, texels, alpha, screen, st);
+    }
+    EXPECT_EQ(presented(), shown(want)) << "mode " << mode;
+  }
+
+  // Unscaled, the frame of DrawGraph.
+  SetBlendMode(BlendAlpha, 90);
+  Paint(target, r);
+  const std::vector<uint32_t> start = Pixels(target);
+  ASSERT_EQ(DrawGraph(-2, 40, g, 1), 0);
+  const std::vector<uint32_t> blitted = presented();
+  for (size_t i = 0; i < start.size(); ++i)
+    PutPixel(target, static_cast<int>(i % 64), static_cast<int>(i / 64), start[i]);
+  ASSERT_EQ(DrawExtendGraph(-2, 40, -2 + w, 40 + h, g, 1), 0);
+  EXPECT_EQ(presented(), blitted);
+  SetBlendMode(BlendNone, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, StretchFrontEndTest, testing::Values(16, 32));
