@@ -121,8 +121,9 @@ template <class L, class R, bool Keyed>
   const size_t rowBytes = static_cast<size_t>(w.width) * sizeof(P);
   constexpr bool kReuseRows = R::kStores && !Keyed;
   // Rules with wide forms: the row's texels (and alpha bytes) spread one per
-  // pixel into buffers kept while the texel row repeats, then blended a
-  // vector a step (stretch_wide_rows.h).
+  // pixel into buffers kept while the texel row repeats (unless the texels
+  // share the destination's memory), then blended a vector a step
+  // (stretch_wide_rows.h).
   constexpr bool kSpread = kWideRows<R>;
   const std::vector<TexelRun> runs = RunsOf(w);
   const bool shrinking = runs.size() == static_cast<size_t>(w.width);
@@ -141,7 +142,7 @@ template <class L, class R, bool Keyed>
   int64_t accY = w.startY;
   for (int y = 0;;) {
     if constexpr (kSpread) {
-      if (sourceRow != spreadRow) {
+      if (sourceRow != spreadRow || !w.sourceApart) {
         for (size_t x = 0; x < texelAt.size(); ++x) Store<P>(&spread[x * sizeof(P)], Load<P>(sourceRow + texelAt[x]));
         for (size_t x = 0; x < alphaAt.size(); ++x) spreadAlpha[x] = alphaRow[alphaAt[x]];
         spreadRow = sourceRow;
