@@ -53,15 +53,10 @@ bool ChooseTextureCache() {
   const GraphicsManagerState& g = GraphicsManager();
   if (g.noTextureFontCache != 0 || g.drawScreen.use3D == 0) return false;
   if (g.direct3DUsable == 0 && IsSoftwareOnlyMode() == 1) return false;
+  // Without a device (Direct3D ended or released) no texture graph can be
+  // made, and a failed graph ends the program.
+  if (GetCurrentD3DDevice() == nullptr) return false;
   return TextureGlyphFormatsFit();
-}
-
-// The texture cache's set-up.  Texture glyphs are drawn by the Direct3D back
-// end's string drawer; while it draws none, the set-up declines and the font
-// keeps a DIB cache.
-int SetUpTextureFontCache(FontRecord*) {
-  WriteAppLog("テクスチャ文字キャッシュの作成に失敗しました\n");
-  return -1;
 }
 
 GlyphSource* MakeGlyphSource(const char* face, int size, int thickness, int charset) {
@@ -101,8 +96,11 @@ int BuildFont(FontRecord* f, int handle, int charsetIndex) {
   f->ascent = metrics.ascent;
   f->fontHeight = metrics.height;
   f->cell = FontCellSize(metrics, f->fontType);
-  if (f->textureCache != 0 && SetUpTextureFontCache(f) != 0) f->textureCache = 0;
-  if (f->textureCache != 0) return 0;
+  if (f->textureCache != 0) {
+    // A cache graph that cannot be made leaves the font a DIB cache.
+    const int texture = SetUpTextureFontCache(f, handle);
+    if (texture != 1) return texture;
+  }
   if (SetUpDibFontCache(f) != 0) return -1;
   f->workScreenLost = 1;
   if (EnsureFontCacheSurfaces(handle) != 0) return WriteAppLog("フォント用描画スクリーンの作成に失敗しました\n");

@@ -25,5 +25,11 @@ int DrawStringThroughCache(FontRecord* font, int mode, int x, int y, const char*
                            uint32_t edgeColor, const GlyphDestination* dest, const Rect* clip, int transparent,
                            int maxLength, int vertical, int* sizeOut, platform::Surface* locked = nullptr);
 
+// Draws the string from a texture cache: each glyph through DrawGraphPart
+// of the cache graph with the modulate colour set to the edge's, then the
+// body's tint (0xFFRRGGBB); the advance of the run.
+int DrawStringThroughTextureCache(FontRecord* font, int x, int y, const char* string, uint32_t color,
+                                  uint32_t edgeColor, int maxLength, int vertical, int* sizeOut);
+
 // Each channel times the matching byte of `modulate` / 255, truncated.
 void ModulateColorChannels(int* red, int* green, int* blue, uint32_t modulate);

@@ -33,13 +33,6 @@ constexpr uint8_t kEdgeBit = 1;     // the bit it sets around the body
 constexpr int kFullLevel = 16;      // the highest grey level of a glyph bitmap
 
 uint8_t g_missingBatch[kGlyphBatchMax * kCharItemBytes];
-
-// Ends the program on a glyph that cannot be rendered, unlocking the
-// destination a string was being drawn into (`locked`, null: none) first.
-[[noreturn]] void GlyphFatalExit(platform::Surface* locked, const char* message) {
-  if (locked != nullptr) locked->unlock();
-  FatalErrorExit(message);
-}
 uint8_t g_stringList[kGlyphBatchMax * kCharItemBytes];
 
 bool IsEdged(const FontRecord* f) { return (f->fontType & kFontTypeEdge) != 0; }
@@ -73,18 +66,14 @@ void ClearScratch(FontRecord* f) {
   std::memset(f->scratchPixels, 0, static_cast<size_t>(f->scratchPitch) * static_cast<size_t>(f->cell));
 }
 
-// Turns an area of the scratch a quarter turn clockwise into a cell: the
-// destination's column i, row j is the source's column j, row rows - 1 - i.
+// Turns an area of the scratch a quarter turn clockwise into a cell.
 void TurnScratchIntoCell(FontRecord* f, int cx, int cy, int columns, int rows, int bytesPerPixel, int offset) {
-  for (int i = 0; i < rows; ++i) {
-    for (int j = 0; j < columns; ++j) {
-      const uint8_t* src = f->scratchPixels + static_cast<ptrdiff_t>(offset + rows - 1 - i) * f->scratchPitch +
-                           static_cast<ptrdiff_t>(offset + j) * bytesPerPixel;
-      uint8_t* dst = f->cachePixels + static_cast<ptrdiff_t>(cy + offset + j) * f->cachePitch +
-                     static_cast<ptrdiff_t>(cx + offset + i) * bytesPerPixel;
-      std::memcpy(dst, src, static_cast<size_t>(bytesPerPixel));
-    }
-  }
+  TurnQuarterClockwise(
+      f->scratchPixels + static_cast<ptrdiff_t>(offset) * f->scratchPitch + static_cast<ptrdiff_t>(offset) * bytesPerPixel,
+      f->scratchPitch,
+      f->cachePixels + static_cast<ptrdiff_t>(cy + offset) * f->cachePitch +
+          static_cast<ptrdiff_t>(cx + offset) * bytesPerPixel,
+      f->cachePitch, columns, rows, bytesPerPixel);
 }
 
 // A glyph of a plain or edged font drawn as text into its cell (a vertical
@@ -151,9 +140,7 @@ void RenderGreyGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, int cx
   const int64_t size = f->font->glyphBitmap(gdiCode, kind, platform::gdi::GlyphFormat::Gray17, &m, nullptr, 0);
   if (size < 0) GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
   if (IsSpaceCode(code, f->charsetIndex)) {
-    const int full = std::clamp(f->size, 0, room);
-    entry->width = (code == 0x20) ? std::clamp(f->size / 2, 0, room) : full;
-    entry->height = full;
+    SpaceGlyphSize(f, code, room, &entry->width, &entry->height);
     return;
   }
   int width = std::clamp(m.cellIncX, 0, room);
@@ -243,6 +230,27 @@ void PutItem(uint8_t* item, uint32_t code) {
 }
 
 }  // namespace
+
+void GlyphFatalExit(platform::Surface* locked, const char* message) {
+  if (locked != nullptr) locked->unlock();
+  FatalErrorExit(message);
+}
+
+void TurnQuarterClockwise(const uint8_t* source, ptrdiff_t sourcePitch, uint8_t* dest, ptrdiff_t destPitch,
+                          int columns, int rows, int bytesPerPixel) {
+  for (int i = 0; i < rows; ++i) {
+    for (int j = 0; j < columns; ++j) {
+      std::memcpy(dest + j * destPitch + static_cast<ptrdiff_t>(i) * bytesPerPixel,
+                  source + (rows - 1 - i) * sourcePitch + static_cast<ptrdiff_t>(j) * bytesPerPixel,
+                  static_cast<size_t>(bytesPerPixel));
+    }
+  }
+}
+
+void SpaceGlyphSize(const FontRecord* f, uint32_t cacheCode, int room, int* width, int* height) {
+  *width = std::clamp(cacheCode == 0x20 ? f->size / 2 : f->size, 0, room);
+  *height = std::clamp(f->size, 0, room);
+}
 
 int FontStringUnits(const char* string, int charsetIndex) {
   if (charsetIndex != kUtf16CharsetIndex) return static_cast<int>(std::min<size_t>(std::strlen(string), INT_MAX));
@@ -456,13 +464,15 @@ FontCacheEntry* RenderGlyphsIntoCache(FontRecord* f, int count, const uint8_t* l
     int cx = 0;
     int cy = 0;
     FontCellPosition(f, entry->slotNumber, &cx, &cy);
-    if (IsAntialiased(f)) {
+    if (f->textureCache != 0) {
+      RenderTextureGlyph(f, entry, code, cx, cy, locked);
+    } else if (IsAntialiased(f)) {
       RenderGreyGlyph(f, entry, code, cx, cy, locked);
     } else {
       RenderTextGlyph(f, entry, code, cx, cy);
     }
     const int extra = IsEdged(f) ? 2 : 0;
-    if (IsEdged(f) && !IsAntialiased(f)) BuildEdge(f, cx, cy, entry->width, entry->height);
+    if (f->textureCache == 0 && IsEdged(f) && !IsAntialiased(f)) BuildEdge(f, cx, cy, entry->width, entry->height);
     entry->width += extra;
     entry->height += extra;
 

@@ -4,6 +4,7 @@
 // of font.h check the handle and the graphics state and come here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/font/font_record.h"
@@ -34,6 +35,31 @@ int SetUpDibFontCache(FontRecord* font);
 // Frees the DIB cache's bitmap, pixels and palette.
 void ReleaseDibFontCache(FontRecord* font);
 
+// The texture cache's layout for a cell: a square of 512 pixels grown until
+// it holds 10 cells, or the power-of-two square for `slotSetting` cells.
+struct TextureCacheGeometry {
+  int slots;
+  int width;
+  int height;
+  int cellsPerColumn;
+};
+TextureCacheGeometry ComputeTextureCacheGeometry(int cell, int slotSetting);
+
+// Makes the texture cache of a record (already in the font table as
+// `handle`) whose cell, type and direction are set: the cache graph and the
+// glyph images.  0; 1 when the cache graph cannot be made (logged: the font
+// takes a DIB cache instead); -1 after logging a failed allocation.
+int SetUpTextureFontCache(FontRecord* font, int handle);
+
+// Builds the glyph of a character in the glyph image of a texture cache (the
+// left half the body, the right half the edge of an edged font) and sets the
+// entry's width and height, without the edge's 2 pixels.
+void BuildTextureGlyph(FontRecord* font, FontCacheEntry* entry, uint32_t code, platform::Surface* locked = nullptr);
+// Builds the glyph and copies it into the cell at (cellX, cellY) of the cache
+// graph (and of its right half for an edged font).
+void RenderTextureGlyph(FontRecord* font, FontCacheEntry* entry, uint32_t code, int cellX, int cellY,
+                        platform::Surface* locked);
+
 int ClearFontCacheRecord(FontRecord* font);
 
 // Top-left pixel of a slot's cell.
@@ -48,6 +74,18 @@ platform::gdi::CodeKind GlyphCodeKind(int charsetIndex);
 int FontStringUnits(const char* string, int charsetIndex);
 // 1 for the half-width or full-width space of the font's character set.
 int IsSpaceCode(uint32_t cacheCode, int charsetIndex);
+
+// Turns `rows` rows of `columns` pixels a quarter turn clockwise: the
+// destination's column i, row j is the source's column j, row rows - 1 - i.
+void TurnQuarterClockwise(const uint8_t* source, ptrdiff_t sourcePitch, uint8_t* dest, ptrdiff_t destPitch,
+                          int columns, int rows, int bytesPerPixel);
+// The advance of a half-width or full-width space rendered from glyph
+// bitmaps: half the font's size across or the whole size, the size down,
+// each at most `room`.
+void SpaceGlyphSize(const FontRecord* font, uint32_t cacheCode, int room, int* width, int* height);
+// Ends the program on a glyph that cannot be rendered, unlocking the
+// destination a string was being drawn into (`locked`, null: none) first.
+[[noreturn]] void GlyphFatalExit(platform::Surface* locked, const char* message);
 
 // `locked` below: the surface a string is being drawn into while it is
 // locked (null: none); a glyph that cannot be rendered unlocks it before the

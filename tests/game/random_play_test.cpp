@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 
+#include "engine/font/font_record.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/sound/sound_state.h"
 #include "platform/clock.h"
@@ -20,6 +21,13 @@ constexpr int kEventCount = 10000;
 // pictures and 4 sounds.
 constexpr int kMaxGraphs = 7 + 31;
 constexpr int kMaxSounds = 4 + 4;
+
+// Graphs beside the game's own: the fonts' texture glyph caches.
+int FontCacheGraphs() {
+  int n = 0;
+  for (const FontRecord* f : GraphicsManager().fonts.slots) n += f != nullptr && f->cacheGraph != -1 ? 1 : 0;
+  return n;
+}
 
 class RandomPlayTest : public GamePlayTest {
  protected:
@@ -83,7 +91,7 @@ class RandomPlayTest : public GamePlayTest {
       if (board->seconds == 60 && board->trial == kTrialCount) ++orderingResults_;
       if (board->seconds != 60 && (board->misses >= 4 || board->cellCount <= 0)) ++gameOvers_;
     }
-    maxGraphs_ = std::max(maxGraphs_, GraphicsManager().graphs.count);
+    maxGraphs_ = std::max(maxGraphs_, GraphicsManager().graphs.count - FontCacheGraphs());
     maxSounds_ = std::max(maxSounds_, SoundState().table.count);
     const int n = 1 + static_cast<int>(random_() % 6);
     for (int i = 0; i < n && events_ < kEventCount; ++i) RandomEvent();

@@ -141,6 +141,8 @@ int G_D3D_DestPixel(int x, int y, int color);
 // through the screen's layout, its alpha's low byte.
 uint32_t D3DRecordColor(uint32_t color, int alpha);
 int G_D3D_DrawPixel(const PointRecord* points, int count);
+// Text from a font's glyph cache (d3d_text.cpp).
+int G_D3D_DrawFontString(int x, int y, const char* text, int color, int font, int edgeColor, int vertical);
 // Screen capture into a graph's tiles (d3d_capture.cpp).
 int G_D3D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, int windowRelative);
 // Transformed graphs (d3d_transformed.cpp).  The mesh draws a row-major

@@ -1,21 +1,6 @@
-// The Direct3D half of the drawing-operation table, and the string slot,
-// which draws through the fonts' bitmap caches in software until this half
-// has a texture glyph cache of its own.
-#include "engine/font/font.h"
-#include "engine/font/font_record.h"
+// The Direct3D half of the drawing-operation table.
 #include "engine/graphics/d3d/d3d_renderer.h"
 #include "engine/graphics/draw_op_table.h"
-
-namespace {
-
-int G_D3D_DrawFontString(int x, int y, const char* text, int color, int font, int edgeColor, int vertical) {
-  // A font with a texture cache would send the DirectDraw half back here.
-  const FontRecord* f = GetFontRecord(font);
-  if (f != nullptr && f->textureCache != 0) return -1;
-  return DrawOps(kDrawOpHalfDirectDraw).DrawFontString(x, y, text, color, font, edgeColor, vertical);
-}
-
-}  // namespace
 
 int InstallDirect3DSlots() {
   DrawOpTable t = MakeEmptyDrawOpTable();

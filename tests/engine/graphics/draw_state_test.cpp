@@ -17,6 +17,7 @@ class DrawStateTest : public GraphicsTest {};
 TEST_F(DrawStateTest, StartLeavesTheInitialStateAndAsksBothHalves) {
   DeleteAllGraphHandles(0);
   TermGraphicsManager();
+  backEnd.Clear();
   SetUseVideoMemory(2);
   InitGraphicsManager();
   const DrawScreenState& s = *GetDrawScreenState();
@@ -30,8 +31,9 @@ TEST_F(DrawStateTest, StartLeavesTheInitialStateAndAsksBothHalves) {
   EXPECT_EQ(s.colorBitDepth, 0);
   EXPECT_EQ(GraphicsManager().direct3DUsable, 1);
   // Slot 0 goes to the DirectDraw half first; state slots to Direct3D first.
-  EXPECT_EQ(backEnd.Trace(),
-            (Trace{"dd0", "d3d0", "d3d29", "dd29", "d3d13", "dd13", "d3d13", "dd13", "d3d53", "dd53"}));
+  // Last the default font's glyph cache becomes a texture graph, filled.
+  EXPECT_EQ(backEnd.Trace(), (Trace{"dd0", "d3d0", "d3d29", "dd29", "d3d13", "dd13", "d3d13", "dd13", "d3d53", "dd53",
+                                    "d3d1", "d3d25"}));
   backEnd.Clear();
   EXPECT_EQ(InitGraphicsManager(), 0);  // a second start changes nothing
   EXPECT_TRUE(backEnd.calls.empty());

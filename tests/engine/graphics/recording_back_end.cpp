@@ -4,6 +4,7 @@
 
 #include <type_traits>
 
+#include "engine/font/font.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/window_mode.h"
@@ -99,5 +100,10 @@ void GraphicsTest::RestartGraphicsManager() {
   DeleteAllGraphHandles(0);
   TermGraphicsManager();
   InitGraphicsManager();
+  // The fonts are made again with DIB caches, which hold no graph, so that
+  // the tests see only their own graphs and check values from 0.
+  GraphicsManager().noTextureFontCache = 1;
+  InitFontSystem();
+  GraphicsManager().graphs.checkCounter = 0;
   backEnd.Clear();
 }

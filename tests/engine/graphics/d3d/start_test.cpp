@@ -172,16 +172,17 @@ TEST_F(StartTest, FormatKindOfSettings) {
 
 TEST_F(StartTest, EndingWhileReleasedStillFreesTilesAndDevices) {
   Start(320, 240, 16);
+  const int fontTiles = Direct3D().texData.count;  // the fonts' glyph caches
   const int graph = CreateGraphHandle(300, 40, 1, 0);
   const int tiles = GetGraphRecord(graph)->subHandleCount;
   const int surfaces = GraphicsManager().surfaces.count;
   ASSERT_EQ(tiles, 6);
-  ASSERT_EQ(Direct3D().texData.count, tiles);
+  ASSERT_EQ(Direct3D().texData.count, fontTiles + tiles);
   ASSERT_EQ(ReleaseDirect3D(), 0);
   EXPECT_EQ(Direct3D().object, nullptr);
   EXPECT_EQ(TermDirect3D(), -1);
   EXPECT_EQ(Direct3D().texData.count, 0);
-  EXPECT_EQ(GraphicsManager().surfaces.count, surfaces - tiles);
+  EXPECT_EQ(GraphicsManager().surfaces.count, surfaces - tiles - fontTiles);
   for (int i = 0; i < kD3DDeviceMax; ++i) EXPECT_EQ(D3DDeviceTable()[i].inUse, 0);
   EXPECT_EQ(ReacquireDirect3D(), 0);
   EXPECT_EQ(Direct3D().object, nullptr);

@@ -57,6 +57,7 @@ TEST_F(TilesTest, AGraphIsCutIntoTilesThatShowItsParts) {
   for (platform::Device3DDescription& d : p.devices) d.maxTextureWidth = d.maxTextureHeight = 256;
   platform::setDevice3DProfile(p);
   Start(320, 240, 16);
+  const int live = Direct3D().texData.count;  // the fonts' glyph caches
   const int graph = CreateGraphHandle(600, 450, 1, 0);
   const GraphRecord* g = GetGraphRecord(graph);
   ASSERT_EQ(g->subHandleCount, 16);
@@ -80,7 +81,7 @@ TEST_F(TilesTest, AGraphIsCutIntoTilesThatShowItsParts) {
   EXPECT_FLOAT_EQ(corner->corners[3].u, 24.0f / 32.0f);
   EXPECT_FLOAT_EQ(corner->corners[3].v, 2.0f / 32.0f);
   EXPECT_EQ(G_D3D_DeleteGraphHandle(GetGraphRecord(graph)), 0);
-  EXPECT_EQ(Direct3D().texData.count, 0);
+  EXPECT_EQ(Direct3D().texData.count, live);
 }
 
 TEST_F(TilesTest, SquareOnlyTexturesCutOblongTilesIntoSquares) {
@@ -136,10 +137,11 @@ TEST_F(TilesTest, AGraphNeedingMoreThan64TilesIsRefusedAndAPartFailureKeepsTheTi
 
 TEST_F(TilesTest, PiecesOfOneSheetShareItsTextureUntilTheLastIsDeleted) {
   Start(320, 240, 16);
+  const int live = Direct3D().texData.count;
   GraphRecord* pieces[8];
   for (GraphRecord*& g : pieces) AddGraphData(32, 32, 1, &g, 0);
   EXPECT_EQ(G_D3D_CreateSplitGraph(pieces, 9, 4, 2, 32, 32), -1);  // more pieces than the sheet holds
-  EXPECT_EQ(Direct3D().texData.count, 0);
+  EXPECT_EQ(Direct3D().texData.count, live);
   ASSERT_EQ(G_D3D_CreateSplitGraph(pieces, 8, 4, 2, 32, 32), 0);
   const int surface = GetTexData(pieces[0]->subHandles[0])->surface;
   const SurfaceRecord* sheet = GetSurfaceRecord(surface);
