@@ -11,10 +11,12 @@
 #include <cstring>
 
 #include "engine/base/app_log.h"
+#include "engine/font/font.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graph_from_picture.h"
+#include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/system/engine_startup.h"
@@ -37,6 +39,30 @@ bool WritePictures() {
                          return inside ? 0u : 0x0000FFu;
                        }) &&
          WriteProbeBmp("white.bmp", kWidth, kHeight, [](int, int) { return 0xFFFFFFu; });
+}
+
+// One string in an edged font, yellow edged in blue, at (5, 4) from a font
+// whose glyphs are cached in a texture and at (165, 4) from the same font
+// with a DIB cache (made while new graphs are not 3D).
+struct TextFonts {
+  int texture = -1;
+  int dib = -1;
+};
+
+TextFonts MakeTextFonts() {
+  TextFonts fonts;
+  fonts.texture = CreateFontToHandle("", 16, 4, 1, 1, -1, -1);
+  SetUse3DGraphs(0);
+  fonts.dib = CreateFontToHandle("", 16, 4, 1, 1, -1, -1);
+  SetUse3DGraphs(1);
+  return fonts;
+}
+
+void DrawTextFromBothCaches(const TextFonts& fonts) {
+  const int yellow = MakeScreenColor(255, 255, 0);
+  const int blue = MakeScreenColor(0, 0, 255);
+  DrawStringWithFont(5, 4, "Probe文字!", yellow, fonts.texture, blue, 0);
+  DrawStringWithFont(165, 4, "Probe文字!", yellow, fonts.dib, blue, 0);
 }
 
 }  // namespace
@@ -62,11 +88,18 @@ int main(int argc, char** argv) {
     EngineShutdown();
     platform::process::exitProcess(1);
   }
+  const TextFonts fonts = MakeTextFonts();
+  if (fonts.texture == -1 || fonts.dib == -1) {
+    std::printf("no font\n");
+    EngineShutdown();
+    platform::process::exitProcess(1);
+  }
   const int yellow = MakeScreenColor(255, 255, 0);
   bool announced = false;
   while (PumpWindowMessages() == 0) {
     SetDrawTarget(kBackScreen);
     ClearDrawTarget();
+    DrawTextFromBothCaches(fonts);
     DrawGraph(50, 30, quarters, 0);
     DrawOps(kDrawOpHalfDirect3D).DrawFillBox(116, 26, 164, 54, yellow);
     DrawGraph(120, 30, frame, 1);

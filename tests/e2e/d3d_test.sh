@@ -35,6 +35,19 @@ check() {
   done
 }
 
+# The string drawn from a texture glyph cache at (5, 4) and the same string
+# from a DIB cache at (165, 4): the strips (0-159 and 160-319, rows 0-25)
+# are equal pixel for pixel, and the text lights some of them.
+check_text_from_both_caches() {
+  local differ lit
+  read -r differ lit < <(awk '
+    NR > 1 { split($1, p, /[,:]/); x = p[1] + 0; y = p[2] + 0 }
+    NR > 1 && y < 26 && x < 320 { if (x < 160) a[x "," y] = $2; else b[(x - 160) "," y] = $2 }
+    END { for (k in a) { if (a[k] != b[k]) d++; if (a[k] != "(0,0,0)") lit++ } print d + 0, lit + 0 }' "$work/shot.txt")
+  [ "$differ" = 0 ] || fail "$mode: the texture-cache string differs from the DIB-cache string in $differ pixels"
+  [ "$lit" -gt 100 ] || fail "$mode: the strings light only $lit pixels"
+}
+
 # A full-screen window is not reported as visible without a window manager:
 # it is looked for by its name alone.
 wait_for_any_window() {
@@ -72,6 +85,7 @@ run() {
     sleep 0.2
   done
   [ "$ok" = 1 ] || echo "$mode: the pictures never showed" >&2
+  check_text_from_both_caches
   check 55 35 255,0,0 "back screen quarters: red"
   check 85 35 0,255,0 "back screen quarters: green"
   check 55 45 0,0,255 "back screen quarters: blue"
