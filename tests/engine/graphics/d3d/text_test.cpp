@@ -133,4 +133,32 @@ TEST_F(TextTest, TextureCacheStringsShowTheDibCacheStringsPixels) {
   }
 }
 
+// After the display is lost and comes back, the fonts' caches are made
+// again and fill anew: the string still shows the DIB cache's pixels.
+TEST_F(TextTest, TextureCachesFillAgainAfterTheDisplayIsLost) {
+  Start(320, 240, 16);
+  const int fonts[2] = {Font("IPAGothic", kFontTypeEdge, 1, false), Font("IPAGothic", kFontTypeEdge, 1, true)};
+  const char* text = "Wg\x8a\xbf\x82\xa0!";
+  const int body = MakeScreenColor(255, 200, 40);
+  const int edge = MakeScreenColor(30, 60, 250);
+  EXPECT_EQ(DrawStringWithFont(20, 10, text, body, fonts[1], edge, 0), 0);
+  ChangeDesktopMode();
+  SetDrawTarget(kBackScreen);
+  ASSERT_EQ(GetFontRecord(fonts[1])->textureCache, 1);
+  std::vector<uint32_t> shown[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    GetBackSurface()->fill(nullptr, 0);
+    EXPECT_EQ(DrawStringWithFont(20, 10, text, body, fonts[pass], edge, 0), 0);
+    shown[pass] = Shown(16);
+  }
+  int differ = 0;
+  int lit = 0;
+  for (size_t i = 0; i < shown[0].size(); ++i) {
+    differ += shown[0][i] != shown[1][i];
+    lit += shown[0][i] != 0;
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(lit, 100);
+}
+
 }  // namespace
