@@ -161,4 +161,31 @@ TEST_F(TextTest, TextureCachesFillAgainAfterTheDisplayIsLost) {
   EXPECT_GT(lit, 100);
 }
 
+// An anti-aliased texture font: its glyphs are blended by their coverage,
+// so white text shows white and partly white pixels (grey over black, pale
+// blue over the blue edge), and the edge shows blue.
+TEST_F(TextTest, AntialiasedTextureTextIsBlendedByItsCoverage) {
+  Start(320, 240, 32);
+  for (int fontType : {kFontTypeAntialias, kFontTypeAntialias | kFontTypeEdge}) {
+    SCOPED_TRACE(fontType);
+    const int font = Font("IPAGothic", fontType, 1, true);
+    GetBackSurface()->fill(nullptr, 0);
+    EXPECT_EQ(DrawStringWithFont(20, 10, "Wg\x8a\xbf!", MakeScreenColor(255, 255, 255), font,
+                                 MakeScreenColor(0, 0, 255), 0),
+              0);
+    int white = 0, partly = 0, blue = 0;
+    for (uint32_t p : Shown(32)) {
+      const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+      white += p == 0xFFFFFF;
+      partly += r == g && r > 0 && r < 255 && b >= r;
+      blue += r == 0 && g == 0 && b > 0;
+    }
+    EXPECT_GT(white, 50);
+    EXPECT_GT(partly, 20);
+    if ((fontType & kFontTypeEdge) != 0) {
+      EXPECT_GT(blue, 20);
+    }
+  }
+}
+
 }  // namespace
