@@ -237,8 +237,10 @@ void BuildTextureGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, plat
   const int64_t size = f->font->glyphBitmap(gdiCode, kind, format, &m, nullptr, 0);
   if (size < 0) GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
   if (IsSpaceCode(code, f->charsetIndex)) {
-    // The cleared image goes into the cell.
+    // The cleared image goes into the cell; an edged font's space is as
+    // high as its size with the edge.
     SpaceGlyphSize(f, code, room, &entry->width, &entry->height);
+    if (edged) entry->height = std::clamp(f->size - extra, 0, room);
     return;
   }
   int width = std::clamp(m.cellIncX, 0, room);

@@ -168,7 +168,7 @@ TEST(TextureGlyphTest, SpacesAndGlyphsBeyondTheCellStayInsideTheImage) {
   EXPECT_EQ(w.height, font.f->cell - 2);
   FontCacheEntry space = font.Build(' ');
   EXPECT_EQ(space.width, 8);
-  EXPECT_EQ(space.height, 16);
+  EXPECT_EQ(space.height, 14);  // with the edge's 2 pixels as high as the size
   EXPECT_EQ(font.Count(0), font.f->glyphImage.width * font.f->glyphImage.height);  // the space leaves it clear
 }
 
