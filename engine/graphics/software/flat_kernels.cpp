@@ -4,6 +4,8 @@
 // set, layout, blend mode, sixteen-level flag and the class of the blend
 // parameter.  The rules with a pair form write two pixels a step on the
 // 5:6:5 and 5:5:5 layouts where the row allows; a pair gives what two single
+// pixels give.  The rules with a wide form run it on the fixed layouts, with
+// the widest vectors the processor has (SSE2 or AVX2); it gives what single
 // pixels give.
 #include "engine/graphics/software/flat_kernels.h"
 
@@ -14,6 +16,9 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/pixel/pixel_access.h"
 #include "engine/graphics/pixel/pixel_pairs.h"
+#include "engine/graphics/pixel/pixel_rules_avx2.h"
+#include "engine/graphics/pixel/pixel_rules_sse2.h"
+#include "platform/cpu_vectors.h"
 
 namespace {
 
@@ -28,14 +33,16 @@ constexpr uint8_t kColor = kFixed | kGen;
 
 // ---------------------------------------------------------------------------
 // Rules.  kLayouts: the layouts (layoutbit) the rule has a form for; kReads:
-// reads the old pixel; kPairs: has a pair form Pair<L> (b, d).  Prepare (lay, b,
-// table) sets the colour's per-call terms; Value (lay, b, d) is the pixel
-// written over d.
+// reads the old pixel; kPairs: has a pair form Pair<L> (b, d); kWide: has a
+// wide form (flat_kernel_wide.inc), run instead of the pairs.
+// Prepare (lay, b, table) sets the colour's per-call terms; Value (lay, b, d)
+// is the pixel written over d.
 
 struct RuleTraits {
   static constexpr uint8_t kLayouts = kColor;
   static constexpr bool kReads = true;
   static constexpr bool kPairs = false;
+  static constexpr bool kWide = false;
   template <class L>
   static void Prepare(const L&, FlatBlend*, const int32_t*) {}
 };
@@ -79,6 +86,7 @@ struct Copy : RuleTraits {
 // T[255 - p][d] + T[p][c]: the colour's products were taken once; the channel
 // sums carry nothing.
 struct TableAlpha : TableTerm {
+  static constexpr bool kWide = true;
   template <class L>
   static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
     return pixelrule::TableChannels(lay, d, b.rowQ, b.rowQ, b.rowQ) + b.source;
@@ -89,6 +97,7 @@ struct TableAlpha : TableTerm {
 struct SixteenAlpha : RuleTraits {
   static constexpr uint8_t kLayouts = kFixed;
   static constexpr bool kPairs = true;
+  static constexpr bool kWide = true;
   template <class L>
   static void Prepare(const L& lay, FlatBlend* b, const int32_t*) {
     int k = static_cast<int>(((b->p + 1) & 0x1F0) >> 4);
@@ -131,6 +140,7 @@ struct ExactAlpha : RuleTraits {
 // colour's term (Term: TableTerm or SixteenTerm).
 template <class Op, class Term>
 struct SatOf : Term {
+  static constexpr bool kWide = true;
   template <class L>
   static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
     return Op::Sat(lay, d, b.source);
@@ -145,6 +155,7 @@ using SubSixteen = SatOf<SubOp, SixteenTerm>;
 // The sixteen-level add OR-ing only the destination's lowest bits of green
 // and red.
 struct AddSixteenOwnLow : SixteenTerm {
+  static constexpr bool kWide = true;
   template <class L>
   static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
     return pixelrule::SatAdd(lay, d, b.source, false);
@@ -156,6 +167,7 @@ template <class Op>
 struct HalvedOf : SixteenTerm {
   static constexpr uint8_t kLayouts = k565 | k555;
   static constexpr bool kPairs = true;
+  static constexpr bool kWide = true;
   template <class L>
   static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
     return Op::Halved(lay, d, b.source);
@@ -184,6 +196,7 @@ struct ExactSub : RuleTraits {
 };
 
 struct Mul : RuleTraits {
+  static constexpr bool kWide = true;
   template <class L>
   static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
     return pixelrule::Mul(lay, b.color, d);
@@ -248,13 +261,56 @@ void IndexPoints(const FlatBlend& b, uint8_t* const* dest, const uint8_t* const*
   for (int i = 0; i < count; ++i) *dest[i] = static_cast<uint8_t>(b.color & 0xFF);
 }
 
+// The wide spans, once with SSE2 and once with AVX2 (compiled for it, run
+// only where the processor has it).
+#if defined(__SSE2__)
+namespace sse2 {
+using namespace pixelsse2;
+#include "engine/graphics/software/flat_kernel_wide.inc"
+}  // namespace sse2
+#endif
+#if defined(PIXEL_RULES_AVX2)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+using namespace pixelavx2;
+#include "engine/graphics/software/flat_kernel_wide.inc"
+}  // namespace avx2
+#pragma GCC pop_options
+#endif
+
+// Whether rule R has a wide span on layout L.
+template <class L, class R>
+constexpr bool kRunsWide =
+#if defined(__SSE2__)
+    R::kWide && !std::is_same_v<L, Generic16Layout>;
+#else
+    false;
+#endif
+
+template <class L, class R>
+void WideSpan(const FlatBlend& b, uint8_t* dest, const uint8_t* read, int count) {
+#if defined(__SSE2__)
+#if defined(PIXEL_RULES_AVX2)
+  if (platform::cpu::widestVectors() >= platform::cpu::VectorWidth::Bytes32) {
+    avx2::Span<L, R>(b, dest, read, count);
+    return;
+  }
+#endif
+  sse2::Span<L, R>(b, dest, read, count);
+#else
+  Span<L, R>(b, dest, read, count);
+#endif
+}
+
 template <class L, class R>
 void Prepare(FlatBlend* b, const int32_t* table) {
   R::Prepare(LayoutOf<L>(*b), b, table);
 }
 
-// Rule R's loops on every layout it has a form for: pixel pairs on the 5:6:5
-// and 5:5:5 layouts for the rules that have a pair form.
+// Rule R's loops on every layout it has a form for: vectors on the fixed
+// layouts for the rules that have a wide form, else pixel pairs on the 5:6:5
+// and 5:5:5 layouts for those that have a pair form.
 template <class R>
 constexpr LoopsByLayout<FlatLoop> kLoops = [] {
   LoopsByLayout<FlatLoop> loops{};
@@ -262,6 +318,8 @@ constexpr LoopsByLayout<FlatLoop> kLoops = [] {
   auto put = [&]<class L>(L) {
     if constexpr ((R::kLayouts & LayoutBitOf(L::kLayout)) == 0) {
       return;
+    } else if constexpr (kRunsWide<L, R>) {
+      loops.Put(L::kLayout, {&WideSpan<L, R>, &Prepare<L, R>, &Points<L, R>});
     } else if constexpr (R::kPairs && L::kBytes == 2 && !std::is_same_v<L, Generic16Layout>) {
       loops.Put(L::kLayout, {&PairSpan<L, R>, &Prepare<L, R>, &Points<L, R>});
     } else {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/graphics/draw_state.h"
+#include "platform/cpu_vectors.h"
 #include "support/pixel_rule_support.h"
 
 namespace {
@@ -165,10 +166,13 @@ TEST(FlatKernels, WorkedValues) {
 
 // Every span of every row of the table, over a run of pixels, gives pixel for
 // pixel what the span gives one pixel at a time, whatever the alignment of
-// the row and the length of the run; so do its point loops, in order.
+// the row and the length of the run, with each width of vectors the
+// processor has; so do its point loops, in order.
 TEST(FlatKernels, EverySpanEqualsSinglePixels) {
+  using platform::cpu::VectorWidth;
   testsupport::PixelSource src(29);
   std::set<std::pair<const void*, ScreenLayout>> done;
+  const VectorWidth widest = platform::cpu::limitVectors(VectorWidth::Bytes64);
   for (const FlatKernelRow& row : FlatKernelRows()) {
     for (ScreenLayout layout : {ScreenLayout::Index8, ScreenLayout::Rgb565, ScreenLayout::Rgb555,
                                 ScreenLayout::Generic16, ScreenLayout::Rgb888}) {
@@ -176,38 +180,53 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
       if ((row.gate.layouts & LayoutBitOf(layout)) == 0 || loop.span == nullptr) continue;
       if (!done.insert({row.loops, layout}).second) continue;
       const int bytes = layout == ScreenLayout::Rgb888 ? 4 : layout == ScreenLayout::Index8 ? 1 : 2;
-      for (int trial = 0; trial < 100; ++trial) {
-        int p = src.ParamIn(row.gate.params);
-        FlatBlend b =
-            PrepareFlatBlend(loop, row.rule, layout, k444Format, p, src.Next(bytes * 8), MultiplyTable().data());
-        int offset = static_cast<int>(src.Below(2)), count = 1 + static_cast<int>(src.Below(9));
-        alignas(4) uint8_t line[48], want[48], read[48];
-        for (uint8_t* buf : {line, read}) {
-          for (int i = 0; i < 48; ++i) buf[i] = static_cast<uint8_t>(src.Next(8));
-        }
-        std::memcpy(want, line, sizeof line);
-        const int at = offset * bytes;
-        for (int i = 0; i < count; ++i) DrawFlatSpan(b, want + at + i * bytes, read + at + i * bytes, 1);
-        DrawFlatSpan(b, line + at, read + at, count);
-        ASSERT_EQ(std::memcmp(line, want, sizeof line), 0)
-            << b.rule << " layout " << static_cast<int>(layout) << " p " << p << " count " << count;
+      for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32}) {
+        if (!platform::cpu::processorHas(width)) continue;
+        platform::cpu::limitVectors(width);
+        for (int trial = 0; trial < 100; ++trial) {
+          int p = src.ParamIn(row.gate.params);
+          FlatBlend b =
+              PrepareFlatBlend(loop, row.rule, layout, k444Format, p, src.Next(bytes * 8), MultiplyTable().data());
+          // Runs from one pixel to past two vectors of the widest kind.
+          constexpr int kLine = 160;
+          int offset = static_cast<int>(src.Below(2)), count = 1 + static_cast<int>(src.Below(36));
+          alignas(4) uint8_t line[kLine], want[kLine], read[kLine];
+          for (uint8_t* buf : {line, read}) {
+            for (int i = 0; i < kLine; ++i) buf[i] = static_cast<uint8_t>(src.Next(8));
+          }
+          std::memcpy(want, line, sizeof line);
+          const int at = offset * bytes;
+          for (int i = 0; i < count; ++i) DrawFlatSpan(b, want + at + i * bytes, read + at + i * bytes, 1);
+          DrawFlatSpan(b, line + at, read + at, count);
+          ASSERT_EQ(std::memcmp(line, want, sizeof line), 0) << b.rule << " layout " << static_cast<int>(layout)
+                                                              << " p " << p << " count " << count << " width "
+                                                              << static_cast<int>(width);
+          // In place, as the spans run on a screen read where it is written.
+          std::memcpy(want, line, sizeof line);
+          for (int i = 0; i < count; ++i) DrawFlatSpan(b, want + at + i * bytes, want + at + i * bytes, 1);
+          DrawFlatSpan(b, line + at, line + at, count);
+          ASSERT_EQ(std::memcmp(line, want, sizeof line), 0) << b.rule << " in place, layout "
+                                                              << static_cast<int>(layout) << " count " << count;
 
-        // Scattered points, some coming twice, read where they are written:
-        // in order, each as one pixel.
-        uint8_t* dests[16];
-        const uint8_t* reads[16];
-        std::memcpy(want, line, sizeof line);
-        for (int i = 0; i < 16; ++i) {
-          int at = static_cast<int>(src.Below(48 / bytes)) * bytes;
-          dests[i] = line + at;
-          reads[i] = line + at;
-          DrawFlatSpan(b, want + at, want + at, 1);
+          // Scattered points, some coming twice, read where they are written:
+          // in order, each as one pixel.
+          uint8_t* dests[16];
+          const uint8_t* reads[16];
+          std::memcpy(want, line, sizeof line);
+          for (int i = 0; i < 16; ++i) {
+            int at = static_cast<int>(src.Below(48 / bytes)) * bytes;
+            dests[i] = line + at;
+            reads[i] = line + at;
+            DrawFlatSpan(b, want + at, want + at, 1);
+          }
+          DrawFlatPoints(b, dests, reads, 16);
+          ASSERT_EQ(std::memcmp(line, want, sizeof line), 0)
+              << b.rule << " points, layout " << static_cast<int>(layout);
         }
-        DrawFlatPoints(b, dests, reads, 16);
-        ASSERT_EQ(std::memcmp(line, want, sizeof line), 0) << b.rule << " points, layout " << static_cast<int>(layout);
       }
     }
   }
+  platform::cpu::limitVectors(widest);
   EXPECT_EQ(done.size(), 52u);  // the rules that draw, each on the layouts its rows serve
 }
 
