@@ -288,20 +288,14 @@ constexpr bool kRunsWide =
     false;
 #endif
 
+// Rule R's span in 32-byte vectors on layout L, if it has one.
 template <class L, class R>
-void WideSpan(const FlatBlend& b, uint8_t* dest, const uint8_t* read, int count) {
-#if defined(__SSE2__)
+constexpr FlatSpanFn kSpan32 =
 #if defined(PIXEL_RULES_AVX2)
-  if (platform::cpu::widestVectors() >= platform::cpu::VectorWidth::Bytes32) {
-    avx2::Span<L, R>(b, dest, read, count);
-    return;
-  }
-#endif
-  sse2::Span<L, R>(b, dest, read, count);
+    &avx2::Span<L, R>;
 #else
-  Span<L, R>(b, dest, read, count);
+    nullptr;
 #endif
-}
 
 template <class L, class R>
 void Prepare(FlatBlend* b, const int32_t* table) {
@@ -319,7 +313,7 @@ constexpr LoopsByLayout<FlatLoop> kLoops = [] {
     if constexpr ((R::kLayouts & LayoutBitOf(L::kLayout)) == 0) {
       return;
     } else if constexpr (kRunsWide<L, R>) {
-      loops.Put(L::kLayout, {&WideSpan<L, R>, &Prepare<L, R>, &Points<L, R>});
+      loops.Put(L::kLayout, {&sse2::Span<L, R>, &Prepare<L, R>, &Points<L, R>, kSpan32<L, R>});
     } else if constexpr (R::kPairs && L::kBytes == 2 && !std::is_same_v<L, Generic16Layout>) {
       loops.Put(L::kLayout, {&PairSpan<L, R>, &Prepare<L, R>, &Points<L, R>});
     } else {
@@ -472,7 +466,9 @@ FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, ScreenLayout 
   b.sourcePair = Doubled(b.source);
   b.restPair = DoubledMasks(b.rest);
   b.rule = rule;
-  b.span = loop.span;
+  b.span = loop.span32 != nullptr && platform::cpu::widestVectors() >= platform::cpu::VectorWidth::Bytes32
+               ? loop.span32
+               : loop.span;
   b.points = loop.points;
   return b;
 }

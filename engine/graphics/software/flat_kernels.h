@@ -47,11 +47,14 @@ struct FlatBlend {
 };
 
 // A rule on one layout: the span, and what the rule computes once per call
-// from the colour and the parameter (null: nothing).
+// from the colour and the parameter (null: nothing).  `span32`, where the
+// rule has one, is the span in 32-byte vectors, taken instead of `span`
+// where the processor runs them.
 struct FlatLoop {
   FlatSpanFn span;
   void (*prepare)(FlatBlend* blend, const int32_t* multiplyTable);
   FlatPointsFn points;
+  FlatSpanFn span32 = nullptr;
 };
 
 // A row of the flat-colour table: the rule sets it serves (bits 1, 2, 4 and
