@@ -11,6 +11,7 @@
 #define PIXEL_RULES_AVX2 1
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/graphics/pixel/pixel_layout.h"

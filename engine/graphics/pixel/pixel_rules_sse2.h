@@ -6,6 +6,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/graphics/pixel/pixel_layout.h"

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/pixel/pixel_access.h"
