@@ -427,21 +427,8 @@ template <class L, class R, bool Keyed>
 
 // The wide loops, once with SSE2 and once with AVX2 (compiled for it, run
 // only where the processor has it).
-#if defined(__SSE2__)
-namespace sse2 {
-using namespace pixelsse2;
-#include "engine/graphics/ddraw/image_kernel_wide.inc"
-}  // namespace sse2
-#endif
-#if defined(PIXEL_RULES_AVX2)
-#pragma GCC push_options
-#pragma GCC target("avx2")
-namespace avx2 {
-using namespace pixelavx2;
-#include "engine/graphics/ddraw/image_kernel_wide.inc"
-}  // namespace avx2
-#pragma GCC pop_options
-#endif
+#define PIXEL_WIDE_LOOPS_FILE "engine/graphics/ddraw/image_kernel_wide.inc"
+#include "engine/graphics/pixel/pixel_wide_namespaces.inc"
 
 // Two 16-bit pixels a step, where the first row's destination tells whether
 // a single pixel goes first (the same for every row).

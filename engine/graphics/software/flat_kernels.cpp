@@ -264,21 +264,8 @@ void IndexPoints(const FlatBlend& b, uint8_t* const* dest, const uint8_t* const*
 
 // The wide spans, once with SSE2 and once with AVX2 (compiled for it, run
 // only where the processor has it).
-#if defined(__SSE2__)
-namespace sse2 {
-using namespace pixelsse2;
-#include "engine/graphics/software/flat_kernel_wide.inc"
-}  // namespace sse2
-#endif
-#if defined(PIXEL_RULES_AVX2)
-#pragma GCC push_options
-#pragma GCC target("avx2")
-namespace avx2 {
-using namespace pixelavx2;
-#include "engine/graphics/software/flat_kernel_wide.inc"
-}  // namespace avx2
-#pragma GCC pop_options
-#endif
+#define PIXEL_WIDE_LOOPS_FILE "engine/graphics/software/flat_kernel_wide.inc"
+#include "engine/graphics/pixel/pixel_wide_namespaces.inc"
 
 // Whether rule R has a wide span on layout L.
 template <class L, class R>
