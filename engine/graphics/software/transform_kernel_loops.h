@@ -24,6 +24,7 @@
 #include "engine/graphics/software/stretch_wide_rows.h"
 #include "engine/graphics/software/transform_kernels.h"
 #include "engine/graphics/software/transform_rules.h"
+#include "engine/graphics/software/transform_span_wide.h"
 
 namespace transformkernel {
 
@@ -189,8 +190,11 @@ template <class L, class R, bool Keyed>
   const R rule = RuleOf<R>(kernel);
   const TransformSpan sp = span;
   const uint32_t key = static_cast<P>(kernel.key);
-  uint32_t u = static_cast<uint32_t>(sp.u), v = static_cast<uint32_t>(sp.v);
-  for (int i = 0; i < sp.count; ++i, u += static_cast<uint32_t>(sp.du), v += static_cast<uint32_t>(sp.dv)) {
+  // Rules with wide forms draw the leading whole vectors there.
+  const int wide = DrawWideSpan<L, R, Keyed>(rule, sp, key);
+  uint32_t u = static_cast<uint32_t>(sp.u) + static_cast<uint32_t>(wide) * static_cast<uint32_t>(sp.du);
+  uint32_t v = static_cast<uint32_t>(sp.v) + static_cast<uint32_t>(wide) * static_cast<uint32_t>(sp.dv);
+  for (int i = wide; i < sp.count; ++i, u += static_cast<uint32_t>(sp.du), v += static_cast<uint32_t>(sp.dv)) {
     uint32_t tu = static_cast<uint32_t>(static_cast<int32_t>(u) >> kSpanFractionBits);
     uint32_t tv = static_cast<uint32_t>(static_cast<int32_t>(v) >> kSpanFractionBits);
     if (tu >= sp.texelWidth || tv >= sp.texelHeight) continue;

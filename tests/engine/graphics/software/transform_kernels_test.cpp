@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -338,51 +339,70 @@ TEST(TransformKernels, StretchedWalksEqualTheReference) {
 }
 
 TEST(TransformKernels, SpansEqualTheReference) {
+  using platform::cpu::VectorWidth;
+  std::vector<VectorWidth> widths;
+  for (VectorWidth w : {VectorWidth::Bytes16, VectorWidth::Bytes32}) {
+    if (platform::cpu::processorHas(w)) widths.push_back(w);
+  }
   PixelSource r(151214);
   ForEveryCombination([&](const Combination& c) {
     const int bytes = BytesOf(c.screen->layout);
     Pictures pic(r, bytes, 1 + static_cast<int>(r.Below(9)), 1 + static_cast<int>(r.Below(9)), c.plane);
+    // Planes of one value give vectors whose alpha bytes are all 255, all
+    // 0 or all between.
+    if (c.plane && r.Below(2) == 0) std::fill(pic.alpha.begin(), pic.alpha.end(), r.NextAlpha());
     TransformWalker walker = r.Below(2) == 0 ? TransformWalker::Triangle : TransformWalker::Rotate;
     TransformCall call = CallOf(*c.screen, c.p, c.m, c.fast, c.plane, c.transparent, pic.key);
     TransformKernel kernel = ChooseTransformKernel(walker, c.screen->layout, c.mode, call);
 
-    const int count = 1 + static_cast<int>(r.Below(24));
-    std::vector<uint8_t> dest(static_cast<size_t>(count * bytes)), read(dest.size());
-    for (auto& b : dest) b = static_cast<uint8_t>(r.Next(8));
+    // Long enough for two 32-byte vectors and a tail; d read apart or in place.
+    const int count = 1 + static_cast<int>(r.Below(40));
+    const bool inPlace = r.Below(2) == 0;
+    std::vector<uint8_t> before(static_cast<size_t>(count * bytes)), read(before.size());
+    for (auto& b : before) b = static_cast<uint8_t>(r.Next(8));
     for (auto& b : read) b = static_cast<uint8_t>(r.Next(8));
-    const std::vector<uint8_t> before = dest;
+    const std::vector<uint8_t>& reads = inPlace ? before : read;
     const int32_t one = 1 << kSpanFractionBits;
     auto coordinate = [&](int texels) {
       return static_cast<int32_t>(r.Below(static_cast<uint32_t>((texels + 4) * one))) - 2 * one;
     };
     auto slope = [&] { return static_cast<int32_t>(r.Below(static_cast<uint32_t>(3 * one))) - one - one / 2; };
-    TransformSpan span{dest.data(),
-                       read.data(),
-                       count,
-                       coordinate(pic.w),
-                       coordinate(pic.h),
-                       slope(),
-                       slope(),
-                       static_cast<uint32_t>(pic.w),
-                       static_cast<uint32_t>(pic.h),
-                       pic.texels.data(),
-                       static_cast<ptrdiff_t>(pic.w) * bytes,
-                       c.plane ? pic.alpha.data() : nullptr,
-                       pic.w};
-    RunSpan(kernel, span);
+    const int32_t u0 = coordinate(pic.w), v0 = coordinate(pic.h), du = slope(), dv = slope();
 
     transformref::Screen sc = transformref::ScreenOf(c.screen->layout, c.screen->format);
     transformref::State st{c.mode, c.p, c.m, c.fast, c.transparent, pic.key, walker};
-    for (int i = 0; i < count; ++i) {
-      int64_t u = int64_t{span.u} + int64_t{span.du} * i, v = int64_t{span.v} + int64_t{span.dv} * i;
-      int64_t tu = u >> kSpanFractionBits, tv = v >> kSpanFractionBits;
-      size_t at = static_cast<size_t>(i * bytes);
-      uint32_t expected = Get(before, at, bytes);
-      if (tu >= 0 && tu < pic.w && tv >= 0 && tv < pic.h) {
-        auto want = transformref::Pixel(sc, st, pic.Texel(tu, tv), Get(read, at, bytes), pic.Alpha(tu, tv));
-        if (want) expected = *want;
+    for (VectorWidth width : widths) {
+      std::vector<uint8_t> dest = before;
+      TransformSpan span{dest.data(),
+                         inPlace ? dest.data() : read.data(),
+                         count,
+                         u0,
+                         v0,
+                         du,
+                         dv,
+                         static_cast<uint32_t>(pic.w),
+                         static_cast<uint32_t>(pic.h),
+                         pic.texels.data(),
+                         static_cast<ptrdiff_t>(pic.w) * bytes,
+                         c.plane ? pic.alpha.data() : nullptr,
+                         pic.w};
+      VectorWidth limit = platform::cpu::limitVectors(width);
+      RunSpan(kernel, span);
+      platform::cpu::limitVectors(limit);
+
+      for (int i = 0; i < count; ++i) {
+        int64_t u = int64_t{u0} + int64_t{du} * i, v = int64_t{v0} + int64_t{dv} * i;
+        int64_t tu = u >> kSpanFractionBits, tv = v >> kSpanFractionBits;
+        size_t at = static_cast<size_t>(i * bytes);
+        uint32_t expected = Get(before, at, bytes);
+        if (tu >= 0 && tu < pic.w && tv >= 0 && tv < pic.h) {
+          auto want = transformref::Pixel(sc, st, pic.Texel(tu, tv), Get(reads, at, bytes), pic.Alpha(tu, tv));
+          if (want) expected = *want;
+        }
+        ASSERT_EQ(Get(dest, at, bytes), expected) << Describe(c) << " rule " << kernel.rule << " pixel " << i
+                                                  << " in place " << inPlace << " vector width "
+                                                  << static_cast<int>(width);
       }
-      ASSERT_EQ(Get(dest, at, bytes), expected) << Describe(c) << " rule " << kernel.rule << " pixel " << i;
     }
   });
 }
