@@ -89,7 +89,9 @@ using namespace pixelsse2;
 #pragma GCC target("avx2")
 namespace spanavx2 {
 using namespace pixelavx2;
+#define TRANSFORM_SPAN_GATHER 1
 #include "engine/graphics/software/transform_span_wide.inc"
+#undef TRANSFORM_SPAN_GATHER
 }  // namespace spanavx2
 #pragma GCC pop_options
 #endif
