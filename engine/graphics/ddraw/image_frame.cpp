@@ -38,9 +38,12 @@ bool WorkCopyNeeded(WorkCopyFor what, const platform::Surface* from, const Rect&
   return from == dest && !platform::intersect(readRect, destRect).empty();
 }
 
+bool WorkCopyFits(const platform::Surface* work, const Rect& rect) {
+  return work != nullptr && rect.right - rect.left <= work->width() && rect.bottom - rect.top <= work->height();
+}
+
 bool MakeWorkCopy(platform::Surface* work, platform::Surface* from, const Rect& rect) {
-  if (work == nullptr || from == nullptr) return false;
-  if (rect.right - rect.left > work->width() || rect.bottom - rect.top > work->height()) return false;
+  if (from == nullptr || !WorkCopyFits(work, rect)) return false;
   BlitSurfaceRect(work, from, 0, 0, &rect);
   return true;
 }

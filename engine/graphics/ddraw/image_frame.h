@@ -52,6 +52,9 @@ enum class WorkCopyFor {
 bool WorkCopyNeeded(WorkCopyFor what, const platform::Surface* from, const Rect& readRect,
                     const platform::Surface* dest, const Rect& destRect);
 
+// Whether `rect` fits into `work`, so that a copy of it could be made.
+bool WorkCopyFits(const platform::Surface* work, const Rect& rect);
+
 // The one place where a work-surface copy is made: `rect` of
 // `from` lands at (0, 0) of `work` when it fits there.  Whether the copy was
 // made; without it the loops read `from` in place.

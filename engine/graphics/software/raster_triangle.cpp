@@ -8,6 +8,7 @@
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/software/flat_kernels.h"
 #include "engine/graphics/software/graph_spans.h"
+#include "engine/graphics/software/quad_shared_pixels.h"
 #include "engine/graphics/surface_table.h"
 
 namespace {
@@ -58,7 +59,14 @@ int RasterTriangle(const RasterVertex* vertices, const GraphRecord* graph, int t
   }
   const int bytes = s.screenBits / 8;
   WalkTriangle(t, target.area, [&](int y, int x, int count) {
-    spans.Draw(target.dest.At(x, y, bytes), target.read.At(x, y, bytes), count, t.UAt(x, y), t.VAt(x, y));
+    auto draw = [&](int from, int n, const uint8_t* read) {
+      spans.Draw(target.dest.At(from, y, bytes), read, n, t.UAt(from, y), t.VAt(from, y));
+    };
+    if (target.shared != nullptr) {
+      target.shared->Split(y, x, count, target.read, draw);
+    } else {
+      draw(x, count, target.read.At(x, y, bytes));
+    }
   });
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "engine/graphics/software/triangle_walk.h"
 
 struct GraphRecord;
+class SharedPixels;
 
 // Whether the flat span scales the colour by the modulation colour itself,
 // or the caller passes a colour it has scaled already.
@@ -47,11 +48,14 @@ using ReadRows = PixelRowsOf<const uint8_t>;
 
 // Where a triangle lands: the destination, where its current values are read
 // (the destination or a copy covering every pixel the triangle may draw) and
-// the pixels that may be drawn (inside the draw area and both surfaces).
+// the pixels that may be drawn (inside the draw area and both surfaces).  A
+// free quad's second triangle may read some of them aside (`shared`, built
+// over the same area; textured triangles only).
 struct RasterTarget {
   PixelRows dest;
   ReadRows read;
   Rect area;
+  const SharedPixels* shared = nullptr;
 };
 
 // The same with the surfaces and the drawn pixels given apart.

@@ -7,35 +7,34 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/ddraw/image_frame.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/software/raster_triangle.h"
-#include "engine/graphics/software/rotated_walk.h"
 #include "engine/graphics/software/graph_spans.h"
+#include "engine/graphics/software/quad_shared_pixels.h"
+#include "engine/graphics/software/rotated_walk.h"
 #include "engine/graphics/surface_table.h"
 #include "platform/surface.h"
 
 namespace {
 
-// The failure messages of one operation's three locks.
+// The failure messages of one operation's locks.
 struct LockMessages {
   const char* dest;
   const char* source;
-  const char* copy;
 };
 
 constexpr LockMessages kModiMessages{
     "転送先サーフェスのロックに失敗しました in G_DDraw_DrawModiGraph ",
     "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawModiGraph ",
-    "転送元サーフェス２のロックに失敗しました in G_DDraw_DrawModiGraph ",
 };
 constexpr LockMessages kRotaMessages{
     "転送先サーフェスのロックに失敗しました in G_DDraw_DrawRotaGraph ",
     "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawRotaGraph ",
-    "転送元サーフェス２のロックに失敗しました in G_DDraw_DrawRotaGraph ",
 };
 
 // A box (right and bottom exclusive) clipped to the draw area and to what
@@ -60,14 +59,21 @@ struct TransformSurfaces {
   const uint8_t* texels;
   int texelPitch;
   int bytes;
+  // The blend must see the background as it was before the drawing, not
+  // as a pixel the drawing wrote (see SharedPixels).
+  bool backgroundBeforeDrawing;
 };
 
-// Copies and locks for a drawing inside `box`: the destination copied into
-// work surface 1 when a blend must not read a video-memory destination or
-// the piece has an alpha plane, a video-memory piece copied into work
-// surface 2; a copy that does not fit its work surface is not made and the
-// original is read in place.  false when a lock failed (the program is
-// ending).
+// Copies and locks for a drawing inside `box`.  The background is read in
+// place: the rotated walk and each triangle write a pixel just after reading
+// it.  Where a blend read a copy of it (a video-memory destination, or an
+// alpha plane, and a box that fits work surface 1), only the pixels both
+// triangles of a free quad draw need the values from before the drawing;
+// `backgroundBeforeDrawing` says so.  Where the copy would not fit, the
+// drawing reads its own writes there, as it always has.  A video-memory
+// piece's texels are copied into work surface 2 only where they lie on the
+// destination's surface under the box (and the copy fits), else read in
+// place.  false when a lock failed (the program is ending).
 bool LockSurfaces(const ImageFrame& f, const Rect& box, const LockMessages& messages, TransformSurfaces* out) {
   const DirectDrawState& s = *f.draw.renderer;
   const DrawScreenState& ds = *f.draw.screen;
@@ -76,28 +82,26 @@ bool LockSurfaces(const ImageFrame& f, const Rect& box, const LockMessages& mess
   const BmpData& piece = *f.piece;
   out->bytes = s.screenBits / 8;
 
-  bool copied = false;
-  if (ds.blendMode != BlendNone && s.screenBits != 8 && (DestinationInVideoMemory(ds) || f.plane)) {
-    copied = MakeWorkCopy(s.work1, dest, Rect{box.left + offX, box.top + offY, box.right + offX, box.bottom + offY});
-  }
+  const Rect destRect{box.left + offX, box.top + offY, box.right + offX, box.bottom + offY};
+  out->backgroundBeforeDrawing = ds.blendMode != BlendNone && s.screenBits != 8 &&
+                                 (DestinationInVideoMemory(ds) || f.plane) && WorkCopyFits(s.work1, destRect);
   Rect pieceRect{piece.surfaceX, piece.surfaceY, piece.surfaceX + piece.width, piece.surfaceY + piece.height};
-  bool sourceCopied = f.record->settings.systemMemory == 0 && MakeWorkCopy(s.work2, f.pieceSurface, pieceRect);
+  bool sourceCopied = f.record->settings.systemMemory == 0 &&
+                      WorkCopyNeeded(WorkCopyFor::Texels, f.pieceSurface, pieceRect, dest, destRect) &&
+                      MakeWorkCopy(s.work2, f.pieceSurface, pieceRect);
   platform::Surface* texelSurface = sourceCopied ? s.work2 : f.pieceSurface;
 
-  int destPitch = 0, texelPitch = 0, copyPitch = 0;
+  int destPitch = 0, texelPitch = 0;
   auto* destPixels = static_cast<uint8_t*>(out->locks.Lock(dest, &destPitch, messages.dest));
   auto* texelPixels = destPixels;
   texelPitch = destPitch;
   if (texelSurface != dest) {
     texelPixels = static_cast<uint8_t*>(out->locks.Lock(texelSurface, &texelPitch, messages.source));
   }
-  const uint8_t* copyPixels = nullptr;
-  if (copied) copyPixels = static_cast<const uint8_t*>(out->locks.Lock(s.work1, &copyPitch, messages.copy));
-  if (destPixels == nullptr || texelPixels == nullptr || (copied && copyPixels == nullptr)) return false;
+  if (destPixels == nullptr || texelPixels == nullptr) return false;
 
   out->target.dest = PixelRows{destPixels, destPitch, -offX, -offY};
-  out->target.read =
-      copied ? ReadRows{copyPixels, copyPitch, box.left, box.top} : ReadRows{destPixels, destPitch, -offX, -offY};
+  out->target.read = ReadRows{destPixels, destPitch, -offX, -offY};
   out->target.area = box;
   out->texels = sourceCopied ? texelPixels
                              : texelPixels + static_cast<ptrdiff_t>(piece.surfaceY) * texelPitch +
@@ -122,10 +126,22 @@ int G_DDraw_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4
   const int w = graph->width, h = graph->height;
   const RasterVertex first[3] = {{x1, y1, 0, 0}, {x2, y2, w, 0}, {x3, y3, 0, h}};
   const RasterVertex second[3] = {{x2, y2, w, 0}, {x3, y3, 0, h}, {x4, y4, w, h}};
-  for (const RasterVertex* triangle : {first, second}) {
-    RasterTriangle(triangle, graph, transparent, surfaces.target, surfaces.texels, surfaces.texelPitch, 0,
-                   FlatColorScaling::BySpan);
+  // The second triangle reads the shared pixels as they were before the
+  // first one drew.
+  RasterTarget secondTarget = surfaces.target;
+  std::optional<SharedPixels> shared;
+  TriangleSetup a, b;
+  if (surfaces.backgroundBeforeDrawing && SetUpTriangle(first, &a) == 0 && SetUpTriangle(second, &b) == 0) {
+    shared.emplace(a, b, box, surfaces.bytes);
+    if (!shared->Empty()) {
+      shared->Keep(surfaces.target.read);
+      secondTarget.shared = &*shared;
+    }
   }
+  RasterTriangle(first, graph, transparent, surfaces.target, surfaces.texels, surfaces.texelPitch, 0,
+                 FlatColorScaling::BySpan);
+  RasterTriangle(second, graph, transparent, secondTarget, surfaces.texels, surfaces.texelPitch, 0,
+                 FlatColorScaling::BySpan);
   surfaces.locks.UnlockAll();
   return 0;
 }

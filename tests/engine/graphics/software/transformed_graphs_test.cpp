@@ -183,8 +183,9 @@ TEST_F(TransformedGraphsTest, RefusalsAnswerMinusOne) {
 // Through the table's slots, every blend mode with an alpha plane and a key,
 // the picture partly outside the draw area: each pixel is what the rules
 // give its texel over the pixel that was there, the others are untouched.
-// The quad's two triangles share a diagonal; with a plane the blends read a
-// copy, so visiting it twice changes nothing.
+// The quad's two triangles share a diagonal; with a plane the blends read
+// the background as it was before the quad, so visiting it twice changes
+// nothing.
 TEST_F(TransformedGraphsTest, BlendedDrawsFollowTheRulesAtEveryPixel) {
   testsupport::PixelSource src(1214);
   for (int bits : {16, 32}) {
@@ -251,6 +252,75 @@ TEST_F(TransformedGraphsTest, BlendedDrawsFollowTheRulesAtEveryPixel) {
   }
 }
 
+// The background is read in place, work surface 1 untouched.  Where a blend
+// must see the background as it was (a video-memory target), a quad's
+// shared diagonal is blended once; on a system-memory target without a
+// plane the second triangle blends over the first, as it always has.
+TEST_F(TransformedGraphsTest, BlendsReadTheBackgroundInPlaceAndTheDiagonalAsItWas) {
+  StartAt(32);
+  DirectDrawState& s = DirectDraw();
+  const int w = 6, h = 5, X = 3, Y = 2;
+  int g = Graph(w, h);
+  RecordOf(g)->settings.systemMemory = 0;
+  BmpData* piece = GetBmpData(PieceOf(g));
+  SetBlendMode(BlendAdd, 100);
+  const transformref::Screen screen = transformref::ScreenOf(ScreenLayout::Rgb888);
+  const transformref::State st{BlendAdd, 100, kModulateNone, 0, 0, 0, TransformWalker::Triangle};
+  for (int inVideo : {0x4000, 0}) {
+    State().targetInVideoMemory = inVideo;
+    for (bool quad : {false, true}) {
+      target_->fill(nullptr, 0x00302010);
+      s.work1->fill(nullptr, 0x00ABCDEF);
+      s.work2->fill(nullptr, 0x00ABCDEF);
+      ASSERT_EQ(quad ? Modi(g, X, Y, w, h) : G_DDraw_DrawRotaGraph(X + w / 2, Y + h / 2, 1.0, 0.0,
+                                                                     GetGraphRecord(g), 0, 0),
+                0);
+      EXPECT_EQ(Pixel(s.work1, 0, 0), 0x00ABCDEFu);
+      EXPECT_EQ(Pixel(s.work2, 0, 0), 0x00ABCDEFu);  // the piece lies on its own surface
+      int twice = 0;
+      for (int tv = 0; tv < h; ++tv) {
+        for (int tu = 0; tu < w; ++tu) {
+          uint32_t texel = Pixel(RecordOf(g)->surface, piece->surfaceX + tu, piece->surfaceY + tv);
+          uint32_t once = *transformref::Pixel(screen, st, texel, 0x00302010, -1);
+          uint32_t got = Pixel(target_, X + tu, Y + tv);
+          if (got != once) {
+            EXPECT_TRUE(quad && inVideo == 0) << tu << "," << tv;
+            EXPECT_EQ(got, *transformref::Pixel(screen, st, texel, once, -1)) << tu << "," << tv;
+            ++twice;
+          }
+        }
+      }
+      if (quad && inVideo == 0) {
+        EXPECT_GT(twice, 0);
+      }
+    }
+  }
+}
+
+// A graph turned onto its own surface under its own picture reads its texels
+// through a copy in work surface 2: the pixels are those of the same draw
+// from a second graph with the same texels.
+TEST_F(TransformedGraphsTest, AGraphDrawnOntoItselfReadsItsTexelsThroughACopy) {
+  StartAt(16);
+  SetBlendMode(BlendAlpha, 128);
+  int g = Graph(6, 6), twin = Graph(6, 6), source = Graph(6, 6);
+  for (int graph : {g, twin, source}) RecordOf(graph)->settings.systemMemory = 0;
+  auto texels = [&](int graph) {
+    std::vector<uint32_t> out;
+    BmpData* piece = GetBmpData(PieceOf(graph));
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 6; ++x) out.push_back(Pixel(RecordOf(graph)->surface, piece->surfaceX + x, piece->surfaceY + y));
+    }
+    return out;
+  };
+  ASSERT_EQ(SetDrawTarget(twin), 0);
+  ASSERT_EQ(G_DDraw_DrawRotaGraph(3, 3, 1.0, 0.5, GetGraphRecord(source), 0, 0), 0);
+  ASSERT_EQ(SetDrawTarget(g), 0);
+  ASSERT_EQ(G_DDraw_DrawRotaGraph(3, 3, 1.0, 0.5, GetGraphRecord(g), 0, 0), 0);
+  EXPECT_NE(texels(g), texels(source));
+  EXPECT_EQ(texels(g), texels(twin));
+}
+
 // Each lock that fails ends the program with its own message.
 TEST_F(TransformedGraphsTest, LockFailuresEndTheProgramNamingTheSurface) {
   GTEST_FLAG_SET(death_test_style, "fast");
@@ -262,13 +332,13 @@ TEST_F(TransformedGraphsTest, LockFailuresEndTheProgramNamingTheSurface) {
   State().targetInVideoMemory = 0x4000;
   RecordOf(g)->settings.systemMemory = 1;
   DirectDraw().surfaceCopyMethod = kCopyByBltFast;  // copies that take no locks
+  // The destination and the piece's surface; the background is read in
+  // place, so work surface 1 is never locked.
   const char* modi[] = {"転送先サーフェスのロックに失敗しました in G_DDraw_DrawModiGraph ",
-                        "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawModiGraph ",
-                        "転送元サーフェス２のロックに失敗しました in G_DDraw_DrawModiGraph "};
+                        "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawModiGraph "};
   const char* rota[] = {"転送先サーフェスのロックに失敗しました in G_DDraw_DrawRotaGraph ",
-                        "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawRotaGraph ",
-                        "転送元サーフェス２のロックに失敗しました in G_DDraw_DrawRotaGraph "};
-  for (int n = 0; n < 3; ++n) {
+                        "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawRotaGraph "};
+  for (int n = 0; n < 2; ++n) {
     EXPECT_EXIT(
         {
           platform::fault::inject("surface.lock", Mode::AfterN, n);
