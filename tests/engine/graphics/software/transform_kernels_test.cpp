@@ -407,4 +407,40 @@ TEST(TransformKernels, SpansEqualTheReference) {
   });
 }
 
+// A span over its own texels (a graph drawn onto its own surface, read in
+// place) reads each texel as the pixels before it left it, at every vector
+// width: pixel i shows texel i, which is where pixel i - 1 was written.
+TEST(TransformKernels, SpansOverTheirOwnTexelsReadThemAsTheyGo) {
+  using platform::cpu::VectorWidth;
+  PixelSource r(1215);
+  for (const Screen* screen : {&kScreens[1], &kScreens[3]}) {
+    const int bytes = BytesOf(screen->layout), count = 37;
+    for (int mode : {int{BlendAlpha}, int{BlendAdd}, int{BlendMul}}) {
+      TransformCall call = CallOf(*screen, 100, 0xFFFFFFFFu, 0, false, 0, 0);
+      TransformKernel kernel = ChooseTransformKernel(TransformWalker::Rotate, screen->layout, mode, call);
+      std::vector<uint8_t> row(static_cast<size_t>((count + 1) * bytes));
+      for (auto& b : row) b = static_cast<uint8_t>(r.Next(8));
+      std::vector<uint8_t> want = row;
+      transformref::State st{mode, 100, 0xFFFFFFFFu, 0, 0, 0, TransformWalker::Rotate};
+      transformref::Screen sc = transformref::ScreenOf(screen->layout, screen->format);
+      for (int i = 0; i < count; ++i) {
+        size_t at = static_cast<size_t>(i * bytes);
+        Set(want, at + static_cast<size_t>(bytes), bytes,
+            *transformref::Pixel(sc, st, Get(want, at, bytes), Get(want, at + static_cast<size_t>(bytes), bytes), -1));
+      }
+      for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32}) {
+        std::vector<uint8_t> got = row;
+        uint8_t* dest = got.data() + bytes;
+        TransformSpan span{dest, dest, count, 0, 0, 1 << kSpanFractionBits, 0, static_cast<uint32_t>(count), 1,
+                           got.data(), static_cast<ptrdiff_t>(got.size()), nullptr, 0};
+        VectorWidth limit = platform::cpu::limitVectors(width);
+        RunSpan(kernel, span);
+        platform::cpu::limitVectors(limit);
+        EXPECT_EQ(got, want) << screen->name << " mode " << mode << " rule " << kernel.rule << " width "
+                             << static_cast<int>(width);
+      }
+    }
+  }
+}
+
 }  // namespace
