@@ -17,6 +17,7 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/software/raster_triangle.h"
 #include "engine/graphics/surface_table.h"
 #include "support/pixel_rule_support.h"
 #include "transform_reference.h"
@@ -294,6 +295,45 @@ TEST_F(TransformedGraphsTest, BlendsReadTheBackgroundInPlaceAndTheDiagonalAsItWa
         EXPECT_GT(twice, 0);
       }
     }
+  }
+}
+
+// Random quads, folded and crossed ones too, on a video-memory target: at
+// every pixel the blend sees the background as it was before the quad, as
+// the two triangles drawn over a snapshot of it give.
+TEST_F(TransformedGraphsTest, QuadsBlendOverTheBackgroundAsItWasBefore) {
+  testsupport::PixelSource src(1216);
+  StartAt(16);
+  State().targetInVideoMemory = 0x4000;
+  const int w = 7, h = 5;
+  int g = Graph(w, h);
+  GraphRecord* r = GetGraphRecord(g);
+  BmpData* piece = GetBmpData(PieceOf(g));
+  platform::Surface* texels = RecordOf(g)->surface;
+  const ptrdiff_t pitch = target_->rowPointer(1) - target_->rowPointer(0);
+  const ptrdiff_t texelPitch = texels->rowPointer(1) - texels->rowPointer(0);
+  for (int trial = 0; trial < 60; ++trial) {
+    SetBlendMode(trial % 2 == 0 ? BlendAlpha : BlendSub, 1 + static_cast<int>(src.Below(254)));
+    int c[8];
+    for (int i = 0; i < 8; ++i) c[i] = static_cast<int>(src.Below(i % 2 == 0 ? 74 : 58)) - 5;
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 64; ++x) SetPixel(target_, x, y, src.Next(16));
+    }
+    const std::vector<uint32_t> before = Frame();
+    const std::vector<uint8_t> snapshot(target_->rowPointer(0), target_->rowPointer(0) + pitch * 48);
+    const RasterVertex first[3] = {{c[0], c[1], 0, 0}, {c[2], c[3], w, 0}, {c[4], c[5], 0, h}};
+    const RasterVertex second[3] = {{c[2], c[3], w, 0}, {c[4], c[5], 0, h}, {c[6], c[7], w, h}};
+    for (const RasterVertex* triangle : {first, second}) {
+      G_DDraw_RasterTriangle(triangle, r, 0, target_->rowPointer(0), static_cast<int>(pitch),
+                             texels->rowPointer(piece->surfaceY) + piece->surfaceX * 2, static_cast<int>(texelPitch),
+                             snapshot.data(), static_cast<int>(pitch), 0);
+    }
+    const std::vector<uint32_t> want = Frame();
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 64; ++x) SetPixel(target_, x, y, before[static_cast<size_t>(y * 64 + x)]);
+    }
+    ASSERT_EQ(G_DDraw_DrawModiGraph(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], r, 0), 0);
+    ASSERT_EQ(Frame(), want) << "trial " << trial;
   }
 }
 
