@@ -15,6 +15,7 @@
 #include "engine/graphics/pixel/pixel_access.h"
 #include "engine/graphics/pixel/pixel_rules_avx2.h"
 #include "engine/graphics/pixel/pixel_rules_sse2.h"
+#include "engine/graphics/software/stretch_wide_rows.h"
 #include "engine/graphics/software/transform_kernels.h"
 #include "engine/graphics/software/transform_rules.h"
 #include "platform/cpu_vectors.h"
@@ -78,21 +79,21 @@ inline bool SpanReadsApart(const TransformSpan& sp, int bytes) {
   return s1 <= d0 || d1 <= s0;
 }
 
+// The loops join the rules' wide forms in the namespaces of
+// stretch_wide_rows.h.
 #if defined(__SSE2__)
-namespace spansse2 {
-using namespace pixelsse2;
+namespace widesse2 {
 #include "engine/graphics/software/transform_span_wide.inc"
-}  // namespace spansse2
+}  // namespace widesse2
 #endif
 #if defined(PIXEL_RULES_AVX2)
 #pragma GCC push_options
 #pragma GCC target("avx2")
-namespace spanavx2 {
-using namespace pixelavx2;
+namespace wideavx2 {
 #define TRANSFORM_SPAN_GATHER 1
 #include "engine/graphics/software/transform_span_wide.inc"
 #undef TRANSFORM_SPAN_GATHER
-}  // namespace spanavx2
+}  // namespace wideavx2
 #pragma GCC pop_options
 #endif
 
@@ -105,10 +106,10 @@ int DrawWideSpan(const R& rule, const TransformSpan& span, uint32_t key) {
     if (span.count < 16 / L::kBytes || !SpanReadsApart(span, L::kBytes)) return 0;
 #if defined(PIXEL_RULES_AVX2)
     if (platform::cpu::widestVectors() >= platform::cpu::VectorWidth::Bytes32) {
-      return spanavx2::WideSpan<L, R, Keyed>(rule, span, key);
+      return wideavx2::WideSpan<L, R, Keyed>(rule, span, key);
     }
 #endif
-    return spansse2::WideSpan<L, R, Keyed>(rule, span, key);
+    return widesse2::WideSpan<L, R, Keyed>(rule, span, key);
   } else {
     return 0;
   }
