@@ -328,29 +328,81 @@ void ConvertFixed(const Block& block) {
 }
 
 #if defined(PIXEL_CONVERT_AVX2)
-// 24-bit pixels to X8R8G8B8, not mirrored, eight pixels a step with AVX2
-// byte shuffles (each 16-byte half takes four pixels); the rest as
-// ConvertFixed does.  Run only where the processor has AVX2.
-__attribute__((target("avx2"))) void Convert24To32Avx2(const Block& block) {
+// Eight pixels of 32-bit lanes 0x??RRGGBB in the screen's layout: X8R8G8B8
+// lanes, or 16-bit values in the low half of each lane (as StoreFixed
+// narrows them).
+template <FixedScreen Screen>
+__attribute__((target("avx2"))) inline __m256i FixedLanesAvx2(__m256i p) {
+  if constexpr (Screen == FixedScreen::Xrgb8888) {
+    return _mm256_and_si256(p, _mm256_set1_epi32(0xFFFFFF));
+  } else if constexpr (Screen == FixedScreen::Rgb565) {
+    return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(p, 8), _mm256_set1_epi32(0xF800)),
+                                           _mm256_and_si256(_mm256_srli_epi32(p, 5), _mm256_set1_epi32(0x07E0))),
+                           _mm256_and_si256(_mm256_srli_epi32(p, 3), _mm256_set1_epi32(0x001F)));
+  } else {
+    return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(p, 9), _mm256_set1_epi32(0x7C00)),
+                                           _mm256_and_si256(_mm256_srli_epi32(p, 6), _mm256_set1_epi32(0x03E0))),
+                           _mm256_and_si256(_mm256_srli_epi32(p, 3), _mm256_set1_epi32(0x001F)));
+  }
+}
+
+// 24- or 32-bit pixels to a fixed screen, not mirrored, eight pixels a step
+// with AVX2 (24-bit pixels are spread to lanes by byte shuffles, each
+// 16-byte half taking four); the rest as ConvertFixed does.  Run only where
+// the processor has AVX2.
+template <int SourceBytes, FixedScreen Screen>
+__attribute__((target("avx2"))) void ConvertFixedAvx2(const Block& block) {
+  constexpr int kDestBytes = Screen == FixedScreen::Xrgb8888 ? 4 : 2;
   const Block b = block;
   const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
                                           -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  // A 24-bit step's second half loads 16 bytes from 12 bytes past its first
+  // pixel, 28 bytes in all: steps stop where that would pass the row.
+  constexpr int kStepReach = SourceBytes == 3 ? 10 : 8;
   for (int row = 0; row < b.height; ++row) {
     const uint8_t* s =
-        b.source + static_cast<ptrdiff_t>(b.top + row) * b.sourcePitch + static_cast<ptrdiff_t>(b.left) * 3;
-    uint8_t* d = b.dest + static_cast<ptrdiff_t>(b.y + row) * b.destPitch + static_cast<ptrdiff_t>(b.x) * 4;
+        b.source + static_cast<ptrdiff_t>(b.top + row) * b.sourcePitch + static_cast<ptrdiff_t>(b.left) * SourceBytes;
+    uint8_t* d = b.dest + static_cast<ptrdiff_t>(b.y + row) * b.destPitch + static_cast<ptrdiff_t>(b.x) * kDestBytes;
     int col = 0;
-    // The second half's load reaches 28 bytes past the step's first pixel:
-    // steps stop where that would pass the row.
-    for (; col + 10 <= b.width; col += 8) {
-      const uint8_t* at = s + static_cast<ptrdiff_t>(col) * 3;
-      __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + static_cast<ptrdiff_t>(col) * 4),
-                          _mm256_shuffle_epi8(v, spread));
+    for (; col + kStepReach <= b.width; col += 8) {
+      const uint8_t* at = s + static_cast<ptrdiff_t>(col) * SourceBytes;
+      __m256i p;
+      if constexpr (SourceBytes == 3) {
+        p = _mm256_shuffle_epi8(
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1),
+            spread);
+      } else {
+        p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+      }
+      const __m256i v = FixedLanesAvx2<Screen>(p);
+      uint8_t* to = d + static_cast<ptrdiff_t>(col) * kDestBytes;
+      if constexpr (Screen == FixedScreen::Xrgb8888) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
+      } else {
+        // Lanes 0-3 and 4-7 packed to 16 bits in each half, the halves'
+        // low quarters then joined.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(packed));
+      }
     }
     _mm256_zeroupper();
-    for (; col < b.width; ++col) StoreFixed<FixedScreen::Xrgb8888>(d + col * 4, LoadPixel<3>(s + col * 3));
+    for (; col < b.width; ++col) {
+      StoreFixed<Screen>(d + static_cast<ptrdiff_t>(col) * kDestBytes,
+                         LoadPixel<SourceBytes>(s + static_cast<ptrdiff_t>(col) * SourceBytes));
+    }
+  }
+}
+
+template <int SourceBytes>
+void ConvertFixedAvx2To(FixedScreen screen, const Block& b) {
+  switch (screen) {
+    case FixedScreen::Rgb565:
+      return ConvertFixedAvx2<SourceBytes, FixedScreen::Rgb565>(b);
+    case FixedScreen::Rgb555:
+      return ConvertFixedAvx2<SourceBytes, FixedScreen::Rgb555>(b);
+    default:
+      return ConvertFixedAvx2<SourceBytes, FixedScreen::Xrgb8888>(b);
   }
 }
 #endif
@@ -422,14 +474,17 @@ int ConvertBlock(void* destPixels, int destPitch, const PixelFormat* destFormat,
   if (fastPaths && screen != FixedScreen::None && !useKey && !alphaFromPlane && alphaOnly == 0 &&
       (ditherMode == kDitherNone || screen == FixedScreen::Xrgb8888) &&
       (HasMasks(src, 24, 0xFF0000, 0xFF00, 0xFF) || HasMasks(src, 32, 0xFF0000, 0xFF00, 0xFF))) {
-    if (sourceBytes == 3) {
 #if defined(PIXEL_CONVERT_AVX2)
-      if (screen == FixedScreen::Xrgb8888 && !block.mirror &&
-          platform::cpu::widestVectors() >= platform::cpu::VectorWidth::Bytes32) {
-        Convert24To32Avx2(block);
-        return 0;
+    if (!block.mirror && platform::cpu::widestVectors() >= platform::cpu::VectorWidth::Bytes32) {
+      if (sourceBytes == 3) {
+        ConvertFixedAvx2To<3>(screen, block);
+      } else {
+        ConvertFixedAvx2To<4>(screen, block);
       }
+      return 0;
+    }
 #endif
+    if (sourceBytes == 3) {
       ConvertFixedTo<3>(screen, block);
     } else {
       ConvertFixedTo<4>(screen, block);
