@@ -1,5 +1,6 @@
 // Row fills: the pixel repeated through a 64-bit word (three words for
-// 3-byte pixels), stored a word at a time.  Keyed row copies: 64 bytes a step with store masks where the processor has
+// 3-byte pixels), stored a word at a time.  Plain row copies: short rows in
+// fixed-size blocks inline, long ones by the library.  Keyed row copies: 64 bytes a step with store masks where the processor has
 // AVX-512BW, 32 bytes a step where it has AVX2, else 16 bytes a step with
 // SSE2 (the lanes equal to the key keep the destination), the rest pixel by
 // pixel.
@@ -196,29 +197,92 @@ __attribute__((target("avx512f,avx512bw"))) void copyKeyedAvx512(uint8_t* to, co
 }
 #endif
 
+// The rows of a keyed copy, each by `Row`.
+struct Rows {
+  uint8_t* to;
+  ptrdiff_t toPitch;
+  const uint8_t* from;
+  ptrdiff_t fromPitch;
+  int count;
+  int rows;
+};
+
+template <void (*Row)(uint8_t*, const uint8_t*, int, uint32_t)>
+void eachRow(const Rows& r, uint32_t key) {
+  for (int y = 0; y < r.rows; ++y) Row(r.to + y * r.toPitch, r.from + y * r.fromPitch, r.count, key);
+}
+
 template <class P>
-void copyKeyedUsing(VectorWidth width, uint8_t* to, const uint8_t* from, int count, uint32_t key) {
+void copyKeyedUsing(VectorWidth width, const Rows& rows, uint32_t key) {
 #if defined(PIXEL_ROWS_AVX2)
-  if (width == VectorWidth::Bytes64) return copyKeyedAvx512<P>(to, from, count, key);
-  if (width == VectorWidth::Bytes32) return copyKeyedAvx2<P>(to, from, count, key);
+  if (width == VectorWidth::Bytes64) return eachRow<copyKeyedAvx512<P>>(rows, key);
+  if (width == VectorWidth::Bytes32) return eachRow<copyKeyedAvx2<P>>(rows, key);
 #endif
   (void)width;
-  copyKeyedWide<P>(to, from, count, key);
+  eachRow<copyKeyedWide<P>>(rows, key);
 }
+
+// One short row of `n` bytes: blocks of a fixed size, the last one ending
+// at the row's end (it may write bytes of the block before it again).
+inline void copyShortRow(uint8_t* to, const uint8_t* from, size_t n) {
+  if (n >= 32) {
+    size_t at = 0;
+    for (; at + 32 < n; at += 32) std::memcpy(to + at, from + at, 32);
+    std::memcpy(to + n - 32, from + n - 32, 32);
+  } else if (n >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+// Rows up to this long are copied inline; longer ones by the library.
+constexpr size_t kShortRowBytes = 256;
 
 }  // namespace
 
-void copyKeyedWith(VectorWidth width, uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key) {
+void copyKeyedRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
+                       int count, int rows, int bytes, uint32_t key) {
+  const Rows r{to, toPitch, from, fromPitch, count, rows};
   switch (bytes) {
     case 1:
-      return copyKeyedUsing<uint8_t>(width, to, from, count, key);
+      return copyKeyedUsing<uint8_t>(width, r, key);
     case 2:
-      return copyKeyedUsing<uint16_t>(width, to, from, count, key);
+      return copyKeyedUsing<uint16_t>(width, r, key);
     case 3:
-      return copyKeyed24(to, from, count, key);
+      return eachRow<copyKeyed24>(r, key);
     default:
-      return copyKeyedUsing<uint32_t>(width, to, from, count, key);
+      return copyKeyedUsing<uint32_t>(width, r, key);
   }
+}
+
+void copyKeyedRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, int count, int rows,
+                   int bytes, uint32_t key) {
+  copyKeyedRowsWith(cpu::widestVectors(), to, toPitch, from, fromPitch, count, rows, bytes, key);
+}
+
+void copyKeyedWith(VectorWidth width, uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key) {
+  copyKeyedRowsWith(width, to, 0, from, 0, count, 1, bytes, key);
+}
+
+void copyRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t rowBytes, int rows) {
+  if (rows <= 0 || rowBytes == 0) return;
+  if (static_cast<size_t>(toPitch) == rowBytes && static_cast<size_t>(fromPitch) == rowBytes) {
+    std::memcpy(to, from, rowBytes * static_cast<size_t>(rows));
+    return;
+  }
+  if (rowBytes > kShortRowBytes) {
+    for (int y = 0; y < rows; ++y) std::memcpy(to + y * toPitch, from + y * fromPitch, rowBytes);
+    return;
+  }
+  for (int y = 0; y < rows; ++y) copyShortRow(to + y * toPitch, from + y * fromPitch, rowBytes);
 }
 
 void fillRow(uint8_t* to, int count, int bytes, uint32_t value) {

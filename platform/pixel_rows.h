@@ -1,8 +1,9 @@
 // Row operations on raw pixels for the layer's surface fills and copies: a
-// row filled with one pixel value, and a row copied with a source colour key
-// (pixels equal to the key are left alone).
+// row filled with one pixel value, rows copied as they stand, and rows
+// copied with a source colour key (pixels equal to the key are left alone).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/cpu_vectors.h"
@@ -18,10 +19,23 @@ void fillRow(uint8_t* to, int count, int bytes, uint32_t value);
 // widest vectors of cpu::widestVectors.
 void copyKeyed(uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key);
 
+// Copies `rows` rows of `rowBytes` bytes, `fromPitch` bytes apart in the
+// source and `toPitch` apart in the destination; source and destination
+// must not overlap.  Short rows (small sprites) are copied with inline
+// stores instead of a library call per row.
+void copyRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t rowBytes, int rows);
+
+// copyKeyed on `rows` rows of `count` pixels (pitches as for copyRows), the
+// pixel size and the vector width chosen once for all rows.
+void copyKeyedRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, int count, int rows,
+                   int bytes, uint32_t key);
+
 // The vector widths the copy can use, for tests of each.
 using cpu::processorHas;
 using cpu::VectorWidth;
 // The same copy with the given width (which the processor must have).
 void copyKeyedWith(VectorWidth width, uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key);
+void copyKeyedRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
+                       int count, int rows, int bytes, uint32_t key);
 
 }  // namespace platform::pixelrows

@@ -185,38 +185,37 @@ SurfaceResult Surface::copyFrom(int x, int y, Surface& source, const Rect& sourc
   size_t rowBytes = static_cast<size_t>(sourceRect.width()) * static_cast<size_t>(bytes);
   bool keyed = useSourceKey && source.hasKey_;
   uint32_t key = source.key_ & pixelMask(bytes);
-  // A copy within one surface may overlap: walk the rows away from the overlap.
-  bool bottomUp = &source == this && y > sourceRect.top;
-  // Whole rows of two surfaces with the same pitch are one block.
-  if (&source != this && rowBytes == static_cast<size_t>(pitch_) && source.pitch_ == pitch_) {
-    size_t pixels = static_cast<size_t>(sourceRect.width()) * static_cast<size_t>(sourceRect.height());
-    if (!keyed) {
-      std::memcpy(rowPointer(y), source.rowPointer(sourceRect.top),
-                  rowBytes * static_cast<size_t>(sourceRect.height()));
-      return SurfaceResult::Ok;
+  const size_t left = static_cast<size_t>(sourceRect.left) * static_cast<size_t>(bytes);
+  const uint8_t* from = source.rowPointer(sourceRect.top) + left;
+  uint8_t* to = rowPointer(y) + static_cast<size_t>(x) * static_cast<size_t>(bytes);
+  if (&source != this) {
+    if (keyed) {
+      // Whole rows of two surfaces with the same pitch are one row.
+      if (rowBytes == static_cast<size_t>(pitch_) && source.pitch_ == pitch_ &&
+          static_cast<size_t>(sourceRect.width()) * static_cast<size_t>(sourceRect.height()) <=
+              static_cast<size_t>(INT32_MAX)) {
+        pixelrows::copyKeyed(to, from, sourceRect.width() * sourceRect.height(), bytes, key);
+      } else {
+        pixelrows::copyKeyedRows(to, pitch_, from, source.pitch_, sourceRect.width(), sourceRect.height(), bytes, key);
+      }
+    } else {
+      pixelrows::copyRows(to, pitch_, from, source.pitch_, rowBytes, sourceRect.height());
     }
-    if (pixels <= static_cast<size_t>(INT32_MAX)) {
-      pixelrows::copyKeyed(rowPointer(y), source.rowPointer(sourceRect.top), static_cast<int>(pixels), bytes, key);
-      return SurfaceResult::Ok;
-    }
+    return SurfaceResult::Ok;
   }
-  const cpu::VectorWidth vectors = cpu::widestVectors();
+  // A copy within one surface may overlap: walk the rows away from the overlap.
+  bool bottomUp = y > sourceRect.top;
   for (int i = 0; i < sourceRect.height(); ++i) {
     int row = bottomUp ? sourceRect.height() - 1 - i : i;
-    const uint8_t* from =
-        source.rowPointer(sourceRect.top + row) + static_cast<size_t>(sourceRect.left) * static_cast<size_t>(bytes);
-    uint8_t* to = rowPointer(y + row) + static_cast<size_t>(x) * static_cast<size_t>(bytes);
+    const uint8_t* rowFrom = from + static_cast<ptrdiff_t>(row) * pitch_;
+    uint8_t* rowTo = to + static_cast<ptrdiff_t>(row) * pitch_;
     if (!keyed) {
-      std::memmove(to, from, rowBytes);
-      continue;
-    }
-    if (&source != this) {
-      pixelrows::copyKeyedWith(vectors, to, from, sourceRect.width(), bytes, key);
+      std::memmove(rowTo, rowFrom, rowBytes);
       continue;
     }
     for (int c = 0; c < sourceRect.width(); ++c) {
-      uint32_t v = readPixel(from + static_cast<size_t>(c) * static_cast<size_t>(bytes), bytes);
-      if (v != key) writePixel(to + static_cast<size_t>(c) * static_cast<size_t>(bytes), bytes, v);
+      uint32_t v = readPixel(rowFrom + static_cast<size_t>(c) * static_cast<size_t>(bytes), bytes);
+      if (v != key) writePixel(rowTo + static_cast<size_t>(c) * static_cast<size_t>(bytes), bytes, v);
     }
   }
   return SurfaceResult::Ok;

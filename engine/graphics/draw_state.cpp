@@ -171,11 +171,3 @@ int ClearDrawTarget() {
   DrawOps(kDrawOpHalfDirectDraw).ClearDrawTarget();
   return 0;
 }
-
-int ClipRect(Rect* rect, const Rect* bounds) {
-  rect->bottom = Clamp(rect->bottom, bounds->top, bounds->bottom);
-  rect->top = Clamp(rect->top, bounds->top, bounds->bottom);
-  rect->right = Clamp(rect->right, bounds->left, bounds->right);
-  rect->left = Clamp(rect->left, bounds->left, bounds->right);
-  return 0;
-}

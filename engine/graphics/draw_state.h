@@ -3,6 +3,8 @@
 // blend modes they take; and the rectangle clamp every renderer uses.
 #pragma once
 
+#include <algorithm>
+
 #include "engine/base/engine_types.h"
 
 // Draw targets beside graph handles.
@@ -25,4 +27,12 @@ int SetDrawTarget(int target);
 int SetDrawClipRect(int x1, int y1, int x2, int y2);
 int ClearDrawTarget();
 // Clamps a rectangle into bounds in place, without reordering its edges.
-int ClipRect(Rect* rect, const Rect* bounds);
+// Inline: every draw clips, and a call costs a small sprite more than the
+// clamps.
+inline int ClipRect(Rect* rect, const Rect* bounds) {
+  rect->bottom = std::min(std::max(rect->bottom, bounds->top), bounds->bottom);
+  rect->top = std::min(std::max(rect->top, bounds->top), bounds->bottom);
+  rect->right = std::min(std::max(rect->right, bounds->left), bounds->right);
+  rect->left = std::min(std::max(rect->left, bounds->left), bounds->right);
+  return 0;
+}

@@ -1,5 +1,6 @@
-// Row fills and keyed row copies against pixel-by-pixel forms, for every
-// pixel size, row length, alignment and every vector width the processor has.
+// Row fills, plain and keyed row copies against pixel-by-pixel forms, for
+// every pixel size, row length, alignment and every vector width the
+// processor has.
 #include "platform/pixel_rows.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,51 @@ TEST(PixelRows, KeyedCopyLeavesKeyedPixelsAndCopiesTheRest) {
       }
       platform::pixelrows::copyKeyed(to.data() + offset, from.data() + offset, count, bytes, key);
       ASSERT_EQ(to, want) << "bytes " << bytes << " count " << count;
+    }
+  }
+}
+
+// Rectangles of rows between blocks with gaps between the rows (and rows
+// packed into one block): the rows land, the gaps and everything around
+// keep their bytes.
+TEST(PixelRows, RowCopiesWriteTheRectangleAndNothingAround) {
+  std::mt19937 rng(11);
+  using platform::pixelrows::VectorWidth;
+  for (int trial = 0; trial < 400; ++trial) {
+    const int bytes = 1 + static_cast<int>(rng() % 4);
+    const int count = static_cast<int>(rng() % 90), rows = static_cast<int>(rng() % 4);
+    const size_t rowBytes = static_cast<size_t>(count * bytes);
+    const ptrdiff_t fromPitch = static_cast<ptrdiff_t>(rowBytes + (trial % 3 == 0 ? 0 : rng() % 9));
+    const ptrdiff_t toPitch = static_cast<ptrdiff_t>(rowBytes + (trial % 3 == 0 ? 0 : rng() % 9));
+    const uint32_t key = rng() & (bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1u);
+    std::vector<uint8_t> from(static_cast<size_t>(fromPitch * rows) + 8), to(static_cast<size_t>(toPitch * rows) + 8);
+    for (uint8_t& b : from) b = static_cast<uint8_t>(rng());
+    for (uint8_t& b : to) b = static_cast<uint8_t>(rng());
+    for (int y = 0; y < rows; ++y) {
+      for (int i = 0; i < count; ++i) {
+        if (rng() % 3 == 0) std::memcpy(&from[static_cast<size_t>(y * fromPitch + i * bytes)], &key, bytes);
+      }
+    }
+    std::vector<uint8_t> plain = to, keyed = to;
+    for (int y = 0; y < rows; ++y) {
+      for (int i = 0; i < count; ++i) {
+        const size_t s = static_cast<size_t>(y * fromPitch + i * bytes), d = static_cast<size_t>(y * toPitch + i * bytes);
+        uint32_t v = 0;
+        std::memcpy(&v, &from[s], static_cast<size_t>(bytes));
+        std::memcpy(&plain[d], &from[s], static_cast<size_t>(bytes));
+        if (v != key) std::memcpy(&keyed[d], &from[s], static_cast<size_t>(bytes));
+      }
+    }
+    std::vector<uint8_t> got = to;
+    platform::pixelrows::copyRows(got.data(), toPitch, from.data(), fromPitch, rowBytes, rows);
+    ASSERT_EQ(got, plain) << "bytes " << bytes << " count " << count << " rows " << rows;
+    for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
+      if (!platform::pixelrows::processorHas(width)) continue;
+      got = to;
+      platform::pixelrows::copyKeyedRowsWith(width, got.data(), toPitch, from.data(), fromPitch, count, rows, bytes,
+                                             key);
+      ASSERT_EQ(got, keyed) << "bytes " << bytes << " count " << count << " rows " << rows << " width "
+                            << static_cast<int>(width);
     }
   }
 }

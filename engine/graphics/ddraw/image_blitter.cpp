@@ -48,9 +48,10 @@ int PlainCopy(const DirectDrawState& s, const DrawScreenState& ds, platform::Sur
   Rect rect{piece.surfaceX + at.left, piece.surfaceY + at.top, piece.surfaceX + at.left + at.w,
             piece.surfaceY + at.top + at.h};
   int dx = ds.windowOffset.left + at.x, dy = ds.windowOffset.top + at.y;
-  bool direct =
-      DestinationInVideoMemory(ds) || record.settings.systemMemory != 0 || s.surfaceCopyMethod != kCopyByBitBlt;
-  if (direct || transparent != 0) {
+  // The cheap tests first: a keyed copy always takes the fast copy.
+  bool direct = transparent != 0 || s.surfaceCopyMethod != kCopyByBitBlt || record.settings.systemMemory != 0 ||
+                DestinationInVideoMemory(ds);
+  if (direct) {
     s.object->bltFast(*dest, dx, dy, *record.surface, rect, transparent != 0);
   } else {
     BlitSurfaceRect(dest, record.surface, dx, dy, &rect);
@@ -140,30 +141,33 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
   if (destPixels == nullptr || texelPixels == nullptr || (backCopy && backPixels == nullptr)) return 0;
 
   const int bytes = s.screenBits / 8;
-  ImageBlit blit{};
-  blit.dest = PixelAt(destPixels, destPitch, dx, dy, bytes);
-  blit.destPitch = destPitch;
-  blit.source = sourceCopy ? static_cast<const uint8_t*>(texelPixels)
-                           : PixelAt(texelPixels, texelPitch, pieceRect.left, pieceRect.top, bytes);
-  blit.sourcePitch = texelPitch;
-  blit.back = backCopy ? static_cast<const uint8_t*>(backPixels) : blit.dest;
-  blit.backPitch = backCopy ? backPitch : destPitch;
-  if (plane) {
-    blit.alpha = record->alphaBuffer + static_cast<ptrdiff_t>(pieceRect.top) * record->alphaPitch + pieceRect.left;
-    blit.alphaPitch = record->alphaPitch;
-  }
-  blit.width = cut.w;
-  blit.height = cut.h;
-  blit.transparent = transparent;
-  uint32_t key = static_cast<uint32_t>(record->colorKey);
-  blit.key = static_cast<uint32_t>(MakeScreenColor((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF));
-  blit.blendParam = ds.blendParam;
-  blit.modulateColor = ds.modulateColor;
-  blit.fastBlend = s.fastBlend;
-  blit.mmx = s.mmx;
-  blit.multiplyTable = &s.multiplyTable[0][0];
-  blit.screenFormat = &s.screenFormat;
-  blit.singlePixelsOnly = texels == dest ? 1 : 0;
+  uint8_t* destAt = PixelAt(destPixels, destPitch, dx, dy, bytes);
+  const uint32_t key = static_cast<uint32_t>(record->colorKey);
+  // Every field is named, so the blit is not zeroed as a block first (that
+  // costs a small sprite's draw more than its setup).
+  const ImageBlit blit{
+      .dest = destAt,
+      .destPitch = destPitch,
+      .source = sourceCopy ? static_cast<const uint8_t*>(texelPixels)
+                           : PixelAt(texelPixels, texelPitch, pieceRect.left, pieceRect.top, bytes),
+      .sourcePitch = texelPitch,
+      .back = backCopy ? static_cast<const uint8_t*>(backPixels) : destAt,
+      .backPitch = backCopy ? backPitch : destPitch,
+      .alpha = plane ? record->alphaBuffer + static_cast<ptrdiff_t>(pieceRect.top) * record->alphaPitch + pieceRect.left
+                     : nullptr,
+      .alphaPitch = plane ? record->alphaPitch : 0,
+      .width = cut.w,
+      .height = cut.h,
+      .transparent = transparent,
+      .key = static_cast<uint32_t>(MakeScreenColor((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF)),
+      .blendParam = ds.blendParam,
+      .modulateColor = ds.modulateColor,
+      .fastBlend = s.fastBlend,
+      .mmx = s.mmx,
+      .multiplyTable = &s.multiplyTable[0][0],
+      .screenFormat = &s.screenFormat,
+      .singlePixelsOnly = texels == dest ? 1 : 0,
+  };
 
   ImageKernelResult result = RunImageKernel(frame.draw.layout, ds.blendMode, blit);
   locks.UnlockAll();

@@ -175,24 +175,27 @@ struct ShiftSumMasks {
   uint32_t m[5];
 };
 
+// Both are built from whole-word masks, without branches or a loop over an
+// array, so that the masks stay in registers: a draw sets them up every
+// time, and an array written word by word and then copied as a vector would
+// stall on the copy.
 template <class L>
 constexpr ShiftSumMasks MakeShiftSumMasks(const L& lay, int k) {
-  ShiftSumMasks s{};
-  for (int j = 0; j < 5; ++j) s.m[j] = (k & (16 >> j)) != 0 ? lay.sumMask[j] : 0;
-  return s;
+  const uint32_t bits = static_cast<uint32_t>(k);
+  const auto level = [&](int j) { return lay.sumMask[j] & (0u - ((bits >> (4 - j)) & 1u)); };
+  return ShiftSumMasks{{level(0), level(1), level(2), level(3), level(4)}};
 }
 
 template <class L>
 constexpr ShiftSumMasks MakeChannelShiftSumMasks(const L& lay, int kRed, int kGreen, int kBlue) {
-  ShiftSumMasks s{};
-  for (int j = 0; j < 5; ++j) {
-    uint32_t bit = 16u >> j;
-    uint32_t keep = ((static_cast<uint32_t>(kRed) & bit) != 0 ? lay.red.mask : 0) |
-                    ((static_cast<uint32_t>(kGreen) & bit) != 0 ? lay.green.mask : 0) |
-                    ((static_cast<uint32_t>(kBlue) & bit) != 0 ? lay.blue.mask : 0);
-    s.m[j] = lay.sumMask[j] & keep;
-  }
-  return s;
+  const auto keep = [&](int k, int j, uint32_t mask) {
+    return mask & (0u - ((static_cast<uint32_t>(k) >> (4 - j)) & 1u));
+  };
+  const auto level = [&](int j) {
+    return lay.sumMask[j] & (keep(kRed, j, lay.red.mask) | keep(kGreen, j, lay.green.mask) |
+                             keep(kBlue, j, lay.blue.mask));
+  };
+  return ShiftSumMasks{{level(0), level(1), level(2), level(3), level(4)}};
 }
 
 // A 16-bit constant repeated in both halves of a 32-bit word.
