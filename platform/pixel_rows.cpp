@@ -21,6 +21,16 @@ namespace platform::pixelrows {
 
 namespace {
 
+// The rows of a keyed copy.
+struct Rows {
+  uint8_t* to;
+  ptrdiff_t toPitch;
+  const uint8_t* from;
+  ptrdiff_t fromPitch;
+  int count;
+  int rows;
+};
+
 template <class P>
 void copyKeyedScalar(uint8_t* to, const uint8_t* from, int count, uint32_t key) {
   for (int i = 0; i < count; ++i) {
@@ -107,7 +117,8 @@ __attribute__((target("avx2"))) inline __m256i equalKey(__m256i s, __m256i keys)
 }
 
 template <class P>
-__attribute__((target("avx2"))) void copyKeyedAvx2(uint8_t* to, const uint8_t* from, int count, uint32_t key) {
+__attribute__((target("avx2"), always_inline)) inline void copyKeyedAvx2Row(uint8_t* to, const uint8_t* from,
+                                                                            int count, uint32_t key) {
   constexpr int kLanes = 32 / sizeof(P);
   __m256i keys;
   if constexpr (sizeof(P) == 4) {
@@ -137,11 +148,20 @@ __attribute__((target("avx2"))) void copyKeyedAvx2(uint8_t* to, const uint8_t* f
     _mm256_storeu_si256(out, _mm256_blendv_epi8(s0, _mm256_loadu_si256(out), e0));
     _mm256_storeu_si256(out + 1, _mm256_blendv_epi8(s1, _mm256_loadu_si256(out + 1), e1));
   }
-  // Leave the upper halves of the vector registers clean: code without
-  // 32-byte vectors runs slower after them otherwise.
+  if (i == count) return;
+  // Leave the upper halves of the vector registers clean before the 16-byte
+  // loop: code without 32-byte vectors runs slower after them otherwise.
   _mm256_zeroupper();
   copyKeyedWide<P>(to + static_cast<size_t>(i) * sizeof(P), from + static_cast<size_t>(i) * sizeof(P), count - i,
                    key);
+}
+
+// The rows with the row body inline; the vector registers' upper halves
+// are cleaned once more at the end.
+template <class P>
+__attribute__((target("avx2"))) void copyKeyedRowsAvx2(const Rows& r, uint32_t key) {
+  for (int y = 0; y < r.rows; ++y) copyKeyedAvx2Row<P>(r.to + y * r.toPitch, r.from + y * r.fromPitch, r.count, key);
+  _mm256_zeroupper();
 }
 
 // With 64-byte vectors and per-lane store masks the destination is never
@@ -172,8 +192,9 @@ __attribute__((target("avx512f,avx512bw"))) inline void copyKeyedStepAvx512(uint
 // read: each step loads the source and stores the lanes that differ from
 // the key, which runs about as fast as a plain copy.
 template <class P>
-__attribute__((target("avx512f,avx512bw"))) void copyKeyedAvx512(uint8_t* to, const uint8_t* from, int count,
-                                                                  uint32_t key) {
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline void copyKeyedAvx512Row(uint8_t* to,
+                                                                                         const uint8_t* from,
+                                                                                         int count, uint32_t key) {
   constexpr int kLanes = 64 / sizeof(P);
   constexpr uint64_t kAll = kLanes == 64 ? ~0ull : (1ull << kLanes) - 1;
   int i = 0;
@@ -193,20 +214,16 @@ __attribute__((target("avx512f,avx512bw"))) void copyKeyedAvx512(uint8_t* to, co
     copyKeyedStepAvx512<P>(to + static_cast<size_t>(i) * sizeof(P), from + static_cast<size_t>(i) * sizeof(P),
                            (1ull << (count - i)) - 1, key);
   }
+}
+
+template <class P>
+__attribute__((target("avx512f,avx512bw"))) void copyKeyedRowsAvx512(const Rows& r, uint32_t key) {
+  for (int y = 0; y < r.rows; ++y) copyKeyedAvx512Row<P>(r.to + y * r.toPitch, r.from + y * r.fromPitch, r.count, key);
   _mm256_zeroupper();
 }
 #endif
 
-// The rows of a keyed copy, each by `Row`.
-struct Rows {
-  uint8_t* to;
-  ptrdiff_t toPitch;
-  const uint8_t* from;
-  ptrdiff_t fromPitch;
-  int count;
-  int rows;
-};
-
+// Each row by `Row`.
 template <void (*Row)(uint8_t*, const uint8_t*, int, uint32_t)>
 void eachRow(const Rows& r, uint32_t key) {
   for (int y = 0; y < r.rows; ++y) Row(r.to + y * r.toPitch, r.from + y * r.fromPitch, r.count, key);
@@ -215,8 +232,8 @@ void eachRow(const Rows& r, uint32_t key) {
 template <class P>
 void copyKeyedUsing(VectorWidth width, const Rows& rows, uint32_t key) {
 #if defined(PIXEL_ROWS_AVX2)
-  if (width == VectorWidth::Bytes64) return eachRow<copyKeyedAvx512<P>>(rows, key);
-  if (width == VectorWidth::Bytes32) return eachRow<copyKeyedAvx2<P>>(rows, key);
+  if (width == VectorWidth::Bytes64) return copyKeyedRowsAvx512<P>(rows, key);
+  if (width == VectorWidth::Bytes32) return copyKeyedRowsAvx2<P>(rows, key);
 #endif
   (void)width;
   eachRow<copyKeyedWide<P>>(rows, key);

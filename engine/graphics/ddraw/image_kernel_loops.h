@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "engine/graphics/ddraw/image_kernels.h"
 #include "engine/graphics/pixel/kernel_table.h"
@@ -63,6 +64,25 @@ struct CallValues {
   uint32_t TableTerm(uint32_t s) const { return pixelrule::TableChannels(lay, s, rowP, rowP, rowP); }
   uint32_t PlaneStrength(uint32_t a) const { return (a * p) >> 8; }
 };
+
+// The values of the last call on a fixed layout, made again only when what
+// they are made of changes (the blend parameter, the modulation, the
+// table): a run of small sprites drawn with one setting makes them once.
+template <class L>
+const CallValues<L>& LastCallValues(const ImageBlit& b) {
+  struct Last {
+    int blendParam;
+    uint32_t modulateColor;
+    const int32_t* multiplyTable;
+    CallValues<L> values;
+  };
+  static thread_local std::optional<Last> last;
+  if (!last || last->blendParam != b.blendParam || last->modulateColor != b.modulateColor ||
+      last->multiplyTable != b.multiplyTable) {
+    last.emplace(Last{b.blendParam, b.modulateColor, b.multiplyTable, CallValues<L>(L{}, b)});
+  }
+  return last->values;
+}
 
 // ---------------------------------------------------------------------------
 // Rules.  kLayouts: the layouts (layoutbit) the rule has a form for; kPlane:
@@ -493,7 +513,7 @@ void RunRule(const ImageBlit& b) {
     R<L> rule{{}, CallValues<L>(MakeGeneric16Layout(*b.screenFormat), b)};
     Run<L>(b, rule);
   } else {
-    R<L> rule{{}, CallValues<L>(L{}, b)};
+    R<L> rule{{}, LastCallValues<L>(b)};
     Run<L>(b, rule);
   }
 }
