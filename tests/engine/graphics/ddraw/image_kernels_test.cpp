@@ -248,6 +248,35 @@ TEST(ImageKernels, WorkedValuesOn16BitScreens) {
   EXPECT_EQ(dst[1], 0x0F);  // blue 1 + T[255][15] = 1 + 14
 }
 
+// The values a rule reads of its call are kept from one draw to the next
+// while they stay the same: a draw that changes only the parameter or only
+// the modulation gets its own, as after a draw that changed both.
+TEST(ImageKernels, ADrawAfterAnotherReadsItsOwnParameterAndModulation) {
+  One one;
+  struct Change {
+    int mode;
+    Flags before, after;
+  } changes[] = {
+      {BlendAlpha, {.p = 100}, {.p = 60}},
+      {BlendAlpha, {.mod = 0x00FF8040, .p = 100}, {.mod = 0x0020C0FF, .p = 100}},
+      {BlendAdd, {.mod = 0x00FF8040, .fast = 1, .p = 200}, {.mod = 0x00408020, .fast = 1, .p = 200}},
+      {BlendSub, {.p = 255}, {.p = 90}},
+  };
+  for (ScreenLayout L : {ScreenLayout::Rgb888, ScreenLayout::Rgb565, ScreenLayout::Rgb555}) {
+    for (const Change& c : changes) {
+      Flags unlike = c.after;
+      unlike.p = 3;
+      unlike.mod = 0x00010203;
+      one.Run(L, c.mode, unlike, 0x5A5A5A, 0x123456);
+      const uint32_t want = one.Run(L, c.mode, c.after, 0x00F0C0A0, 0x00306090);
+      one.Run(L, c.mode, unlike, 0x5A5A5A, 0x123456);
+      one.Run(L, c.mode, c.before, 0x00F0C0A0, 0x00306090);
+      EXPECT_EQ(one.Run(L, c.mode, c.after, 0x00F0C0A0, 0x00306090), want)
+          << "layout " << static_cast<int>(L) << " mode " << c.mode << " p " << c.after.p;
+    }
+  }
+}
+
 // An alpha byte of 0 leaves the pixel in every mode but BlendMul, which also
 // multiplies key-coloured texels; other modes skip them.
 TEST(ImageKernels, ZeroAlphaAndKeyedTexels) {
