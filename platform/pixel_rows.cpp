@@ -148,6 +148,14 @@ __attribute__((target("avx2"), always_inline)) inline void copyKeyedAvx2Row(uint
     _mm256_storeu_si256(out, _mm256_blendv_epi8(s0, _mm256_loadu_si256(out), e0));
     _mm256_storeu_si256(out + 1, _mm256_blendv_epi8(s1, _mm256_loadu_si256(out + 1), e1));
   }
+  // One more block of a single vector (a small sprite's whole row).
+  if (i + kLanes <= count) {
+    const auto* in = reinterpret_cast<const __m256i*>(from + static_cast<size_t>(i) * sizeof(P));
+    auto* out = reinterpret_cast<__m256i*>(to + static_cast<size_t>(i) * sizeof(P));
+    __m256i s0 = _mm256_loadu_si256(in);
+    _mm256_storeu_si256(out, _mm256_blendv_epi8(s0, _mm256_loadu_si256(out), equalKey<P>(s0, keys)));
+    i += kLanes;
+  }
   if (i == count) return;
   // Leave the upper halves of the vector registers clean before the 16-byte
   // loop: code without 32-byte vectors runs slower after them otherwise.
