@@ -15,6 +15,7 @@ namespace platform::gdi {
 class Bitmap;
 }
 struct PointRecord;
+struct LineRecord;
 
 // --- device records (d3d_devices.cpp) ------------------------------------------------
 enum class DeviceCall { Done, Refused, NoDevice };
@@ -141,6 +142,7 @@ int G_D3D_DestPixel(int x, int y, int color);
 // through the screen's layout, its alpha's low byte.
 uint32_t D3DRecordColor(uint32_t color, int alpha);
 int G_D3D_DrawPixel(const PointRecord* points, int count);
+int G_D3D_DrawLineList(const LineRecord* lines, int count);
 // Text from a font's glyph cache (d3d_text.cpp).
 int G_D3D_DrawFontString(int x, int y, const char* text, int color, int font, int edgeColor, int vertical);
 // Screen capture into a graph's tiles (d3d_capture.cpp).

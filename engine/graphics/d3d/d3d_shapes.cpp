@@ -1,9 +1,10 @@
 // Untextured shapes of the Direct3D half: the shape colour, lines cut to
 // the draw area along their own slope, rectangle outlines, triangles
-// filled or outlined, single points, and circles and ellipses stepped in
+// filled or outlined, single points, point and line lists, and circles and ellipses stepped in
 // integers into point lists and one line per filled row.  While the target
 // is a graph in system memory each hands its call to its DirectDraw twin.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
+#include "engine/graphics/software/software_shapes.h"
 #include "engine/system/fatal_error.h"
 
 namespace {
@@ -222,6 +224,36 @@ uint32_t D3DRecordColor(uint32_t color, int alpha) {
   return (static_cast<uint32_t>(alpha) & 0xFF) << 24 | r << 16 | g << 8 | b;
 }
 
+namespace {
+
+// Records sent as vertices of their own colours, `perRecord` vertices each,
+// in blocks of 1000 vertices from the stack.
+template <class Record, int perRecord, class Ends>
+int SendRecords(Primitive3D type, const Record* records, int count, Ends ends) {
+  if (records == nullptr || count <= 0) return 0;
+  BeginShape();
+  int ox, oy;
+  GetD3DWindowFrontOffset(&ox, &oy);
+  ShapeVertex block[kPointBlock];
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    const Record& r = records[i];
+    const uint32_t colour = D3DRecordColor(r.color, r.alpha);
+    const auto points = ends(r);
+    for (int k = 0; k < perRecord; ++k) {
+      block[n++] = At(static_cast<double>(points[k].first) + ox, static_cast<double>(points[k].second) + oy, colour);
+    }
+    if (n == kPointBlock) {
+      Draw(type, block, n);
+      n = 0;
+    }
+  }
+  if (n > 0) Draw(type, block, n);
+  return EndShape();
+}
+
+}  // namespace
+
 int G_D3D_DrawPixel(const PointRecord* points, int count) {
   OpenShape();
   Direct3DState& d3d = Direct3D();
@@ -229,22 +261,21 @@ int G_D3D_DrawPixel(const PointRecord* points, int count) {
   // On a system-memory target the points go to the DirectDraw twin, not
   // into the device's render target.
   if (d3d.softwareTarget) return Twin().DrawPixel(points, count);
-  if (points == nullptr || count <= 0) return 0;
-  BeginShape();
-  int ox, oy;
-  GetD3DWindowFrontOffset(&ox, &oy);
-  ShapeVertex block[kPointBlock];
-  int n = 0;
-  for (int i = 0; i < count; ++i) {
-    const PointRecord& p = points[i];
-    block[n++] = At(static_cast<double>(p.x) + ox, static_cast<double>(p.y) + oy, D3DRecordColor(p.color, p.alpha));
-    if (n == kPointBlock) {
-      Draw(Primitive3D::PointList, block, n);
-      n = 0;
-    }
-  }
-  if (n > 0) Draw(Primitive3D::PointList, block, n);
-  return EndShape();
+  return SendRecords<PointRecord, 1>(Primitive3D::PointList, points, count, [](const PointRecord& p) {
+    return std::array<std::pair<int, int>, 1>{{{p.x, p.y}}};
+  });
+}
+
+int G_D3D_DrawLineList(const LineRecord* lines, int count) {
+  OpenShape();
+  Direct3DState& d3d = Direct3D();
+  if (d3d.object == nullptr) return -1;
+  // Likewise the lines.
+  if (d3d.softwareTarget) return Twin().DrawLineList(lines, count);
+  static_assert(kPointBlock % 2 == 0, "a block holds whole lines");
+  return SendRecords<LineRecord, 2>(Primitive3D::LineList, lines, count, [](const LineRecord& l) {
+    return std::array<std::pair<int, int>, 2>{{{l.x1, l.y1}, {l.x2, l.y2}}};
+  });
 }
 
 // --- circles and ellipses -------------------------------------------------------------

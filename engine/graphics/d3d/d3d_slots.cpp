@@ -34,6 +34,7 @@ int InstallDirect3DSlots() {
   t.DrawTriangleShape = &G_D3D_DrawTriangleShape;
   t.DestPixel = &G_D3D_DestPixel;
   t.DrawPixel = &G_D3D_DrawPixel;
+  t.DrawLineList = &G_D3D_DrawLineList;
   t.DrawExtendGraph = &G_D3D_DrawExtendGraph;
   t.DrawRotaGraph = &G_D3D_DrawRotaGraph;
   t.DrawModiGraph = &G_D3D_DrawModiGraph;

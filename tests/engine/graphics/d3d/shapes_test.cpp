@@ -13,6 +13,7 @@
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen_color.h"
+#include "engine/graphics/software/software_shapes.h"
 #include "engine/system/message_pump.h"
 
 namespace {
@@ -175,6 +176,22 @@ TEST_F(ShapesTest, PointListsTakeTheirOwnColoursInBlocksOf1000) {
   EXPECT_EQ(G_D3D_DrawPixel(points.data(), 0), 0);
 }
 
+TEST_F(ShapesTest, LineListsTakeTheirOwnColoursInBlocksOf500Lines) {
+  Follow();
+  std::vector<LineRecord> lines(501, LineRecord{10, 20, 30, 20, 0x0000FF00u, 255});
+  lines[500] = LineRecord{10, 22, 10, 32, 0x00FF0000u, 255};
+  EXPECT_EQ(G_D3D_DrawLineList(lines.data(), 501), 0);
+  EXPECT_EQ(DrawsOf("draw lineList 0x44"), 2);
+  EXPECT_EQ(DrawsOf("draw lineList 0x44 1000"), 1);
+  EXPECT_EQ(DrawsOf("draw lineList 0x44 2"), 1);
+  EndD3DScene();
+  EXPECT_EQ(Pixel(GetBackSurface(), 29, 20) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(Pixel(GetBackSurface(), 30, 20) & 0xFFFFFF, 0u);  // the end point is left out
+  EXPECT_EQ(Pixel(GetBackSurface(), 10, 31) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(G_D3D_DrawLineList(lines.data(), -1), 0);
+  EXPECT_EQ(G_D3D_DrawLineList(nullptr, 3), 0);
+}
+
 TEST_F(ShapesTest, EllipsesReachTheirRadiiAndZeroOrHugeRadiiAreRefused) {
   struct Case {
     int rx, ry;
@@ -219,6 +236,8 @@ TEST_F(ShapesTest, EllipsesReachTheirRadiiAndZeroOrHugeRadiiAreRefused) {
   table.DrawTriangleShape = [](int, int, int, int, int, int, int, int) { return 75; };
   table.DestPixel = [](int, int, int) { return 76; };
   table.DrawPixel = [](const PointRecord*, int) { return 77; };
+  table.DrawLineList = [](const LineRecord*, int) { return 78; };
+  table.DrawFillBox = [](int, int, int, int, int) { return 79; };
   InstallDrawOpTable(kDrawOpHalfDirectDraw, table);
   Direct3D().softwareTarget = 1;
   EXPECT_EQ(G_D3D_DrawLine(0, 0, 5, 5, white_), 71);
@@ -230,6 +249,9 @@ TEST_F(ShapesTest, EllipsesReachTheirRadiiAndZeroOrHugeRadiiAreRefused) {
   EXPECT_EQ(G_D3D_DestPixel(1, 1, white_), 76);
   const PointRecord point{1, 1, 0, 255};
   EXPECT_EQ(G_D3D_DrawPixel(&point, 1), 77);
+  const LineRecord line{1, 1, 5, 5, 0, 255};
+  EXPECT_EQ(G_D3D_DrawLineList(&line, 1), 78);
+  EXPECT_EQ(G_D3D_DrawFillBox(0, 0, 5, 5, white_), 79);
   Direct3D().softwareTarget = 0;
   InstallDrawOpTable(kDrawOpHalfDirectDraw, saved);
 }
@@ -240,6 +262,58 @@ namespace {
 
 // Record colours read through a 5:6:5 screen.
 class RecordColourTest : public Direct3DTest {};
+
+// Lines inside the draw area drawn through the device and through the
+// DirectDraw twins into the same 16-bit back screen light the same pixels.
+// (A line cut by the area is stepped afresh from its cut point by the twins
+// and scissored pixel by pixel by the device, so those may differ.)
+TEST_F(RecordColourTest, LinesAndOutlinesMatchTheSoftwareTwins) {
+  Start(320, 240, 16);
+  SetDrawClipRect(20, 10, 300, 200);
+  const int white = MakeScreenColor(255, 255, 255);
+  auto lit = [] {
+    EndD3DScene();
+    std::set<std::pair<int, int>> out;
+    platform::Surface* back = GetBackSurface();
+    for (int y = 0; y < back->height(); ++y)
+      for (int x = 0; x < back->width(); ++x)
+        if (Pixel(back, x, y) != 0) out.emplace(x, y);
+    back->fill(nullptr, 0);
+    return out;
+  };
+  struct Case {
+    int x1, y1, x2, y2;
+  } cases[] = {
+      {30, 20, 90, 41},  {90, 41, 30, 20},   {50, 15, 61, 150}, {61, 150, 50, 15}, {40, 60, 140, 60},
+      {70, 30, 70, 120}, {25, 180, 120, 12}, {100, 100, 101, 190}, {33, 33, 34, 34}, {200, 50, 120, 51},
+  };
+  for (const Case& k : cases) {
+    // The device's line and outline take their ends in order first: the
+    // twins get them in that order.
+    const bool swap = k.x1 > k.x2 || k.y1 > k.y2;
+    const Case o = swap ? Case{k.x2, k.y2, k.x1, k.y1} : k;
+    EXPECT_EQ(G_D3D_DrawLine(k.x1, k.y1, k.x2, k.y2, white), 0);
+    const auto device = lit();
+    EXPECT_EQ(G_DDraw_DrawLine(o.x1, o.y1, o.x2, o.y2, white), 0);
+    EXPECT_EQ(device, lit()) << "line " << &k - cases;
+
+    // Outlines of rectangles that are not empty (empty ones are drawn by
+    // each half's own corner rules).
+    if (o.x1 < o.x2 && o.y1 < o.y2) {
+      EXPECT_EQ(G_D3D_DrawRectOutline(k.x1, k.y1, k.x2, k.y2, white), 0);
+      const auto outline = lit();
+      EXPECT_EQ(G_DDraw_DrawRectOutline(o.x1, o.y1, o.x2, o.y2, white), 0);
+      EXPECT_EQ(outline, lit()) << "outline " << &k - cases;
+    }
+
+    const LineRecord line{k.x1, k.y1, k.x2, k.y2, 0xFFFFu, 255};
+    EXPECT_EQ(G_D3D_DrawLineList(&line, 1), 0);
+    const auto list = lit();
+    EXPECT_FALSE(list.empty());
+    EXPECT_EQ(G_DDraw_DrawLineList(&line, 1), 0);
+    EXPECT_EQ(list, lit()) << "list " << &k - cases;
+  }
+}
 
 TEST_F(RecordColourTest, ChannelsWidenFromTheScreensLayout) {
   Start(320, 240, 16);
