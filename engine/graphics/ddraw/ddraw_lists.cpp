@@ -3,7 +3,6 @@
 // a list of points written as they stand into the locked destination.
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "engine/graphics/d3d/d3d_device.h"
 #include "engine/graphics/ddraw/ddraw_lists.h"
@@ -33,18 +32,6 @@ int G_DDraw_DrawTileMap(int x, int y, int columns, int rows, const int* map, int
   return 0;
 }
 
-namespace {
-
-// A float corner truncated toward zero, held to the int range.
-int Truncated(float v) {
-  if (!(v == v)) return 0;
-  if (v <= static_cast<float>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  if (v >= static_cast<float>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  return static_cast<int>(v);
-}
-
-}  // namespace
-
 int G_DDraw_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale, double angle,
                           GraphRecord* graph, int trans) {
   FlushD3DVertexBatch();
@@ -59,11 +46,13 @@ int G_DDraw_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offse
     float x = rowStartX, y = rowStartY;
     for (int k = 0; k < g.cells; ++k, x += g.columnX, y += g.columnY) {
       if (angle != 0.0) {
-        half.DrawModiGraph(Truncated(x), Truncated(y), Truncated(x + g.columnX), Truncated(y + g.columnY),
-                           Truncated(x + g.rowX), Truncated(y + g.rowY), Truncated(x + g.rowX + g.columnX),
-                           Truncated(y + g.rowY + g.columnY), graph, trans);
+        half.DrawModiGraph(TruncatedCoordinate(x), TruncatedCoordinate(y), TruncatedCoordinate(x + g.columnX),
+                           TruncatedCoordinate(y + g.columnY), TruncatedCoordinate(x + g.rowX),
+                           TruncatedCoordinate(y + g.rowY), TruncatedCoordinate(x + g.rowX + g.columnX),
+                           TruncatedCoordinate(y + g.rowY + g.columnY), graph, trans);
       } else {
-        half.DrawExtendGraph(Truncated(x), Truncated(y), Truncated(x + g.columnX), Truncated(y + g.rowY), graph, trans);
+        half.DrawExtendGraph(TruncatedCoordinate(x), TruncatedCoordinate(y), TruncatedCoordinate(x + g.columnX),
+                             TruncatedCoordinate(y + g.rowY), graph, trans);
       }
     }
   }

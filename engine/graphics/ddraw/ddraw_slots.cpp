@@ -397,6 +397,7 @@ int InstallDirectDrawSlots() {
   t.DrawLineList = &G_DDraw_DrawLineList;
   t.DrawTileMap = &G_DDraw_DrawTileMap;
   t.DrawTileGraph = &G_DDraw_DrawTileGraph;
+  t.DrawPrimitive = &G_DDraw_DrawPrimitive;
   t.DrawPixel = &G_DDraw_DrawPixel;
   InstallDrawOpTable(kDrawOpHalfDirectDraw, t);
   return 0;
