@@ -9,6 +9,8 @@
 
 #include "d3d_fixture.h"
 #include "engine/graphics/ddraw/ddraw_lists.h"
+#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/surface_table.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graphics_manager.h"
@@ -254,6 +256,33 @@ TEST_F(ShapesTest, EllipsesReachTheirRadiiAndZeroOrHugeRadiiAreRefused) {
   EXPECT_EQ(G_D3D_DrawFillBox(0, 0, 5, 5, white_), 79);
   Direct3D().softwareTarget = 0;
   InstallDrawOpTable(kDrawOpHalfDirectDraw, saved);
+}
+
+// On a graph in system memory the shapes land in the graph's surface,
+// drawn by the DirectDraw twins, and the device draws nothing.
+TEST_F(ShapesTest, ShapesOnASystemMemoryGraphAreDrawnByTheTwins) {
+  SetSystemMemoryFlag(1);
+  const int graph = CreateGraphHandle(20, 20, 0, 0);
+  SetSystemMemoryFlag(0);
+  ASSERT_EQ(SetDrawTarget(graph), 0);
+  ASSERT_EQ(Direct3D().softwareTarget, 1);
+  const BmpData* piece = GetBmpData(GetGraphRecord(graph)->subHandles[0]);
+  platform::Surface* surface = GetSurfaceRecord(piece->surface)->surface;
+  auto at = [&](int x, int y) { return Pixel(surface, piece->surfaceX + x, piece->surfaceY + y) & 0xFFFFFF; };
+  Follow();
+  EXPECT_EQ(G_D3D_DrawFillBox(2, 2, 5, 5, white_), 0);
+  EXPECT_EQ(G_D3D_DrawLine(0, 10, 8, 10, white_), 0);
+  const LineRecord line{0, 12, 8, 12, static_cast<uint32_t>(white_), 255};
+  EXPECT_EQ(G_D3D_DrawLineList(&line, 1), 0);
+  EXPECT_EQ(Draws(), 0);
+  EXPECT_EQ(Current().batch.count, 0);
+  EXPECT_EQ(at(2, 2), 0xFFFFFFu);
+  EXPECT_EQ(at(4, 4), 0xFFFFFFu);
+  EXPECT_EQ(at(5, 5), 0u);
+  EXPECT_EQ(at(7, 10), 0xFFFFFFu);
+  EXPECT_EQ(at(7, 12), 0xFFFFFFu);
+  EXPECT_EQ(at(8, 12), 0u);
+  SetDrawTarget(kBackScreen);
 }
 
 }  // namespace
