@@ -5,8 +5,14 @@
 // yellow box at (116, 26)-(164, 54) with a keyed picture over it at
 // (120, 30) (a blue frame 4 pixels wide round black, the key), and a white
 // picture at alpha 128 at (200, 30); it presents the frame and then draws
-// the quarters once more straight onto the front screen at (250, 30).  It
-// prints "shown" after the first frame and ends when the window is closed.
+// the quarters once more straight onto the front screen at (250, 30).
+// Below them on the back screen: the quarters turned 90 degrees about
+// (70, 110), stretched twice to (100, 90)-(180, 130) and mirrored at
+// (200, 100); a white box at alpha 128 at (250, 90)-(290, 130); a green
+// line from (20, 150) to (100, 150), a red circle outline of radius 20
+// about (150, 170), a blue ellipse filled with radii 30 and 15 about
+// (220, 170); and the quarters tiled over (20, 190)-(100, 230).  It prints
+// "shown" after the first frame and ends when the window is closed.
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +22,7 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graph_from_picture.h"
+#include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
@@ -65,6 +72,23 @@ void DrawTextFromBothCaches(const TextFonts& fonts) {
   DrawStringWithFont(165, 4, "Probe文字!", yellow, fonts.dib, blue, 0);
 }
 
+// Transformed pictures, shapes and a tile fill, through the 3D device's
+// drawing slots.
+void DrawTransformsAndShapes(int quarters) {
+  const DrawOpTable& d3d = DrawOps(kDrawOpHalfDirect3D);
+  GraphRecord* picture = GetGraphRecord(quarters);
+  d3d.DrawRotaGraph(70, 110, 1.0, 1.5707963267948966, picture, 0, 0);
+  DrawExtendGraph(100, 90, 180, 130, quarters, 0);
+  DrawMirroredGraph(200, 100, quarters, 0);
+  SetBlendMode(BlendAlpha, 128);
+  d3d.DrawFillBox(250, 90, 290, 130, MakeScreenColor(255, 255, 255));
+  SetBlendMode(BlendNone, 0);
+  d3d.DrawLine(20, 150, 100, 150, MakeScreenColor(0, 255, 0));
+  d3d.DrawCircle(150, 170, 20, MakeScreenColor(255, 0, 0), 0);
+  d3d.DrawOval(220, 170, 30, 15, MakeScreenColor(0, 0, 255), 1);
+  d3d.DrawTileGraph(20, 190, 100, 230, 0, 0, 1.0, 0.0, picture, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +130,7 @@ int main(int argc, char** argv) {
     SetBlendMode(BlendAlpha, 128);
     DrawGraph(200, 30, white, 0);
     SetBlendMode(BlendNone, 0);
+    DrawTransformsAndShapes(quarters);
     PresentScreen();
     SetDrawTarget(kFrontScreen);
     DrawGraph(250, 30, quarters, 0);

@@ -4,6 +4,10 @@
 # quarters drawn on the back screen and on the front screen, a keyed
 # picture over a filled box, and white at alpha 128 over black; the log
 # says that 3D drawing is in use; the close button ends the probe.
+# Below them: each quarter of the picture turned 90 degrees at its turned
+# place, stretched twice and mirrored; a box at alpha 128, a line, a circle
+# outline and a filled ellipse; and the quarters tiled over a rectangle
+# that cuts off the tiles around it.
 # Usage: d3d_test.sh <game binary> <build directory>
 source "$(dirname "$0")/lib.sh"
 build=$2
@@ -59,6 +63,43 @@ wait_for_any_window() {
   fail "no window named '$1' appeared"
 }
 
+# The quarters (red, green / blue, white) turned, stretched, mirrored and
+# tiled, and the shapes.
+check_transforms_and_shapes() {
+  check 75 100 255,0,0 "turned 90 degrees: red at the top right"
+  check 75 120 0,255,0 "turned 90 degrees: green at the bottom right"
+  check 65 100 0,0,255 "turned 90 degrees: blue at the top left"
+  check 65 120 255,255,255 "turned 90 degrees: white at the bottom left"
+  check 57 110 0,0,0 "left of the turned picture: cleared"
+  check 102 92 255,0,0 "stretched: red"
+  check 177 92 0,255,0 "stretched: green"
+  check 102 127 0,0,255 "stretched: blue"
+  check 177 127 255,255,255 "stretched: white"
+  check 183 110 0,0,0 "right of the stretched picture: cleared"
+  check 205 105 0,255,0 "mirrored: green first"
+  check 235 105 255,0,0 "mirrored: red last"
+  check 205 115 255,255,255 "mirrored: white first"
+  check 235 115 0,0,255 "mirrored: blue last"
+  check 270 110 128,128,128 "white box at alpha 128 over black" 8
+  check 60 150 0,255,0 "the line"
+  check 60 151 0,0,0 "below the line: cleared"
+  check 170 170 255,0,0 "the circle's right end"
+  check 150 150 255,0,0 "the circle's top"
+  check 150 170 0,0,0 "inside the circle outline: cleared"
+  check 220 170 0,0,255 "the filled ellipse's centre"
+  check 248 170 0,0,255 "the filled ellipse near its right end"
+  check 220 157 0,0,255 "the filled ellipse near its top"
+  check 220 190 0,0,0 "below the ellipse: cleared"
+  check 45 205 255,0,0 "tiled: a whole tile's red"
+  check 75 205 0,255,0 "tiled: a whole tile's green"
+  check 45 215 0,0,255 "tiled: a whole tile's blue"
+  check 75 215 255,255,255 "tiled: a whole tile's white"
+  check 25 195 255,255,255 "tiled: the cut tile at the top left shows its white quarter"
+  check 95 225 255,0,0 "tiled: the cut tile at the bottom right shows its red quarter"
+  check 15 205 0,0,0 "left of the tiled rectangle: cleared"
+  check 60 233 0,0,0 "below the tiled rectangle: cleared"
+}
+
 run() {
   mode=$1
   local target
@@ -100,6 +141,7 @@ run() {
   check 285 35 0,255,0 "front screen quarters: green"
   check 255 45 0,0,255 "front screen quarters: blue"
   check 289 49 255,255,255 "front screen quarters: white corner"
+  check_transforms_and_shapes
   local log
   log=$(iconv -f CP932 -t UTF-8 "$work/AppLog.txt")
   [[ "$log" == *"３Ｄグラフィック描画機能を使用します"* ]] || fail "$mode: the log does not say that 3D drawing is used"
