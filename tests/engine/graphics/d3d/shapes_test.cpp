@@ -17,10 +17,11 @@
 #include "engine/graphics/screen_color.h"
 #include "engine/graphics/software/software_shapes.h"
 #include "engine/system/message_pump.h"
+#include "support/lit_pixels.h"
 
 namespace {
 
-using Pixels = std::set<std::pair<int, int>>;
+using Pixels = testsupport::LitPixels;
 
 class ShapesTest : public Direct3DTest {
  protected:
@@ -32,13 +33,7 @@ class ShapesTest : public Direct3DTest {
   // The pixels lit on the back screen after the scene ends, then cleared.
   static Pixels Lit() {
     EndD3DScene();
-    Pixels out;
-    platform::Surface* back = GetBackSurface();
-    for (int y = 0; y < back->height(); ++y)
-      for (int x = 0; x < back->width(); ++x)
-        if ((Pixel(back, x, y) & 0xFFFFFF) != 0) out.emplace(x, y);
-    back->fill(nullptr, 0);
-    return out;
+    return testsupport::TakeLitPixels(GetBackSurface(), 0xFFFFFF);
   }
   static int DrawsOf(const std::string& prefix) {
     int n = 0;
@@ -302,13 +297,7 @@ TEST_F(RecordColourTest, LinesAndOutlinesMatchTheSoftwareTwins) {
   const int white = MakeScreenColor(255, 255, 255);
   auto lit = [] {
     EndD3DScene();
-    std::set<std::pair<int, int>> out;
-    platform::Surface* back = GetBackSurface();
-    for (int y = 0; y < back->height(); ++y)
-      for (int x = 0; x < back->width(); ++x)
-        if (Pixel(back, x, y) != 0) out.emplace(x, y);
-    back->fill(nullptr, 0);
-    return out;
+    return testsupport::TakeLitPixels(GetBackSurface());
   };
   struct Case {
     int x1, y1, x2, y2;

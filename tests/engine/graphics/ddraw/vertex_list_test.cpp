@@ -1,8 +1,6 @@
 // The DirectDraw half's vertex list: points and lines in blocks, triangle
 // lists, strips and fans filled in their first vertex's colour or textured,
 // the window offset, and what draws nothing or is refused.
-#include <set>
-#include <utility>
 #include <vector>
 
 #include "ddraw_fixture.h"
@@ -13,10 +11,11 @@
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/system/message_pump.h"
+#include "support/lit_pixels.h"
 
 namespace {
 
-using Pixels = std::set<std::pair<int, int>>;
+using Pixels = testsupport::LitPixels;
 
 constexpr uint32_t kWhite = 0xFFFFFFFF, kRed = 0xFFFF0000, kGreen = 0xFF00FF00;
 
@@ -33,15 +32,7 @@ class VertexListTest : public DirectDrawTest {
     GetBackSurface()->fill(nullptr, 0);
   }
   // The pixels lit on the back screen, then cleared.
-  static Pixels Lit() {
-    Pixels out;
-    platform::Surface* back = GetBackSurface();
-    for (int y = 0; y < back->height(); ++y)
-      for (int x = 0; x < back->width(); ++x)
-        if (Pixel(back, x, y) != 0) out.emplace(x, y);
-    back->fill(nullptr, 0);
-    return out;
-  }
+  static Pixels Lit() { return testsupport::TakeLitPixels(GetBackSurface()); }
 };
 
 TEST_F(VertexListTest, PointsAndLinesGoThroughTheListsInBlocks) {
