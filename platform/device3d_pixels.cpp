@@ -160,33 +160,33 @@ uint32_t StageOp(TextureOp3D op, const TextureArg3D args[2], const uint32_t texe
 template <Layout L>
 struct Format;
 
-template <>
-struct Format<Layout::Rgb565> {
+// 5:6:5 (GreenBits 6) and 5:5:5 (GreenBits 5).
+template <int GreenBits>
+struct Format16 {
   using Pixel = uint16_t;
   static constexpr bool kAlpha = false;
-  static constexpr uint32_t kColorMask = 0xFFFF;
+  static constexpr int kRedShift = 5 + GreenBits;
+  static constexpr uint32_t kColorMask = (1u << (10 + GreenBits)) - 1;
   static void Rgba(uint32_t v, uint32_t c[4]) {
-    c[0] = kWiden5[(v >> 11) & 31];
-    c[1] = kWiden6[(v >> 5) & 63];
+    c[0] = kWiden5[(v >> kRedShift) & 31];
+    if constexpr (GreenBits == 6) {
+      c[1] = kWiden6[(v >> 5) & 63];
+    } else {
+      c[1] = kWiden5[(v >> 5) & 31];
+    }
     c[2] = kWiden5[v & 31];
     c[3] = 255;
   }
-  static uint32_t Pack(uint32_t r, uint32_t g, uint32_t b) { return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3; }
+  static uint32_t Pack(uint32_t r, uint32_t g, uint32_t b) {
+    return (r >> 3) << kRedShift | (g >> (8 - GreenBits)) << 5 | b >> 3;
+  }
 };
 
 template <>
-struct Format<Layout::Rgb555> {
-  using Pixel = uint16_t;
-  static constexpr bool kAlpha = false;
-  static constexpr uint32_t kColorMask = 0x7FFF;
-  static void Rgba(uint32_t v, uint32_t c[4]) {
-    c[0] = kWiden5[(v >> 10) & 31];
-    c[1] = kWiden5[(v >> 5) & 31];
-    c[2] = kWiden5[v & 31];
-    c[3] = 255;
-  }
-  static uint32_t Pack(uint32_t r, uint32_t g, uint32_t b) { return (r >> 3) << 10 | (g >> 3) << 5 | b >> 3; }
-};
+struct Format<Layout::Rgb565> : Format16<6> {};
+
+template <>
+struct Format<Layout::Rgb555> : Format16<5> {};
 
 template <>
 struct Format<Layout::Argb1555> : Format<Layout::Rgb555> {
@@ -496,81 +496,86 @@ inline __m128i BlendLanes(__m128i s, __m128i d, __m128i a, __m128i na) {
   return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, na)));
 }
 
-template <bool Keyed>
-void BlendRow8888(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t alpha) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i a = _mm_set1_epi16(static_cast<short>(alpha));
-  const __m128i na = _mm_set1_epi16(static_cast<short>(255 - alpha));
-  const __m128i colours = _mm_set1_epi32(0xFFFFFF);
-  const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
-  int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    auto* out = reinterpret_cast<__m128i*>(dest + static_cast<size_t>(i) * 4);
-    const __m128i s = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(i) * 4)), colours);
-    const __m128i d = _mm_loadu_si128(out);
+// The lanes of one layout for the blend at one alpha: how many pixels a
+// vector holds, a value in every pixel, the key test, and the blend of a
+// vector of texels over a vector of target pixels (colour bits only).
+struct Lanes8888 {
+  static constexpr Layout kLayout = Layout::Xrgb8888;
+  static constexpr int kPixels = 4;
+  static __m128i Splat(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+  static __m128i Equal(__m128i x, __m128i y) { return _mm_cmpeq_epi32(x, y); }
+  static __m128i Blend(__m128i s, __m128i d, __m128i a, __m128i na) {
+    const __m128i zero = _mm_setzero_si128();
     const __m128i lo = BlendLanes(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), a, na);
     const __m128i hi = BlendLanes(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), a, na);
-    __m128i result = _mm_and_si128(_mm_packus_epi16(lo, hi), colours);
-    if constexpr (Keyed) {
-      const __m128i keep = _mm_cmpeq_epi32(s, keys);
-      result = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, result));
-    }
-    _mm_storeu_si128(out, result);
+    return _mm_packus_epi16(lo, hi);
   }
-  BlendRowScalar<Layout::Xrgb8888, Keyed>(dest + static_cast<size_t>(i) * 4, texels + static_cast<size_t>(i) * 4,
-                                          count - i, key, alpha);
-}
+};
 
 // 5:6:5 (GreenBits 6) and 5:5:5 (GreenBits 5).  Channels widen as
 // (c x 1053) >> 7 for 5 bits and (c x 259 + 3) >> 6 for 6 bits, which are
 // c x 255 / (2^w - 1) exactly.
-template <int GreenBits, bool Keyed>
-void BlendRow16(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t alpha) {
-  constexpr int kRedShift = 5 + GreenBits;
-  constexpr uint16_t kColours = GreenBits == 6 ? 0xFFFF : 0x7FFF;
-  const __m128i a = _mm_set1_epi16(static_cast<short>(alpha));
-  const __m128i na = _mm_set1_epi16(static_cast<short>(255 - alpha));
-  const __m128i five = _mm_set1_epi16(31), green = _mm_set1_epi16((1 << GreenBits) - 1);
-  const __m128i colours = _mm_set1_epi16(static_cast<short>(kColours));
-  const __m128i keys = _mm_set1_epi16(static_cast<short>(key & 0xFFFF));
-  auto widen5 = [](__m128i c) { return _mm_srli_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(1053)), 7); };
-  auto widenGreen = [&](__m128i c) {
+template <int GreenBits>
+struct Lanes16 {
+  static constexpr Layout kLayout = GreenBits == 6 ? Layout::Rgb565 : Layout::Rgb555;
+  static constexpr int kPixels = 8;
+  static constexpr int kRedShift = 5 + GreenBits;
+  static __m128i Splat(uint32_t v) { return _mm_set1_epi16(static_cast<short>(v & 0xFFFF)); }
+  static __m128i Equal(__m128i x, __m128i y) { return _mm_cmpeq_epi16(x, y); }
+  static __m128i Widen5(__m128i c) { return _mm_srli_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(1053)), 7); }
+  static __m128i WidenGreen(__m128i c) {
     if constexpr (GreenBits == 6) {
       return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(259)), _mm_set1_epi16(3)), 6);
     } else {
-      return widen5(c);
+      return Widen5(c);
     }
-  };
+  }
+  static __m128i Blend(__m128i s, __m128i d, __m128i a, __m128i na) {
+    const __m128i five = _mm_set1_epi16(31), green = _mm_set1_epi16((1 << GreenBits) - 1);
+    const __m128i r = BlendLanes(Widen5(_mm_and_si128(_mm_srli_epi16(s, kRedShift), five)),
+                                 Widen5(_mm_and_si128(_mm_srli_epi16(d, kRedShift), five)), a, na);
+    const __m128i g = BlendLanes(WidenGreen(_mm_and_si128(_mm_srli_epi16(s, 5), green)),
+                                 WidenGreen(_mm_and_si128(_mm_srli_epi16(d, 5), green)), a, na);
+    const __m128i b = BlendLanes(Widen5(_mm_and_si128(s, five)), Widen5(_mm_and_si128(d, five)), a, na);
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), kRedShift),
+                                     _mm_slli_epi16(_mm_srli_epi16(g, 8 - GreenBits), 5)),
+                        _mm_srli_epi16(b, 3));
+  }
+};
+
+// A vector of pixels a step, the scalar rule for the rest.
+template <class Lanes, bool Keyed>
+void BlendRowLanes(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t alpha) {
+  using F = Format<Lanes::kLayout>;
+  constexpr size_t kBytes = sizeof(typename F::Pixel);
+  const __m128i a = _mm_set1_epi16(static_cast<short>(alpha));
+  const __m128i na = _mm_set1_epi16(static_cast<short>(255 - alpha));
+  const __m128i colours = Lanes::Splat(F::kColorMask);
+  const __m128i keys = Lanes::Splat(key);
   int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    auto* out = reinterpret_cast<__m128i*>(dest + static_cast<size_t>(i) * 2);
-    const __m128i s = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(i) * 2)), colours);
+  for (; i + Lanes::kPixels <= count; i += Lanes::kPixels) {
+    auto* out = reinterpret_cast<__m128i*>(dest + static_cast<size_t>(i) * kBytes);
+    const __m128i s =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(i) * kBytes)), colours);
     const __m128i d = _mm_loadu_si128(out);
-    const __m128i r = BlendLanes(widen5(_mm_and_si128(_mm_srli_epi16(s, kRedShift), five)),
-                                 widen5(_mm_and_si128(_mm_srli_epi16(d, kRedShift), five)), a, na);
-    const __m128i g = BlendLanes(widenGreen(_mm_and_si128(_mm_srli_epi16(s, 5), green)),
-                                 widenGreen(_mm_and_si128(_mm_srli_epi16(d, 5), green)), a, na);
-    const __m128i b = BlendLanes(widen5(_mm_and_si128(s, five)), widen5(_mm_and_si128(d, five)), a, na);
-    __m128i result = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), kRedShift),
-                                               _mm_slli_epi16(_mm_srli_epi16(g, 8 - GreenBits), 5)),
-                                  _mm_srli_epi16(b, 3));
+    __m128i result = _mm_and_si128(Lanes::Blend(s, d, a, na), colours);
     if constexpr (Keyed) {
-      const __m128i keep = _mm_cmpeq_epi16(s, keys);
+      const __m128i keep = Lanes::Equal(s, keys);
       result = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, result));
     }
     _mm_storeu_si128(out, result);
   }
-  BlendRowScalar<GreenBits == 6 ? Layout::Rgb565 : Layout::Rgb555, Keyed>(
-      dest + static_cast<size_t>(i) * 2, texels + static_cast<size_t>(i) * 2, count - i, key, alpha);
+  BlendRowScalar<Lanes::kLayout, Keyed>(dest + static_cast<size_t>(i) * kBytes, texels + static_cast<size_t>(i) * kBytes,
+                                        count - i, key, alpha);
 }
 #endif
 
 template <Layout L, bool Keyed>
 RowFn BlendRowFor() {
 #if defined(__SSE2__)
-  if constexpr (L == Layout::Xrgb8888) return &BlendRow8888<Keyed>;
-  if constexpr (L == Layout::Rgb565) return &BlendRow16<6, Keyed>;
-  if constexpr (L == Layout::Rgb555) return &BlendRow16<5, Keyed>;
+  if constexpr (L == Layout::Xrgb8888) return &BlendRowLanes<Lanes8888, Keyed>;
+  if constexpr (L == Layout::Rgb565) return &BlendRowLanes<Lanes16<6>, Keyed>;
+  if constexpr (L == Layout::Rgb555) return &BlendRowLanes<Lanes16<5>, Keyed>;
 #endif
   return &BlendRowScalar<L, Keyed>;
 }
