@@ -150,17 +150,9 @@ void RenderGreyGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, int cx
   } else {
     const int boxW = m.blackBoxWidth;
     const int boxH = m.blackBoxHeight;
-    const int64_t stride = boxH > 0 ? (size / boxH) & ~int64_t{3} : 0;
-    if (boxW < 1 || boxH < 1 || stride < boxW || stride * boxH > size) {
-      GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
-    }
-    auto* buffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
-    if (buffer == nullptr) GlyphFatalExit(locked, "アンチエイリアス文字取得用バッファの確保に失敗しました");
-    if (f->font->glyphBitmap(gdiCode, kind, platform::gdi::GlyphFormat::Gray17, &m, buffer,
-                             static_cast<size_t>(size)) < 0) {
-      std::free(buffer);
-      GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
-    }
+    int64_t stride = 0;
+    uint8_t* buffer = FetchGlyphBitmap(f, gdiCode, kind, platform::gdi::GlyphFormat::Gray17, false, size, &m, &stride,
+                                       locked);
     uint8_t* base = f->vertical ? f->scratchPixels
                                 : f->cachePixels + static_cast<ptrdiff_t>(cy) * f->cachePitch +
                                       static_cast<ptrdiff_t>(cx) * bpp;
@@ -234,6 +226,25 @@ void PutItem(uint8_t* item, uint32_t code) {
 void GlyphFatalExit(platform::Surface* locked, const char* message) {
   if (locked != nullptr) locked->unlock();
   FatalErrorExit(message);
+}
+
+uint8_t* FetchGlyphBitmap(const FontRecord* font, uint32_t gdiCode, platform::gdi::CodeKind kind,
+                          platform::gdi::GlyphFormat format, bool mono, int64_t size, platform::gdi::GlyphMetrics* m,
+                          int64_t* stride, platform::Surface* locked) {
+  const int boxW = m->blackBoxWidth;
+  const int boxH = m->blackBoxHeight;
+  *stride = boxH > 0 ? (size / boxH) & ~int64_t{3} : 0;
+  const int64_t rowBytes = mono ? (int64_t{boxW} + 7) / 8 : boxW;
+  if (boxW < 1 || boxH < 1 || *stride < rowBytes || *stride * boxH > size) {
+    GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
+  }
+  auto* buffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
+  if (buffer == nullptr) GlyphFatalExit(locked, "アンチエイリアス文字取得用バッファの確保に失敗しました");
+  if (font->font->glyphBitmap(gdiCode, kind, format, m, buffer, static_cast<size_t>(size)) < 0) {
+    std::free(buffer);
+    GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
+  }
+  return buffer;
 }
 
 void TurnQuarterClockwise(const uint8_t* source, ptrdiff_t sourcePitch, uint8_t* dest, ptrdiff_t destPitch,

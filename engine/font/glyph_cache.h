@@ -86,6 +86,13 @@ void SpaceGlyphSize(const FontRecord* font, uint32_t cacheCode, int room, int* w
 // Ends the program on a glyph that cannot be rendered, unlocking the
 // destination a string was being drawn into (`locked`, null: none) first.
 [[noreturn]] void GlyphFatalExit(platform::Surface* locked, const char* message);
+// Fetches the bitmap of a glyph whose size query gave `size` (> 0) bytes
+// into a new buffer the caller frees, after checking that rows of
+// `stride` bytes (set here) hold the black box (`mono`: one bit a pixel);
+// a box that does not fit, a failed fetch or no memory ends the program.
+uint8_t* FetchGlyphBitmap(const FontRecord* font, uint32_t gdiCode, platform::gdi::CodeKind kind,
+                          platform::gdi::GlyphFormat format, bool mono, int64_t size, platform::gdi::GlyphMetrics* m,
+                          int64_t* stride, platform::Surface* locked);
 
 // `locked` below: the surface a string is being drawn into while it is
 // locked (null: none); a glyph that cannot be rendered unlocks it before the

@@ -250,17 +250,8 @@ void BuildTextureGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, plat
   } else {
     const int boxW = m.blackBoxWidth;
     const int boxH = m.blackBoxHeight;
-    const int64_t stride = boxH > 0 ? (size / boxH) & ~int64_t{3} : 0;
-    const int64_t rowBytes = mono ? (boxW + 7) / 8 : boxW;
-    if (boxW < 1 || boxH < 1 || stride < rowBytes || stride * boxH > size) {
-      GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
-    }
-    auto* buffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
-    if (buffer == nullptr) GlyphFatalExit(locked, "アンチエイリアス文字取得用バッファの確保に失敗しました");
-    if (f->font->glyphBitmap(gdiCode, kind, format, &m, buffer, static_cast<size_t>(size)) < 0) {
-      std::free(buffer);
-      GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
-    }
+    int64_t stride = 0;
+    uint8_t* buffer = FetchGlyphBitmap(f, gdiCode, kind, format, mono, size, &m, &stride, locked);
     const GlyphBitmap glyph(buffer, stride, boxW, boxH, mono);
     GraphImage* work = f->vertical != 0 ? &f->verticalImage : &f->glyphImage;
     if (edged) {
