@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/graphics/ddraw/ddraw_device.h"
 #include "engine/graphics/graphics_manager.h"
@@ -48,4 +49,21 @@ class DirectDrawTest : public testsupport::EngineTest {
     std::memcpy(s->rowPointer(y) + static_cast<size_t>(x) * bytes, &v, static_cast<size_t>(bytes));
   }
   bool LogHas(const std::string& text) const { return LogText().find(text) != std::string::npos; }
+
+  // Lets `draw` take n surface locks and fails the next, for each n in turn:
+  // every such failure must end the program and log messages[n].
+  template <class Draw>
+  void ExpectEachLockFailureLogs(Draw draw, std::initializer_list<const char*> messages) {
+    int n = 0;
+    for (const char* message : messages) {
+      EXPECT_EXIT(
+          {
+            platform::fault::inject("surface.lock", platform::fault::Mode::AfterN, n);
+            draw();
+          },
+          testing::ExitedWithCode(255), "");
+      EXPECT_TRUE(LogHas(message)) << n;
+      ++n;
+    }
+  }
 };

@@ -360,17 +360,9 @@ TEST_F(BlitterTest, LockFailuresEndTheProgramNamingTheSurface) {
   State().targetInVideoMemory = 0x4000;
   RecordOf(g)->settings.systemMemory = 1;
   DirectDraw().surfaceCopyMethod = kCopyByBltFast;  // copies that take no locks
-  const char* messages[] = {"転送先サーフェスのロックに失敗しました in G_DDraw_DrawGraph ",
-                            "転送元１サーフェスのロックに失敗しました in G_DDraw_DrawGraph "};
-  for (int n = 0; n < 2; ++n) {
-    EXPECT_EXIT(
-        {
-          platform::fault::inject("surface.lock", Mode::AfterN, n);
-          Draw(0, 0, g);
-        },
-        testing::ExitedWithCode(255), "");
-    EXPECT_TRUE(LogHas(messages[n])) << n;
-  }
+  ExpectEachLockFailureLogs([&] { Draw(0, 0, g); },
+                            {"転送先サーフェスのロックに失敗しました in G_DDraw_DrawGraph ",
+                             "転送元１サーフェスのロックに失敗しました in G_DDraw_DrawGraph "});
 }
 
 }  // namespace

@@ -353,17 +353,9 @@ TEST_F(StretchTest, LockFailuresEndTheProgramNamingTheSurface) {
   State().targetInVideoMemory = 0x4000;
   RecordOf(g)->settings.systemMemory = 1;
   DirectDraw().surfaceCopyMethod = kCopyByBltFast;  // copies that take no locks
-  const char* messages[] = {"転送先サーフェスのロックに失敗しました in G_DDraw_DrawExtendGraph ",
-                            "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawExtendGraph "};
-  for (int n = 0; n < 2; ++n) {
-    EXPECT_EXIT(
-        {
-          platform::fault::inject("surface.lock", Mode::AfterN, n);
-          Stretch(0, 0, 5, 5, g);
-        },
-        testing::ExitedWithCode(255), "");
-    EXPECT_TRUE(LogHas(messages[n])) << n;
-  }
+  ExpectEachLockFailureLogs([&] { Stretch(0, 0, 5, 5, g); },
+                            {"転送先サーフェスのロックに失敗しました in G_DDraw_DrawExtendGraph ",
+                             "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawExtendGraph "});
 }
 
 // A draw through one of the front ends: 0 DrawExtendGraph from (x1, y1) to

@@ -374,26 +374,12 @@ TEST_F(TransformedGraphsTest, LockFailuresEndTheProgramNamingTheSurface) {
   DirectDraw().surfaceCopyMethod = kCopyByBltFast;  // copies that take no locks
   // The destination and the piece's surface; the background is read in
   // place, so work surface 1 is never locked.
-  const char* modi[] = {"転送先サーフェスのロックに失敗しました in G_DDraw_DrawModiGraph ",
-                        "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawModiGraph "};
-  const char* rota[] = {"転送先サーフェスのロックに失敗しました in G_DDraw_DrawRotaGraph ",
-                        "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawRotaGraph "};
-  for (int n = 0; n < 2; ++n) {
-    EXPECT_EXIT(
-        {
-          platform::fault::inject("surface.lock", Mode::AfterN, n);
-          G_DDraw_DrawModiGraph(0, 0, 2, 0, 0, 2, 2, 2, r, 0);
-        },
-        testing::ExitedWithCode(255), "");
-    EXPECT_TRUE(LogHas(modi[n])) << n;
-    EXPECT_EXIT(
-        {
-          platform::fault::inject("surface.lock", Mode::AfterN, n);
-          G_DDraw_DrawRotaGraph(5, 5, 1.0, 0.0, r, 0, 0);
-        },
-        testing::ExitedWithCode(255), "");
-    EXPECT_TRUE(LogHas(rota[n])) << n;
-  }
+  ExpectEachLockFailureLogs([&] { G_DDraw_DrawModiGraph(0, 0, 2, 0, 0, 2, 2, 2, r, 0); },
+                            {"転送先サーフェスのロックに失敗しました in G_DDraw_DrawModiGraph ",
+                             "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawModiGraph "});
+  ExpectEachLockFailureLogs([&] { G_DDraw_DrawRotaGraph(5, 5, 1.0, 0.0, r, 0, 0); },
+                            {"転送先サーフェスのロックに失敗しました in G_DDraw_DrawRotaGraph ",
+                             "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawRotaGraph "});
 }
 
 }  // namespace
