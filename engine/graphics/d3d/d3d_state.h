@@ -96,7 +96,7 @@ struct Direct3DState {
   int singleTexturePreference;
   int captureMethodPlain;
   int captureMethodAlpha;
-  int modiGraphMethod;
+  int modiGraphMethod;  // non-zero: integer free corners mapped affinely, not by the mesh
   int initialised;
 };
 

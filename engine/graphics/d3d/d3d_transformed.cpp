@@ -1,7 +1,9 @@
 // Graphs drawn transformed through the Direct3D half: stretched or mirrored
 // into a rectangle, scaled and turned about a point, and mapped onto four
 // free corners, each tile one quad of the vertex batch, or an 8 x 8 mesh of
-// indexed strips when its corners make no parallelogram.
+// indexed strips when its corners make no parallelogram; a second method for
+// integer free corners maps each half of the graph affinely and draws every
+// tile at once.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -106,6 +108,90 @@ void DrawD3DModiQuad(const Corner p[4], int handle) {
     }
   }
   DrawD3DQuadMesh(mesh, kMeshEdge, kMeshEdge, device, mirrored ? 1 : 0);
+}
+
+void DrawStrip(D3DDeviceRecord* r, const TexVertex* v, int count) {
+  CallD3DDevice(r, [&](platform::Device3D& d) {
+    return d.drawPrimitive(platform::Primitive3D::TriangleStrip, platform::kVertexScreenColorTexture, v, count);
+  });
+}
+
+// The affine method of the free quad: a tile corner on the top-left side of
+// the graph's diagonal from bottom-left to top-right (its corner flag set)
+// is placed by the map of the triangle TL, TR, BL, any other by that of
+// BR, BL, TR, so the picture folds along that diagonal instead of bending
+// like the mesh; each tile is drawn at once, not queued.
+int DrawModiGraphAffine(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph, int trans) {
+  Direct3DState& d3d = Direct3D();
+  if (d3d.object == nullptr || graph == nullptr) return -1;
+  if (d3d.softwareTarget) return 0;
+  const int device = d3d.currentDevice;
+  BeginD3DDeviceScene(device);
+  if (!OpenImage(graph, trans)) return -1;
+  const double w = graph->width, h = graph->height;
+  if (w == 0.0 || h == 0.0) {
+    EndImage();
+    return 0;
+  }
+  // Edge vectors in double: exact for any int corners.
+  const double topX = static_cast<double>(x2) - x1, topY = static_cast<double>(y2) - y1;
+  const double leftX = static_cast<double>(x3) - x1, leftY = static_cast<double>(y3) - y1;
+  const double bottomX = static_cast<double>(x4) - x3, bottomY = static_cast<double>(y4) - y3;
+  const double rightX = static_cast<double>(x4) - x2, rightY = static_cast<double>(y4) - y2;
+  const DrawScreenState* screen = d3d.drawScreen;
+  const float width = screen != nullptr ? static_cast<float>(screen->targetWidth) : 0.0f;
+  const float height = screen != nullptr ? static_cast<float>(screen->targetHeight) : 0.0f;
+  const uint32_t colour = D3DImageColor();
+  const int tiles = GraphTileCount(graph);
+  for (int i = 0; i < tiles; ++i) {
+    const TexData* tile = GetTexData(graph->subHandles[i]);
+    const SurfaceRecord* s = TileSurfaceRecord(tile);
+    if (s == nullptr) return -1;
+    TexVertex v[4];
+    Corner p[4];
+    for (int k = 0; k < 4; ++k) {
+      const double gx = tile->corners[k].x, gy = tile->corners[k].y;
+      double x, y;
+      if (tile->cornerFlags[k] != 0) {
+        x = x1 + gx * topX / w + gy * leftX / h;
+        y = y1 + gx * topY / w + gy * leftY / h;
+      } else {
+        x = x4 + (gx - w) * bottomX / w + (gy - h) * rightX / h;
+        y = y4 + (gx - w) * bottomY / w + (gy - h) * rightY / h;
+      }
+      v[k] = tile->corners[k];
+      v[k].diffuse = colour;
+      v[k].x = static_cast<float>(x - 0.5);
+      v[k].y = static_cast<float>(y - 0.5);
+      p[k] = Corner{v[k].x, v[k].y};
+    }
+    auto all = [&](auto test) { return test(v[0]) && test(v[1]) && test(v[2]) && test(v[3]); };
+    if (all([](const TexVertex& q) { return q.x < 0.0f; }) || all([&](const TexVertex& q) { return q.x > width; }) ||
+        all([](const TexVertex& q) { return q.y < 0.0f; }) || all([&](const TexVertex& q) { return q.y > height; })) {
+      continue;
+    }
+    float c1, c2;
+    Windings(p, &c1, &c2);
+    // A mirrored tile is turned to face the front; one whose triangles face
+    // opposite ways (c1 and c2 of unlike signs) is drawn triangle by
+    // triangle, the pair turned when the first faces away.
+    if (c1 <= 0.0f && c2 <= 0.0f) TurnQuad(v);
+    const bool split = (c1 < 0.0f && c2 > 0.0f) || (c1 > 0.0f && c2 < 0.0f);
+    SetD3DDeviceTexture(s->surface, device);
+    // Quads still queued were drawn before this tile.
+    FlushD3DDeviceBatch(device);
+    MoveToWindowFront(v, 4);
+    D3DDeviceRecord* r = GetUsableD3DDevice(device);
+    if (!split) {
+      DrawStrip(r, v, 4);
+    } else {
+      if (c1 < 0.0f) TurnQuad(v);
+      DrawStrip(r, v, 3);
+      DrawStrip(r, v + 1, 3);
+    }
+  }
+  EndImage();
+  return 0;
 }
 
 }  // namespace
@@ -258,6 +344,7 @@ int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* g
 int G_D3D_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph,
                         int trans) {
   if (x1 == x3 && x2 == x4 && y1 == y2 && y3 == y4) return G_D3D_DrawExtendGraph(x1, y1, x4, y4, graph, trans);
+  if (Direct3D().modiGraphMethod != 0) return DrawModiGraphAffine(x1, y1, x2, y2, x3, y3, x4, y4, graph, trans);
   auto f = [](int v) { return static_cast<float>(v); };
   return G_D3D_DrawModiGraphFloat(f(x1), f(y1), f(x2), f(y2), f(x3), f(y3), f(x4), f(y4), graph, trans);
 }

@@ -1,7 +1,8 @@
 // Graphs stretched, mirrored, turned and mapped onto free corners: the
 // corner values of the rules, the mirrored winding, the refusals, the
-// choice between stretch, one quad and the mesh, and the pixels of a
-// turned, a stretched and a mirrored picture.
+// choice between stretch, one quad and the mesh, the pixels of a turned,
+// a stretched and a mirrored picture, and the affine free-quad method.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -34,6 +35,56 @@ class TransformedTest : public Direct3DTest {
   }
   static const TexVertex* Queued() { return Current().batch.vertices; }
   static uint32_t Back(int x, int y) { return Pixel(GetBackSurface(), x, y) & 0xFFFFFF; }
+
+  // A colour of its own for every texel, or for every 8 x 8 block.
+  static uint32_t TexelColour(int x, int y) {
+    return static_cast<uint32_t>(x * 32 + 16) << 16 | static_cast<uint32_t>(y * 32 + 16) << 8 | 0x80;
+  }
+  static int PictureGraph(int size, uint32_t (*colour)(int, int)) {
+    GraphImage image = Picture(size, size, colour);
+    const int graph = GraphOf(image);
+    FreeGraphImagePixels(&image);
+    return graph;
+  }
+
+  // Free corners TL, TR, BL, BR as (x, y) pairs.
+  struct Quad {
+    int c[8];
+  };
+  static int DrawQuad(const Quad& q, int graph) {
+    const int* c = q.c;
+    return G_D3D_DrawModiGraph(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], GetGraphRecord(graph), 0);
+  }
+  // The graph position (gx, gy) that the two-triangle map of a w x h graph
+  // onto q puts on pixel (x, y): the map of TL, TR, BL over the graph's
+  // top-left half, that of BR, BL, TR over the rest; false outside q.
+  static bool FoldedTexel(const Quad& q, double w, double h, int x, int y, double* gx, double* gy) {
+    const int* c = q.c;
+    // p = o + s a + t b solved for s and t.
+    auto solve = [&](int o, int a0, int a1, int b0, int b1, double* s, double* t) {
+      const double ax = c[a1] - c[a0], ay = c[a1 + 1] - c[a0 + 1];
+      const double bx = c[b1] - c[b0], by = c[b1 + 1] - c[b0 + 1];
+      const double px = x + 0.5 - c[o], py = y + 0.5 - c[o + 1];
+      const double det = ax * by - ay * bx;
+      *s = (px * by - py * bx) / det;
+      *t = (ax * py - ay * px) / det;
+    };
+    constexpr double e = 1e-4;
+    double s, t;
+    solve(0, 0, 2, 0, 4, &s, &t);
+    if (s >= -e && t >= -e && s + t <= 1 + e) {
+      *gx = s * w;
+      *gy = t * h;
+      return true;
+    }
+    solve(6, 4, 6, 2, 6, &s, &t);
+    if (s <= e && t <= e && s + t >= -1 - e) {
+      *gx = w + s * w;
+      *gy = h + t * h;
+      return true;
+    }
+    return false;
+  }
 };
 
 TEST_F(TransformedTest, CornersFollowTheRulesOfStretchAndTurn) {
@@ -148,6 +199,150 @@ TEST_F(TransformedTest, TurnedStretchedAndMirroredPicturesLandExactly) {
   EXPECT_EQ(Back(195, 105), kRed);
   EXPECT_EQ(Back(165, 135), kWhite);
   EXPECT_EQ(Back(195, 135), kBlue);
+}
+
+TEST_F(TransformedTest, TheAffineMethodFoldsThePictureAlongItsDiagonalOverEveryTile) {
+  Start(320, 240, 32);
+  SetBackfaceCulling(1);
+  auto blocks = [](int x, int y) { return TexelColour(x / 8, y / 8); };
+  const int whole = PictureGraph(64, blocks);
+  const int largest = Direct3D().largestTextureEdge;
+  Direct3D().largestTextureEdge = 32;
+  const int tiled = PictureGraph(64, blocks);
+  Direct3D().largestTextureEdge = largest;
+  ASSERT_EQ(GraphTileCount(GetGraphRecord(whole)), 1);
+  ASSERT_EQ(GraphTileCount(GetGraphRecord(tiled)), 4);
+  const Quad trapezoid{{20, 10, 60, 10, 10, 50, 90, 50}};
+  const Quad quads[] = {
+      {{20, 10, 84, 26, 4, 74, 68, 90}},  // parallelogram
+      trapezoid,
+      {{60, 10, 20, 10, 90, 50, 10, 50}},  // the trapezoid mirrored
+      {{30, 5, 95, 20, 5, 60, 80, 90}},    // no two edges parallel
+  };
+  Direct3D().modiGraphMethod = 1;
+  for (const Quad& q : quads) {
+    for (const int graph : {whole, tiled}) {
+      ClearDrawTarget();
+      ASSERT_EQ(DrawQuad(q, graph), 0);
+      EndD3DScene();
+      int checked = 0;
+      for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+          double gx, gy;
+          if (!FoldedTexel(q, 64, 64, x, y, &gx, &gy)) {
+            EXPECT_EQ(Back(x, y), 0u) << &q - quads << " " << x << "," << y;
+            continue;
+          }
+          // Pixels on a block's edge may go either way.
+          auto onEdge = [](double g) { return std::fabs(g / 8 - std::round(g / 8)) < 0.01 / 8; };
+          if (onEdge(gx) || onEdge(gy)) continue;
+          ++checked;
+          EXPECT_EQ(Back(x, y), blocks(static_cast<int>(gx), static_cast<int>(gy)))
+              << &q - quads << " " << (graph == tiled ? "tiled " : "") << x << "," << y;
+        }
+      }
+      EXPECT_GT(checked, 1500) << &q - quads;
+    }
+  }
+  // The mesh bends the same picture instead: (40, 29) shows graph position
+  // (27.3, 31.2) there, but (36.7, 31.2) when folded.
+  ClearDrawTarget();
+  Direct3D().modiGraphMethod = 0;
+  ASSERT_EQ(DrawQuad(trapezoid, whole), 0);
+  EndD3DScene();
+  EXPECT_EQ(Back(40, 29), blocks(27, 31));
+}
+
+TEST_F(TransformedTest, TheAffineMethodDrawsEachTileAtOnceAfterTheQueuedQuadsAndDropsTilesOffTheTarget) {
+  Start(320, 240, 32);
+  SetBackfaceCulling(1);
+  const int graph = FourColours(8);
+  GraphRecord* g = GetGraphRecord(graph);
+  Direct3D().modiGraphMethod = 1;
+
+  // A quad queued before is drawn before the tile.
+  ASSERT_EQ(G_D3D_DrawGraph(0, 0, g, 0), 0);
+  ASSERT_EQ(Current().batch.count, 6);
+  Follow();
+  ASSERT_EQ(DrawQuad({{10, 10, 30, 10, 0, 20, 40, 20}}, graph), 0);
+  std::vector<std::string> draws;
+  for (const std::string& c : Calls())
+    if (c.rfind("draw", 0) == 0) draws.push_back(c);
+  EXPECT_EQ(draws, (std::vector<std::string>{"draw triangleList 0x144 6", "draw triangleStrip 0x144 4"}));
+  EXPECT_EQ(Current().batch.count, 0);
+  EndD3DScene();
+
+  // Every corner left of, right of, above or below the target: nothing.
+  const Quad outside[] = {{{-30, 10, -2, 20, -25, 40, 0, 50}}, {{321, 10, 330, 20, 325, 40, 340, 50}},
+                          {{10, -30, 20, -2, 40, -25, 50, 0}}, {{10, 241, 20, 250, 40, 245, 50, 260}}};
+  for (const Quad& q : outside) {
+    Follow();
+    EXPECT_EQ(DrawQuad(q, graph), 0) << &q - outside;
+    EXPECT_EQ(Draws(), 0) << &q - outside;
+  }
+
+  // Triangles facing opposite ways are drawn one by one, both kept by the
+  // culling: red by TL, white by BR, which lies inside the first triangle.
+  struct Folded {
+    Quad q;
+    int redX, redY, whiteX, whiteY;
+  } folded[] = {{{{100, 100, 140, 100, 100, 140, 110, 110}}, 103, 103, 112, 112},
+                {{{200, 100, 200, 140, 240, 100, 210, 110}}, 203, 103, 212, 112}};
+  for (const Folded& f : folded) {
+    Follow();
+    ASSERT_EQ(DrawQuad(f.q, graph), 0);
+    const std::vector<std::string> calls = Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "draw triangleStrip 0x144 3"), 2) << &f - folded;
+    EndD3DScene();
+    EXPECT_EQ(Back(f.redX, f.redY), kRed) << &f - folded;
+    EXPECT_EQ(Back(f.whiteX, f.whiteY), kWhite) << &f - folded;
+  }
+
+  // A bad second tile stops the draw; a system-memory target takes nothing.
+  const int largest = Direct3D().largestTextureEdge;
+  Direct3D().largestTextureEdge = 32;
+  GraphRecord* two = GetGraphRecord(GraphOfSize(40, 8));
+  Direct3D().largestTextureEdge = largest;
+  ASSERT_EQ(GraphTileCount(two), 2);
+  const int kept = two->subHandles[1];
+  two->subHandles[1] = -1;
+  EXPECT_EQ(G_D3D_DrawModiGraph(0, 0, 40, 0, 5, 8, 45, 8, two, 0), -1);
+  two->subHandles[1] = kept;
+  EXPECT_EQ(G_D3D_DrawModiGraph(0, 0, 40, 0, 5, 8, 45, 8, nullptr, 0), -1);
+  Direct3D().softwareTarget = 1;
+  Follow();
+  EXPECT_EQ(G_D3D_DrawModiGraph(0, 0, 40, 0, 5, 8, 45, 8, two, 0), 0);
+  EXPECT_TRUE(Calls().empty());
+  Direct3D().softwareTarget = 0;
+}
+
+TEST_F(TransformedTest, TheAffineMethodTurnsAndMirrorsExactlyOnTheWindowFront) {
+  Start(320, 240, 32);
+  SetBackfaceCulling(1);
+  SetDrawTarget(kFrontScreen);
+  SetDrawClipRect(0, 0, 320, 240);
+  Rect client;
+  GetClientScreenRect(&client);
+  ASSERT_GT(client.left + client.top, 0);
+  const int graph = PictureGraph(8, TexelColour);
+  Direct3D().modiGraphMethod = 1;
+  auto front = [&](int x, int y) { return Pixel(GetPrimarySurface(), client.left + x, client.top + y) & 0xFFFFFF; };
+  Follow();
+  // A quarter turn clockwise: texel (tx, ty) on (57 - ty, 40 + tx).
+  ASSERT_EQ(DrawQuad({{58, 40, 58, 48, 50, 40, 50, 48}}, graph), 0);
+  EXPECT_EQ(Calls().back(), "endScene");
+  // Mirrored about the diagonal: texel (tx, ty) on (50 + ty, 60 + tx).
+  ASSERT_EQ(DrawQuad({{50, 60, 50, 68, 58, 60, 58, 68}}, graph), 0);
+  for (int ty = 0; ty < 8; ++ty) {
+    for (int tx = 0; tx < 8; ++tx) {
+      EXPECT_EQ(front(57 - ty, 40 + tx), TexelColour(tx, ty)) << tx << "," << ty;
+      EXPECT_EQ(front(50 + ty, 60 + tx), TexelColour(tx, ty)) << tx << "," << ty;
+    }
+  }
+  // Tested against the target before the offset moves it into the window.
+  Follow();
+  ASSERT_EQ(DrawQuad({{-20, 10, -4, 10, -24, 26, -2, 26}}, graph), 0);
+  EXPECT_EQ(Draws(), 0);
 }
 
 }  // namespace
