@@ -140,7 +140,17 @@ int EngineStartup() {
   return 0;
 }
 
+namespace {
+bool g_shuttingDown = false;
+}  // namespace
+
+bool EngineShuttingDown() { return g_shuttingDown; }
+
 int EngineShutdown() {
+  // Starting the steps below over from inside one of them (a fatal error
+  // raised while ending) would only raise the same error again, without end.
+  if (g_shuttingDown) return 0;
+  g_shuttingDown = true;
   MainWindowState& s = MainWindow();
   s.endState = 1;
   CloseScreenLogConsole();
@@ -161,6 +171,7 @@ int EngineShutdown() {
     }
   }
   FileAccessSetDir(AppLog().logDirectory);
+  g_shuttingDown = false;
   return 0;
 }
 

@@ -4,6 +4,8 @@
 
 int EngineStartup();
 int EngineShutdown();
+// True from the start of EngineShutdown to its end.
+bool EngineShuttingDown();
 int CreateMainWindow();
 int DestroyMainWindow();
 int StartComLibrary();

@@ -11,10 +11,14 @@
 void FatalErrorExit(const char* message) {
   WriteAppLog(message);
   WriteAppLog("\n");
-  EngineShutdown();
-  // Without a window there is nothing left to pump.
-  if (!MainWindow().quit && MainWindow().mainWindow != kNoWindow) {
-    while (PumpWindowMessages() == 0 && !MainWindow().quit) {
+  // An error raised while the engine is already ending leaves its window to
+  // the process's end: shutting down again would raise it again.
+  if (!EngineShuttingDown()) {
+    EngineShutdown();
+    // Without a window there is nothing left to pump.
+    if (!MainWindow().quit && MainWindow().mainWindow != kNoWindow) {
+      while (PumpWindowMessages() == 0 && !MainWindow().quit) {
+      }
     }
   }
   WriteAppLog("ソフトをエラー終了します");

@@ -189,3 +189,16 @@ TEST_F(StartTest, EndingWhileReleasedStillFreesTilesAndDevices) {
 }
 
 }  // namespace
+
+TEST_F(StartTest, AFatalErrorWhileShuttingDownEndsTheProgramInsteadOfShuttingDownAgain) {
+  // Ending the font system re-creates the default font; with textures too
+  // small for its glyph cache that is fatal, and the fatal exit's own
+  // shutdown must not start the font system's end over again.
+  Start(320, 240, 32);
+  EXPECT_EXIT(
+      {
+        Direct3D().largestTextureEdge = 8;
+        EngineShutdown();
+      },
+      ::testing::ExitedWithCode(255), "");
+}
