@@ -1,6 +1,7 @@
 // The vector widths of the processor, found once at run time: the one place
 // where the platform's and the engine's pixel loops learn which of their
-// forms (16-byte SSE2, 32-byte AVX2, 64-byte AVX-512BW) they may run.
+// forms (16-byte SSE2, 32-byte AVX2, 64-byte AVX-512BW with
+// its 16- and 32-byte forms, AVX-512VL) they may run.
 #pragma once
 
 namespace platform::cpu {

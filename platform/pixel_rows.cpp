@@ -1,9 +1,11 @@
 // Row fills: the pixel repeated through a 64-bit word (three words for
 // 3-byte pixels), stored a word at a time.  Plain row copies: short rows in
-// fixed-size blocks inline, long ones by the library.  Keyed row copies: 64 bytes a step with store masks where the processor has
-// AVX-512BW, 32 bytes a step where it has AVX2, else 16 bytes a step with
-// SSE2 (the lanes equal to the key keep the destination), the rest pixel by
-// pixel.
+// vector blocks inline (32 bytes where the processor has AVX2, else 16),
+// the last block ending at the row's end, long ones by the library.  Keyed
+// row copies: blocks of 64 bytes with store masks where the processor has
+// AVX-512BW, 32 bytes where it has AVX2, else 16 bytes with SSE2 (the lanes
+// equal to the key keep the destination), the rest pixel by pixel; short
+// rows (small sprites) in whole blocks, the last one ending at the row's end.
 #include "platform/pixel_rows.h"
 
 #include <cstddef>
@@ -164,11 +166,69 @@ __attribute__((target("avx2"), always_inline)) inline void copyKeyedAvx2Row(uint
                    key);
 }
 
-// The rows with the row body inline; the vector registers' upper halves
-// are cleaned once more at the end.
+// One block of V bytes (16 or 32) of a keyed copy: 4-byte pixels are
+// stored under a mask, smaller ones blended with the destination.
+template <class P, int V>
+__attribute__((target("avx2"), always_inline)) inline void copyKeyedBlockAvx2(uint8_t* out, const uint8_t* in,
+                                                                            uint32_t key) {
+  if constexpr (V == 32) {
+    __m256i keys = sizeof(P) == 4   ? _mm256_set1_epi32(static_cast<int>(key))
+                   : sizeof(P) == 2 ? _mm256_set1_epi16(static_cast<short>(key))
+                                    : _mm256_set1_epi8(static_cast<char>(key));
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    __m256i e = equalKey<P>(s, keys);
+    if constexpr (sizeof(P) == 4) {
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out), _mm256_xor_si256(e, _mm256_set1_epi32(-1)), s);
+    } else {
+      auto* o = reinterpret_cast<__m256i*>(out);
+      _mm256_storeu_si256(o, _mm256_blendv_epi8(s, _mm256_loadu_si256(o), e));
+    }
+  } else {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    __m128i e = sizeof(P) == 4   ? _mm_cmpeq_epi32(s, _mm_set1_epi32(static_cast<int>(key)))
+                : sizeof(P) == 2 ? _mm_cmpeq_epi16(s, _mm_set1_epi16(static_cast<short>(key)))
+                                 : _mm_cmpeq_epi8(s, _mm_set1_epi8(static_cast<char>(key)));
+    if constexpr (sizeof(P) == 4) {
+      _mm_maskstore_epi32(reinterpret_cast<int*>(out), _mm_xor_si128(e, _mm_set1_epi32(-1)), s);
+    } else {
+      auto* o = reinterpret_cast<__m128i*>(out);
+      _mm_storeu_si128(o, _mm_blendv_epi8(s, _mm_loadu_si128(o), e));
+    }
+  }
+}
+
+// Rows of n >= V bytes in blocks of V, the last one ending at the row's end
+// (as copyKeyedBlockRowsAvx512; a pixel blended twice reads back what the
+// block before stored, which is what it stores again).
+template <class P, int V>
+__attribute__((target("avx2"), always_inline)) inline void copyKeyedBlockRowsAvx2(const Rows& r, size_t n,
+                                                                                uint32_t key) {
+  // The row fields in locals: the stores could reach `r` as far as the
+  // compiler knows, and reloading it after each masked store stalls.
+  const size_t last = n - V;
+  uint8_t* to = r.to;
+  const uint8_t* from = r.from;
+  const ptrdiff_t toPitch = r.toPitch, fromPitch = r.fromPitch;
+  const int rows = r.rows;
+  for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+    for (size_t at = 0; at < last; at += V) copyKeyedBlockAvx2<P, V>(to + at, from + at, key);
+    copyKeyedBlockAvx2<P, V>(to + last, from + last, key);
+  }
+}
+
+// Rows of up to 128 bytes (small sprites) in whole blocks; longer ones with
+// the row body inline.  The vector registers' upper halves are cleaned once
+// more at the end.
 template <class P>
 __attribute__((target("avx2"))) void copyKeyedRowsAvx2(const Rows& r, uint32_t key) {
-  for (int y = 0; y < r.rows; ++y) copyKeyedAvx2Row<P>(r.to + y * r.toPitch, r.from + y * r.fromPitch, r.count, key);
+  const size_t n = static_cast<size_t>(r.count) * sizeof(P);
+  if (n >= 32 && n <= 128) {
+    copyKeyedBlockRowsAvx2<P, 32>(r, n, key);
+  } else if (n >= 16 && n < 32) {
+    copyKeyedBlockRowsAvx2<P, 16>(r, n, key);
+  } else {
+    for (int y = 0; y < r.rows; ++y) copyKeyedAvx2Row<P>(r.to + y * r.toPitch, r.from + y * r.fromPitch, r.count, key);
+  }
   _mm256_zeroupper();
 }
 
@@ -224,9 +284,73 @@ __attribute__((target("avx512f,avx512bw"), always_inline)) inline void copyKeyed
   }
 }
 
+// One block of V bytes (16, 32 or 64) of a keyed copy: loaded whole, the
+// lanes that differ from the key stored under a mask.
+template <class P, int V>
+__attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void copyKeyedBlockAvx512(
+    uint8_t* out, const uint8_t* in, uint32_t key) {
+  if constexpr (V == 64) {
+    __m512i s = _mm512_loadu_si512(in);
+    if constexpr (sizeof(P) == 4) {
+      _mm512_mask_storeu_epi32(out, _mm512_cmpneq_epi32_mask(s, _mm512_set1_epi32(static_cast<int>(key))), s);
+    } else if constexpr (sizeof(P) == 2) {
+      _mm512_mask_storeu_epi16(out, _mm512_cmpneq_epi16_mask(s, _mm512_set1_epi16(static_cast<short>(key))), s);
+    } else {
+      _mm512_mask_storeu_epi8(out, _mm512_cmpneq_epi8_mask(s, _mm512_set1_epi8(static_cast<char>(key))), s);
+    }
+  } else if constexpr (V == 32) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    if constexpr (sizeof(P) == 4) {
+      _mm256_mask_storeu_epi32(out, _mm256_cmpneq_epi32_mask(s, _mm256_set1_epi32(static_cast<int>(key))), s);
+    } else if constexpr (sizeof(P) == 2) {
+      _mm256_mask_storeu_epi16(out, _mm256_cmpneq_epi16_mask(s, _mm256_set1_epi16(static_cast<short>(key))), s);
+    } else {
+      _mm256_mask_storeu_epi8(out, _mm256_cmpneq_epi8_mask(s, _mm256_set1_epi8(static_cast<char>(key))), s);
+    }
+  } else {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    if constexpr (sizeof(P) == 4) {
+      _mm_mask_storeu_epi32(out, _mm_cmpneq_epi32_mask(s, _mm_set1_epi32(static_cast<int>(key))), s);
+    } else if constexpr (sizeof(P) == 2) {
+      _mm_mask_storeu_epi16(out, _mm_cmpneq_epi16_mask(s, _mm_set1_epi16(static_cast<short>(key))), s);
+    } else {
+      _mm_mask_storeu_epi8(out, _mm_cmpneq_epi8_mask(s, _mm_set1_epi8(static_cast<char>(key))), s);
+    }
+  }
+}
+
+// Rows of n >= V bytes in blocks of V: from the row's start, the last block
+// ending at the row's end (it may cover pixels of the block before it, which
+// it stores again with the same source value: source and destination do
+// not overlap).  Whole-vector loads are cheaper than masked ones.
+template <class P, int V>
+__attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void copyKeyedBlockRowsAvx512(
+    const Rows& r, size_t n, uint32_t key) {
+  // The row fields in locals: the stores could reach `r` as far as the
+  // compiler knows, and reloading it after each masked store stalls.
+  const size_t last = n - V;
+  uint8_t* to = r.to;
+  const uint8_t* from = r.from;
+  const ptrdiff_t toPitch = r.toPitch, fromPitch = r.fromPitch;
+  const int rows = r.rows;
+  for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+    for (size_t at = 0; at < last; at += V) copyKeyedBlockAvx512<P, V>(to + at, from + at, key);
+    copyKeyedBlockAvx512<P, V>(to + last, from + last, key);
+  }
+}
+
 template <class P>
-__attribute__((target("avx512f,avx512bw"))) void copyKeyedRowsAvx512(const Rows& r, uint32_t key) {
-  for (int y = 0; y < r.rows; ++y) copyKeyedAvx512Row<P>(r.to + y * r.toPitch, r.from + y * r.fromPitch, r.count, key);
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void copyKeyedRowsAvx512(const Rows& r, uint32_t key) {
+  const size_t n = static_cast<size_t>(r.count) * sizeof(P);
+  if (n >= 64) {
+    copyKeyedBlockRowsAvx512<P, 64>(r, n, key);
+  } else if (n >= 32) {
+    copyKeyedBlockRowsAvx512<P, 32>(r, n, key);
+  } else if (n >= 16) {
+    copyKeyedBlockRowsAvx512<P, 16>(r, n, key);
+  } else {
+    for (int y = 0; y < r.rows; ++y) copyKeyedAvx512Row<P>(r.to + y * r.toPitch, r.from + y * r.fromPitch, r.count, key);
+  }
   _mm256_zeroupper();
 }
 #endif
@@ -271,6 +395,43 @@ inline void copyShortRow(uint8_t* to, const uint8_t* from, size_t n) {
 // Rows up to this long are copied inline; longer ones by the library.
 constexpr size_t kShortRowBytes = 256;
 
+#if defined(PIXEL_ROWS_AVX2)
+// Short rows of n >= V bytes (16 or 32) in blocks of V, the last one ending
+// at the row's end, with the block size chosen once for all rows.
+template <int V>
+__attribute__((target("avx2"), always_inline)) inline void copyBlockRowsAvx2(uint8_t* to, ptrdiff_t toPitch,
+                                                                           const uint8_t* from, ptrdiff_t fromPitch,
+                                                                           size_t n, int rows) {
+  const size_t last = n - V;
+  for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+    for (size_t at = 0; at < last; at += V) {
+      if constexpr (V == 32) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at)));
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+      }
+    }
+    if constexpr (V == 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + last),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + last)));
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + last), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + last)));
+    }
+  }
+}
+
+__attribute__((target("avx2"))) void copyShortRowsAvx2(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from,
+                                                       ptrdiff_t fromPitch, size_t n, int rows) {
+  if (n >= 32) {
+    copyBlockRowsAvx2<32>(to, toPitch, from, fromPitch, n, rows);
+  } else {
+    copyBlockRowsAvx2<16>(to, toPitch, from, fromPitch, n, rows);
+  }
+  _mm256_zeroupper();
+}
+#endif
+
 }  // namespace
 
 void copyKeyedRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
@@ -297,7 +458,8 @@ void copyKeyedWith(VectorWidth width, uint8_t* to, const uint8_t* from, int coun
   copyKeyedRowsWith(width, to, 0, from, 0, count, 1, bytes, key);
 }
 
-void copyRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t rowBytes, int rows) {
+void copyRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
+                  size_t rowBytes, int rows) {
   if (rows <= 0 || rowBytes == 0) return;
   if (static_cast<size_t>(toPitch) == rowBytes && static_cast<size_t>(fromPitch) == rowBytes) {
     std::memcpy(to, from, rowBytes * static_cast<size_t>(rows));
@@ -307,7 +469,15 @@ void copyRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fro
     for (int y = 0; y < rows; ++y) std::memcpy(to + y * toPitch, from + y * fromPitch, rowBytes);
     return;
   }
+#if defined(PIXEL_ROWS_AVX2)
+  if (width != VectorWidth::Bytes16 && rowBytes >= 16) return copyShortRowsAvx2(to, toPitch, from, fromPitch, rowBytes, rows);
+#endif
+  (void)width;
   for (int y = 0; y < rows; ++y) copyShortRow(to + y * toPitch, from + y * fromPitch, rowBytes);
+}
+
+void copyRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t rowBytes, int rows) {
+  copyRowsWith(cpu::widestVectors(), to, toPitch, from, fromPitch, rowBytes, rows);
 }
 
 void fillRow(uint8_t* to, int count, int bytes, uint32_t value) {

@@ -33,8 +33,10 @@ void copyKeyedRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_
 // The vector widths the copy can use, for tests of each.
 using cpu::processorHas;
 using cpu::VectorWidth;
-// The same copy with the given width (which the processor must have).
+// The same copies with the given width (which the processor must have).
 void copyKeyedWith(VectorWidth width, uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key);
+void copyRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
+                  size_t rowBytes, int rows);
 void copyKeyedRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
                        int count, int rows, int bytes, uint32_t key);
 

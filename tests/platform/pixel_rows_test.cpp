@@ -102,6 +102,10 @@ TEST(PixelRows, RowCopiesWriteTheRectangleAndNothingAround) {
     for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
       if (!platform::pixelrows::processorHas(width)) continue;
       got = to;
+      platform::pixelrows::copyRowsWith(width, got.data(), toPitch, from.data(), fromPitch, rowBytes, rows);
+      ASSERT_EQ(got, plain) << "bytes " << bytes << " count " << count << " rows " << rows << " width "
+                            << static_cast<int>(width);
+      got = to;
       platform::pixelrows::copyKeyedRowsWith(width, got.data(), toPitch, from.data(), fromPitch, count, rows, bytes,
                                              key);
       ASSERT_EQ(got, keyed) << "bytes " << bytes << " count " << count << " rows " << rows << " width "
