@@ -434,9 +434,11 @@ __attribute__((target("avx2"))) void copyShortRowsAvx2(uint8_t* to, ptrdiff_t to
 
 }  // namespace
 
-void copyKeyedRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
-                       int count, int rows, int bytes, uint32_t key) {
-  const Rows r{to, toPitch, from, fromPitch, count, rows};
+namespace {
+
+// Inline in both entry points: a small sprite's copy is short enough that
+// one more call with nine arguments shows.
+inline void copyKeyedRowsOf(VectorWidth width, const Rows& r, int bytes, uint32_t key) {
   switch (bytes) {
     case 1:
       return copyKeyedUsing<uint8_t>(width, r, key);
@@ -449,9 +451,16 @@ void copyKeyedRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const 
   }
 }
 
+}  // namespace
+
+void copyKeyedRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
+                       int count, int rows, int bytes, uint32_t key) {
+  copyKeyedRowsOf(width, Rows{to, toPitch, from, fromPitch, count, rows}, bytes, key);
+}
+
 void copyKeyedRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, int count, int rows,
                    int bytes, uint32_t key) {
-  copyKeyedRowsWith(cpu::widestVectors(), to, toPitch, from, fromPitch, count, rows, bytes, key);
+  copyKeyedRowsOf(cpu::widestVectors(), Rows{to, toPitch, from, fromPitch, count, rows}, bytes, key);
 }
 
 void copyKeyedWith(VectorWidth width, uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key) {

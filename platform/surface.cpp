@@ -116,11 +116,6 @@ int Surface::release() {
   return left;
 }
 
-bool Surface::isLost() {
-  if (!lost_ && fault::fails("surface.lost")) lost_ = true;
-  return lost_;
-}
-
 void Surface::markLost() { lost_ = true; }
 
 SurfaceResult Surface::restore() {
@@ -128,23 +123,6 @@ SurfaceResult Surface::restore() {
   if (fault::fails("surface.restore")) return SurfaceResult::Failed;
   std::fill(pixels_.begin(), pixels_.end(), uint8_t{0});
   lost_ = false;
-  return SurfaceResult::Ok;
-}
-
-SurfaceResult Surface::lock(int* pitch, void** pixels) {
-  if (pitch == nullptr || pixels == nullptr) return SurfaceResult::InvalidParams;
-  if (isLost()) return SurfaceResult::Lost;
-  if (locked_) return SurfaceResult::AlreadyLocked;
-  if (fault::fails("surface.lock")) return SurfaceResult::Failed;
-  locked_ = true;
-  *pitch = pitch_;
-  *pixels = pixels_.data();
-  return SurfaceResult::Ok;
-}
-
-SurfaceResult Surface::unlock() {
-  if (!locked_) return SurfaceResult::NotLocked;
-  locked_ = false;
   return SurfaceResult::Ok;
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/fault.h"
 #include "platform/geometry.h"
 
 namespace platform {
@@ -120,9 +121,23 @@ class Surface {
   uint32_t caps() const { return caps_; }
   bool inVideoMemory() const { return (caps_ & surfacecaps::VideoMemory) != 0; }
 
-  // The whole surface: pitch and pointer to the first pixel.
-  SurfaceResult lock(int* pitch, void** pixels);
-  SurfaceResult unlock();
+  // The whole surface: pitch and pointer to the first pixel.  (Inline: a
+  // small sprite's draw locks and unlocks more often than it copies a row.)
+  SurfaceResult lock(int* pitch, void** pixels) {
+    if (pitch == nullptr || pixels == nullptr) return SurfaceResult::InvalidParams;
+    if (isLost()) return SurfaceResult::Lost;
+    if (locked_) return SurfaceResult::AlreadyLocked;
+    if (fault::fails("surface.lock")) return SurfaceResult::Failed;
+    locked_ = true;
+    *pitch = pitch_;
+    *pixels = pixels_.data();
+    return SurfaceResult::Ok;
+  }
+  SurfaceResult unlock() {
+    if (!locked_) return SurfaceResult::NotLocked;
+    locked_ = false;
+    return SurfaceResult::Ok;
+  }
   bool locked() const { return locked_; }
 
   // Fills a rectangle (null = the whole surface) with a pixel value.
@@ -145,7 +160,10 @@ class Surface {
   void setPalette(Palette* palette);
   Palette* palette() const { return palette_; }
 
-  bool isLost();
+  bool isLost() {
+    if (!lost_ && fault::fails("surface.lost")) lost_ = true;
+    return lost_;
+  }
   void markLost();
   // Gives a lost surface its memory back (cleared to 0).
   SurfaceResult restore();

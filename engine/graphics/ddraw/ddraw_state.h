@@ -92,13 +92,15 @@ struct DirectDrawState {
   int presentByCopy;  // no setter in the program; tests set it
   int overlayFormat;
   DriverCaps driverCaps;
-  int32_t multiplyTable[256][256];
   int direct3DTarget;
   int refreshRate;
   uint8_t started;
   int multithreaded;  // no setter in the program; tests set it
   int surfaceCopyMethod;
   uint64_t presentCount;
+  // Last, so that the fields every draw reads share a few cache lines
+  // instead of lying on both sides of 256 KB.
+  int32_t multiplyTable[256][256];
 };
 
 DirectDrawState& DirectDraw();

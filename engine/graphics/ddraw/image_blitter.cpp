@@ -159,7 +159,9 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
       .width = cut.w,
       .height = cut.h,
       .transparent = transparent,
-      .key = static_cast<uint32_t>(MakeScreenColor((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF)),
+      // Only keyed loops read the key: an unkeyed draw skips its conversion.
+      .key = transparent != 0 ? static_cast<uint32_t>(MakeScreenColor((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF))
+                              : 0u,
       .blendParam = ds.blendParam,
       .modulateColor = ds.modulateColor,
       .fastBlend = s.fastBlend,
