@@ -467,8 +467,11 @@ void copyKeyedWith(VectorWidth width, uint8_t* to, const uint8_t* from, int coun
   copyKeyedRowsWith(width, to, 0, from, 0, count, 1, bytes, key);
 }
 
-void copyRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
-                  size_t rowBytes, int rows) {
+namespace {
+
+// Inline in both entry points, as copyKeyedRowsOf.
+inline void copyRowsOf(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
+                       size_t rowBytes, int rows) {
   if (rows <= 0 || rowBytes == 0) return;
   if (static_cast<size_t>(toPitch) == rowBytes && static_cast<size_t>(fromPitch) == rowBytes) {
     std::memcpy(to, from, rowBytes * static_cast<size_t>(rows));
@@ -479,14 +482,23 @@ void copyRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8
     return;
   }
 #if defined(PIXEL_ROWS_AVX2)
-  if (width != VectorWidth::Bytes16 && rowBytes >= 16) return copyShortRowsAvx2(to, toPitch, from, fromPitch, rowBytes, rows);
+  if (width != VectorWidth::Bytes16 && rowBytes >= 16) {
+    return copyShortRowsAvx2(to, toPitch, from, fromPitch, rowBytes, rows);
+  }
 #endif
   (void)width;
   for (int y = 0; y < rows; ++y) copyShortRow(to + y * toPitch, from + y * fromPitch, rowBytes);
 }
 
+}  // namespace
+
+void copyRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
+                  size_t rowBytes, int rows) {
+  copyRowsOf(width, to, toPitch, from, fromPitch, rowBytes, rows);
+}
+
 void copyRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t rowBytes, int rows) {
-  copyRowsWith(cpu::widestVectors(), to, toPitch, from, fromPitch, rowBytes, rows);
+  copyRowsOf(cpu::widestVectors(), to, toPitch, from, fromPitch, rowBytes, rows);
 }
 
 void fillRow(uint8_t* to, int count, int bytes, uint32_t value) {
