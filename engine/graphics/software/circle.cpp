@@ -84,6 +84,7 @@ void Filled(const SoftwareFrame& frame, FilledRows& rows, int64_t x, int64_t y, 
     }
     d += 4 * dx + 6;
   }
+  rows.Draw();
 }
 
 bool MissesClip(const SoftwareFrame& frame, int64_t x, int64_t y, int64_t r) {

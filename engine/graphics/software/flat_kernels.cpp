@@ -258,6 +258,17 @@ template <class L, class R>
   for (int i = 0; i < count; ++i) Store<P>(dest[i], R::Value(lay, b, R::kReads ? Load<P>(read[i]) : 0));
 }
 
+// The rows one by one through the span.
+template <int Bytes>
+void EachRow(const FlatBlend& b, const FlatRowSpan* rows, int count, uint8_t* dest, ptrdiff_t destPitch,
+             const uint8_t* read, ptrdiff_t readPitch) {
+  for (int i = 0; i < count; ++i) {
+    if (rows[i].count <= 0) continue;
+    const ptrdiff_t x = ptrdiff_t{rows[i].from} * Bytes;
+    b.span(b, dest + i * destPitch + x, read + i * readPitch + x, rows[i].count);
+  }
+}
+
 void IndexPoints(const FlatBlend& b, uint8_t* const* dest, const uint8_t* const*, int count) {
   for (int i = 0; i < count; ++i) *dest[i] = static_cast<uint8_t>(b.color & 0xFF);
 }
@@ -286,6 +297,14 @@ constexpr FlatSpanFn kSpan32 =
 #endif
 
 template <class L, class R>
+constexpr FlatRowsFn kRows32 =
+#if defined(PIXEL_RULES_AVX2)
+    &avx2::Rows<L, R>;
+#else
+    nullptr;
+#endif
+
+template <class L, class R>
 void Prepare(FlatBlend* b, const int32_t* table) {
   R::Prepare(LayoutOf<L>(*b), b, table);
 }
@@ -301,7 +320,8 @@ constexpr LoopsByLayout<FlatLoop> kLoops = [] {
     if constexpr ((R::kLayouts & LayoutBitOf(L::kLayout)) == 0) {
       return;
     } else if constexpr (kRunsWide<L, R>) {
-      loops.Put(L::kLayout, {&sse2::Span<L, R>, &Prepare<L, R>, &Points<L, R>, kSpan32<L, R>});
+      loops.Put(L::kLayout, {&sse2::Span<L, R>, &Prepare<L, R>, &Points<L, R>, kSpan32<L, R>, &sse2::Rows<L, R>,
+                             kRows32<L, R>});
     } else if constexpr (R::kPairs && L::kBytes == 2 && !std::is_same_v<L, Generic16Layout>) {
       loops.Put(L::kLayout, {&PairSpan<L, R>, &Prepare<L, R>, &Points<L, R>});
     } else {
@@ -454,9 +474,12 @@ FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, ScreenLayout 
   b.sourcePair = Doubled(b.source);
   b.restPair = DoubledMasks(b.rest);
   b.rule = rule;
-  b.span = loop.span32 != nullptr && platform::cpu::widestVectors() >= platform::cpu::VectorWidth::Bytes32
-               ? loop.span32
-               : loop.span;
+  const bool wide32 = loop.span32 != nullptr && platform::cpu::widestVectors() >= platform::cpu::VectorWidth::Bytes32;
+  b.span = wide32 ? loop.span32 : loop.span;
+  b.rows = wide32 ? loop.rows32 : loop.rows;
+  if (b.rows == nullptr) {
+    b.rows = layout == ScreenLayout::Rgb888 ? &EachRow<4> : layout == ScreenLayout::Index8 ? &EachRow<1> : &EachRow<2>;
+  }
   b.points = loop.points;
   return b;
 }

@@ -6,6 +6,7 @@
 // function writes a run of pixels.  Everything works on plain memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -24,11 +25,23 @@
 enum class FlatRuleSet { Circle, Shapes, SinglePixel, Strokes, TriangleSpan };
 
 struct FlatBlend;
+// One row of a block of rows: its span starts `from` pixels right of the
+// block's left column and runs `count` pixels (none when count <= 0).
+struct FlatRowSpan {
+  int32_t from;
+  int32_t count;
+};
 using FlatSpanFn = void (*)(const FlatBlend& blend, uint8_t* dest, const uint8_t* read, int count);
 // Applies the kernel to `count` scattered pixels, in order: pixel i's old
 // value is read at read[i] and its result written at dest[i], so a pixel that
 // comes twice is blended twice when both point into the same memory.
 using FlatPointsFn = void (*)(const FlatBlend& blend, uint8_t* const* dest, const uint8_t* const* read, int count);
+// Applies the kernel to a block of `count` rows, top row first, each span
+// as the span loop would: row i's pixels are written from dest + i *
+// destPitch and read from read + i * readPitch on, both at the block's left
+// column.
+using FlatRowsFn = void (*)(const FlatBlend& blend, const FlatRowSpan* rows, int count, uint8_t* dest,
+                            ptrdiff_t destPitch, const uint8_t* read, ptrdiff_t readPitch);
 
 struct FlatBlend {
   const char* rule;  // the chosen rule's name ("Nothing" when nothing is drawn)
@@ -40,6 +53,7 @@ struct FlatBlend {
   ShiftSumMasks rest;  // F(d, 16 - k)
   Generic16Layout generic;
   FlatPointsFn points;  // null when nothing is drawn
+  FlatRowsFn rows;      // null when nothing is drawn
   // `source` and `rest` repeated in both halves of a word, for the loops
   // that blend two 16-bit pixels at once.
   uint32_t sourcePair;
@@ -49,12 +63,16 @@ struct FlatBlend {
 // A rule on one layout: the span, and what the rule computes once per call
 // from the colour and the parameter (null: nothing).  `span32`, where the
 // rule has one, is the span in 32-byte vectors, taken instead of `span`
-// where the processor runs them.
+// where the processor runs them; `rows` and `rows32`, where the rule has
+// them, take a block of rows in one go (else the rows go one by one through
+// the span).
 struct FlatLoop {
   FlatSpanFn span;
   void (*prepare)(FlatBlend* blend, const int32_t* multiplyTable);
   FlatPointsFn points;
   FlatSpanFn span32 = nullptr;
+  FlatRowsFn rows = nullptr;
+  FlatRowsFn rows32 = nullptr;
 };
 
 // A row of the flat-colour table: the rule sets it serves (bits 1, 2, 4 and
@@ -90,6 +108,11 @@ FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, ScreenLayout 
 // `read`, each result written at `dest`.
 inline void DrawFlatSpan(const FlatBlend& blend, uint8_t* dest, const uint8_t* read, int count) {
   if (blend.span != nullptr && count > 0) blend.span(blend, dest, read, count);
+}
+
+inline void DrawFlatRows(const FlatBlend& blend, const FlatRowSpan* rows, int count, uint8_t* dest,
+                         ptrdiff_t destPitch, const uint8_t* read, ptrdiff_t readPitch) {
+  if (blend.rows != nullptr && count > 0) blend.rows(blend, rows, count, dest, destPitch, read, readPitch);
 }
 
 inline void DrawFlatPoints(const FlatBlend& blend, uint8_t* const* dest, const uint8_t* const* read, int count) {

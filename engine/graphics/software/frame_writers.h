@@ -38,12 +38,13 @@ class PointBatch {
   const uint8_t* read_[kSize];
 };
 
-// The row-done bytes of a filled figure: a span reaches a row only when no
-// span was drawn there before in the same call, so every pixel of the
-// figure is blended once.
+// The rows of a filled figure: a span reaches a row only when no span was
+// taken there before in the same call, so every pixel of the figure is
+// blended once.  The spans are kept per row and drawn by Draw, top row
+// first, so that the kernel walks the figure in memory order.
 class FilledRows {
  public:
-  // Allocates the bytes for the clip box's rows (a failed allocation ends
+  // Allocates the table of the clip box's rows (a failed allocation ends
   // the program naming the frame's operation).
   explicit FilledRows(const SoftwareFrame& frame);
   ~FilledRows();
@@ -51,21 +52,27 @@ class FilledRows {
   FilledRows& operator=(const FilledRows&) = delete;
 
   // Columns x1..x2 (both included) of row y, cut to the clip box; skipped
-  // when nothing of it is inside or the row was drawn already.
+  // when nothing of it is inside or the row was taken already.
   void Span(int64_t y, int64_t x1, int64_t x2) {
     const Rect& c = frame_.clip;
     if (x2 < c.left || x1 >= c.right || y < c.top || y >= c.bottom) return;
-    uint8_t& done = done_[y - c.top];
-    if (done != 0) return;
-    done = 1;
+    const int i = static_cast<int>(y - c.top);
+    FlatRowSpan& row = rows_[i];
+    if (row.count != 0) return;
     int from = static_cast<int>(x1 < c.left ? c.left : x1);
     int to = static_cast<int>(x2 >= c.right ? c.right - 1 : x2);
-    if (to < from) return;
-    int row = static_cast<int>(y);
-    DrawFlatSpan(frame_.blend, frame_.Dest(from, row), frame_.Read(from, row), to - from + 1);
+    row = {from - c.left, to < from ? -1 : to - from + 1};
+    first_ = i < first_ ? i : first_;
+    last_ = i > last_ ? i : last_;
   }
+
+  // Draws the rows taken, top to bottom.
+  void Draw();
 
  private:
   const SoftwareFrame& frame_;
-  uint8_t* done_;
+  // Per row of the clip box, its span's first column from the clip box's
+  // left and its pixel count; a count of 0: no span yet, -1: an empty one.
+  FlatRowSpan* rows_;
+  int first_, last_;
 };

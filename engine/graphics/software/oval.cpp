@@ -55,6 +55,7 @@ void Filled(const Figure& f, FilledRows& rows, Scan scan) {
   // both rows.
   rows.Span(f.cy + s.h, f.cx - s.w, f.cx + s.w);
   rows.Span(f.cy - s.h, f.cx - s.w, f.cx + s.w);
+  rows.Draw();
 }
 
 template <class Scan>

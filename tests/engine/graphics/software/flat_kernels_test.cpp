@@ -167,7 +167,8 @@ TEST(FlatKernels, WorkedValues) {
 // Every span of every row of the table, over a run of pixels, gives pixel for
 // pixel what the span gives one pixel at a time, whatever the alignment of
 // the row and the length of the run, with each width of vectors the
-// processor has; so do its point loops, in order.
+// processor has; so do its loops over blocks of rows and its point loops, in
+// order.
 TEST(FlatKernels, EverySpanEqualsSinglePixels) {
   using platform::cpu::VectorWidth;
   testsupport::PixelSource src(29);
@@ -207,6 +208,30 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
           DrawFlatSpan(b, line + at, line + at, count);
           ASSERT_EQ(std::memcmp(line, want, sizeof line), 0) << b.rule << " in place, layout "
                                                               << static_cast<int>(layout) << " count " << count;
+
+          // A block of rows, some without a span, read from a block of another
+          // pitch and in place: each row as its pixels one at a time.
+          constexpr int kRows = 3, kReadPitch = kLine + 8;
+          alignas(4) uint8_t block[kRows * kLine], wantBlock[kRows * kLine], readBlock[kRows * kReadPitch];
+          for (uint8_t& v : readBlock) v = static_cast<uint8_t>(src.Next(8));
+          for (bool inPlace : {false, true}) {
+            for (uint8_t& v : block) v = static_cast<uint8_t>(src.Next(8));
+            std::memcpy(wantBlock, block, sizeof block);
+            FlatRowSpan spans[kRows];
+            for (int r = 0; r < kRows; ++r) {
+              spans[r] = {static_cast<int32_t>(src.Below(4)), static_cast<int32_t>(src.Below(38)) - 1};
+              uint8_t* row = wantBlock + r * kLine + at;
+              const uint8_t* rowRead = inPlace ? row : readBlock + r * kReadPitch + at;
+              for (int i = spans[r].from; i < spans[r].from + spans[r].count; ++i) {
+                DrawFlatSpan(b, row + i * bytes, rowRead + i * bytes, 1);
+              }
+            }
+            DrawFlatRows(b, spans, kRows, block + at, kLine, inPlace ? block + at : readBlock + at,
+                         inPlace ? kLine : kReadPitch);
+            ASSERT_EQ(std::memcmp(block, wantBlock, sizeof block), 0)
+                << b.rule << " rows, layout " << static_cast<int>(layout) << " in place " << inPlace << " width "
+                << static_cast<int>(width);
+          }
 
           // Scattered points, some coming twice, read where they are written:
           // in order, each as one pixel.
