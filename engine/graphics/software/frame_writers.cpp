@@ -3,23 +3,28 @@
 
 #include <cstdlib>
 
-FilledRows::FilledRows(const SoftwareFrame& frame) : frame_(frame) {
-  int rows = frame.clip.bottom - frame.clip.top;
+FilledRows::FilledRows(const SoftwareFrame& frame)
+    : frame_(frame),
+      left_(frame.clip.left),
+      top_(frame.clip.top),
+      right_(frame.clip.right),
+      bottom_(frame.clip.bottom) {
   rows_ = reinterpret_cast<FlatRowSpan*>(
-      AllocateFrameTable(frame, rows > 0 ? static_cast<size_t>(rows) * sizeof(FlatRowSpan) : 0));
-  first_ = rows;
-  last_ = -1;
+      AllocateFrameTable(frame, bottom_ > top_ ? static_cast<size_t>(bottom_ - top_) * sizeof(FlatRowSpan) : 0));
 }
 
 FilledRows::~FilledRows() { std::free(rows_); }
 
 void FilledRows::Draw() {
-  if (first_ > last_) return;
-  const Rect& c = frame_.clip;
-  const int top = c.top + first_;
+  // The block from the first row taken to the last; the kernel passes over
+  // the rows between them that were not.
+  const int rows = bottom_ > top_ ? static_cast<int>(bottom_ - top_) : 0;
+  int first = 0, last = rows - 1;
+  while (first < rows && rows_[first].count == 0) ++first;
+  while (last > first && rows_[last].count == 0) --last;
+  if (first == rows) return;
+  const int top = static_cast<int>(top_) + first;
   const ptrdiff_t readPitch = frame_.copied ? frame_.workPitch : frame_.destPitch;
-  DrawFlatRows(frame_.blend, rows_ + first_, last_ - first_ + 1, frame_.Dest(c.left, top), frame_.destPitch,
-               frame_.Read(c.left, top), readPitch);
-  first_ = 0;
-  last_ = -1;
+  DrawFlatRows(frame_.blend, rows_ + first, last - first + 1, frame_.Dest(static_cast<int>(left_), top),
+               frame_.destPitch, frame_.Read(static_cast<int>(left_), top), readPitch);
 }

@@ -54,16 +54,13 @@ class FilledRows {
   // Columns x1..x2 (both included) of row y, cut to the clip box; skipped
   // when nothing of it is inside or the row was taken already.
   void Span(int64_t y, int64_t x1, int64_t x2) {
-    const Rect& c = frame_.clip;
-    if (x2 < c.left || x1 >= c.right || y < c.top || y >= c.bottom) return;
-    const int i = static_cast<int>(y - c.top);
+    if (x2 < left_ || x1 >= right_ || y < top_ || y >= bottom_) return;
+    const int64_t i = y - top_;
     FlatRowSpan& row = rows_[i];
     if (row.count != 0) return;
-    int from = static_cast<int>(x1 < c.left ? c.left : x1);
-    int to = static_cast<int>(x2 >= c.right ? c.right - 1 : x2);
-    row = {from - c.left, to < from ? -1 : to - from + 1};
-    first_ = i < first_ ? i : first_;
-    last_ = i > last_ ? i : last_;
+    const int64_t from = x1 < left_ ? left_ : x1;
+    const int64_t to = x2 >= right_ ? right_ - 1 : x2;
+    row = {static_cast<int32_t>(from - left_), to < from ? -1 : static_cast<int32_t>(to - from + 1)};
   }
 
   // Draws the rows taken, top to bottom.
@@ -74,5 +71,7 @@ class FilledRows {
   // Per row of the clip box, its span's first column from the clip box's
   // left and its pixel count; a count of 0: no span yet, -1: an empty one.
   FlatRowSpan* rows_;
-  int first_, last_;
+  // The clip box (right and bottom exclusive), kept in 64 bits: no store to
+  // the table can change it, so it stays in registers through a walk.
+  int64_t left_, top_, right_, bottom_;
 };
