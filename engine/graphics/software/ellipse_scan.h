@@ -23,6 +23,14 @@ struct State {
   int64_t w, h, a, d1, d2, s, feed;
 };
 
+// How many chances in a row leave the accumulator below the threshold: the
+// common counts, none and one, without a division.
+inline int64_t IdleChances(const State& v) {
+  const int64_t room = v.s - v.a - 1;
+  if (room < v.feed) return 0;
+  return room < 2 * v.feed ? 1 : room / v.feed;
+}
+
 constexpr State Start(int64_t rx, int64_t feed, int64_t threshold) {
   return State{rx, 0, 0, 3 - 2 * rx, 3 - 4 * rx, threshold, feed};
 }
@@ -32,7 +40,7 @@ struct Tall {
 
   Tall(int64_t rx, int64_t ry) : v(Start(rx, rx, ry * ry / rx)) {}
 
-  int Step() {
+  [[gnu::always_inline]] int Step() {
     SkipIdleColumnChances();
     if (v.d1 < 0) {
       v.h += 1;
@@ -65,9 +73,10 @@ struct Tall {
   // from D2 and adds the feed to A.
   void SkipIdleColumnChances() {
     if (v.d1 < 0 || v.d2 < 0 || v.w < 1) return;
-    int64_t k = std::min(v.d1 / (4 * v.w) + 1, v.d2 / (4 * v.w - 2) + 1);
-    k = std::min(k, v.s - v.a - 1 >= 0 ? (v.s - v.a - 1) / v.feed : 0);
-    if (k <= 0) return;
+    // Both decision values allow at least one chance.
+    const int64_t idle = IdleChances(v);
+    if (idle <= 0) return;
+    const int64_t k = idle == 1 ? 1 : std::min({idle, v.d1 / (4 * v.w) + 1, v.d2 / (4 * v.w - 2) + 1});
     v.a += k * v.feed;
     v.d1 -= k * 4 * v.w;
     v.d2 -= k * (4 * v.w - 2);
@@ -79,7 +88,7 @@ struct Wide {
 
   Wide(int64_t rx, int64_t ry) : v(Start(rx, ry, rx * rx / ry)) {}
 
-  int Step() {
+  [[gnu::always_inline]] int Step() {
     SkipIdleRowChances();
     if (v.d1 < 0) {
       int moved = RowChance();
@@ -112,9 +121,10 @@ struct Wide {
   // the feed to A.
   void SkipIdleRowChances() {
     if (v.d1 >= 0) return;
-    int64_t k = (-v.d1 + 4 * v.h + 1) / (4 * v.h + 2);
-    k = std::min(k, v.s - v.a - 1 >= 0 ? (v.s - v.a - 1) / v.feed : 0);
-    if (k <= 0) return;
+    // D1 < 0 allows at least one chance.
+    const int64_t idle = IdleChances(v);
+    if (idle <= 0) return;
+    const int64_t k = idle == 1 ? 1 : std::min(idle, (-v.d1 + 4 * v.h + 1) / (4 * v.h + 2));
     v.a += k * v.feed;
     v.d1 += k * (4 * v.h + 2);
     v.d2 += k * 4 * v.h;
