@@ -59,26 +59,29 @@ void Outline(const SoftwareFrame& frame, int64_t x, int64_t y, int64_t r) {
   }
 }
 
+// kInside: the clip box holds the whole circle.
+template <bool kInside>
 void Filled(const SoftwareFrame& frame, FilledRows& rows, int64_t x, int64_t y, int64_t r) {
   const Box c = InclusiveClip(frame);
   // Only rows bound the filled circle: its spans on far rows still cross
   // every column.
   const int64_t limit = RowReach(c, y);
+  auto span = [&](int64_t row, int64_t x1, int64_t x2) { rows.Span<kInside>(row, x1, x2); };
   int64_t d = 3 - 2 * r, dy = r;
-  rows.Span(y, x - r, x + r);
+  span(y, x - r, x + r);
   if (d >= 0) {
-    rows.Span(y + r, x, x);
-    rows.Span(y - r, x, x);
+    span(y + r, x, x);
+    span(y - r, x, x);
     dy = r - 1;
     d -= 4 * dy;
   }
   d += 6;
   for (int64_t dx = 1; dy >= dx && dx <= limit; ++dx) {
-    rows.Span(y + dx, x - dy, x + dy);
-    rows.Span(y - dx, x - dy, x + dy);
+    span(y + dx, x - dy, x + dy);
+    span(y - dx, x - dy, x + dy);
     if (d >= 0) {
-      rows.Span(y + dy, x - dx, x + dx);
-      rows.Span(y - dy, x - dx, x + dx);
+      span(y + dy, x - dx, x + dx);
+      span(y - dy, x - dx, x + dx);
       dy -= 1;
       d -= 4 * dy;
     }
@@ -106,7 +109,13 @@ int G_DDraw_DrawCircle(int x, int y, int r, int color, int fill) {
   if (fill != 0) {
     FilledRows rows(frame);
     // A filled circle of negative radius has no rows.
-    if (draws && radius >= 0) Filled(frame, rows, x, y, radius);
+    if (draws && radius >= 0) {
+      if (rows.Hold(x - radius, y - radius, x + radius, y + radius)) {
+        Filled<true>(frame, rows, x, y, radius);
+      } else {
+        Filled<false>(frame, rows, x, y, radius);
+      }
+    }
   } else if (draws) {
     Outline(frame, x, y, radius);
   }

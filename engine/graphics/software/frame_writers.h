@@ -52,15 +52,28 @@ class FilledRows {
   FilledRows& operator=(const FilledRows&) = delete;
 
   // Columns x1..x2 (both included) of row y, cut to the clip box; skipped
-  // when nothing of it is inside or the row was taken already.
+  // when nothing of it is inside or the row was taken already.  kInside:
+  // the caller knows the span to lie inside the clip box (see Hold), so it
+  // is neither tested nor cut.
+  template <bool kInside = false>
   void Span(int64_t y, int64_t x1, int64_t x2) {
-    if (x2 < left_ || x1 >= right_ || y < top_ || y >= bottom_) return;
-    const int64_t i = y - top_;
-    FlatRowSpan& row = rows_[i];
+    if constexpr (!kInside) {
+      if (x2 < left_ || x1 >= right_ || y < top_ || y >= bottom_) return;
+    }
+    FlatRowSpan& row = rows_[y - top_];
     if (row.count != 0) return;
-    const int64_t from = x1 < left_ ? left_ : x1;
-    const int64_t to = x2 >= right_ ? right_ - 1 : x2;
-    row = {static_cast<int32_t>(from - left_), to < from ? -1 : static_cast<int32_t>(to - from + 1)};
+    if constexpr (kInside) {
+      row = {static_cast<int32_t>(x1 - left_), static_cast<int32_t>(x2 - x1 + 1)};
+    } else {
+      const int64_t from = x1 < left_ ? left_ : x1;
+      const int64_t to = x2 >= right_ ? right_ - 1 : x2;
+      row = {static_cast<int32_t>(from - left_), to < from ? -1 : static_cast<int32_t>(to - from + 1)};
+    }
+  }
+
+  // Whether the clip box holds columns x1..x2 of rows y1..y2 (all included).
+  bool Hold(int64_t x1, int64_t y1, int64_t x2, int64_t y2) const {
+    return x1 >= left_ && x2 < right_ && y1 >= top_ && y2 < bottom_;
   }
 
   // Draws the rows taken, top to bottom.

@@ -39,23 +39,34 @@ struct Figure {
   bool Beyond(int64_t h) const { return cy - h < frame.clip.top && cy + h >= frame.clip.bottom; }
 };
 
-template <class Scan>
+// kInside: the clip box holds every row the scan may reach.
+template <bool kInside, class Scan>
 void Filled(const Figure& f, FilledRows& rows, Scan scan) {
   const ellipsescan::State& s = scan.v;
-  rows.Span(f.cy, f.cx - s.w, f.cx + s.w);
+  auto span = [&](int64_t row) { rows.Span<kInside>(row, f.cx - s.w, f.cx + s.w); };
+  span(f.cy);
   int moved = scan.Step();
   while (s.w > 0 && !f.Beyond(s.h)) {
     if ((moved & ellipsescan::kH) != 0) {
-      rows.Span(f.cy + s.h, f.cx - s.w, f.cx + s.w);
-      rows.Span(f.cy - s.h, f.cx - s.w, f.cx + s.w);
+      span(f.cy + s.h);
+      span(f.cy - s.h);
     }
     moved = scan.Step();
   }
   // The last row pair, lower row first: a flat figure's final step reaches
   // both rows.
-  rows.Span(f.cy + s.h, f.cx - s.w, f.cx + s.w);
-  rows.Span(f.cy - s.h, f.cx - s.w, f.cx + s.w);
+  span(f.cy + s.h);
+  span(f.cy - s.h);
   rows.Draw();
+}
+
+template <class Scan>
+void Filled(const Figure& f, FilledRows& rows, Scan scan, int64_t ax, int64_t reach) {
+  if (rows.Hold(f.cx - ax, f.cy - reach, f.cx + ax, f.cy + reach)) {
+    Filled<true>(f, rows, scan);
+  } else {
+    Filled<false>(f, rows, scan);
+  }
 }
 
 template <class Scan>
@@ -98,14 +109,14 @@ int G_DDraw_DrawOval(int x, int y, int rx, int ry, int color, int fill) {
   // A figure whose box misses the clip box is not scanned (its rows bounded
   // with room to spare).
   const Rect& c = frame.clip;
-  const int64_t rows = tall ? 2 * ay + 2 : ay + 1;
-  const bool meets = x + ax >= c.left && x - ax < c.right && y + rows >= c.top && y - rows < c.bottom;
+  const int64_t rowReach = tall ? 2 * ay + 2 : ay + 1;
+  const bool meets = x + ax >= c.left && x - ax < c.right && y + rowReach >= c.top && y - rowReach < c.bottom;
   const bool draws = frame.blend.span != nullptr && meets;
   const Figure figure{frame, x, y};
   if (fill != 0) {
     FilledRows rows(frame);
-    if (draws && tall) Filled(figure, rows, ellipsescan::Tall(ax, ay));
-    if (draws && !tall) Filled(figure, rows, ellipsescan::Wide(ax, ay));
+    if (draws && tall) Filled(figure, rows, ellipsescan::Tall(ax, ay), ax, rowReach);
+    if (draws && !tall) Filled(figure, rows, ellipsescan::Wide(ax, ay), ax, rowReach);
   } else if (draws) {
     if (tall) {
       Outline(figure, ellipsescan::Tall(ax, ay));

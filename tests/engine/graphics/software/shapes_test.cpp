@@ -372,6 +372,31 @@ TEST_F(ShapesTest, EllipsesMatchTheirScansAndKeepTheirShape) {
   EXPECT_TRUE(Clean());
 }
 
+// Filled figures reaching over the draw area's edges and corners, or lying
+// partly far outside it, keep exactly their pixels inside it, each once.
+TEST_F(ShapesTest, FilledFiguresKeepWhatLiesInsideTheDrawArea) {
+  StartCounting();
+  auto inside = [](const Visits& v) {
+    Visits out;
+    for (const auto& [p, n] : v)
+      if (p.first >= 0 && p.first < kWidth && p.second >= 0 && p.second < kHeight) out.Add(p, n);
+    return out;
+  };
+  const std::pair<int, int> centres[] = {{0, 0}, {kWidth - 1, kCy}, {kCx, kHeight - 1}, {-30, 50},
+                                         {kWidth + 20, kHeight + 10}, {kCx, -60}, {kCx, kCy}};
+  const std::pair<int, int> radii[] = {{50, 50}, {90, 40}, {30, 70}, {200, 150}};
+  for (auto [cx, cy] : centres) {
+    for (auto [rx, ry] : radii) {
+      ASSERT_EQ(G_DDraw_DrawCircle(cx, cy, rx, kCountColor, 1), 0);
+      ASSERT_EQ(Take(kCx, kCy, kCx, kCy), inside(CircleReference(cx, cy, rx, true))) << cx << "," << cy << " r " << rx;
+      ASSERT_EQ(G_DDraw_DrawOval(cx, cy, rx, ry, kCountColor, 1), 0);
+      ASSERT_EQ(Take(kCx, kCy, kCx, kCy), inside(OvalReference(cx, cy, rx, ry, true)))
+          << cx << "," << cy << " " << rx << "x" << ry;
+    }
+  }
+  EXPECT_TRUE(Clean());
+}
+
 // Rows of a figure relative to its centre: row offset, columns x1..x2, how
 // often each pixel is written.
 struct RowRun {
