@@ -3,10 +3,14 @@
 // without sixteen levels beside SDL2's software renderer filling the same
 // rectangle with its blend mode set (the plain box beside SDL_FillRect); the
 // filled circle of radius 200 and the filled 280 x 200 ellipse in the same
-// modes, per pixel, to set beside the box; and 1000 random lines.
+// modes, per pixel, to set beside the box, and their shares of the box's
+// rate measured side by side; and 1000 random lines.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,6 +92,45 @@ void ShapeBench(benchmark::State& state, Shape shape, int bits, Mode mode, int f
       benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+double Seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The circle's and the ellipse's per-pixel rates as shares of the box's:
+// each iteration draws the three in turn, a short block each, so that all
+// three meet the same load of a shared machine; the counters are the median
+// shares over the iterations.
+void ShareBench(benchmark::State& state, int bits, Mode mode, int fast) {
+  if (!Prepare(state, bits, mode, fast)) return;
+  constexpr int kBlock = 8;
+  const Shape shapes[] = {Shape::Box, Shape::Circle, Shape::Ellipse};
+  double pixels[3];
+  for (int k = 0; k < 3; ++k) pixels[k] = CoveredPixels(shapes[k]);
+  std::vector<double> circle, ellipse;
+  int round = 0;
+  for (auto _ : state) {
+    double rate[3];
+    for (int j = 0; j < 3; ++j) {
+      const int k = (round + j) % 3;
+      const double start = Seconds();
+      for (int i = 0; i < kBlock; ++i) Draw(shapes[k], 0x00C08040);
+      rate[k] = pixels[k] * kBlock / std::max(Seconds() - start, 1e-9);
+    }
+    ++round;
+    circle.push_back(rate[1] / rate[0]);
+    ellipse.push_back(rate[2] / rate[0]);
+  }
+  DirectDraw().fastBlend = 0;
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(v.size() / 2), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["circle/box"] = median(circle);
+  state.counters["ellipse/box"] = median(ellipse);
+}
+
 // SDL2's software renderer filling the same rectangle of a surface of the
 // same format with its nearest blend mode (subtract has none: add stands in).
 void SdlBoxBench(benchmark::State& state, int bits, Mode mode) {
@@ -145,6 +188,7 @@ const bool kRegistered = [] {
                                        fast);
           benchmark::RegisterBenchmark(("ShapeBench/ellipse_" + tail).c_str(), ShapeBench, Shape::Ellipse, bits, m,
                                        fast);
+          benchmark::RegisterBenchmark(("ShapeShareBench/" + tail).c_str(), ShareBench, bits, m, fast);
         }
       }
       benchmark::RegisterBenchmark(("SdlBoxBench/" + std::string(m.name) + "_" + std::to_string(bits)).c_str(),
