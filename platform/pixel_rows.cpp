@@ -199,8 +199,10 @@ __attribute__((target("avx2"), always_inline)) inline void copyKeyedBlockAvx2(ui
 
 // Rows of n >= V bytes in blocks of V, the last one ending at the row's end
 // (as copyKeyedBlockRowsAvx512; a pixel blended twice reads back what the
-// block before stored, which is what it stores again).
-template <class P, int V>
+// block before stored, which is what it stores again).  Rows of one block
+// (Blocks 1) or two (Blocks 2) are copied without the loop over blocks;
+// Blocks 0 takes any length.
+template <class P, int V, int Blocks>
 __attribute__((target("avx2"), always_inline)) inline void copyKeyedBlockRowsAvx2(const Rows& r, size_t n,
                                                                                 uint32_t key) {
   // The row fields in locals: the stores could reach `r` as far as the
@@ -211,7 +213,11 @@ __attribute__((target("avx2"), always_inline)) inline void copyKeyedBlockRowsAvx
   const ptrdiff_t toPitch = r.toPitch, fromPitch = r.fromPitch;
   const int rows = r.rows;
   for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
-    for (size_t at = 0; at < last; at += V) copyKeyedBlockAvx2<P, V>(to + at, from + at, key);
+    if constexpr (Blocks == 0) {
+      for (size_t at = 0; at < last; at += V) copyKeyedBlockAvx2<P, V>(to + at, from + at, key);
+    } else if constexpr (Blocks == 2) {
+      copyKeyedBlockAvx2<P, V>(to, from, key);
+    }
     copyKeyedBlockAvx2<P, V>(to + last, from + last, key);
   }
 }
@@ -222,10 +228,16 @@ __attribute__((target("avx2"), always_inline)) inline void copyKeyedBlockRowsAvx
 template <class P>
 __attribute__((target("avx2"))) void copyKeyedRowsAvx2(const Rows& r, uint32_t key) {
   const size_t n = static_cast<size_t>(r.count) * sizeof(P);
-  if (n >= 32 && n <= 128) {
-    copyKeyedBlockRowsAvx2<P, 32>(r, n, key);
-  } else if (n >= 16 && n < 32) {
-    copyKeyedBlockRowsAvx2<P, 16>(r, n, key);
+  if (n > 64 && n <= 128) {
+    copyKeyedBlockRowsAvx2<P, 32, 0>(r, n, key);
+  } else if (n > 32 && n <= 64) {
+    copyKeyedBlockRowsAvx2<P, 32, 2>(r, n, key);
+  } else if (n == 32) {
+    copyKeyedBlockRowsAvx2<P, 32, 1>(r, n, key);
+  } else if (n > 16 && n < 32) {
+    copyKeyedBlockRowsAvx2<P, 16, 2>(r, n, key);
+  } else if (n == 16) {
+    copyKeyedBlockRowsAvx2<P, 16, 1>(r, n, key);
   } else {
     for (int y = 0; y < r.rows; ++y) copyKeyedAvx2Row<P>(r.to + y * r.toPitch, r.from + y * r.fromPitch, r.count, key);
   }
@@ -323,7 +335,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void 
 // ending at the row's end (it may cover pixels of the block before it, which
 // it stores again with the same source value: source and destination do
 // not overlap).  Whole-vector loads are cheaper than masked ones.
-template <class P, int V>
+// Blocks as in copyBlockRowsAvx2: 1 or 2 per row without the loop, 0 any.
+template <class P, int V, int Blocks>
 __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void copyKeyedBlockRowsAvx512(
     const Rows& r, size_t n, uint32_t key) {
   // The row fields in locals: the stores could reach `r` as far as the
@@ -334,7 +347,11 @@ __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void 
   const ptrdiff_t toPitch = r.toPitch, fromPitch = r.fromPitch;
   const int rows = r.rows;
   for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
-    for (size_t at = 0; at < last; at += V) copyKeyedBlockAvx512<P, V>(to + at, from + at, key);
+    if constexpr (Blocks == 0) {
+      for (size_t at = 0; at < last; at += V) copyKeyedBlockAvx512<P, V>(to + at, from + at, key);
+    } else if constexpr (Blocks == 2) {
+      copyKeyedBlockAvx512<P, V>(to, from, key);
+    }
     copyKeyedBlockAvx512<P, V>(to + last, from + last, key);
   }
 }
@@ -342,12 +359,20 @@ __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void 
 template <class P>
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void copyKeyedRowsAvx512(const Rows& r, uint32_t key) {
   const size_t n = static_cast<size_t>(r.count) * sizeof(P);
-  if (n >= 64) {
-    copyKeyedBlockRowsAvx512<P, 64>(r, n, key);
-  } else if (n >= 32) {
-    copyKeyedBlockRowsAvx512<P, 32>(r, n, key);
-  } else if (n >= 16) {
-    copyKeyedBlockRowsAvx512<P, 16>(r, n, key);
+  if (n > 128) {
+    copyKeyedBlockRowsAvx512<P, 64, 0>(r, n, key);
+  } else if (n > 64) {
+    copyKeyedBlockRowsAvx512<P, 64, 2>(r, n, key);
+  } else if (n == 64) {
+    copyKeyedBlockRowsAvx512<P, 64, 1>(r, n, key);
+  } else if (n > 32) {
+    copyKeyedBlockRowsAvx512<P, 32, 2>(r, n, key);
+  } else if (n == 32) {
+    copyKeyedBlockRowsAvx512<P, 32, 1>(r, n, key);
+  } else if (n > 16) {
+    copyKeyedBlockRowsAvx512<P, 16, 2>(r, n, key);
+  } else if (n == 16) {
+    copyKeyedBlockRowsAvx512<P, 16, 1>(r, n, key);
   } else {
     for (int y = 0; y < r.rows; ++y) copyKeyedAvx512Row<P>(r.to + y * r.toPitch, r.from + y * r.fromPitch, r.count, key);
   }
@@ -396,37 +421,46 @@ inline void copyShortRow(uint8_t* to, const uint8_t* from, size_t n) {
 constexpr size_t kShortRowBytes = 256;
 
 #if defined(PIXEL_ROWS_AVX2)
-// Short rows of n >= V bytes (16 or 32) in blocks of V, the last one ending
-// at the row's end, with the block size chosen once for all rows.
 template <int V>
+__attribute__((target("avx2"), always_inline)) inline void copyBlockAvx2(uint8_t* to, const uint8_t* from) {
+  if constexpr (V == 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+  } else {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  }
+}
+
+// Short rows of n >= V bytes (16 or 32) in blocks of V, the last one ending
+// at the row's end, with the block size chosen once for all rows.  Rows of
+// one block (Blocks 1) or two (Blocks 2: a sprite's row up to 2 V bytes) are
+// copied without the loop over blocks; Blocks 0 takes any length.
+template <int V, int Blocks>
 __attribute__((target("avx2"), always_inline)) inline void copyBlockRowsAvx2(uint8_t* to, ptrdiff_t toPitch,
                                                                            const uint8_t* from, ptrdiff_t fromPitch,
                                                                            size_t n, int rows) {
   const size_t last = n - V;
   for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
-    for (size_t at = 0; at < last; at += V) {
-      if constexpr (V == 32) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at)));
-      } else {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
-      }
+    if constexpr (Blocks == 0) {
+      for (size_t at = 0; at < last; at += V) copyBlockAvx2<V>(to + at, from + at);
+    } else if constexpr (Blocks == 2) {
+      copyBlockAvx2<V>(to, from);
     }
-    if constexpr (V == 32) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + last),
-                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + last)));
-    } else {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + last), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + last)));
-    }
+    copyBlockAvx2<V>(to + last, from + last);
   }
 }
 
 __attribute__((target("avx2"))) void copyShortRowsAvx2(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from,
                                                        ptrdiff_t fromPitch, size_t n, int rows) {
-  if (n >= 32) {
-    copyBlockRowsAvx2<32>(to, toPitch, from, fromPitch, n, rows);
+  if (n > 64) {
+    copyBlockRowsAvx2<32, 0>(to, toPitch, from, fromPitch, n, rows);
+  } else if (n > 32) {
+    copyBlockRowsAvx2<32, 2>(to, toPitch, from, fromPitch, n, rows);
+  } else if (n == 32) {
+    copyBlockRowsAvx2<32, 1>(to, toPitch, from, fromPitch, n, rows);
+  } else if (n > 16) {
+    copyBlockRowsAvx2<16, 2>(to, toPitch, from, fromPitch, n, rows);
   } else {
-    copyBlockRowsAvx2<16>(to, toPitch, from, fromPitch, n, rows);
+    copyBlockRowsAvx2<16, 1>(to, toPitch, from, fromPitch, n, rows);
   }
   _mm256_zeroupper();
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -67,13 +68,18 @@ TEST(PixelRows, KeyedCopyLeavesKeyedPixelsAndCopiesTheRest) {
 
 // Rectangles of rows between blocks with gaps between the rows (and rows
 // packed into one block): the rows land, the gaps and everything around
-// keep their bytes.
+// keep their bytes.  The first trials take rows of every length around the
+// copies' block sizes (one, two or more blocks of 16, 32 or 64 bytes).
 TEST(PixelRows, RowCopiesWriteTheRectangleAndNothingAround) {
   std::mt19937 rng(11);
   using platform::pixelrows::VectorWidth;
-  for (int trial = 0; trial < 400; ++trial) {
-    const int bytes = 1 + static_cast<int>(rng() % 4);
-    const int count = static_cast<int>(rng() % 90), rows = static_cast<int>(rng() % 4);
+  const int edges[] = {15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 96, 127, 128, 129, 192, 255, 256, 257};
+  const int edgeTrials = 4 * static_cast<int>(std::size(edges));
+  for (int trial = 0; trial < edgeTrials + 400; ++trial) {
+    const bool edge = trial < edgeTrials;
+    const int bytes = edge ? 1 + trial % 4 : 1 + static_cast<int>(rng() % 4);
+    const int count = edge ? (edges[trial / 4] + bytes - 1) / bytes : static_cast<int>(rng() % 90);
+    const int rows = edge ? 3 : static_cast<int>(rng() % 4);
     const size_t rowBytes = static_cast<size_t>(count * bytes);
     const ptrdiff_t fromPitch = static_cast<ptrdiff_t>(rowBytes + (trial % 3 == 0 ? 0 : rng() % 9));
     const ptrdiff_t toPitch = static_cast<ptrdiff_t>(rowBytes + (trial % 3 == 0 ? 0 : rng() % 9));
