@@ -26,12 +26,23 @@ std::atomic<VectorWidth> g_limit{VectorWidth::Bytes64};
 
 bool processorHas(VectorWidth width) { return width <= processorWidest(); }
 
-VectorWidth widestVectors() {
-  VectorWidth limit = g_limit.load(std::memory_order_relaxed);
+namespace {
+
+VectorWidth withinLimit(VectorWidth limit) {
   VectorWidth have = processorWidest();
   return limit < have ? limit : have;
 }
 
-VectorWidth limitVectors(VectorWidth width) { return g_limit.exchange(width, std::memory_order_relaxed); }
+}  // namespace
+
+// g_limit is constant-initialised, so a limit set by another file's statics
+// before this line runs still holds.
+std::atomic<VectorWidth> detail::g_widest{withinLimit(g_limit.load(std::memory_order_relaxed))};
+
+VectorWidth limitVectors(VectorWidth width) {
+  VectorWidth before = g_limit.exchange(width, std::memory_order_relaxed);
+  detail::g_widest.store(withinLimit(width), std::memory_order_relaxed);
+  return before;
+}
 
 }  // namespace platform::cpu

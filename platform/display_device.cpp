@@ -31,25 +31,6 @@ SurfaceFormat formatForBits(int bits, bool rgb555) {
   }
 }
 
-DisplayResult fromSurface(SurfaceResult r) {
-  switch (r) {
-    case SurfaceResult::Ok:
-      return DisplayResult::Ok;
-    case SurfaceResult::Lost:
-      return DisplayResult::Lost;
-    case SurfaceResult::OutOfVideoMemory:
-      return DisplayResult::OutOfVideoMemory;
-    case SurfaceResult::InvalidRect:
-      return DisplayResult::InvalidRect;
-    case SurfaceResult::AlreadyLocked:
-      return DisplayResult::Busy;
-    case SurfaceResult::Failed:
-      return DisplayResult::Failed;
-    default:
-      return DisplayResult::InvalidParams;
-  }
-}
-
 bool windowClientOnDesktop(WindowHandle window, Rect* out) {
   Rect client;
   if (window == kNoWindow || !getClientRect(window, client)) return false;
@@ -260,20 +241,6 @@ DisplayResult DisplayDevice::setClipper(Surface* surface, Clipper* clipper) {
   if (primaryClipper_ != nullptr) primaryClipper_->release();
   primaryClipper_ = clipper;
   return DisplayResult::Ok;
-}
-
-Clipper* DisplayDevice::clipperOf(const Surface* surface) const {
-  return surface != nullptr && surface == primary_ ? primaryClipper_ : nullptr;
-}
-
-DisplayResult DisplayDevice::bltFast(Surface& dest, int x, int y, Surface& source, const Rect& sourceRect,
-                                     bool useSourceKey) {
-  if (clipperOf(&dest) != nullptr) return DisplayResult::CannotClip;
-  if (fault::fails("display.blt")) return DisplayResult::Failed;
-  if (dest.locked() || source.locked()) return DisplayResult::Busy;
-  DisplayResult r = fromSurface(dest.copyFrom(x, y, source, sourceRect, useSourceKey));
-  if (r == DisplayResult::Ok && &dest == primary_) showPrimary();
-  return r;
 }
 
 // Cuts a destination rectangle (and its source rectangle alike) to the

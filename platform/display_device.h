@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/fault.h"
 #include "platform/geometry.h"
 #include "platform/host.h"
 #include "platform/messages.h"
@@ -78,6 +79,26 @@ class Clipper {
   int refs_ = 1;
   WindowHandle window_ = kNoWindow;
 };
+
+// The display result of a surface operation's result.
+inline DisplayResult fromSurface(SurfaceResult r) {
+  switch (r) {
+    case SurfaceResult::Ok:
+      return DisplayResult::Ok;
+    case SurfaceResult::Lost:
+      return DisplayResult::Lost;
+    case SurfaceResult::OutOfVideoMemory:
+      return DisplayResult::OutOfVideoMemory;
+    case SurfaceResult::InvalidRect:
+      return DisplayResult::InvalidRect;
+    case SurfaceResult::AlreadyLocked:
+      return DisplayResult::Busy;
+    case SurfaceResult::Failed:
+      return DisplayResult::Failed;
+    default:
+      return DisplayResult::InvalidParams;
+  }
+}
 
 class DisplayDevice {
  public:
@@ -135,10 +156,20 @@ class DisplayDevice {
   // --- clippers and copies -------------------------------------------------
   // Only the primary surface takes a clipper; null takes it off.
   DisplayResult setClipper(Surface* surface, Clipper* clipper);
-  Clipper* clipperOf(const Surface* surface) const;
+  Clipper* clipperOf(const Surface* surface) const {
+    return surface != nullptr && surface == primary_ ? primaryClipper_ : nullptr;
+  }
   // Same-size copy of `sourceRect` to (x, y); refuses a destination with a
   // clipper and a rectangle that does not fit.
-  DisplayResult bltFast(Surface& dest, int x, int y, Surface& source, const Rect& sourceRect, bool useSourceKey);
+  // (Inline: a small sprite's copy is mostly checks.)
+  DisplayResult bltFast(Surface& dest, int x, int y, Surface& source, const Rect& sourceRect, bool useSourceKey) {
+    if (clipperOf(&dest) != nullptr) return DisplayResult::CannotClip;
+    if (fault::fails("display.blt")) return DisplayResult::Failed;
+    if (dest.locked() || source.locked()) return DisplayResult::Busy;
+    DisplayResult r = fromSurface(dest.copyFrom(x, y, source, sourceRect, useSourceKey));
+    if (r == DisplayResult::Ok && &dest == primary_) showPrimary();
+    return r;
+  }
   // Same-size copy of `sourceRect` (null = the whole source) into `destRect`
   // (null = the whole destination); with a clipper on the destination the
   // copy is cut to the clipper window's client area and to the surface.

@@ -492,11 +492,6 @@ void copyKeyedRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const 
   copyKeyedRowsOf(width, Rows{to, toPitch, from, fromPitch, count, rows}, bytes, key);
 }
 
-void copyKeyedRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, int count, int rows,
-                   int bytes, uint32_t key) {
-  copyKeyedRowsOf(cpu::widestVectors(), Rows{to, toPitch, from, fromPitch, count, rows}, bytes, key);
-}
-
 void copyKeyedWith(VectorWidth width, uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key) {
   copyKeyedRowsWith(width, to, 0, from, 0, count, 1, bytes, key);
 }
@@ -529,10 +524,6 @@ inline void copyRowsOf(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const 
 void copyRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
                   size_t rowBytes, int rows) {
   copyRowsOf(width, to, toPitch, from, fromPitch, rowBytes, rows);
-}
-
-void copyRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t rowBytes, int rows) {
-  copyRowsOf(cpu::widestVectors(), to, toPitch, from, fromPitch, rowBytes, rows);
 }
 
 void fillRow(uint8_t* to, int count, int bytes, uint32_t value) {

@@ -126,10 +126,6 @@ SurfaceResult Surface::restore() {
   return SurfaceResult::Ok;
 }
 
-bool Surface::validRect(const Rect& r) const {
-  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= width_ && r.bottom <= height_;
-}
-
 SurfaceResult Surface::fill(const Rect* rect, uint32_t value) {
   Rect r = rect != nullptr ? *rect : Rect{0, 0, width_, height_};
   if (!validRect(r)) return SurfaceResult::InvalidRect;
@@ -146,42 +142,13 @@ SurfaceResult Surface::fill(const Rect* rect, uint32_t value) {
   return SurfaceResult::Ok;
 }
 
-SurfaceResult Surface::copyFrom(int x, int y, Surface& source, const Rect& sourceRect, bool useSourceKey) {
-  if (!source.validRect(sourceRect)) return SurfaceResult::InvalidRect;
-  Rect dest{x, y, x + sourceRect.width(), y + sourceRect.height()};
-  if (!validRect(dest)) return SurfaceResult::InvalidRect;
-  if (source.format_.bitsPerPixel != format_.bitsPerPixel) return SurfaceResult::InvalidParams;
-  // Pixels are copied as they stand: between different colour channels
-  // they would change colour, so such a copy is refused.
-  if (source.format_.redMask != format_.redMask || source.format_.greenMask != format_.greenMask ||
-      source.format_.blueMask != format_.blueMask) {
-    return SurfaceResult::InvalidParams;
-  }
-  if (isLost() || source.isLost()) return SurfaceResult::Lost;
-  if (fault::fails("surface.copy")) return SurfaceResult::Failed;
+SurfaceResult Surface::copyWithin(int x, int y, const Rect& sourceRect, bool keyed) {
   int bytes = format_.bytesPerPixel();
   size_t rowBytes = static_cast<size_t>(sourceRect.width()) * static_cast<size_t>(bytes);
-  bool keyed = useSourceKey && source.hasKey_;
-  uint32_t key = source.key_ & pixelMask(bytes);
-  const size_t left = static_cast<size_t>(sourceRect.left) * static_cast<size_t>(bytes);
-  const uint8_t* from = source.rowPointer(sourceRect.top) + left;
+  uint32_t key = key_ & pixelMask(bytes);
+  const uint8_t* from = rowPointer(sourceRect.top) + static_cast<size_t>(sourceRect.left) * static_cast<size_t>(bytes);
   uint8_t* to = rowPointer(y) + static_cast<size_t>(x) * static_cast<size_t>(bytes);
-  if (&source != this) {
-    if (keyed) {
-      // Whole rows of two surfaces with the same pitch are one row.
-      if (rowBytes == static_cast<size_t>(pitch_) && source.pitch_ == pitch_ &&
-          static_cast<size_t>(sourceRect.width()) * static_cast<size_t>(sourceRect.height()) <=
-              static_cast<size_t>(INT32_MAX)) {
-        pixelrows::copyKeyed(to, from, sourceRect.width() * sourceRect.height(), bytes, key);
-      } else {
-        pixelrows::copyKeyedRows(to, pitch_, from, source.pitch_, sourceRect.width(), sourceRect.height(), bytes, key);
-      }
-    } else {
-      pixelrows::copyRows(to, pitch_, from, source.pitch_, rowBytes, sourceRect.height());
-    }
-    return SurfaceResult::Ok;
-  }
-  // A copy within one surface may overlap: walk the rows away from the overlap.
+  // The rectangles may overlap: walk the rows away from the overlap.
   bool bottomUp = y > sourceRect.top;
   for (int i = 0; i < sourceRect.height(); ++i) {
     int row = bottomUp ? sourceRect.height() - 1 - i : i;

@@ -12,6 +12,7 @@
 // (the surface is found lost at the next `isLost` or lock).
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,7 @@
 
 #include "platform/fault.h"
 #include "platform/geometry.h"
+#include "platform/pixel_rows.h"
 
 namespace platform {
 
@@ -144,8 +146,43 @@ class Surface {
   SurfaceResult fill(const Rect* rect, uint32_t value);
   // Copies a rectangle of `source` (same pixel size and colour channels)
   // to (x, y); with `useSourceKey`, pixels equal to the source's colour key
-  // are skipped.
-  SurfaceResult copyFrom(int x, int y, Surface& source, const Rect& sourceRect, bool useSourceKey);
+  // are skipped.  (Inline: a small sprite's copy is mostly these checks.)
+  __attribute__((always_inline)) SurfaceResult copyFrom(int x, int y, Surface& source, const Rect& sourceRect,
+                                                        bool useSourceKey) {
+    if (!source.validRect(sourceRect)) return SurfaceResult::InvalidRect;
+    Rect dest{x, y, x + sourceRect.width(), y + sourceRect.height()};
+    if (!validRect(dest)) return SurfaceResult::InvalidRect;
+    if (source.format_.bitsPerPixel != format_.bitsPerPixel) return SurfaceResult::InvalidParams;
+    // Pixels are copied as they stand: between different colour channels
+    // they would change colour, so such a copy is refused.
+    if (source.format_.redMask != format_.redMask || source.format_.greenMask != format_.greenMask ||
+        source.format_.blueMask != format_.blueMask) {
+      return SurfaceResult::InvalidParams;
+    }
+    if (isLost() || source.isLost()) return SurfaceResult::Lost;
+    if (fault::fails("surface.copy")) return SurfaceResult::Failed;
+    bool keyed = useSourceKey && source.hasKey_;
+    if (&source == this) return copyWithin(x, y, sourceRect, keyed);
+    int bytes = format_.bytesPerPixel();
+    size_t rowBytes = static_cast<size_t>(sourceRect.width()) * static_cast<size_t>(bytes);
+    const uint8_t* from =
+        source.rowPointer(sourceRect.top) + static_cast<size_t>(sourceRect.left) * static_cast<size_t>(bytes);
+    uint8_t* to = rowPointer(y) + static_cast<size_t>(x) * static_cast<size_t>(bytes);
+    if (!keyed) {
+      pixelrows::copyRows(to, pitch_, from, source.pitch_, rowBytes, sourceRect.height());
+      return SurfaceResult::Ok;
+    }
+    uint32_t key = bytes >= 4 ? source.key_ : source.key_ & ((1u << (8 * bytes)) - 1u);
+    // Whole rows of two surfaces with the same pitch are one row.
+    if (rowBytes == static_cast<size_t>(pitch_) && source.pitch_ == pitch_ &&
+        static_cast<size_t>(sourceRect.width()) * static_cast<size_t>(sourceRect.height()) <=
+            static_cast<size_t>(INT32_MAX)) {
+      pixelrows::copyKeyed(to, from, sourceRect.width() * sourceRect.height(), bytes, key);
+    } else {
+      pixelrows::copyKeyedRows(to, pitch_, from, source.pitch_, sourceRect.width(), sourceRect.height(), bytes, key);
+    }
+    return SurfaceResult::Ok;
+  }
 
   SurfaceResult setColorKey(uint32_t value);
   void clearColorKey();
@@ -175,7 +212,11 @@ class Surface {
   friend class VideoMemory;
   Surface(std::shared_ptr<VideoMemory> pool, const SurfaceDesc& desc, const SurfaceFormat& format, bool inVideo);
   ~Surface();
-  bool validRect(const Rect& r) const;
+  bool validRect(const Rect& r) const {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= width_ && r.bottom <= height_;
+  }
+  // copyFrom within this surface (the rectangles may overlap), after its checks.
+  SurfaceResult copyWithin(int x, int y, const Rect& sourceRect, bool keyed);
   size_t byteSize() const { return static_cast<size_t>(pitch_) * static_cast<size_t>(height_); }
 
   std::shared_ptr<VideoMemory> pool_;

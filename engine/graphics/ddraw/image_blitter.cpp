@@ -42,8 +42,9 @@ struct Placement {
   int h;
 };
 
-// The copy of the piece's rectangle to the destination by the surfaces' copy.
-int PlainCopy(const DirectDrawState& s, const DrawScreenState& ds, platform::Surface* dest, const SurfaceRecord& record,
+// The copy of the piece's rectangle to the destination by the surfaces' copy
+// (inline with the surfaces' checks: they are most of a small sprite's draw).
+__attribute__((always_inline)) inline int PlainCopy(const DirectDrawState& s, const DrawScreenState& ds, platform::Surface* dest, const SurfaceRecord& record,
               const BmpData& piece, const Placement& at, int transparent) {
   Rect rect{piece.surfaceX + at.left, piece.surfaceY + at.top, piece.surfaceX + at.left + at.w,
             piece.surfaceY + at.top + at.h};

@@ -9,24 +9,6 @@
 #include "engine/system/fatal_error.h"
 #include "platform/surface.h"
 
-int BeginImageFrame(ImageFrame* frame, int pieceHandle, PendingBatch batch) {
-  *frame = ImageFrame{};
-  if (BeginSoftwareDraw(&frame->draw, batch) != 0) return -1;
-  const BmpData* piece = frame->draw.renderer->bmpData.Get(pieceHandle);
-  if (piece == nullptr) return -1;
-  SurfaceRecord* record = GetSurfaceRecord(piece->surface);
-  if (record == nullptr || record->surface == nullptr || frame->draw.dest == nullptr) return -1;
-  platform::Surface* surface = record->surface;
-  if (piece->surfaceX + piece->width > surface->width() || piece->surfaceY + piece->height > surface->height()) {
-    return -1;
-  }
-  frame->piece = piece;
-  frame->record = record;
-  frame->pieceSurface = surface;
-  frame->plane = record->settings.alphaChFlag != 0 && record->alphaBuffer != nullptr;
-  return 0;
-}
-
 bool DestinationInVideoMemory(const DrawScreenState& screen) {
   bool maskInVideo = screen.maskValid != 0 && GetMaskSurface() != nullptr && screen.maskInVideoMemory != 0;
   return maskInVideo || screen.targetInVideoMemory != 0;

@@ -9,14 +9,10 @@
 #pragma once
 
 #include "engine/base/engine_types.h"
+#include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/ddraw/software_draw.h"
-
-struct BmpData;
-struct SurfaceRecord;
-
-namespace platform {
-class Surface;
-}
+#include "engine/graphics/surface_table.h"
+#include "platform/surface.h"
 
 struct ImageFrame {
   SoftwareDraw draw;  // renderer, draw screen, destination, layout
@@ -29,7 +25,24 @@ struct ImageFrame {
 // -1 when the software draw is refused, the piece handle is not valid, its
 // surface or the destination is gone, or the piece reaches past its surface;
 // else 0 with `frame` filled.
-int BeginImageFrame(ImageFrame* frame, int pieceHandle, PendingBatch batch);
+// (Inline: it opens every small sprite's draw.)
+__attribute__((always_inline)) inline int BeginImageFrame(ImageFrame* frame, int pieceHandle, PendingBatch batch) {
+  *frame = ImageFrame{};
+  if (BeginSoftwareDraw(&frame->draw, batch) != 0) return -1;
+  const BmpData* piece = frame->draw.renderer->bmpData.Get(pieceHandle);
+  if (piece == nullptr) return -1;
+  SurfaceRecord* record = GetSurfaceRecord(piece->surface);
+  if (record == nullptr || record->surface == nullptr || frame->draw.dest == nullptr) return -1;
+  platform::Surface* surface = record->surface;
+  if (piece->surfaceX + piece->width > surface->width() || piece->surfaceY + piece->height > surface->height()) {
+    return -1;
+  }
+  frame->piece = piece;
+  frame->record = record;
+  frame->pieceSurface = surface;
+  frame->plane = record->settings.alphaChFlag != 0 && record->alphaBuffer != nullptr;
+  return 0;
+}
 
 // Whether a blend would read a destination in video memory: the draw target
 // or the mask surface in use.

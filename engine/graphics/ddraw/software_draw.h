@@ -5,14 +5,10 @@
 // object, the end of the Direct3D scene and the screen's pixel layout.
 #pragma once
 
+#include "engine/graphics/d3d/d3d_device.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/pixel/pixel_layout.h"
-
-struct DirectDrawState;
-struct DrawScreenState;
-
-namespace platform {
-class Surface;
-}
 
 struct SoftwareDraw {
   DirectDrawState* renderer;
@@ -29,4 +25,15 @@ enum class PendingBatch { Draw, AlreadyDrawn };
 // happens), or when there is no DirectDraw object or draw screen (after the
 // batch was drawn); else 0 with `out` filled and the Direct3D scene ended
 // when the renderer's flag asks for it.
-int BeginSoftwareDraw(SoftwareDraw* out, PendingBatch batch);
+// (Inline: it opens every small sprite's draw.)
+__attribute__((always_inline)) inline int BeginSoftwareDraw(SoftwareDraw* out, PendingBatch batch) {
+  DirectDrawState& s = DirectDraw();
+  *out = SoftwareDraw{&s, s.drawScreen, nullptr, ClassifyScreenLayout(s.screenBits, s.screenFormat)};
+  if (s.direct3DTarget != 0) return -1;
+  if (batch == PendingBatch::Draw) FlushD3DVertexBatch();
+  platform::Surface* mask = s.drawScreen != nullptr && s.drawScreen->maskValid != 0 ? GetMaskSurface() : nullptr;
+  out->dest = mask != nullptr ? mask : s.drawTargetSurface;
+  if (s.object == nullptr || s.drawScreen == nullptr) return -1;
+  if (s.endSceneBeforeSoftwareDraw != 0) EndD3DScene();
+  return 0;
+}

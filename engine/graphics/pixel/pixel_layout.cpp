@@ -22,19 +22,6 @@ ChannelField FieldOf(uint32_t mask) {
 
 }  // namespace
 
-ScreenLayout ClassifyScreenLayout(int bits, const PixelFormat& format) {
-  switch (bits) {
-    case 8:
-      return ScreenLayout::Index8;
-    case 32:
-      return ScreenLayout::Rgb888;
-    case 16:
-      return Classify16BitLayout(format.redMask, format.greenMask, format.blueMask);
-    default:
-      return ScreenLayout::Unsupported;
-  }
-}
-
 ScreenLayout Classify16BitLayout(uint32_t redMask, uint32_t greenMask, uint32_t blueMask) {
   auto is = [&](const auto& lay) {
     return redMask == lay.red.mask && greenMask == lay.green.mask && blueMask == lay.blue.mask;

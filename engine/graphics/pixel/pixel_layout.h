@@ -46,11 +46,23 @@ constexpr uint8_t LayoutBitOf(ScreenLayout layout) {
   }
 }
 
-// The layout of a screen of `bits` bits per pixel; on 16 bits the red, green
-// and blue masks are compared exactly.
-ScreenLayout ClassifyScreenLayout(int bits, const PixelFormat& format);
 // The layout of 16-bit pixels with these channel masks.
 ScreenLayout Classify16BitLayout(uint32_t redMask, uint32_t greenMask, uint32_t blueMask);
+
+// The layout of a screen of `bits` bits per pixel; on 16 bits the red, green
+// and blue masks are compared exactly.  (Inline: every software draw asks.)
+inline ScreenLayout ClassifyScreenLayout(int bits, const PixelFormat& format) {
+  switch (bits) {
+    case 8:
+      return ScreenLayout::Index8;
+    case 32:
+      return ScreenLayout::Rgb888;
+    case 16:
+      return Classify16BitLayout(format.redMask, format.greenMask, format.blueMask);
+    default:
+      return ScreenLayout::Unsupported;
+  }
+}
 
 struct ChannelField {
   uint32_t mask;
