@@ -162,7 +162,8 @@ class DisplayDevice {
   // Same-size copy of `sourceRect` to (x, y); refuses a destination with a
   // clipper and a rectangle that does not fit.
   // (Inline: a small sprite's copy is mostly checks.)
-  DisplayResult bltFast(Surface& dest, int x, int y, Surface& source, const Rect& sourceRect, bool useSourceKey) {
+  __attribute__((always_inline)) DisplayResult bltFast(Surface& dest, int x, int y, Surface& source,
+                                                       const Rect& sourceRect, bool useSourceKey) {
     if (clipperOf(&dest) != nullptr) return DisplayResult::CannotClip;
     if (fault::fails("display.blt")) return DisplayResult::Failed;
     if (dest.locked() || source.locked()) return DisplayResult::Busy;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -118,6 +119,24 @@ TEST(PixelRows, RowCopiesWriteTheRectangleAndNothingAround) {
                             << static_cast<int>(width);
     }
   }
+}
+
+// The width the copies use is kept as one value: it follows every change of
+// the limit (down and back up) and never exceeds the processor's widest.
+TEST(PixelRows, WidthInUseFollowsTheLimit) {
+  using platform::cpu::VectorWidth;
+  VectorWidth widest = VectorWidth::Bytes16;
+  for (VectorWidth w : {VectorWidth::Bytes32, VectorWidth::Bytes64}) {
+    if (platform::cpu::processorHas(w)) widest = w;
+  }
+  const VectorWidth original = platform::cpu::limitVectors(VectorWidth::Bytes64);
+  EXPECT_EQ(platform::cpu::widestVectors(), widest);
+  for (VectorWidth w : {VectorWidth::Bytes16, VectorWidth::Bytes64, VectorWidth::Bytes32, VectorWidth::Bytes16}) {
+    platform::cpu::limitVectors(w);
+    EXPECT_EQ(platform::cpu::widestVectors(), std::min(w, widest)) << static_cast<int>(w);
+  }
+  EXPECT_EQ(platform::cpu::limitVectors(original), VectorWidth::Bytes16);
+  EXPECT_EQ(platform::cpu::widestVectors(), std::min(original, widest));
 }
 
 }  // namespace
