@@ -9,17 +9,6 @@
 #include "engine/system/fatal_error.h"
 #include "platform/surface.h"
 
-bool DestinationInVideoMemory(const DrawScreenState& screen) {
-  bool maskInVideo = screen.maskValid != 0 && GetMaskSurface() != nullptr && screen.maskInVideoMemory != 0;
-  return maskInVideo || screen.targetInVideoMemory != 0;
-}
-
-bool WorkCopyNeeded(WorkCopyFor what, const platform::Surface* from, const Rect& readRect,
-                    const platform::Surface* dest, const Rect& destRect) {
-  if (what == WorkCopyFor::Background) return false;
-  return from == dest && !platform::intersect(readRect, destRect).empty();
-}
-
 bool WorkCopyFits(const platform::Surface* work, const Rect& rect) {
   return work != nullptr && rect.right - rect.left <= work->width() && rect.bottom - rect.top <= work->height();
 }
@@ -30,18 +19,8 @@ bool MakeWorkCopy(platform::Surface* work, platform::Surface* from, const Rect& 
   return true;
 }
 
-void* FrameLocks::Lock(platform::Surface* surface, int* pitch, const char* message) {
-  void* pixels = nullptr;
-  if (surface->lock(pitch, &pixels) != platform::SurfaceResult::Ok) {
-    UnlockAll();
-    FatalErrorExit(message);
-    return nullptr;
-  }
-  surfaces[count++] = surface;
-  return pixels;
-}
-
-void FrameLocks::UnlockAll() {
-  for (int i = 0; i < count; ++i) surfaces[i]->unlock();
-  count = 0;
+void* FrameLocks::Failed(const char* message) {
+  UnlockAll();
+  FatalErrorExit(message);
+  return nullptr;
 }

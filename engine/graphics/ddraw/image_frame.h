@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/base/engine_types.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/ddraw/software_draw.h"
 #include "engine/graphics/surface_table.h"
@@ -45,8 +46,12 @@ __attribute__((always_inline)) inline int BeginImageFrame(ImageFrame* frame, int
 }
 
 // Whether a blend would read a destination in video memory: the draw target
-// or the mask surface in use.
-bool DestinationInVideoMemory(const DrawScreenState& screen);
+// or the mask surface in use.  (Inline, as the rules and locks below: every
+// blended small sprite runs them.)
+inline bool DestinationInVideoMemory(const DrawScreenState& screen) {
+  if (screen.targetInVideoMemory != 0) return true;
+  return screen.maskValid != 0 && screen.maskInVideoMemory != 0 && GetMaskSurface() != nullptr;
+}
 
 // What a work-surface copy would stand in for while a draw reads it.
 enum class WorkCopyFor {
@@ -62,8 +67,11 @@ enum class WorkCopyFor {
 // pixel just before that pixel is written, so it is always read in place;
 // texels need a copy only on the destination's own surface under the drawn
 // rectangle.  The pixels drawn are the same with or without the copy.
-bool WorkCopyNeeded(WorkCopyFor what, const platform::Surface* from, const Rect& readRect,
-                    const platform::Surface* dest, const Rect& destRect);
+inline bool WorkCopyNeeded(WorkCopyFor what, const platform::Surface* from, const Rect& readRect,
+                           const platform::Surface* dest, const Rect& destRect) {
+  if (what == WorkCopyFor::Background) return false;
+  return from == dest && !platform::intersect(readRect, destRect).empty();
+}
 
 // Whether `rect` fits into `work`, so that a copy of it could be made.
 bool WorkCopyFits(const platform::Surface* work, const Rect& rect);
@@ -81,6 +89,20 @@ struct FrameLocks {
   int count = 0;
 
   // The surface's pixels and pitch; null after a failure.
-  void* Lock(platform::Surface* surface, int* pitch, const char* message);
-  void UnlockAll();
+  void* Lock(platform::Surface* surface, int* pitch, const char* message) {
+    void* pixels = nullptr;
+    if (surface->lock(pitch, &pixels) != platform::SurfaceResult::Ok) [[unlikely]] {
+      return Failed(message);
+    }
+    surfaces[count++] = surface;
+    return pixels;
+  }
+  void UnlockAll() {
+    for (int i = 0; i < count; ++i) surfaces[i]->unlock();
+    count = 0;
+  }
+
+ private:
+  // Unlocks what was locked and ends the program with the message; null.
+  [[gnu::noinline, gnu::cold]] void* Failed(const char* message);
 };

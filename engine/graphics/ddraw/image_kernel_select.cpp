@@ -142,13 +142,33 @@ ImageChoice Decide(const Key& key, ScreenLayout layout) {
   return {ImageKernelResult::Drawn, row->loops->For(layout), row->rule};
 }
 
+// What the choice is made of, as the call brings it: the blend parameter
+// unclamped and the flags as tested, packed into two words so that a run of
+// draws with one setting compares them and nothing else.  Every input of
+// KeyOf and Decide is here.
+struct RawInputs {
+  uint64_t modeAndParam;  // blend mode, blend parameter
+  uint64_t layoutAndFlags;
+
+  bool operator==(const RawInputs&) const = default;
+};
+
+RawInputs RawInputsOf(ScreenLayout layout, int mode, const ImageBlit& b) {
+  uint64_t flags = (b.alpha != nullptr ? 1u : 0u) | (b.modulateColor != 0xFFFFFFFFu ? 2u : 0u) |
+                   (b.fastBlend != 0 ? 4u : 0u) | (b.mmx != 0 ? 8u : 0u);
+  return {static_cast<uint64_t>(static_cast<uint32_t>(mode)) |
+              (static_cast<uint64_t>(static_cast<uint32_t>(b.blendParam)) << 32),
+          static_cast<uint64_t>(static_cast<uint32_t>(layout)) | (flags << 32)};
+}
+
 }  // namespace
 
 std::span<const ImageKernelRow> ImageKernelRows() { return kRows; }
 
 ImageChoice ChooseImageKernel(ScreenLayout layout, int blendMode, const ImageBlit& blit) {
-  static LastChoice<Key, ImageChoice> last;
-  return last.For(KeyOf(layout, blendMode, blit), [&](const Key& key) { return Decide(key, layout); });
+  static LastChoice<RawInputs, ImageChoice> last;
+  return last.For(RawInputsOf(layout, blendMode, blit),
+                  [&](const RawInputs&) { return Decide(KeyOf(layout, blendMode, blit), layout); });
 }
 
 ImageKernelResult RunImageKernel(ScreenLayout layout, int blendMode, const ImageBlit& blit) {

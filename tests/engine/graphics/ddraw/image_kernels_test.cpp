@@ -277,6 +277,42 @@ TEST(ImageKernels, ADrawAfterAnotherReadsItsOwnParameterAndModulation) {
   }
 }
 
+// The kernel chosen for one draw is kept for the next while the layout, the
+// mode, the parameter, the plane, the modulation and the two blend flags stay
+// the same: a draw that changes any one of them alone draws as it does after
+// an unrelated draw.
+TEST(ImageKernels, ADrawThatChangesOneInputOfTheChoiceGetsItsOwnKernel) {
+  One one;
+  const ScreenLayout k32 = ScreenLayout::Rgb888, k565 = ScreenLayout::Rgb565, k555 = ScreenLayout::Rgb555;
+  const uint32_t mod = 0x00FF8040;
+  struct Change {
+    ScreenLayout layoutBefore, layoutAfter;
+    int modeBefore, modeAfter;
+    Flags before, after;
+  } changes[] = {
+      {k565, k555, BlendAlpha, BlendAlpha, {.p = 100}, {.p = 100}},       // layout
+      {k32, k32, BlendAlpha, BlendAdd, {.p = 100}, {.p = 100}},           // mode
+      {k32, k32, BlendAlpha, BlendAlpha, {.p = 128}, {.p = 127}},         // class of p
+      {k32, k32, BlendAlpha, BlendAlpha, {.p = 254}, {.p = 255}},
+      {k565, k565, BlendAlpha, BlendAlpha, {.fast = 1, .p = 15}, {.fast = 1, .p = 14}},
+      {k32, k32, BlendAdd, BlendAdd, {.p = 200}, {.p = 0}},
+      {k32, k32, BlendAlpha, BlendAlpha, {.plane = true}, {}},            // plane
+      {k32, k32, BlendAlpha, BlendAlpha, {}, {.mod = mod}},               // modulation
+      {k565, k565, BlendAlpha, BlendAlpha, {.p = 100}, {.fast = 1, .p = 100}},  // sixteen levels
+      {k32, k32, BlendAlpha, BlendAlpha, {.mmx = 1, .p = 100}, {.p = 100}},        // byte lanes
+  };
+  const Flags unlike{.plane = true, .mod = 0x00010203, .fast = 1, .p = 3};
+  const uint32_t s = 0x00F0C0A0, d = 0x00306090;
+  for (int n = 0; n < static_cast<int>(std::size(changes)); ++n) {
+    const Change& c = changes[n];
+    one.Run(k32, BlendSub, unlike, 0x5A5A5A, 0x123456);
+    const uint32_t want = one.Run(c.layoutAfter, c.modeAfter, c.after, s, d, 200);
+    const uint32_t before = one.Run(c.layoutBefore, c.modeBefore, c.before, s, d, 200);
+    ASSERT_NE(before, want) << "case " << n << " shows no change";
+    EXPECT_EQ(one.Run(c.layoutAfter, c.modeAfter, c.after, s, d, 200), want) << "case " << n;
+  }
+}
+
 // An alpha byte of 0 leaves the pixel in every mode but BlendMul, which also
 // multiplies key-coloured texels; other modes skip them.
 TEST(ImageKernels, ZeroAlphaAndKeyedTexels) {
