@@ -165,14 +165,26 @@ RawInputs RawInputsOf(ScreenLayout layout, int mode, const ImageBlit& b) {
 
 std::span<const ImageKernelRow> ImageKernelRows() { return kRows; }
 
+namespace {
+
+LastChoice<RawInputs, ImageChoice> g_lastImageChoice;
+
+// The remembered choice, remade when an input changes.  (Inline in both
+// callers: a run of small sprites asks once a draw.)
+__attribute__((always_inline)) inline const ImageChoice& Chosen(ScreenLayout layout, int blendMode,
+                                                                const ImageBlit& blit) {
+  return g_lastImageChoice.For(RawInputsOf(layout, blendMode, blit),
+                               [&](const RawInputs&) { return Decide(KeyOf(layout, blendMode, blit), layout); });
+}
+
+}  // namespace
+
 ImageChoice ChooseImageKernel(ScreenLayout layout, int blendMode, const ImageBlit& blit) {
-  static LastChoice<RawInputs, ImageChoice> last;
-  return last.For(RawInputsOf(layout, blendMode, blit),
-                  [&](const RawInputs&) { return Decide(KeyOf(layout, blendMode, blit), layout); });
+  return Chosen(layout, blendMode, blit);
 }
 
 ImageKernelResult RunImageKernel(ScreenLayout layout, int blendMode, const ImageBlit& blit) {
-  ImageChoice choice = ChooseImageKernel(layout, blendMode, blit);
+  const ImageChoice& choice = Chosen(layout, blendMode, blit);
   if (choice.result == ImageKernelResult::Drawn && blit.width > 0 && blit.height > 0) choice.loop(blit);
   return choice.result;
 }

@@ -22,15 +22,6 @@ ChannelField FieldOf(uint32_t mask) {
 
 }  // namespace
 
-ScreenLayout Classify16BitLayout(uint32_t redMask, uint32_t greenMask, uint32_t blueMask) {
-  auto is = [&](const auto& lay) {
-    return redMask == lay.red.mask && greenMask == lay.green.mask && blueMask == lay.blue.mask;
-  };
-  if (is(Rgb565Layout{})) return ScreenLayout::Rgb565;
-  if (is(Rgb555Layout{})) return ScreenLayout::Rgb555;
-  return ScreenLayout::Generic16;
-}
-
 Generic16Layout MakeGeneric16Layout(const PixelFormat& format) {
   Generic16Layout g{};
   g.red = FieldOf(format.redMask);

@@ -46,24 +46,6 @@ constexpr uint8_t LayoutBitOf(ScreenLayout layout) {
   }
 }
 
-// The layout of 16-bit pixels with these channel masks.
-ScreenLayout Classify16BitLayout(uint32_t redMask, uint32_t greenMask, uint32_t blueMask);
-
-// The layout of a screen of `bits` bits per pixel; on 16 bits the red, green
-// and blue masks are compared exactly.  (Inline: every software draw asks.)
-inline ScreenLayout ClassifyScreenLayout(int bits, const PixelFormat& format) {
-  switch (bits) {
-    case 8:
-      return ScreenLayout::Index8;
-    case 32:
-      return ScreenLayout::Rgb888;
-    case 16:
-      return Classify16BitLayout(format.redMask, format.greenMask, format.blueMask);
-    default:
-      return ScreenLayout::Unsupported;
-  }
-}
-
 struct ChannelField {
   uint32_t mask;
   int shift;
@@ -124,6 +106,31 @@ struct Rgb555Layout {
   static constexpr uint32_t FillA(uint32_t g) { return g - (g >> 5); }
   static constexpr uint32_t FillB(uint32_t g) { return g - (g >> 5); }
 };
+
+// The layout of 16-bit pixels with these channel masks.
+inline ScreenLayout Classify16BitLayout(uint32_t redMask, uint32_t greenMask, uint32_t blueMask) {
+  auto is = [&](const auto& lay) {
+    return redMask == lay.red.mask && greenMask == lay.green.mask && blueMask == lay.blue.mask;
+  };
+  if (is(Rgb565Layout{})) return ScreenLayout::Rgb565;
+  if (is(Rgb555Layout{})) return ScreenLayout::Rgb555;
+  return ScreenLayout::Generic16;
+}
+
+// The layout of a screen of `bits` bits per pixel; on 16 bits the red, green
+// and blue masks are compared exactly.  (Inline: every software draw asks.)
+inline ScreenLayout ClassifyScreenLayout(int bits, const PixelFormat& format) {
+  switch (bits) {
+    case 8:
+      return ScreenLayout::Index8;
+    case 32:
+      return ScreenLayout::Rgb888;
+    case 16:
+      return Classify16BitLayout(format.redMask, format.greenMask, format.blueMask);
+    default:
+      return ScreenLayout::Unsupported;
+  }
+}
 
 struct Rgb888Layout {
   using Pixel = uint32_t;
