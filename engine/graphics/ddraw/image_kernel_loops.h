@@ -65,23 +65,25 @@ struct CallValues {
   uint32_t PlaneStrength(uint32_t a) const { return (a * p) >> 8; }
 };
 
-// The values of the last call on a fixed layout, made again only when what
-// they are made of changes (the blend parameter, the modulation, the
-// table): a run of small sprites drawn with one setting makes them once.
-template <class L>
-const CallValues<L>& LastCallValues(const ImageBlit& b) {
+// The last rule made on a fixed layout with its call's values, made again
+// only when what they are made of changes (the blend parameter, the
+// modulation, the table): a run of small sprites drawn with one setting
+// makes the rule once and draws with it in place.
+template <class Rule>
+const Rule& LastRule(const ImageBlit& b) {
   struct Last {
     int blendParam;
     uint32_t modulateColor;
     const int32_t* multiplyTable;
-    CallValues<L> values;
+    Rule rule;
   };
   static thread_local std::optional<Last> last;
   if (!last || last->blendParam != b.blendParam || last->modulateColor != b.modulateColor ||
-      last->multiplyTable != b.multiplyTable) {
-    last.emplace(Last{b.blendParam, b.modulateColor, b.multiplyTable, CallValues<L>(L{}, b)});
+      last->multiplyTable != b.multiplyTable) [[unlikely]] {
+    using L = decltype(Rule::v.lay);
+    last.emplace(Last{b.blendParam, b.modulateColor, b.multiplyTable, Rule{{}, CallValues<L>(L{}, b)}});
   }
-  return last->values;
+  return last->rule;
 }
 
 // ---------------------------------------------------------------------------
@@ -513,8 +515,7 @@ void RunRule(const ImageBlit& b) {
     R<L> rule{{}, CallValues<L>(MakeGeneric16Layout(*b.screenFormat), b)};
     Run<L>(b, rule);
   } else {
-    R<L> rule{{}, LastCallValues<L>(b)};
-    Run<L>(b, rule);
+    Run<L>(b, LastRule<R<L>>(b));
   }
 }
 

@@ -248,9 +248,9 @@ TEST(ImageKernels, WorkedValuesOn16BitScreens) {
   EXPECT_EQ(dst[1], 0x0F);  // blue 1 + T[255][15] = 1 + 14
 }
 
-// The values a rule reads of its call are kept from one draw to the next
-// while they stay the same: a draw that changes only the parameter or only
-// the modulation gets its own, as after a draw that changed both.
+// A rule and the values it reads of its call are kept from one draw to the
+// next while they stay the same: a draw that changes only the parameter or
+// only the modulation gets its own, as after a draw that changed both.
 TEST(ImageKernels, ADrawAfterAnotherReadsItsOwnParameterAndModulation) {
   One one;
   struct Change {
@@ -261,6 +261,7 @@ TEST(ImageKernels, ADrawAfterAnotherReadsItsOwnParameterAndModulation) {
       {BlendAlpha, {.mod = 0x00FF8040, .p = 100}, {.mod = 0x0020C0FF, .p = 100}},
       {BlendAdd, {.mod = 0x00FF8040, .fast = 1, .p = 200}, {.mod = 0x00408020, .fast = 1, .p = 200}},
       {BlendSub, {.p = 255}, {.p = 90}},
+      {BlendNone, {.mod = 0x00FF8040, .fast = 1}, {.mod = 0x0020C0FF, .fast = 1}},
   };
   for (ScreenLayout L : {ScreenLayout::Rgb888, ScreenLayout::Rgb565, ScreenLayout::Rgb555}) {
     for (const Change& c : changes) {
@@ -270,7 +271,8 @@ TEST(ImageKernels, ADrawAfterAnotherReadsItsOwnParameterAndModulation) {
       one.Run(L, c.mode, unlike, 0x5A5A5A, 0x123456);
       const uint32_t want = one.Run(L, c.mode, c.after, 0x00F0C0A0, 0x00306090);
       one.Run(L, c.mode, unlike, 0x5A5A5A, 0x123456);
-      one.Run(L, c.mode, c.before, 0x00F0C0A0, 0x00306090);
+      EXPECT_NE(one.Run(L, c.mode, c.before, 0x00F0C0A0, 0x00306090), want)
+          << "layout " << static_cast<int>(L) << " mode " << c.mode << " p " << c.before.p;
       EXPECT_EQ(one.Run(L, c.mode, c.after, 0x00F0C0A0, 0x00306090), want)
           << "layout " << static_cast<int>(L) << " mode " << c.mode << " p " << c.after.p;
     }
@@ -308,7 +310,7 @@ TEST(ImageKernels, ADrawThatChangesOneInputOfTheChoiceGetsItsOwnKernel) {
     one.Run(k32, BlendSub, unlike, 0x5A5A5A, 0x123456);
     const uint32_t want = one.Run(c.layoutAfter, c.modeAfter, c.after, s, d, 200);
     const uint32_t before = one.Run(c.layoutBefore, c.modeBefore, c.before, s, d, 200);
-    ASSERT_NE(before, want) << "case " << n << " shows no change";
+    EXPECT_NE(before, want) << "case " << n << ": the draw before drew as the draw after";
     EXPECT_EQ(one.Run(c.layoutAfter, c.modeAfter, c.after, s, d, 200), want) << "case " << n;
   }
 }
