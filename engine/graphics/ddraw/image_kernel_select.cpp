@@ -143,22 +143,22 @@ ImageChoice Decide(const Key& key, ScreenLayout layout) {
 }
 
 // What the choice is made of, as the call brings it: the blend parameter
-// unclamped and the flags as tested, packed into two words so that a run of
-// draws with one setting compares them and nothing else.  Every input of
-// KeyOf and Decide is here.
+// unclamped, the two blend flags as set and the plane and modulation as
+// tested, packed into words so that a run of draws with one setting
+// compares them and nothing else.  Every input of KeyOf and Decide is here.
 struct RawInputs {
   uint64_t modeAndParam;  // blend mode, blend parameter
-  uint64_t layoutAndFlags;
+  uint64_t blendFlags;    // sixteen levels, byte lanes
+  uint32_t layoutAndFlags;
 
   bool operator==(const RawInputs&) const = default;
 };
 
-RawInputs RawInputsOf(ScreenLayout layout, int mode, const ImageBlit& b) {
-  uint64_t flags = (b.alpha != nullptr ? 1u : 0u) | (b.modulateColor != 0xFFFFFFFFu ? 2u : 0u) |
-                   (b.fastBlend != 0 ? 4u : 0u) | (b.mmx != 0 ? 8u : 0u);
-  return {static_cast<uint64_t>(static_cast<uint32_t>(mode)) |
-              (static_cast<uint64_t>(static_cast<uint32_t>(b.blendParam)) << 32),
-          static_cast<uint64_t>(static_cast<uint32_t>(layout)) | (flags << 32)};
+__attribute__((always_inline)) inline RawInputs RawInputsOf(ScreenLayout layout, int mode, const ImageBlit& b) {
+  uint32_t flags = (b.alpha != nullptr ? 1u : 0u) | (b.modulateColor != 0xFFFFFFFFu ? 2u : 0u);
+  return {static_cast<uint32_t>(mode) | (static_cast<uint64_t>(static_cast<uint32_t>(b.blendParam)) << 32),
+          static_cast<uint32_t>(b.fastBlend) | (static_cast<uint64_t>(static_cast<uint32_t>(b.mmx)) << 32),
+          static_cast<uint32_t>(layout) | (flags << 8)};
 }
 
 }  // namespace
