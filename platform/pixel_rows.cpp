@@ -468,11 +468,9 @@ __attribute__((target("avx2"))) void copyShortRowsAvx2(uint8_t* to, ptrdiff_t to
 
 }  // namespace
 
-namespace {
-
-// Inline in both entry points: a small sprite's copy is short enough that
-// one more call with nine arguments shows.
-inline void copyKeyedRowsOf(VectorWidth width, const Rows& r, int bytes, uint32_t key) {
+void copyKeyedRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
+                       int count, int rows, int bytes, uint32_t key) {
+  const Rows r{to, toPitch, from, fromPitch, count, rows};
   switch (bytes) {
     case 1:
       return copyKeyedUsing<uint8_t>(width, r, key);
@@ -485,22 +483,12 @@ inline void copyKeyedRowsOf(VectorWidth width, const Rows& r, int bytes, uint32_
   }
 }
 
-}  // namespace
-
-void copyKeyedRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
-                       int count, int rows, int bytes, uint32_t key) {
-  copyKeyedRowsOf(width, Rows{to, toPitch, from, fromPitch, count, rows}, bytes, key);
-}
-
 void copyKeyedWith(VectorWidth width, uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key) {
   copyKeyedRowsWith(width, to, 0, from, 0, count, 1, bytes, key);
 }
 
-namespace {
-
-// Inline in both entry points, as copyKeyedRowsOf.
-inline void copyRowsOf(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
-                       size_t rowBytes, int rows) {
+void copyRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
+                  size_t rowBytes, int rows) {
   if (rows <= 0 || rowBytes == 0) return;
   if (static_cast<size_t>(toPitch) == rowBytes && static_cast<size_t>(fromPitch) == rowBytes) {
     std::memcpy(to, from, rowBytes * static_cast<size_t>(rows));
@@ -517,13 +505,6 @@ inline void copyRowsOf(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const 
 #endif
   (void)width;
   for (int y = 0; y < rows; ++y) copyShortRow(to + y * toPitch, from + y * fromPitch, rowBytes);
-}
-
-}  // namespace
-
-void copyRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
-                  size_t rowBytes, int rows) {
-  copyRowsOf(width, to, toPitch, from, fromPitch, rowBytes, rows);
 }
 
 void fillRow(uint8_t* to, int count, int bytes, uint32_t value) {

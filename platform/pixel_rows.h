@@ -19,35 +19,30 @@ void fillRow(uint8_t* to, int count, int bytes, uint32_t value);
 // widest vectors of cpu::widestVectors.
 void copyKeyed(uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key);
 
-// Copies `rows` rows of `rowBytes` bytes, `fromPitch` bytes apart in the
-// source and `toPitch` apart in the destination; source and destination
-// must not overlap.  Short rows (small sprites) are copied with inline
-// stores instead of a library call per row.
-inline void copyRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t rowBytes,
-                     int rows);
-
-// copyKeyed on `rows` rows of `count` pixels (pitches as for copyRows), the
-// pixel size and the vector width chosen once for all rows.
-inline void copyKeyedRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, int count,
-                          int rows, int bytes, uint32_t key);
-
-// The vector widths the copy can use, for tests of each.
+// The vector widths the copies can use, for tests of each.
 using cpu::processorHas;
 using cpu::VectorWidth;
-// The same copies with the given width (which the processor must have).
+// The copies below with the given width (which the processor must have).
 void copyKeyedWith(VectorWidth width, uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key);
 void copyRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
                   size_t rowBytes, int rows);
+void copyKeyedRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
+                       int count, int rows, int bytes, uint32_t key);
 
-// (Inline: a small sprite's copy is short enough that one more call shows.)
+// Copies `rows` rows of `rowBytes` bytes, `fromPitch` bytes apart in the
+// source and `toPitch` apart in the destination; source and destination
+// must not overlap.  Short rows (small sprites) are copied with inline
+// stores instead of a library call per row.  (Inline: a small sprite's copy
+// is short enough that one more call shows.)
 inline void copyRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t rowBytes,
                      int rows) {
   copyRowsWith(cpu::widestVectors(), to, toPitch, from, fromPitch, rowBytes, rows);
 }
-void copyKeyedRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
-                       int count, int rows, int bytes, uint32_t key);
-inline void copyKeyedRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, int count,
-                          int rows, int bytes, uint32_t key) {
+
+// copyKeyed on `rows` rows of `count` pixels (pitches as for copyRows), the
+// pixel size and the vector width chosen once for all rows.
+inline void copyKeyedRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, int count, int rows,
+                          int bytes, uint32_t key) {
   copyKeyedRowsWith(cpu::widestVectors(), to, toPitch, from, fromPitch, count, rows, bytes, key);
 }
 

@@ -39,8 +39,6 @@ void writePixel(uint8_t* p, int bytes, uint32_t value) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-uint32_t pixelMask(int bytes) { return bytes >= 4 ? 0xFFFFFFFFu : ((1u << (8 * bytes)) - 1u); }
-
 }  // namespace
 
 SurfaceFormat SurfaceFormat::indexed8() { return {8, 0, 0, 0, 0, true}; }

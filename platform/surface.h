@@ -172,7 +172,7 @@ class Surface {
       pixelrows::copyRows(to, pitch_, from, source.pitch_, rowBytes, sourceRect.height());
       return SurfaceResult::Ok;
     }
-    uint32_t key = bytes >= 4 ? source.key_ : source.key_ & ((1u << (8 * bytes)) - 1u);
+    uint32_t key = source.key_ & pixelMask(bytes);
     // Whole rows of two surfaces with the same pitch are one row.
     if (rowBytes == static_cast<size_t>(pitch_) && source.pitch_ == pitch_ &&
         static_cast<size_t>(sourceRect.width()) * static_cast<size_t>(sourceRect.height()) <=
@@ -212,8 +212,11 @@ class Surface {
   friend class VideoMemory;
   Surface(std::shared_ptr<VideoMemory> pool, const SurfaceDesc& desc, const SurfaceFormat& format, bool inVideo);
   ~Surface();
+  // The bits a pixel of `bytes` bytes holds.
+  static uint32_t pixelMask(int bytes) { return bytes >= 4 ? 0xFFFFFFFFu : ((1u << (8 * bytes)) - 1u); }
   bool validRect(const Rect& r) const {
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= width_ && r.bottom <= height_;
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= width_ &&
+           r.bottom <= height_;
   }
   // copyFrom within this surface (the rectangles may overlap), after its checks.
   SurfaceResult copyWithin(int x, int y, const Rect& sourceRect, bool keyed);

@@ -64,6 +64,21 @@ void Windings(const Corner p[4], float* c1, float* c2) {
   *c2 = (p[2].x - p[3].x) * (p[1].y - p[3].y) - (p[1].x - p[3].x) * (p[2].y - p[3].y);
 }
 
+// Whether the four points all lie beyond one edge of the box from (left,
+// top) to (right, bottom): such a quad cannot reach the target.
+template <class Point>
+bool AllBeyondOneEdge(const Point q[4], float left, float top, float right, float bottom) {
+  auto all = [&](auto test) { return test(q[0]) && test(q[1]) && test(q[2]) && test(q[3]); };
+  return all([&](const Point& p) { return p.x < left; }) || all([&](const Point& p) { return p.x > right; }) ||
+         all([&](const Point& p) { return p.y < top; }) || all([&](const Point& p) { return p.y > bottom; });
+}
+
+// The draw target's width and height (0 without a draw screen).
+void TargetSize(const DrawScreenState* screen, float* width, float* height) {
+  *width = screen != nullptr ? static_cast<float>(screen->targetWidth) : 0.0f;
+  *height = screen != nullptr ? static_cast<float>(screen->targetHeight) : 0.0f;
+}
+
 // One tile on a quadrilateral whose corners already include the window
 // offset: one quad when it is a parallelogram within a pixel, else a mesh.
 void DrawD3DModiQuad(const Corner p[4], int handle) {
@@ -138,9 +153,8 @@ int DrawModiGraphAffine(int x1, int y1, int x2, int y2, int x3, int y3, int x4, 
   const double leftX = static_cast<double>(x3) - x1, leftY = static_cast<double>(y3) - y1;
   const double bottomX = static_cast<double>(x4) - x3, bottomY = static_cast<double>(y4) - y3;
   const double rightX = static_cast<double>(x4) - x2, rightY = static_cast<double>(y4) - y2;
-  const DrawScreenState* screen = d3d.drawScreen;
-  const float width = screen != nullptr ? static_cast<float>(screen->targetWidth) : 0.0f;
-  const float height = screen != nullptr ? static_cast<float>(screen->targetHeight) : 0.0f;
+  float width, height;
+  TargetSize(d3d.drawScreen, &width, &height);
   const uint32_t colour = D3DImageColor();
   const int tiles = GraphTileCount(graph);
   for (int i = 0; i < tiles; ++i) {
@@ -165,11 +179,7 @@ int DrawModiGraphAffine(int x1, int y1, int x2, int y2, int x3, int y3, int x4, 
       v[k].y = static_cast<float>(y - 0.5);
       p[k] = Corner{v[k].x, v[k].y};
     }
-    auto all = [&](auto test) { return test(v[0]) && test(v[1]) && test(v[2]) && test(v[3]); };
-    if (all([](const TexVertex& q) { return q.x < 0.0f; }) || all([&](const TexVertex& q) { return q.x > width; }) ||
-        all([](const TexVertex& q) { return q.y < 0.0f; }) || all([&](const TexVertex& q) { return q.y > height; })) {
-      continue;
-    }
+    if (AllBeyondOneEdge(v, 0.0f, 0.0f, width, height)) continue;
     float c1, c2;
     Windings(p, &c1, &c2);
     // A mirrored tile is turned to face the front; one whose triangles face
@@ -308,9 +318,8 @@ int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* g
       if (h % 2 == 0 && w % 2 != 0) hh -= 0.5;
     }
   }
-  const DrawScreenState* screen = d3d.drawScreen;
-  const float width = screen != nullptr ? static_cast<float>(screen->targetWidth) : 0.0f;
-  const float height = screen != nullptr ? static_cast<float>(screen->targetHeight) : 0.0f;
+  float width, height;
+  TargetSize(d3d.drawScreen, &width, &height);
   const uint32_t colour = D3DImageColor();
   const int tiles = GraphTileCount(graph);
   for (int i = 0; i < tiles; ++i) {
@@ -329,11 +338,7 @@ int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* g
       v[k].y = static_cast<float>(X * s + Y * c + cy);
     }
     if (turn != 0) TurnQuad(v);
-    auto all = [&](auto test) { return test(v[0]) && test(v[1]) && test(v[2]) && test(v[3]); };
-    if (all([](const TexVertex& p) { return p.x < 0.0f; }) || all([&](const TexVertex& p) { return p.x > width; }) ||
-        all([](const TexVertex& p) { return p.y < 0.0f; }) || all([&](const TexVertex& p) { return p.y > height; })) {
-      continue;
-    }
+    if (AllBeyondOneEdge(v, 0.0f, 0.0f, width, height)) continue;
     MoveToWindowFront(v, 4);
     CommitD3DQuad(device);
   }
@@ -356,18 +361,12 @@ int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, f
   if (d3d.softwareTarget) return 0;
   BeginD3DDeviceScene(d3d.currentDevice);
   if (!OpenImage(graph, trans)) return -1;
-  const DrawScreenState* screen = d3d.drawScreen;
   float dx, dy;
   WindowFront(&dx, &dy);
-  float left = dx, top = dy;
-  float right = (screen != nullptr ? static_cast<float>(screen->targetWidth) : 0.0f) + dx;
-  float bottom = (screen != nullptr ? static_cast<float>(screen->targetHeight) : 0.0f) + dy;
+  float width, height;
+  TargetSize(d3d.drawScreen, &width, &height);
   const Corner p[4] = {{x1 + dx, y1 + dy}, {x2 + dx, y2 + dy}, {x3 + dx, y3 + dy}, {x4 + dx, y4 + dy}};
-  auto all = [&](auto test) { return test(p[0]) && test(p[1]) && test(p[2]) && test(p[3]); };
-  if (all([&](const Corner& q) { return q.x < left; }) || all([&](const Corner& q) { return q.x > right; }) ||
-      all([&](const Corner& q) { return q.y < top; }) || all([&](const Corner& q) { return q.y > bottom; })) {
-    return 0;
-  }
+  if (AllBeyondOneEdge(p, dx, dy, width + dx, height + dy)) return 0;
   ApplyD3DViewport();
   const int tiles = GraphTileCount(graph);
   if (tiles == 1) {

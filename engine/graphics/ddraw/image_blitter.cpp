@@ -44,8 +44,9 @@ struct Placement {
 
 // The copy of the piece's rectangle to the destination by the surfaces' copy
 // (inline with the surfaces' checks: they are most of a small sprite's draw).
-__attribute__((always_inline)) inline int PlainCopy(const DirectDrawState& s, const DrawScreenState& ds, platform::Surface* dest, const SurfaceRecord& record,
-              const BmpData& piece, const Placement& at, int transparent) {
+__attribute__((always_inline)) inline int PlainCopy(const DirectDrawState& s, const DrawScreenState& ds,
+                                                    platform::Surface* dest, const SurfaceRecord& record,
+                                                    const BmpData& piece, const Placement& at, int transparent) {
   Rect rect{piece.surfaceX + at.left, piece.surfaceY + at.top, piece.surfaceX + at.left + at.w,
             piece.surfaceY + at.top + at.h};
   int dx = ds.windowOffset.left + at.x, dy = ds.windowOffset.top + at.y;
@@ -161,8 +162,9 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
       .height = cut.h,
       .transparent = transparent,
       // Only keyed loops read the key: an unkeyed draw skips its conversion.
-      .key = transparent != 0 ? static_cast<uint32_t>(MakeScreenColor((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF))
-                              : 0u,
+      .key = transparent != 0
+                 ? static_cast<uint32_t>(MakeScreenColor((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF))
+                 : 0u,
       .blendParam = ds.blendParam,
       .modulateColor = ds.modulateColor,
       .fastBlend = s.fastBlend,
