@@ -59,7 +59,8 @@ struct Corner {
 };
 
 // c1 and c2 of a quad: negative or zero both when it is mirrored.
-void Windings(const Corner p[4], float* c1, float* c2) {
+template <class Point>
+void Windings(const Point p[4], float* c1, float* c2) {
   *c1 = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
   *c2 = (p[2].x - p[3].x) * (p[1].y - p[3].y) - (p[1].x - p[3].x) * (p[2].y - p[3].y);
 }
@@ -162,7 +163,6 @@ int DrawModiGraphAffine(int x1, int y1, int x2, int y2, int x3, int y3, int x4, 
     const SurfaceRecord* s = TileSurfaceRecord(tile);
     if (s == nullptr) return -1;
     TexVertex v[4];
-    Corner p[4];
     for (int k = 0; k < 4; ++k) {
       const double gx = tile->corners[k].x, gy = tile->corners[k].y;
       double x, y;
@@ -177,11 +177,10 @@ int DrawModiGraphAffine(int x1, int y1, int x2, int y2, int x3, int y3, int x4, 
       v[k].diffuse = colour;
       v[k].x = static_cast<float>(x - 0.5);
       v[k].y = static_cast<float>(y - 0.5);
-      p[k] = Corner{v[k].x, v[k].y};
     }
     if (AllBeyondOneEdge(v, 0.0f, 0.0f, width, height)) continue;
     float c1, c2;
-    Windings(p, &c1, &c2);
+    Windings(v, &c1, &c2);
     // A mirrored tile is turned to face the front; one whose triangles face
     // opposite ways (c1 and c2 of unlike signs) is drawn triangle by
     // triangle, the pair turned when the first faces away.
