@@ -76,7 +76,12 @@ start_probe() {
   cd "$work"
   "$probe" "$@" >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
-  id=$(wait_for_window "$name")
+  if ! id=$(wait_for_window "$name"); then
+    # What the probe said, so that a window that never came can be told apart.
+    if kill -0 "$pid" 2>/dev/null; then echo "the probe is still running" >&2; else echo "the probe has ended" >&2; fi
+    cat "$work/out.txt" "$work/err.txt" >&2 || true
+    exit 1
+  fi
 }
 
 # Waits up to 10 s for the probe to print "shown" (its first frame is up).
