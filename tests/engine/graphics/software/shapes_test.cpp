@@ -372,9 +372,11 @@ TEST_F(ShapesTest, EllipsesMatchTheirScansAndKeepTheirShape) {
   EXPECT_TRUE(Clean());
 }
 
-// Filled figures reaching over the draw area's edges and corners, or lying
-// partly far outside it, keep exactly their pixels inside it, each once.
-TEST_F(ShapesTest, FilledFiguresKeepWhatLiesInsideTheDrawArea) {
+// Figures reaching over the draw area's edges and corners, or lying partly
+// far outside it, keep exactly their pixels inside it (a filled figure's
+// each once); so does a thin tall ellipse of which only the rows beyond its
+// vertical radius reach into the area.
+TEST_F(ShapesTest, FiguresKeepWhatLiesInsideTheDrawArea) {
   StartCounting();
   auto inside = [](const Visits& v) {
     Visits out;
@@ -382,16 +384,26 @@ TEST_F(ShapesTest, FilledFiguresKeepWhatLiesInsideTheDrawArea) {
       if (p.first >= 0 && p.first < kWidth && p.second >= 0 && p.second < kHeight) out.Add(p, n);
     return out;
   };
+  struct Figure {
+    int cx, cy, rx, ry;
+  };
+  std::vector<Figure> figures;
   const std::pair<int, int> centres[] = {{0, 0}, {kWidth - 1, kCy}, {kCx, kHeight - 1}, {-30, 50},
                                          {kWidth + 20, kHeight + 10}, {kCx, -60}, {kCx, kCy}};
   const std::pair<int, int> radii[] = {{50, 50}, {90, 40}, {30, 70}, {200, 150}};
-  for (auto [cx, cy] : centres) {
-    for (auto [rx, ry] : radii) {
-      ASSERT_EQ(G_DDraw_DrawCircle(cx, cy, rx, kCountColor, 1), 0);
-      ASSERT_EQ(Take(kCx, kCy, kCx, kCy), inside(CircleReference(cx, cy, rx, true))) << cx << "," << cy << " r " << rx;
-      ASSERT_EQ(G_DDraw_DrawOval(cx, cy, rx, ry, kCountColor, 1), 0);
-      ASSERT_EQ(Take(kCx, kCy, kCx, kCy), inside(OvalReference(cx, cy, rx, ry, true)))
-          << cx << "," << cy << " " << rx << "x" << ry;
+  for (auto [cx, cy] : centres)
+    for (auto [rx, ry] : radii) figures.push_back({cx, cy, rx, ry});
+  // A 1 x 15 ellipse reaches rows 21 away from its centre.
+  figures.push_back({kCx, -17, 1, 15});
+  figures.push_back({kCx, kHeight + 16, 1, 15});
+  for (int fill = 0; fill < 2; ++fill) {
+    for (auto [cx, cy, rx, ry] : figures) {
+      ASSERT_EQ(G_DDraw_DrawCircle(cx, cy, rx, kCountColor, fill), 0);
+      ASSERT_EQ(Take(kCx, kCy, kCx, kCy), inside(CircleReference(cx, cy, rx, fill != 0)))
+          << cx << "," << cy << " r " << rx << " fill " << fill;
+      ASSERT_EQ(G_DDraw_DrawOval(cx, cy, rx, ry, kCountColor, fill), 0);
+      ASSERT_EQ(Take(kCx, kCy, kCx, kCy), inside(OvalReference(cx, cy, rx, ry, fill != 0)))
+          << cx << "," << cy << " " << rx << "x" << ry << " fill " << fill;
     }
   }
   EXPECT_TRUE(Clean());
