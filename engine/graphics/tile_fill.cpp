@@ -19,7 +19,11 @@ bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, doub
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   const int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
-  const double cells = std::sqrt(static_cast<double>(dx * dx + dy * dy)) / (std::min(width, height) * scale) + 2.0;
+  // Each square is below 2^64 and their sum below 2^65: exact in 128 bits,
+  // rounded once to double.
+  using Wide = unsigned __int128;
+  const Wide squares = static_cast<Wide>(dx) * static_cast<Wide>(dx) + static_cast<Wide>(dy) * static_cast<Wide>(dy);
+  const double cells = std::sqrt(static_cast<double>(squares)) / (std::min(width, height) * scale) + 2.0;
   if (!std::isfinite(cells) || cells > kCellsMax) return false;
   int n = static_cast<int>(cells);
   if (n % 2 == 0) ++n;
@@ -32,7 +36,8 @@ bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, doub
   grid->columnY = static_cast<float>(width * s * scale);
   grid->rowX = static_cast<float>(height * std::cos(angle + kQuarterTurn) * scale);
   grid->rowY = static_cast<float>(height * std::sin(angle + kQuarterTurn) * scale);
-  const double px = (-ox - (width * n) / 2) * scale, py = (-oy - (height * n) / 2) * scale;
+  const double px = static_cast<double>(-ox - int64_t{width} * n / 2) * scale;
+  const double py = static_cast<double>(-oy - int64_t{height} * n / 2) * scale;
   grid->startX = static_cast<float>(x1 + dx * 0.5 + px * c - py * s);
   grid->startY = static_cast<float>(y1 + dy * 0.5 + py * c + px * s);
   return true;

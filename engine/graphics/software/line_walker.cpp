@@ -24,9 +24,9 @@ int64_t MinorSteps(int64_t k, int64_t minor, int64_t major) {
 
 }  // namespace
 
-bool LineEntersArea(int x1, int y1, int x2, int y2, const Rect& area) {
+bool LineEntersArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& area) {
   if (area.right <= area.left || area.bottom <= area.top) return false;
-  int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
+  int64_t dx = x2 - x1, dy = y2 - y1;
   if (dx == 0 && dy == 0) return false;
   bool xMajor = std::llabs(dx) >= std::llabs(dy);
   int64_t n = std::max(std::llabs(dx), std::llabs(dy));
@@ -46,7 +46,8 @@ bool LineEntersArea(int x1, int y1, int x2, int y2, const Rect& area) {
   return std::max(a, b) >= mlo && std::min(a, b) <= mhi;
 }
 
-bool ClipLine(int x1, int y1, int x2, int y2, const Rect& area, LineIntercepts intercepts, LineWalk* out) {
+bool ClipLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& area, LineIntercepts intercepts,
+              LineWalk* out) {
   if (!LineEntersArea(x1, y1, x2, y2, area)) return false;
   const int64_t left = area.left, top = area.top, right = area.right, bottom = area.bottom;
   int64_t ax = x1, ay = y1, bx = x2, by = y2;

@@ -21,14 +21,18 @@ struct LineWalk {
   bool xMajor;       // x is the longer axis (a diagonal steps along x)
 };
 
+// End points are 64-bit so that a caller may pass a coordinate one beyond
+// the range of int (a rectangle's edge at x2 - 1); they lie within +-2^32.
+
 // Whether stepping from (x1, y1) towards (x2, y2) without any cut visits a
 // pixel inside `area` (right and bottom exclusive).
-bool LineEntersArea(int x1, int y1, int x2, int y2, const Rect& area);
+bool LineEntersArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& area);
 
 // Cuts a line that enters the area so that it starts on the area's last
 // pixel inside and ends at most one pixel beyond it; false when nothing is
 // left to draw (the line misses the area or has no length).
-bool ClipLine(int x1, int y1, int x2, int y2, const Rect& area, LineIntercepts intercepts, LineWalk* out);
+bool ClipLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& area, LineIntercepts intercepts,
+              LineWalk* out);
 
 // The bounding box of the pixels the walk visits (right and bottom exclusive).
 Rect LineWalkBounds(const LineWalk& walk);

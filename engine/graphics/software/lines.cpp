@@ -18,9 +18,9 @@ void DrawWalk(const SoftwareFrame& frame, const LineWalk& walk) {
   WalkLine(walk, [&](int x, int y) { points.Add(x, y); });
 }
 
-}  // namespace
-
-int G_DDraw_DrawLine(int x1, int y1, int x2, int y2, int color) {
+// The line with 64-bit end points: the rectangle's edges one before x2 and
+// y2 lie outside int when those are INT_MIN.
+int DrawStroke(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int color) {
   SoftwareFrame frame;
   if (BeginSoftwareFrame(&frame, "G_DDraw_DrawLine") == -1) return -1;
   LineWalk walk;
@@ -33,16 +33,21 @@ int G_DDraw_DrawLine(int x1, int y1, int x2, int y2, int color) {
   return 0;
 }
 
+}  // namespace
+
+int G_DDraw_DrawLine(int x1, int y1, int x2, int y2, int color) { return DrawStroke(x1, y1, x2, y2, color); }
+
 int G_DDraw_DrawRectOutline(int x1, int y1, int x2, int y2, int color) {
   DirectDrawState& s = DirectDraw();
   // Refused like every line would be, rather than answering 0 for four
   // refused lines.
   if (s.direct3DTarget != 0 || s.object == nullptr) return -1;
   if (s.endSceneBeforeSoftwareDraw != 0) EndD3DScene();
-  G_DDraw_DrawLine(x1, y1, x2, y1, color);
-  G_DDraw_DrawLine(x2 - 1, y1, x2, y2, color);
-  G_DDraw_DrawLine(x2 - 1, y2 - 1, x1, y2, color);
-  G_DDraw_DrawLine(x1, y2 - 1, x1, y1, color);
+  const int64_t right = int64_t{x2} - 1, bottom = int64_t{y2} - 1;
+  DrawStroke(x1, y1, x2, y1, color);
+  DrawStroke(right, y1, x2, y2, color);
+  DrawStroke(right, bottom, x1, y2, color);
+  DrawStroke(x1, bottom, x1, y1, color);
   return 0;
 }
 

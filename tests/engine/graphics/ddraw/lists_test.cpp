@@ -1,6 +1,8 @@
 // The DirectDraw half's list slots: tile maps read by pitch with empty cells
 // and missing graphs, and points written as they stand inside the draw area,
 // on the window front at the client area.
+#include <climits>
+
 #include "ddraw_fixture.h"
 #include "engine/graphics/ddraw/ddraw_lists.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
@@ -79,6 +81,15 @@ TEST_F(ListsTest, TileFillsDrawAnOddGridThroughTheStretchSlotAndRefuseTinyScales
   g_stretches = 0;
   EXPECT_EQ(G_DDraw_DrawTileGraph(0, 0, 100, 100, 0, 0, 0.0, 0.0, GetGraphRecord(graph), 0), -1);
   EXPECT_EQ(g_stretches, 0);
+  // Corners at the limits of int: the diagonal, sqrt(2) x (2^32 - 1), is
+  // measured without overflow; at scale 2^27 it asks for 3 x 3 cells.
+  EXPECT_EQ(G_DDraw_DrawTileGraph(INT_MAX, INT_MAX, INT_MIN, INT_MIN, 0, 0, 1.0, 0.0, GetGraphRecord(graph), 0), -1);
+  EXPECT_EQ(g_stretches, 0);
+  EXPECT_EQ(G_DDraw_DrawTileGraph(INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MAX, 134217728.0, 0.0,
+                                  GetGraphRecord(graph), 0),
+            0);
+  EXPECT_EQ(g_stretches, 9);
+  EXPECT_EQ(GetDrawScreenState()->drawArea.right, 60);
   InstallDrawOpTable(kDrawOpHalfDirectDraw, saved);
 }
 

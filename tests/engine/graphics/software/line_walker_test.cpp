@@ -72,12 +72,13 @@ TEST(LineWalker, CutsAndEdgeCases) {
   EXPECT_FALSE(ClipLine(10, 10, 10, 10, area, LineIntercepts::Exact, &w));
   EXPECT_FALSE(ClipLine(700, 10, 800, 20, area, LineIntercepts::Exact, &w));
 
-  // End points at the limits of int: defined arithmetic, pixels inside.
-  const int lim[] = {INT_MIN, INT_MIN + 1, -1, 0, 1, 300, INT_MAX - 1, INT_MAX};
-  for (int x1 : lim)
-    for (int y1 : lim)
-      for (int x2 : lim)
-        for (int y2 : lim) {
+  // End points at the limits of int and one beyond (a rectangle's edge
+  // before INT_MIN): defined arithmetic, pixels inside.
+  const int64_t lim[] = {int64_t{INT_MIN} - 1, INT_MIN, INT_MIN + 1, -1, 0, 1, 300, INT_MAX - 1, INT_MAX};
+  for (int64_t x1 : lim)
+    for (int64_t y1 : lim)
+      for (int64_t x2 : lim)
+        for (int64_t y2 : lim) {
           for (auto mode : {LineIntercepts::Exact, LineIntercepts::Whole}) {
             if (!ClipLine(x1, y1, x2, y2, area, mode, &w)) continue;
             ASSERT_LE(w.major, 641);

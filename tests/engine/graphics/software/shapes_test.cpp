@@ -166,6 +166,26 @@ Visits CircleReference(int x, int y, int r, bool fill) {
   return rec.visits();
 }
 
+// The visits of a line stepped without any cut.
+Visits LineReference(int x1, int y1, int x2, int y2) {
+  Visits v;
+  int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1), sx = x2 < x1 ? -1 : 1, sy = y2 < y1 ? -1 : 1;
+  int n = std::max(dx, dy), sum = 0, x = x1, y = y1;
+  for (int k = 0; k < n; ++k) {
+    v.Add({x, y});
+    if (dx >= dy) {
+      x += sx;
+      sum += dy;
+      if (sum >= dx) sum -= dx, y += sy;
+    } else {
+      y += sy;
+      sum += dx;
+      if (sum >= dy) sum -= dy, x += sx;
+    }
+  }
+  return v;
+}
+
 // The four figures of the ellipse, each step written out as its text says.
 Visits OvalReference(int cx, int cy, int rx, int ry, bool fill) {
   Recorder rec(cx, cy, rx + 1, 2 * ry + 2);
@@ -580,6 +600,34 @@ TEST_F(ShapesTest, ExtremesReturnPromptlyAndStayInside) {
   EXPECT_EQ(Pixel(target_, 10, 10), 0xFFFFFFu);  // the box filled the whole area
 }
 
+// Outlines whose right or bottom edge is INT_MIN: the edges one before it
+// lie beyond int and keep the rectangle's four lines, of which only the
+// pieces shown reach the area.
+TEST_F(ShapesTest, OutlinesWithAnEdgeAtIntMinKeepTheirFourLines) {
+  StartCounting();
+  struct Case {
+    int x1, y1, x2, y2;
+    std::vector<Visits> lines;  // the lines' visible pieces
+  };
+  constexpr int kR = kWidth - 3;
+  const Case cases[] = {
+      {0, 0, INT_MIN, 10, {LineReference(0, 0, -1, 0), LineReference(0, 9, 0, 0)}},
+      {0, 0, 10, INT_MIN, {LineReference(0, 0, 10, 0), LineReference(9, 0, 9, -1)}},
+      {5, 7, INT_MIN, INT_MIN, {LineReference(5, 7, -1, 7), LineReference(5, 0, 5, 7)}},
+      {kR, 7, INT_MIN, 12, {LineReference(kR, 7, -1, 7), LineReference(0, 11, kR, 11), LineReference(kR, 11, kR, 7)}},
+      {INT_MAX, INT_MAX, INT_MIN, INT_MIN, {}},
+      {INT_MIN, INT_MIN, INT_MIN, INT_MIN, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(G_DDraw_DrawRectOutline(c.x1, c.y1, c.x2, c.y2, kCountColor), 0);
+    Visits want;
+    for (const Visits& line : c.lines)
+      for (const auto& [p, n] : line) want.Add(p, n);
+    Visits got = Take(kCx, kCy, kCx, kCy);
+    EXPECT_EQ(got, want) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << ": " << Describe(got);
+  }
+}
+
 TEST_F(ShapesTest, RefusalsAnswerMinusOneAndDrawNothing) {
   StartAt(16);
   SetBlendMode(BlendNone, 0);
@@ -786,26 +834,6 @@ TEST_F(ShapesTest, FilledTrianglesBlendOnceInsideTheirFrame) {
 // shape's rule set.
 
 class EndToEndTest : public DirectDrawTest {};
-
-// The visits of a line stepped without any cut.
-Visits LineReference(int x1, int y1, int x2, int y2) {
-  Visits v;
-  int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1), sx = x2 < x1 ? -1 : 1, sy = y2 < y1 ? -1 : 1;
-  int n = std::max(dx, dy), sum = 0, x = x1, y = y1;
-  for (int k = 0; k < n; ++k) {
-    v.Add({x, y});
-    if (dx >= dy) {
-      x += sx;
-      sum += dy;
-      if (sum >= dx) sum -= dx, y += sy;
-    } else {
-      y += sy;
-      sum += dx;
-      if (sum >= dy) sum -= dy, x += sx;
-    }
-  }
-  return v;
-}
 
 TEST_F(EndToEndTest, ShapesThroughTheSlotsMatchTheReference) {
   struct Mode {
