@@ -505,19 +505,21 @@ FlatBlend ChooseFlatBlend(FlatRuleSet set, ScreenLayout layout, const PixelForma
 }
 
 FlatBlend ChooseTriangleSpan(ScreenLayout layout, const PixelFormat& format, int blendMode, int blendParam,
-                             int fastBlend, uint32_t modulateColor, uint32_t color, const int32_t* multiplyTable) {
+                             int fastBlend, uint32_t modulateColor, uint32_t color, const int32_t* multiplyTable,
+                             FlatColorScaling scaling) {
   if (modulateColor == 0xFFFFFFFFu) {
     return ChooseBySetBit(kTrianglePlain, layout, format, blendMode, blendParam, fastBlend, color, multiplyTable);
   }
+  const bool scale = scaling == FlatColorScaling::BySpan;
   switch (layout) {
     case ScreenLayout::Rgb565:
-      color = ModulatedColor<Rgb565Layout>(color, modulateColor, fastBlend, multiplyTable);
+      if (scale) color = ModulatedColor<Rgb565Layout>(color, modulateColor, fastBlend, multiplyTable);
       break;
     case ScreenLayout::Rgb555:
-      color = ModulatedColor<Rgb555Layout>(color, modulateColor, fastBlend, multiplyTable);
+      if (scale) color = ModulatedColor<Rgb555Layout>(color, modulateColor, fastBlend, multiplyTable);
       break;
     case ScreenLayout::Rgb888:
-      color = ModulatedColor<Rgb888Layout>(color, modulateColor, fastBlend, multiplyTable);
+      if (scale) color = ModulatedColor<Rgb888Layout>(color, modulateColor, fastBlend, multiplyTable);
       break;
     default:  // the generic layout and 8 bits keep the colour
       return ChooseBySetBit(kTrianglePlain, layout, format, blendMode, blendParam, fastBlend, color, multiplyTable);

@@ -93,12 +93,19 @@ std::span<const FlatKernelRow> FlatKernelRows();
 FlatBlend ChooseFlatBlend(FlatRuleSet set, ScreenLayout layout, const PixelFormat& format, int blendMode,
                           int blendParam, int fastBlend, uint32_t color, const int32_t* multiplyTable);
 
+// Whether the triangle's flat span scales the colour by the modulation
+// colour itself, or the caller passes a colour it has scaled already.
+enum class FlatColorScaling { BySpan, AlreadyScaled };
+
 // The triangle's span of one call.  Unless `modulateColor` is none
-// (0xFFFFFFFF), the span scales the colour by its bytes first: each channel
+// (0xFFFFFFFF), the span is that of a scaled colour (never the exact mean)
+// and, scaled BySpan, scales the colour by its bytes first: each channel
 // through its byte's multiply-table row, or at sixteen levels when
-// `fastBlend` is set; the generic 16-bit layout and 8 bits keep the colour.
+// `fastBlend` is set; the generic 16-bit layout and 8 bits keep the colour
+// and its span.
 FlatBlend ChooseTriangleSpan(ScreenLayout layout, const PixelFormat& format, int blendMode, int blendParam,
-                             int fastBlend, uint32_t modulateColor, uint32_t color, const int32_t* multiplyTable);
+                             int fastBlend, uint32_t modulateColor, uint32_t color, const int32_t* multiplyTable,
+                             FlatColorScaling scaling = FlatColorScaling::BySpan);
 
 // The kernel of one call with the loop of a given rule.
 FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, ScreenLayout layout, const PixelFormat& format,

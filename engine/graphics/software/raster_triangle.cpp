@@ -16,9 +16,8 @@ namespace {
 void RasterFlat(const TriangleSetup& t, const DirectDrawState& s, ScreenLayout layout, const RasterTarget& target,
                 uint32_t colour, FlatColorScaling scaling) {
   const DrawScreenState& ds = *s.drawScreen;
-  uint32_t modulate = scaling == FlatColorScaling::BySpan ? ds.modulateColor : kModulateNone;
-  FlatBlend blend = ChooseTriangleSpan(layout, s.screenFormat, ds.blendMode, ds.blendParam, s.fastBlend, modulate,
-                                       colour, &s.multiplyTable[0][0]);
+  FlatBlend blend = ChooseTriangleSpan(layout, s.screenFormat, ds.blendMode, ds.blendParam, s.fastBlend,
+                                       ds.modulateColor, colour, &s.multiplyTable[0][0], scaling);
   if (blend.span == nullptr) return;
   const int bytes = s.screenBits / 8;
   WalkTriangle(t, target.area, [&](int y, int x, int count) {

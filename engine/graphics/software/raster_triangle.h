@@ -8,14 +8,11 @@
 #include <cstdint>
 
 #include "engine/base/engine_types.h"
+#include "engine/graphics/software/flat_kernels.h"
 #include "engine/graphics/software/triangle_walk.h"
 
 struct GraphRecord;
 class SharedPixels;
-
-// Whether the flat span scales the colour by the modulation colour itself,
-// or the caller passes a colour it has scaled already.
-enum class FlatColorScaling { BySpan, AlreadyScaled };
 
 // `dst` and `copy` point at pixel (0, 0) of the draw-area coordinates (the
 // copy holds the destination's current values under the triangle; it may be

@@ -261,8 +261,8 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
 const PixelFormat kLowRedFormat = Format(0x001F, 0x07E0, 0xF800);  // red at the bottom: a generic layout
 
 FlatBlend ChooseTriangle(ScreenLayout layout, int mode, int p, int fast, uint32_t modulate, uint32_t color,
-                         const PixelFormat& f = k444Format) {
-  return ChooseTriangleSpan(layout, f, mode, p, fast, modulate, color, MultiplyTable().data());
+                         const PixelFormat& f = k444Format, FlatColorScaling scaling = FlatColorScaling::BySpan) {
+  return ChooseTriangleSpan(layout, f, mode, p, fast, modulate, color, MultiplyTable().data(), scaling);
 }
 
 TEST(TriangleSpans, RuleChoice) {
@@ -276,7 +276,9 @@ TEST(TriangleSpans, RuleChoice) {
     int fast;
     uint32_t modulate;
     const char* rule;
+    FlatColorScaling scaling = FlatColorScaling::BySpan;
   };
+  const FlatColorScaling kScaled = FlatColorScaling::AlreadyScaled;
   const Case cases[] = {
       {k8, BlendMul, 0, 0, kSet, "Index"},
       {k8, BlendAlpha, 0, 1, kNone, "Index"},
@@ -290,6 +292,8 @@ TEST(TriangleSpans, RuleChoice) {
       {k555, BlendAlpha, 142, 1, kNone, "Average"},
       {k888, BlendAlpha, 143, 1, kNone, "SixteenAlpha"},
       {k888, BlendAlpha, 128, 1, kSet, "SixteenAlpha"},  // a scaled colour is never averaged
+      {k565, BlendAlpha, 128, 1, kSet, "SixteenAlpha", kScaled},
+      {k888, BlendAlpha, 128, 1, kNone, "Average", kScaled},
       {kGen, BlendAlpha, 128, 1, kNone, "TableAlpha"},
       {kGen, BlendAlpha, 14, 1, kNone, "Nothing"},
       {k565, BlendAdd, 0, 0, kNone, "Nothing"},
@@ -305,9 +309,10 @@ TEST(TriangleSpans, RuleChoice) {
       {ScreenLayout::Unsupported, BlendNone, 0, 0, kNone, "Nothing"},
   };
   for (const Case& c : cases) {
-    FlatBlend b = ChooseTriangle(c.layout, c.mode, c.p, c.fast, c.modulate, 0x1234);
+    FlatBlend b = ChooseTriangle(c.layout, c.mode, c.p, c.fast, c.modulate, 0x1234, k444Format, c.scaling);
     EXPECT_STREQ(b.rule, c.rule) << "layout " << static_cast<int>(c.layout) << " mode " << c.mode << " p " << c.p
-                                 << " fast " << c.fast << " modulate " << std::hex << c.modulate;
+                                 << " fast " << c.fast << " modulate " << std::hex << c.modulate << " scaled "
+                                 << (c.scaling == kScaled);
   }
 }
 
@@ -410,6 +415,7 @@ TEST(TriangleSpans, WorkedValues) {
     uint32_t color;
     uint32_t dest;
     uint32_t want;
+    FlatColorScaling scaling = FlatColorScaling::BySpan;
   };
   const Case cases[] = {
       // Packed add: green and red take the OR of their lowest bits; red's
@@ -446,11 +452,15 @@ TEST(TriangleSpans, WorkedValues) {
       {kGen, BlendNone, 0, 0, 0x00FFFFFF, 0xFFFF, 0x0000, 0xFFFF},
       {k888, BlendAlpha, 255, 0, 0x00FFFFFF, 0xFFFFFF, 0x000000, 0xFEFEFE},
       {k888, BlendNone, 0, 0, kNone, 0x89ABCDEF, 0, 0x89ABCDEF},
+      // A colour its caller scaled is not scaled again, but blended as a
+      // scaled one: at sixteen levels of weight 8, not as the exact mean.
+      {k565, BlendNone, 0, 0, 0x00FFFFFF, 0xFFFF, 0x0000, 0xFFFF, FlatColorScaling::AlreadyScaled},
+      {k888, BlendAlpha, 128, 1, 0x00FFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFEFEFE, FlatColorScaling::AlreadyScaled},
       // Multiply draws nothing.
       {k565, BlendMul, 128, 0, kNone, 0x0000, 0x1234, 0x1234},
   };
   for (const Case& c : cases) {
-    FlatBlend b = ChooseTriangle(c.layout, c.mode, c.p, c.fast, c.modulate, c.color, kLowRedFormat);
+    FlatBlend b = ChooseTriangle(c.layout, c.mode, c.p, c.fast, c.modulate, c.color, kLowRedFormat, c.scaling);
     EXPECT_EQ(Draw(b, c.dest, c.layout == k888 ? 4 : 2), c.want)
         << b.rule << std::hex << " colour " << c.color << " on " << c.dest;
   }

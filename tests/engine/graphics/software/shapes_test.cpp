@@ -825,6 +825,17 @@ TEST_F(ShapesTest, FilledTrianglesBlendOnceInsideTheirFrame) {
   State().modulateColor = kModulateNone;
   EXPECT_EQ(Pixel(target_, 21, 1), Pixel(target_, 5, 5));
   EXPECT_EQ(Pixel(target_, 5, 5), 0x808080u);
+
+  // At sixteen levels a modulated colour is blended at weight 8 (each half
+  // truncated), not as the exact mean: white on white loses a step.
+  target_->fill(nullptr, 0xFFFFFF);
+  SetBlendMode(BlendAlpha, 128);
+  DirectDraw().fastBlend = 1;
+  State().modulateColor = 0x00FFFFFF;
+  G_DDraw_DrawTriangleShape(0, 0, 8, 0, 0, 8, 0xFFFFFF, 1);
+  State().modulateColor = kModulateNone;
+  DirectDraw().fastBlend = 0;
+  EXPECT_EQ(Pixel(target_, 1, 1), 0xFEFEFEu);
 }
 
 // ---------------------------------------------------------------------------
