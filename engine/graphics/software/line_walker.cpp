@@ -58,18 +58,32 @@ bool ClipLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& area, 
   const double a = ay == by ? 0.0 : ddx / ddy;  // x per row
   const double b = ax == bx ? 0.0 : ddy / ddx;  // y per column
   const bool whole = intercepts == LineIntercepts::Whole;
-  const long double ty = whole ? static_cast<long double>(Trunc(ay - static_cast<long double>(b) * ax))
-                               : ay - static_cast<long double>(b) * ax;
-  const double tx = whole ? static_cast<double>(Trunc(ax - static_cast<long double>(ay) * a))
-                          : static_cast<double>(ax - a * static_cast<double>(ay));
-  // The exact form carries its sums in extended precision, the whole form in
-  // double precision.
+  // The exact form keeps ty in extended precision and tx as a double, and
+  // carries its sums in extended precision.  The whole form works in double
+  // precision throughout: every product is rounded by itself, in a statement
+  // of its own so that no compiler fuses it with the sum that follows.
+  long double ty;
+  double tx;
+  if (whole) {
+    const double riseToStart = b * static_cast<double>(ax), runToStart = static_cast<double>(ay) * a;
+    ty = static_cast<long double>(Trunc(static_cast<double>(ay) - riseToStart));
+    tx = static_cast<double>(Trunc(static_cast<double>(ax) - runToStart));
+  } else {
+    ty = ay - static_cast<long double>(b) * ax;
+    tx = static_cast<double>(ax - a * static_cast<double>(ay));
+  }
   auto yAt = [&](int64_t x) {
-    if (whole) return Trunc(static_cast<double>(ty) + b * static_cast<double>(x));
+    if (whole) {
+      const double rise = b * static_cast<double>(x);
+      return Trunc(static_cast<double>(ty) + rise);
+    }
     return Trunc(ty + static_cast<long double>(b) * x);
   };
   auto xAt = [&](int64_t y) {
-    if (whole) return Trunc(tx + a * static_cast<double>(y));
+    if (whole) {
+      const double run = a * static_cast<double>(y);
+      return Trunc(tx + run);
+    }
     return Trunc(tx + static_cast<long double>(a) * y);
   };
 

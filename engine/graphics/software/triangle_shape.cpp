@@ -35,17 +35,19 @@ int Filled(int x1, int y1, int x2, int y2, int x3, int y3, int color) {
   Rect copy = ClampRectToArea(std::min({x1, x2, x3}), std::min({y1, y2, y3}), int64_t{std::max({x1, x2, x3})} + 1,
                               int64_t{std::max({y1, y2, y3})} + 1, frame.area);
   LockSoftwareFrame(&frame, &copy, FlatRuleSet::TriangleSpan);
-  const RasterVertex corners[3] = {{x1, y1, 0, 0}, {x2, y2, 0, 0}, {x3, y3, 0, 0}};
-  // The triangle is cut to the draw area, which is narrowed for the call to
-  // what the destination and the copy hold.  The colour is scaled already:
-  // the spans do not scale it a second time.
-  DrawScreenState& ds = *DirectDraw().drawScreen;
-  const Rect area = ds.drawArea;
-  ds.drawArea = frame.clip;
-  G_DDraw_RasterTriangle(corners, nullptr, 0, frame.Dest(0, 0), frame.destPitch, nullptr, 0, frame.Read(0, 0),
-                         frame.copied ? frame.workPitch : frame.destPitch, frame.color,
-                         FlatColorScaling::AlreadyScaled);
-  ds.drawArea = area;
+  // The triangle is cut to what the destination and the copy hold; its rows
+  // are addressed from the first pixel held, so no address is formed outside
+  // the surfaces.  The colour is scaled already: the spans do not scale it a
+  // second time.
+  const Rect& held = frame.clip;
+  if (held.right > held.left && held.bottom > held.top) {
+    const RasterVertex corners[3] = {{x1, y1, 0, 0}, {x2, y2, 0, 0}, {x3, y3, 0, 0}};
+    const RasterTarget target{
+        {frame.Dest(held.left, held.top), frame.destPitch, held.left, held.top},
+        {frame.Read(held.left, held.top), frame.copied ? frame.workPitch : frame.destPitch, held.left, held.top},
+        held};
+    RasterTriangle(corners, nullptr, 0, target, nullptr, 0, frame.color, FlatColorScaling::AlreadyScaled);
+  }
   EndSoftwareFrame(&frame);
   return 0;
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -53,6 +56,70 @@ TEST(LineWalker, DrawsExactlyTheLinesThatEnterAndStaysInside) {
     for (auto [x, y] : pixels) ASSERT_TRUE(Inside(b, x, y));
   }
   EXPECT_GT(entering, 1000);
+}
+
+// The line list's cut written out in double precision, the intercepts
+// truncated to whole pixels, for a line that enters the area: its pixels.
+std::vector<std::pair<int, int>> WholeCutReference(int x1, int y1, int x2, int y2, const Rect& r) {
+  const double mx = y1 == y2 ? 0.0 : static_cast<double>(x2 - x1) / static_cast<double>(y2 - y1);
+  const double my = x1 == x2 ? 0.0 : static_cast<double>(y2 - y1) / static_cast<double>(x2 - x1);
+  volatile double product = y1 * mx;  // rounded to double before the sum
+  const double x0 = std::trunc(x1 - product);
+  product = my * x1;
+  const double y0 = std::trunc(y1 - product);
+  auto yAt = [&](int x) {
+    volatile double rise = my * x;
+    return static_cast<int>(y0 + rise);
+  };
+  auto xAt = [&](int y) {
+    volatile double run = mx * y;
+    return static_cast<int>(x0 + run);
+  };
+  if (x1 < r.left) {
+    y1 = yAt(r.left), x1 = r.left;
+  } else if (x1 >= r.right) {
+    x1 = r.right - 1, y1 = yAt(x1);
+  }
+  if (x2 < r.left) {
+    x2 = r.left - 1, y2 = yAt(x2);
+  } else if (x2 >= r.right) {
+    x2 = r.right, y2 = yAt(x2);
+  }
+  if (y1 < r.top) {
+    y1 = r.top, x1 = xAt(r.top);
+  } else if (y1 >= r.bottom) {
+    y1 = r.bottom - 1, x1 = xAt(y1);
+  }
+  if (y2 < r.top) {
+    x2 = xAt(r.top - 1), y2 = r.top - 1;
+  } else if (y2 >= r.bottom) {
+    x2 = xAt(r.bottom), y2 = r.bottom;
+  }
+  x1 = std::clamp(x1, r.left, r.right - 1);
+  x2 = std::clamp(x2, r.left - 1, r.right);
+  y1 = std::clamp(y1, r.top, r.bottom - 1);
+  y2 = std::clamp(y2, r.top - 1, r.bottom);
+  const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+  LineWalk w{x1, y1, x2 < x1 ? -1 : 1, y2 < y1 ? -1 : 1, std::max(dx, dy), std::min(dx, dy), dx >= dy};
+  return Pixels(w);
+}
+
+// The line list's cut follows that arithmetic: (-8, 54)-(12, -36) ends on
+// x0 = 4, which extended precision makes 3.999...; and random lines.
+TEST(LineWalker, WholeInterceptsAreComputedInDoublePrecision) {
+  const Rect screen{0, 0, 640, 480}, small{0, 0, 100, 80};
+  LineWalk w;
+  ASSERT_TRUE(ClipLine(-8, 54, 12, -36, screen, LineIntercepts::Whole, &w));
+  EXPECT_EQ(Pixels(w), WholeCutReference(-8, 54, 12, -36, screen));
+  EXPECT_EQ(Pixels(w).back(), std::make_pair(3, 0));
+
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> coord(-200, 300);
+  for (int i = 0; i < 40000; ++i) {
+    int x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
+    if (!ClipLine(x1, y1, x2, y2, small, LineIntercepts::Whole, &w)) continue;
+    ASSERT_EQ(Pixels(w), WholeCutReference(x1, y1, x2, y2, small)) << x1 << "," << y1 << " " << x2 << "," << y2;
+  }
 }
 
 TEST(LineWalker, CutsAndEdgeCases) {

@@ -741,10 +741,10 @@ TEST_F(ShapesTest, BoxesFillTheirClippedBoxAndBlendOncePerPixel) {
   EXPECT_EQ(Pixel(target_, 8, 2), 0u);
 }
 
-
 // A plain box on the front screen of a window partly off the desktop fills
-// what lies on it; a blend parameter of 256 counts as 255.
-TEST_F(ShapesTest, PlainBoxesFillWhatLiesOnTheDesktop) {
+// what lies on it; a blend parameter of 256 counts as 255.  A filled
+// triangle does too, with the window over the desktop's left and top edges.
+TEST_F(ShapesTest, BoxesAndTrianglesFillWhatLiesOnTheDesktop) {
   Start(100, 40, 16, 1, 320, 240, 16);
   SetDrawTarget(kFrontScreen);
   WindowHandle w = MainWindow().mainWindow;
@@ -769,6 +769,34 @@ TEST_F(ShapesTest, PlainBoxesFillWhatLiesOnTheDesktop) {
   EXPECT_EQ(Pixel(primary, 10, client.top), 0x4321u);
   EXPECT_EQ(Pixel(primary, 9, client.top), 0x1234u);
   State().blendParam = 128;
+
+  platform::getWindowRect(w, window);
+  platform::setWindowPos(w, window.left, window.top - client.top - 10, 0, 0, platform::swp::NoSize);
+  GetClientScreenRect(&client);
+  ASSERT_EQ(client.top, -10);
+  SetBlendMode(BlendNone, 0);
+  auto triangle = [] { return G_DDraw_DrawTriangleShape(10, 0, 90, 10, 20, 39, 0x5555, 1); };
+  SetDrawTarget(kBackScreen);
+  platform::Surface* back = GetBackSurface();
+  back->fill(nullptr, 0);
+  ASSERT_EQ(triangle(), 0);
+  SetDrawTarget(kFrontScreen);
+  ASSERT_EQ(State().windowOffset.top, -10);
+  primary->fill(nullptr, 0);
+  ASSERT_EQ(triangle(), 0);
+  // Draw-area pixel (x, y) lies at (x - 30, y - 10) on the desktop.
+  int shown = 0;
+  for (int y = 10; y < 40; ++y) {
+    for (int x = 30; x < 100; ++x) {
+      EXPECT_EQ(Pixel(primary, x - 30, y - 10), Pixel(back, x, y)) << x << "," << y;
+      shown += Pixel(back, x, y) != 0;
+    }
+  }
+  EXPECT_GT(shown, 500);
+  int lit = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) lit += Pixel(primary, x, y) != 0;
+  EXPECT_EQ(lit, shown);
 }
 
 // The filled triangle: the software triangle's spans inside the frame, the
