@@ -1,97 +1,34 @@
-// The circle: the integer stepping of one octant mirrored eight ways,
-// written as points for the outline and as rows for the filled circle.  The
-// stepping state is 64-bit so that any radius steps without overflow, and
-// it stops once every row (or, for the outline, every column) it could
-// still reach lies outside the clip box.
-#include <algorithm>
+// The circle: the walks of the octant's stepping (circle_walk.h), written
+// as points for the outline and as rows for the filled circle.
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/graphics/software/circle_walk.h"
 #include "engine/graphics/software/frame_writers.h"
 #include "engine/graphics/software/software_shapes.h"
 
 namespace {
 
-// The clip box with inclusive edges.
-struct Box {
-  int64_t left, top, right, bottom;
-};
-
-Box InclusiveClip(const SoftwareFrame& frame) {
+circlewalk::Box InclusiveClip(const SoftwareFrame& frame) {
   const Rect& c = frame.clip;
   return {c.left, c.top, int64_t{c.right} - 1, int64_t{c.bottom} - 1};
 }
 
-// The largest distance from the centre at which a row of the clip box lies.
-int64_t RowReach(const Box& c, int64_t y) { return std::max(c.bottom - y, y - c.top); }
-int64_t ColumnReach(const Box& c, int64_t x) { return std::max(c.right - x, x - c.left); }
-
 void Outline(const SoftwareFrame& frame, int64_t x, int64_t y, int64_t r) {
-  const Box c = InclusiveClip(frame);
-  // Rows y +- dx and y +- dy (dy >= dx) all lie beyond the clip box once dx
-  // passes the row reach; the columns likewise.
-  const int64_t limit = std::min(RowReach(c, y), ColumnReach(c, x));
   PointBatch points(frame);
-  int64_t d = 3 - 2 * r, dy = r;
-  points.Add(x - r, y);
-  points.Add(x + r, y);
-  points.Add(x, y + r);
-  points.Add(x, y - r);
-  if (d >= 0) {
-    dy = r - 1;
-    d -= 4 * dy;
-  }
-  d += 6;
-  for (int64_t dx = 1; dy >= dx && dx <= limit; ++dx) {
-    points.Add(x - dy, y + dx);
-    points.Add(x + dy, y + dx);
-    points.Add(x - dy, y - dx);
-    points.Add(x + dy, y - dx);
-    points.Add(x - dx, y + dy);
-    points.Add(x + dx, y + dy);
-    points.Add(x - dx, y - dy);
-    points.Add(x + dx, y - dy);
-    if (d >= 0) {
-      dy -= 1;
-      d -= 4 * dy;
-    }
-    d += 4 * dx + 6;
-  }
+  circlewalk::WalkOutline(InclusiveClip(frame), x, y, r, [&](int64_t px, int64_t py) { points.Add(px, py); });
 }
 
 // kInside: the clip box holds the whole circle.
 template <bool kInside>
 void Filled(const SoftwareFrame& frame, FilledRows& rows, int64_t x, int64_t y, int64_t r) {
-  const Box c = InclusiveClip(frame);
-  // Only rows bound the filled circle: its spans on far rows still cross
-  // every column.
-  const int64_t limit = RowReach(c, y);
-  auto span = [&](int64_t row, int64_t x1, int64_t x2) { rows.Span<kInside>(row, x1, x2); };
-  int64_t d = 3 - 2 * r, dy = r;
-  span(y, x - r, x + r);
-  if (d >= 0) {
-    span(y + r, x, x);
-    span(y - r, x, x);
-    dy = r - 1;
-    d -= 4 * dy;
-  }
-  d += 6;
-  for (int64_t dx = 1; dy >= dx && dx <= limit; ++dx) {
-    span(y + dx, x - dy, x + dy);
-    span(y - dx, x - dy, x + dy);
-    if (d >= 0) {
-      span(y + dy, x - dx, x + dx);
-      span(y - dy, x - dx, x + dx);
-      dy -= 1;
-      d -= 4 * dy;
-    }
-    d += 4 * dx + 6;
-  }
+  circlewalk::WalkFilled(InclusiveClip(frame), x, y, r,
+                         [&](int64_t row, int64_t x1, int64_t x2) { rows.Span<kInside>(row, x1, x2); });
   rows.Draw();
 }
 
 bool MissesClip(const SoftwareFrame& frame, int64_t x, int64_t y, int64_t r) {
-  const Box c = InclusiveClip(frame);
+  const circlewalk::Box c = InclusiveClip(frame);
   return x + r < c.left || x - r > c.right || y + r < c.top || y - r > c.bottom;
 }
 

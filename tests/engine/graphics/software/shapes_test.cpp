@@ -580,6 +580,9 @@ TEST_F(ShapesTest, ExtremesReturnPromptlyAndStayInside) {
     EXPECT_EQ(G_DDraw_DrawCircle(60, 50, INT_MIN, 0xFFFFFF, fill), 0);
     EXPECT_EQ(G_DDraw_DrawCircle(INT_MAX, INT_MIN, INT_MAX, 0xFFFFFF, fill), 0);
     EXPECT_EQ(G_DDraw_DrawCircle(INT_MIN, 50, INT_MAX, 0xFFFFFF, fill), 0);
+    // Far centres whose circles pass through the area.
+    EXPECT_EQ(G_DDraw_DrawCircle(60, big + 10, big, 0xFFFFFF, fill), 0);
+    EXPECT_EQ(G_DDraw_DrawCircle(big, big, 1518500150, 0xFFFFFF, fill), 0);
     EXPECT_EQ(G_DDraw_DrawOval(60, 50, 46340, 46340, 0xFFFFFF, fill), 0);
     EXPECT_EQ(G_DDraw_DrawOval(60, 50, 2, 46340, 0xFFFFFF, fill), 0);
     EXPECT_EQ(G_DDraw_DrawOval(INT_MAX, INT_MAX, 46340, 1000, 0xFFFFFF, fill), 0);
