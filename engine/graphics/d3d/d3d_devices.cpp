@@ -243,11 +243,10 @@ int SetD3DDeviceFilter(int mode, int device) {
   if (r == nullptr) return -1;
   if (mode == r->filter && !r->force) return 0;
   FlushD3DDeviceBatch(device);
-  // Point sampling is all the device draws; linear filtering is refused by
-  // it and leaves the cache as it was.
-  if (mode != 0) return -1;
-  Stage(r, StageState3D::MagFilter, V(platform::Filter3D::Point));
-  Stage(r, StageState3D::MinFilter, V(platform::Filter3D::Point));
+  if (mode != 0 && mode != 1) return -1;
+  const auto filter = mode == 1 ? platform::Filter3D::Linear : platform::Filter3D::Point;
+  Stage(r, StageState3D::MagFilter, V(filter));
+  Stage(r, StageState3D::MinFilter, V(filter));
   r->filter = mode;
   return 0;
 }

@@ -201,6 +201,31 @@ TEST_F(TransformedTest, TurnedStretchedAndMirroredPicturesLandExactly) {
   EXPECT_EQ(Back(195, 135), kBlue);
 }
 
+// A picture black left of column 16 and white from it, stretched twice:
+// point sampling keeps the hard edge, linear filtering weighs the two
+// texels around each pixel centre (a quarter, then three quarters white).
+TEST_F(TransformedTest, TheFilterModeChoosesPointSamplingOrLinearFiltering) {
+  Start(320, 240, 32);
+  const int graph = PictureGraph(32, [](int x, int) { return x < 16 ? 0u : kWhite; });
+  struct Case {
+    int mode;
+    uint32_t columns30To33[4];
+  } cases[] = {
+      {1, {0, 0x404040, 0xBFBFBF, kWhite}},
+      {0, {0, 0, kWhite, kWhite}},
+  };
+  for (const Case& k : cases) {
+    ClearDrawTarget();
+    ASSERT_EQ(G_D3D_SetFilterMode(k.mode), 0);
+    EXPECT_EQ(Current().filter, k.mode);
+    ASSERT_EQ(G_D3D_DrawExtendGraph(0, 0, 64, 64, GetGraphRecord(graph), 0), 0);
+    EndD3DScene();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Back(30 + i, 10), k.columns30To33[i]) << k.mode << " " << 30 + i;
+  }
+  EXPECT_EQ(SetD3DDeviceFilter(2, Direct3D().currentDevice), -1);
+  EXPECT_EQ(Current().filter, 0);
+}
+
 TEST_F(TransformedTest, TheAffineMethodFoldsThePictureAlongItsDiagonalOverEveryTile) {
   Start(320, 240, 32);
   SetBackfaceCulling(1);
