@@ -5,6 +5,7 @@
 // tile.
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/base/app_log.h"
 #include "engine/graphics/d3d/d3d_renderer.h"
@@ -72,6 +73,13 @@ bool TilesValid(const GraphRecord* graph) {
 
 int Clamped16(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, 65535)); }
 
+// An offset inside a parent tile moved by where the parent's image lies in
+// its texture.
+int InParentTexture(int parentPlace, int offset) {
+  return static_cast<int>(std::clamp<int64_t>(int64_t{parentPlace} + offset, std::numeric_limits<int>::min(),
+                                              std::numeric_limits<int>::max()));
+}
+
 }  // namespace
 
 TexData* GetTexData(int handle) { return Tiles().Get(handle); }
@@ -102,6 +110,10 @@ int AddTexData(int textureWidth, int textureHeight, int graphX, int graphY, int 
   }
   tile->graphX = static_cast<uint16_t>(graphX);
   tile->graphY = static_cast<uint16_t>(graphY);
+  // Where the image lies in the texture, for a tile derived from it, and for
+  // the transfers and captures into this tile.
+  tile->textureX = static_cast<uint16_t>(Clamped16(offsetX));
+  tile->textureY = static_cast<uint16_t>(Clamped16(offsetY));
   tile->width = static_cast<uint16_t>(width);
   tile->height = static_cast<uint16_t>(height);
   tile->sourceX = static_cast<uint16_t>(sourceX);
@@ -110,7 +122,8 @@ int AddTexData(int textureWidth, int textureHeight, int graphX, int graphY, int 
   tile->surface = surface;
   const float tw = record->width, th = record->height;
   SetCorners(tile, graphX, graphY, width, height, static_cast<float>(offsetX) / tw, static_cast<float>(offsetY) / th,
-             static_cast<float>(offsetX + width) / tw, static_cast<float>(offsetY + height) / th);
+             static_cast<float>(static_cast<double>(offsetX) + width) / tw,
+             static_cast<float>(static_cast<double>(offsetY) + height) / th);
   return InsertTile(tile);
 }
 
@@ -313,7 +326,8 @@ int G_D3D_DeriveGraph(GraphRecord* graph, int sourceX, int sourceY, int width, i
   if (tiles == 1) {
     const TexData* t = GetTexData(parent->subHandles[0]);
     if (t == nullptr) return -1;
-    const int tile = AddTexData(0, 0, 0, 0, width, height, sourceX, sourceY, handle, t, sourceX, sourceY, nullptr);
+    const int tile = AddTexData(0, 0, 0, 0, width, height, sourceX, sourceY, handle, t,
+                                InParentTexture(t->textureX, sourceX), InParentTexture(t->textureY, sourceY), nullptr);
     graph->subHandles[0] = tile;
     if (tile == -1) return -1;
     SetCornerFlags(GetTexData(tile), graph->width, graph->height);
@@ -344,7 +358,8 @@ int G_D3D_DeriveGraph(GraphRecord* graph, int sourceX, int sourceY, int width, i
     int x = 0, y = 0, ox = 0, oy = 0, sx = 0, sy = 0, w = 0, h = 0;
     if (!overlap(t->graphX, t->width, sourceX, width, &x, &ox, &sx, &w)) continue;
     if (!overlap(t->graphY, t->height, sourceY, height, &y, &oy, &sy, &h)) continue;
-    const int tile = AddTexData(0, 0, x, y, w, h, sx, sy, handle, t, ox, oy, nullptr);
+    const int tile = AddTexData(0, 0, x, y, w, h, sx, sy, handle, t, InParentTexture(t->textureX, ox),
+                                InParentTexture(t->textureY, oy), nullptr);
     if (tile == -1) return -1;
     graph->subHandles[graph->subHandleCount] = tile;
     SetCornerFlags(GetTexData(tile), graph->width, graph->height);

@@ -185,6 +185,55 @@ TEST_F(TilesTest, ADerivedGraphSharesTheTexturesOfTheRectangleItShows) {
   EXPECT_EQ(last->height, 6);
   EXPECT_EQ(GetTexData(part->subHandles[5])->width, 2);
   EXPECT_EQ(GetSurfaceRecord(first->surface)->refCount, 2);
+  // A rectangle of the derived graph starts inside its first tile's place.
+  GraphRecord* partOfPart = nullptr;
+  AddGraphData(10, 5, 1, &partOfPart, 0);
+  ASSERT_EQ(G_D3D_DeriveGraph(partOfPart, 2, 1, 10, 5, part), 0);
+  const TexData* inner = GetTexData(partOfPart->subHandles[0]);
+  EXPECT_EQ(inner->textureX, 252);
+  EXPECT_EQ(inner->textureY, 29);
+  EXPECT_FLOAT_EQ(inner->corners[0].u, 252.0f / 256.0f);
+}
+
+// A rectangle of the piece at (32, 32) of a 2 x 2 sheet shows that piece's
+// texels, and so does a rectangle of that rectangle.
+TEST_F(TilesTest, ADerivedGraphShowsItsParentsPlaceInTheSharedTexture) {
+  Start(320, 240, 32);
+  GraphRecord* pieces[4];
+  for (GraphRecord*& g : pieces) AddGraphData(32, 32, 1, &g, 0);
+  ASSERT_EQ(G_D3D_CreateSplitGraph(pieces, 4, 2, 2, 32, 32), 0);
+  platform::Surface* sheet = GetSurfaceRecord(GetTexData(pieces[0]->subHandles[0])->surface)->surface;
+  const int bytes = sheet->format().bytesPerPixel();
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const uint32_t texel = static_cast<uint32_t>(x * 64 + y) * 0x10101u;  // a value of its own per texel
+      std::memcpy(sheet->rowPointer(y) + x * bytes, &texel, static_cast<size_t>(bytes));
+    }
+  }
+  GraphRecord* part = nullptr;
+  GraphRecord* partOfPart = nullptr;
+  AddGraphData(8, 8, 1, &part, 0);
+  AddGraphData(4, 4, 1, &partOfPart, 0);
+  ASSERT_EQ(G_D3D_DeriveGraph(part, 4, 6, 8, 8, pieces[3]), 0);
+  ASSERT_EQ(G_D3D_DeriveGraph(partOfPart, 2, 1, 4, 4, part), 0);
+  EXPECT_EQ(GetTexData(partOfPart->subHandles[0])->textureX, 32 + 4 + 2);
+  EXPECT_EQ(GetTexData(partOfPart->subHandles[0])->textureY, 32 + 6 + 1);
+
+  ASSERT_EQ(G_D3D_DrawGraph(0, 0, pieces[3], 0), 0);
+  ASSERT_EQ(G_D3D_DrawGraph(0, 100, pieces[0], 0), 0);
+  ASSERT_EQ(G_D3D_DrawGraph(100, 0, part, 0), 0);
+  ASSERT_EQ(G_D3D_DrawGraph(200, 0, partOfPart, 0), 0);
+  EndD3DScene();
+  auto back = [](int x, int y) { return Pixel(GetBackSurface(), x, y) & 0xFFFFFF; };
+  ASSERT_NE(back(4, 6), back(4, 106));  // the pieces differ
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_EQ(back(100 + x, y), back(4 + x, 6 + y)) << x << "," << y;
+      if (x < 4 && y < 4) {
+        EXPECT_EQ(back(200 + x, y), back(4 + 2 + x, 6 + 1 + y)) << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST_F(TilesTest, ANestedLockAnswersMinusOneWithThePixelsAndScreensAreNotLockedHere) {
