@@ -90,17 +90,25 @@ int ApplyD3DImageState(int firstTile, int trans) {
     if (GetUsableD3DDevice(current) != nullptr) SetD3DDeviceColorKeyEnable(key, current);
     d3d.lastColorKeyEnable = key;
   }
+  const int p = s->settings.alphaTestFlag != 0 ? (trans != 0 ? 1 : 0) : (s->settings.alphaChFlag != 0 ? 1 : 0);
   const DrawScreenState* screen = d3d.drawScreen;
   if (screen != nullptr && screen->blendMode != BlendNone) {
     SetD3DDeviceBlendMode(screen->blendMode, screen->blendParam, current);
+  } else {
+    ApplyD3DBlendNone(p != 0);
   }
   const D3DDeviceRecord* initial = GetD3DDeviceRecord(d3d.initialDevice);
   const int alpha = (s->settings.alphaChFlag | s->settings.alphaTestFlag) != 0 ? 1 : 0;
-  if (initial != nullptr && alpha != initial->textureAlpha) {
-    const int p = s->settings.alphaTestFlag != 0 ? (trans != 0 ? 1 : 0) : (s->settings.alphaChFlag != 0 ? 1 : 0);
-    SetD3DDeviceBlendMode(BlendTextureAlpha, p, current);
-  }
+  if (initial != nullptr && alpha != initial->textureAlpha) SetD3DDeviceBlendMode(BlendTextureAlpha, p, current);
   return 0;
+}
+
+void ApplyD3DBlendNone(bool textureAlpha) {
+  const int device = Direct3D().currentDevice;
+  const D3DDeviceRecord* r = GetUsableD3DDevice(device);
+  if (r == nullptr || r->blendMode == BlendNone || r->blendMode == BlendXor) return;
+  if (textureAlpha && r->blendParam == kTextureAlphaBlendParam) return;
+  SetD3DDeviceBlendMode(BlendNone, 0, device);
 }
 
 int G_D3D_DrawGraph(int x, int y, GraphRecord* graph, int trans) {

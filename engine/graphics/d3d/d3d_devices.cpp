@@ -109,10 +109,11 @@ int ApplyTextureAlpha(D3DDeviceRecord* r, int p, int device) {
     FlushD3DDeviceBatch(device);
     Render(r, RenderState3D::BlendEnable, 1);
     Render(r, RenderState3D::DestBlend, V(Blend3D::InvSourceAlpha));
+    // The draw state keeps its own parameter: this blending belongs to the
+    // graph being drawn, not to the drawing mode.
     if (fromNone) {
       r->blendMode = BlendAlpha;
-      r->blendParam = 256;
-      if (Direct3D().drawScreen != nullptr) Direct3D().drawScreen->blendParam = 256;
+      r->blendParam = kTextureAlphaBlendParam;
     }
   }
   if (p == t && !force) return 0;

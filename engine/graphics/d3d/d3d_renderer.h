@@ -66,6 +66,10 @@ int CommitD3DQuad(int device);
 // Applies a graph's colour key, blend mode and texture alpha before its
 // first tile is drawn (trans non-zero honours the colour key).
 int ApplyD3DImageState(int firstTile, int trans);
+// A draw in BlendNone: the device's blending is switched off unless it is the
+// blending that a graph taking alpha from its texture switched on and
+// `textureAlpha` says the draw's graph does so too.
+void ApplyD3DBlendNone(bool textureAlpha);
 // A's colour with the blend strength of an image (A << 24 | ModulateColor).
 uint32_t D3DImageColor();
 

@@ -18,6 +18,9 @@ constexpr int kTexFormatKindCount = 9;
 constexpr int kTexDataMax = 65535;
 constexpr int kD3DDeviceMax = 10;
 constexpr int kBatchVertexMax = 3000;  // 500 quads of six vertices
+// The cached blend parameter of the alpha blending that a graph taking its
+// alpha from its texture switches on in BlendNone.
+constexpr int kTextureAlphaBlendParam = 256;
 constexpr int kSmallestTextureEdgeFloor = 32;
 constexpr int kLargestTextureEdgeDefault = 256;
 

@@ -6,6 +6,7 @@
 #include "engine/font/glyph_cache.h"
 #include "engine/graphics/d3d/d3d_renderer.h"
 #include "engine/graphics/draw_op_table.h"
+#include "engine/graphics/draw_state.h"
 #include "engine/graphics/screen.h"
 
 int G_D3D_DrawFontString(int x, int y, const char* text, int color, int font, int edgeColor, int vertical) {
@@ -23,5 +24,8 @@ int G_D3D_DrawFontString(int x, int y, const char* text, int color, int font, in
   const DrawScreenState* screen = d3d.drawScreen;
   FontCacheStringDraw(1, x, y, text, color, nullptr, nullptr, 0, screen != nullptr ? &screen->drawArea : nullptr,
                       GetScreenBitDepth(), 1, font, edgeColor, length, vertical, nullptr);
+  // The glyphs' alpha switched blending on; what is drawn after the string
+  // finds the blending its own mode asks for.
+  if (screen == nullptr || screen->blendMode == BlendNone) ApplyD3DBlendNone(false);
   return 0;
 }

@@ -84,7 +84,7 @@ TEST_F(DevicesTest, BlendModesBecomeDeviceCallsFromEachCachedMode) {
     EXPECT_EQ(r.blendMode, c.mode2);
     EXPECT_EQ(r.blendParam, c.param2);
     EXPECT_EQ(r.textureAlpha, c.textureAlpha2);
-    EXPECT_EQ(GetDrawScreenState()->blendParam, c.param2 == 256 ? 256 : 0);
+    EXPECT_EQ(GetDrawScreenState()->blendParam, 0);  // the draw state keeps its own
     EndD3DDeviceScene(device);
   }
 }

@@ -133,6 +133,55 @@ TEST_F(TextTest, TextureCacheStringsShowTheDibCacheStringsPixels) {
   }
 }
 
+// Glyphs and graphs with an alpha channel blend by their alpha in
+// BlendNone; the string leaves blending off behind it, the graph leaves it
+// on, and an opaque graph drawn next reaches the device with blending off,
+// its pixels as they are, the draw state's parameter untouched.
+TEST_F(TextTest, AnOpaqueDrawAfterTextOrAnAlphaGraphDrawsWithBlendingOff) {
+  Start(320, 240, 32);
+  const int font = Font("IPAGothic", kFontTypeAntialias, 1, true);
+  GraphImage translucent = Picture(
+      8, 8, [](int, int) { return 0x80FFFFFFu; }, true);
+  const int alphaGraph = GraphOf(translucent, true);
+  FreeGraphImagePixels(&translucent);
+  auto colour = [](int x, int y) { return static_cast<uint32_t>(x * 20 << 16 | y * 20 << 8 | 0x40); };
+  GraphImage picture = Picture(12, 12, colour);
+  const int opaque = GraphOf(picture);
+  FreeGraphImagePixels(&picture);
+  struct Case {
+    const char* what;
+    std::function<int()> draw;
+    uint32_t blendingAfter;
+  } cases[] = {
+      {"text", [&] { return DrawStringWithFont(0, 0, "Wg", MakeScreenColor(255, 255, 255), font, 0, 0); }, 0},
+      {"alpha graph", [&] { return DrawGraph(0, 0, alphaGraph, 0); }, 1},
+  };
+  const auto blending = [] { return Device().renderState(platform::RenderState3D::BlendEnable); };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SetBlendMode(BlendNone, 0);
+    ASSERT_EQ(k.draw(), 0);
+    EXPECT_EQ(blending(), k.blendingAfter);
+    ASSERT_EQ(DrawGraph(100, 100, opaque, 0), 0);
+    EndD3DScene();
+    EXPECT_EQ(blending(), 0u);
+    EXPECT_EQ(Current().blendMode, BlendNone);
+    EXPECT_EQ(GetDrawScreenState()->blendParam, 0);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 12; ++x) ASSERT_EQ(Pixel(GetBackSurface(), 100 + x, 100 + y) & 0xFFFFFF, colour(x, y));
+  }
+  // Each glyph keeps the blending the first switched on: the string's glyphs
+  // (cached by now) reach the device in one draw, and so do repeated alpha
+  // graphs.
+  Follow();
+  ASSERT_EQ(cases[0].draw(), 0);
+  EXPECT_EQ(Draws(), 1);
+  Follow();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(cases[1].draw(), 0);
+  EXPECT_EQ(Draws(), 0);
+  EndD3DScene();
+}
+
 // After the display is lost and comes back, the fonts' caches are made
 // again and fill anew: the string still shows the DIB cache's pixels.
 TEST_F(TextTest, TextureCachesFillAgainAfterTheDisplayIsLost) {
