@@ -114,7 +114,7 @@ void ApplyD3DBlendNone(bool textureAlpha) {
 int G_D3D_DrawGraph(int x, int y, GraphRecord* graph, int trans) {
   Direct3DState& d3d = Direct3D();
   if (d3d.object == nullptr || graph == nullptr) return -1;
-  if (d3d.softwareTarget) return 0;
+  if (d3d.softwareTarget || D3DDrawAreaEmpty()) return 0;
   const int device = d3d.currentDevice;
   BeginD3DDeviceScene(device);
   // Pixel centres meet texel centres.

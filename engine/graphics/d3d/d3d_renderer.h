@@ -92,6 +92,10 @@ int GraphTileCount(const GraphRecord* graph);
 
 // --- targets and viewport (d3d_targets.cpp) ------------------------------------------------
 void ApplyD3DViewport();
+// Whether the draw area holds no pixel.  An empty area never reaches the
+// device, which keeps the viewport of the last area that held some, so the
+// drawing slots test this and draw nothing.
+bool D3DDrawAreaEmpty();
 int CopyD3DDeviceState(int destDevice, int sourceDevice);
 
 // --- transfers (d3d_transfer.cpp) -----------------------------------------------------------

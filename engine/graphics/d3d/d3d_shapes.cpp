@@ -100,6 +100,7 @@ int G_D3D_DrawLine(int x1, int y1, int x2, int y2, int color) {
   Direct3DState& d3d = Direct3D();
   if (d3d.object == nullptr) return -1;
   if (d3d.softwareTarget) return Twin().DrawLine(x1, y1, x2, y2, color);
+  if (D3DDrawAreaEmpty()) return 0;
   if (x1 > x2 || y1 > y2) {
     std::swap(x1, x2);
     std::swap(y1, y2);
@@ -154,6 +155,7 @@ int G_D3D_DrawRectOutline(int x1, int y1, int x2, int y2, int color) {
   Direct3DState& d3d = Direct3D();
   if (d3d.object == nullptr) return -1;
   if (d3d.softwareTarget) return Twin().DrawRectOutline(x1, y1, x2, y2, color);
+  if (D3DDrawAreaEmpty()) return 0;
   BeginShape();
   const uint32_t colour = D3DShapeColor(color);
   if (x1 > x2 || y1 > y2) {
@@ -174,6 +176,7 @@ int G_D3D_DrawTriangleShape(int x1, int y1, int x2, int y2, int x3, int y3, int 
   Direct3DState& d3d = Direct3D();
   if (d3d.object == nullptr) return -1;
   if (d3d.softwareTarget) return Twin().DrawTriangleShape(x1, y1, x2, y2, x3, y3, color, fill);
+  if (D3DDrawAreaEmpty()) return 0;
   BeginShape();
   const uint32_t colour = D3DShapeColor(color);
   int ox, oy;
@@ -201,6 +204,7 @@ int G_D3D_DestPixel(int x, int y, int color) {
   Direct3DState& d3d = Direct3D();
   if (d3d.object == nullptr) return -1;
   if (d3d.softwareTarget) return Twin().DestPixel(x, y, color);
+  if (D3DDrawAreaEmpty()) return 0;
   BeginShape();
   int ox, oy;
   GetD3DWindowFrontOffset(&ox, &oy);
@@ -261,6 +265,7 @@ int G_D3D_DrawPixel(const PointRecord* points, int count) {
   // On a system-memory target the points go to the DirectDraw twin, not
   // into the device's render target.
   if (d3d.softwareTarget) return Twin().DrawPixel(points, count);
+  if (D3DDrawAreaEmpty()) return 0;
   return SendRecords<PointRecord, 1>(Primitive3D::PointList, points, count, [](const PointRecord& p) {
     return std::array<std::pair<int, int>, 1>{{{p.x, p.y}}};
   });
@@ -272,6 +277,7 @@ int G_D3D_DrawLineList(const LineRecord* lines, int count) {
   if (d3d.object == nullptr) return -1;
   // Likewise the lines.
   if (d3d.softwareTarget) return Twin().DrawLineList(lines, count);
+  if (D3DDrawAreaEmpty()) return 0;
   static_assert(kPointBlock % 2 == 0, "a block holds whole lines");
   return SendRecords<LineRecord, 2>(Primitive3D::LineList, lines, count, [](const LineRecord& l) {
     return std::array<std::pair<int, int>, 2>{{{l.x1, l.y1}, {l.x2, l.y2}}};
@@ -457,6 +463,7 @@ int G_D3D_DrawCircle(int x, int y, int r, int color, int fill) {
   if (d3d.object == nullptr) return -1;
   if (d3d.softwareTarget) return Twin().DrawCircle(x, y, r, color, fill);
   if (Abs64(r) > kRadiusMax) return -1;
+  if (D3DDrawAreaEmpty()) return 0;
   BeginShape();
   int ox, oy;
   GetD3DWindowFrontOffset(&ox, &oy);
@@ -481,6 +488,7 @@ int G_D3D_DrawOval(int x, int y, int rx, int ry, int color, int fill) {
   if (d3d.softwareTarget) return Twin().DrawOval(x, y, rx, ry, color, fill);
   const int64_t a = Abs64(rx), b = Abs64(ry);
   if (a > kRadiusMax || b > kRadiusMax) return -1;
+  if (D3DDrawAreaEmpty()) return 0;
   BeginShape();
   int ox, oy;
   GetD3DWindowFrontOffset(&ox, &oy);

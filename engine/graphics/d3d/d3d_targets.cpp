@@ -60,6 +60,11 @@ void ApplyD3DViewport() {
   SetD3DDeviceViewport(&viewport, s.currentDevice);
 }
 
+bool D3DDrawAreaEmpty() {
+  const DrawScreenState* s = Direct3D().drawScreen;
+  return s != nullptr && s->drawArea.empty();
+}
+
 int G_D3D_SetDrawClipRect(const Rect* area) {
   Direct3DState& s = Direct3D();
   if (s.object == nullptr || area == nullptr) return -1;

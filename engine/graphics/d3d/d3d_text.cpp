@@ -18,6 +18,7 @@ int G_D3D_DrawFontString(int x, int y, const char* text, int color, int font, in
   }
   Direct3DState& d3d = Direct3D();
   if (d3d.softwareTarget) return -1;
+  if (D3DDrawAreaEmpty()) return 0;
   EnsureFontCacheSurfaces(font);
   // The whole string: its bytes, or its UTF-16 units for a UTF-16 font.
   const int length = text != nullptr ? FontStringUnits(text, f->charsetIndex) : 0;

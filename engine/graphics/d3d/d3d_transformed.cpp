@@ -140,7 +140,7 @@ void DrawStrip(D3DDeviceRecord* r, const TexVertex* v, int count) {
 int DrawModiGraphAffine(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph, int trans) {
   Direct3DState& d3d = Direct3D();
   if (d3d.object == nullptr || graph == nullptr) return -1;
-  if (d3d.softwareTarget) return 0;
+  if (d3d.softwareTarget || D3DDrawAreaEmpty()) return 0;
   const int device = d3d.currentDevice;
   BeginD3DDeviceScene(device);
   if (!OpenImage(graph, trans)) return -1;
@@ -246,6 +246,7 @@ int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, in
   if (d3d.softwareTarget) return 0;
   if (int64_t{x2} - x1 == graph->width && int64_t{y2} - y1 == graph->height) return G_D3D_DrawGraph(x1, y1, graph, trans);
   if (x1 == x2 || y1 == y2) return -1;
+  if (D3DDrawAreaEmpty()) return 0;
   const int device = d3d.currentDevice;
   BeginD3DDeviceScene(device);
   if (!OpenImage(graph, trans)) return -1;
@@ -297,6 +298,7 @@ int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* g
   if (d3d.object == nullptr || graph == nullptr) return -1;
   if (d3d.softwareTarget) return 0;
   if (scale == 0.0) return -1;
+  if (D3DDrawAreaEmpty()) return 0;
   ApplyD3DViewport();
   // Any non-zero turn mirrors left to right.
   const double f = turn != 0 ? -1.0 : 1.0;
@@ -357,7 +359,7 @@ int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, f
                              GraphRecord* graph, int trans) {
   Direct3DState& d3d = Direct3D();
   if (d3d.object == nullptr || graph == nullptr) return -1;
-  if (d3d.softwareTarget) return 0;
+  if (d3d.softwareTarget || D3DDrawAreaEmpty()) return 0;
   BeginD3DDeviceScene(d3d.currentDevice);
   if (!OpenImage(graph, trans)) return -1;
   float dx, dy;

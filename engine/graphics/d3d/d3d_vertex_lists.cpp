@@ -99,7 +99,7 @@ int OpenList(GraphRecord* graph, int trans, bool* ready) {
   *ready = false;
   Direct3DState& d3d = Direct3D();
   if (d3d.object == nullptr) return -1;
-  if (d3d.softwareTarget) return 0;
+  if (d3d.softwareTarget || D3DDrawAreaEmpty()) return 0;
   const int device = d3d.currentDevice;
   ApplyD3DViewport();
   BeginD3DDeviceScene(device);
@@ -134,6 +134,7 @@ int G_D3D_DrawTileMap(int x, int y, int columns, int rows, const int* map, int p
   if (d3d.object == nullptr) return -1;
   if (d3d.softwareTarget) return 0;
   if (map == nullptr || graphs == nullptr || graphs[0] == nullptr) return -1;
+  if (D3DDrawAreaEmpty()) return 0;
   BeginD3DDeviceScene(d3d.currentDevice);
   GraphRecord* first = graphs[0];
   if (GraphTileCount(first) == 0 || GetTexData(first->subHandles[0]) == nullptr) return -1;

@@ -3,8 +3,17 @@
 // to be drawn into; a DirectDraw graph in system memory handed to the
 // software renderer), clearing a graph target, the batch drawn before a
 // texture changes, and a graph target kept across a display loss.
+#include <functional>
+#include <utility>
+
 #include "d3d_fixture.h"
+#include "engine/font/font.h"
+#include "engine/font/font_record.h"
+#include "engine/graphics/ddraw/ddraw_lists.h"
 #include "engine/graphics/graph_drawing.h"
+#include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/screen_color.h"
+#include "engine/graphics/software/software_shapes.h"
 #include "engine/system/main_window_state.h"
 #include "engine/system/message_pump.h"
 #include "platform/headless_host.h"
@@ -60,6 +69,85 @@ TEST_F(TargetsTest, AnEmptyDrawAreaWaitsAndTheNextOneIsApplied) {
   EXPECT_EQ(Device().viewport().y, 2);
   EXPECT_EQ(Device().viewport().width, 4);
   EXPECT_EQ(Device().viewport().height, 7);
+}
+
+// Every drawing slot draws with a draw area and changes no pixel once the
+// area is empty (which never reaches the device's viewport); nor does a
+// tile fill over a zero-width rectangle, which empties the area while it
+// draws.
+TEST_F(TargetsTest, NoSlotDrawsWhileTheDrawAreaIsEmpty) {
+  Start(320, 240, 32);
+  GraphRecord* g = GetGraphRecord(WhitePicture(16, 16));
+  GraphRecord* graphs[] = {g};
+  const int map[] = {0, 0, 0, 0};
+  const int colour = MakeScreenColor(255, 255, 255);
+  const uint32_t white = 0xFFFFFFFF;
+  const TexVertex strip[4] = {{10, 10, 0, 1, white, 0, 0},
+                              {60, 10, 0, 1, white, 1, 0},
+                              {10, 60, 0, 1, white, 0, 1},
+                              {60, 60, 0, 1, white, 1, 1}};
+  const SceneVertex scene[4] = {{-1, 1, 0.5f, 0, 0, -1, white, 0, 0},
+                                {0, 1, 0.5f, 0, 0, -1, white, 0, 0},
+                                {-1, 0, 0.5f, 0, 0, -1, white, 0, 0},
+                                {0, 0, 0.5f, 0, 0, -1, white, 0, 0}};
+  const uint16_t indices[] = {0, 1, 2, 3};
+  const PointRecord point{20, 20, 0xFFFFFF, 255};
+  const LineRecord line{10, 20, 60, 20, 0xFFFFFF, 255};
+  GraphicsManager().noTextureFontCache = 0;
+  const int font = CreateFontToHandle("IPAGothic", 16, 4, 0, 1, -1, -1);
+  ASSERT_EQ(GetFontRecord(font)->textureCache, 1);
+  auto affine = [&] {
+    Direct3D().modiGraphMethod = 1;
+    const int result = G_D3D_DrawModiGraph(10, 10, 60, 10, 0, 60, 70, 60, g, 0);
+    Direct3D().modiGraphMethod = 0;
+    return result;
+  };
+  const std::pair<const char*, std::function<int()>> cases[] = {
+      {"graph", [&] { return G_D3D_DrawGraph(10, 10, g, 0); }},
+      {"stretched", [&] { return G_D3D_DrawExtendGraph(10, 10, 60, 60, g, 0); }},
+      {"turned", [&] { return G_D3D_DrawRotaGraph(40, 40, 2.0, 0.5, g, 0, 0); }},
+      {"free quad", [&] { return G_D3D_DrawModiGraph(10, 10, 60, 10, 0, 60, 70, 60, g, 0); }},
+      {"free quad, affine", affine},
+      {"free float quad", [&] { return G_D3D_DrawModiGraphFloat(10, 10, 60, 10, 10, 60, 60, 60, g, 0); }},
+      {"tile map", [&] { return G_D3D_DrawTileMap(10, 10, 2, 2, map, 2, 0, graphs, 0); }},
+      {"vertex list", [&] { return G_D3D_DrawPrimitive(strip, 4, 5, g, 0); }},
+      {"indexed list", [&] { return G_D3D_DrawIndexedPrimitive(strip, 4, 5, indices, 4, g, 0); }},
+      {"scene list", [&] { return G_D3D_DrawScenePrimitive(scene, 4, 5, nullptr, 0); }},
+      {"indexed scene list", [&] { return G_D3D_DrawSceneIndexedPrimitive(scene, 4, 5, indices, 4, nullptr, 0); }},
+      {"box", [&] { return G_D3D_DrawFillBox(10, 10, 60, 60, colour); }},
+      {"line", [&] { return G_D3D_DrawLine(10, 20, 60, 40, colour); }},
+      {"outline", [&] { return G_D3D_DrawRectOutline(10, 10, 60, 60, colour); }},
+      {"circle", [&] { return G_D3D_DrawCircle(40, 40, 20, colour, 1); }},
+      {"circle outline", [&] { return G_D3D_DrawCircle(40, 40, 20, colour, 0); }},
+      {"ellipse", [&] { return G_D3D_DrawOval(40, 40, 20, 10, colour, 1); }},
+      {"ellipse outline", [&] { return G_D3D_DrawOval(40, 40, 20, 10, colour, 0); }},
+      {"triangle", [&] { return G_D3D_DrawTriangleShape(10, 10, 60, 10, 10, 60, colour, 1); }},
+      {"pixel", [&] { return G_D3D_DestPixel(20, 20, colour); }},
+      {"points", [&] { return G_D3D_DrawPixel(&point, 1); }},
+      {"lines", [&] { return G_D3D_DrawLineList(&line, 1); }},
+      {"text", [&] { return G_D3D_DrawFontString(10, 10, "Wg", colour, font, 0, 0); }},
+  };
+  platform::Surface* back = GetBackSurface();
+  auto lit = [&] {
+    EndD3DScene();
+    int n = 0;
+    for (int y = 0; y < back->height(); ++y)
+      for (int x = 0; x < back->width(); ++x) n += Pixel(back, x, y) != 0;
+    back->fill(nullptr, 0);
+    return n;
+  };
+  for (const auto& [slot, draw] : cases) {
+    SetDrawClipRect(0, 0, 320, 240);
+    ASSERT_EQ(draw(), 0) << slot;
+    EXPECT_GT(lit(), 0) << slot;
+    SetDrawClipRect(5, 5, 5, 100);
+    EXPECT_EQ(draw(), 0) << slot;
+    EXPECT_EQ(lit(), 0) << slot;
+  }
+  SetDrawClipRect(0, 0, 320, 240);
+  EXPECT_EQ(G_D3D_DrawTileGraph(50, 20, 50, 200, 0, 0, 1.0, 0.0, g, 0), 0);
+  EXPECT_EQ(lit(), 0);
+  EXPECT_EQ(GetDrawScreenState()->drawArea, (Rect{0, 0, 320, 240}));
 }
 
 TEST_F(TargetsTest, AGraphTargetIsOneTextureMadeToBeDrawnInto) {
