@@ -5,8 +5,9 @@
 //   software renderer drawing the same sprites with SDL_RenderCopyExF onto
 //   a surface of the same format and flushing ("vs_sdl", above 1 when the
 //   renderer is faster), with both rates in Mpixel/s of sprite area;
-// - filled circles of radius 40 through the circle slot, and lists of 1000
-//   points through the device, per call.
+// - filled circles of radius 40 through the circle slot, the flattest
+//   ellipses through the ellipse slot and through its DirectDraw twin
+//   ("_twin"), and lists of 1000 points through the device, per call.
 // The iteration time is the renderer's, on the thread's processor clock;
 // each iteration times both contenders in turn.
 #include <SDL.h>
@@ -17,14 +18,17 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench_engine.h"
+#include "bench_table.h"
 #include "engine/graphics/d3d/d3d_renderer.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/screen_color.h"
+#include "engine/graphics/software/software_shapes.h"
 
 namespace {
 
@@ -159,6 +163,24 @@ void FilledCircleBench(benchmark::State& state, int bits) {
   state.counters["circles_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The flattest ellipses the scans take (radii 1 x 32768 and 32768 x 1,
+// outline and filled), through the Direct3D slot or its DirectDraw twin.
+void FlatEllipseBench(benchmark::State& state, int bits, bool direct3D) {
+  if (UseBenchEngine(kScreenWidth, kScreenHeight, bits, true) == 0) {
+    state.SkipWithError("the engine did not start with 3D graphs");
+    return;
+  }
+  const int colour = MakeScreenColor(200, 100, 50);
+  const auto draw = direct3D ? &G_D3D_DrawOval : &G_DDraw_DrawOval;
+  for (auto _ : state) {
+    for (int fill : {0, 1}) {
+      draw(kScreenWidth / 2, kScreenHeight / 2, 1, 32768, colour, fill);
+      draw(kScreenWidth / 2, kScreenHeight / 2, 32768, 1, colour, fill);
+    }
+  }
+  EndD3DScene();
+}
+
 void PointListBench(benchmark::State& state, int bits) {
   if (UseBenchEngine(kScreenWidth, kScreenHeight, bits, true) == 0) {
     state.SkipWithError("the engine did not start with 3D graphs");
@@ -180,13 +202,24 @@ void PointListBench(benchmark::State& state, int bits) {
       benchmark::Counter(static_cast<double>(state.iterations()) * 1000.0, benchmark::Counter::kIsRate);
 }
 
-#define D3D_SHAPE_BENCHES(bits)                                                                          \
-  BENCHMARK_CAPTURE(RotaGraphBench, rota_opaque_##bits, bits, false)->UseManualTime()->Iterations(10);   \
-  BENCHMARK_CAPTURE(RotaGraphBench, rota_alpha128_##bits, bits, true)->UseManualTime()->Iterations(10);  \
-  BENCHMARK_CAPTURE(FilledCircleBench, filled_circle_r40_##bits, bits);                                  \
+#define D3D_SHAPE_BENCHES(bits)                                                                               \
+  BENCHMARK_CAPTURE(RotaGraphBench, rota_opaque_##bits, bits, false)->UseManualTime()->Iterations(10);        \
+  BENCHMARK_CAPTURE(RotaGraphBench, rota_alpha128_##bits, bits, true)->UseManualTime()->Iterations(10);       \
+  BENCHMARK_CAPTURE(FilledCircleBench, filled_circle_r40_##bits, bits);                                       \
+  BENCHMARK_CAPTURE(FlatEllipseBench, flat_ellipses_##bits, bits, true)->Unit(benchmark::kMicrosecond);       \
+  BENCHMARK_CAPTURE(FlatEllipseBench, flat_ellipses_twin_##bits, bits, false)->Unit(benchmark::kMicrosecond); \
   BENCHMARK_CAPTURE(PointListBench, points_1000_##bits, bits)
 
 D3D_SHAPE_BENCHES(16);
 D3D_SHAPE_BENCHES(32);
+
+const bool kGoals = [] {
+  for (const char* bits : {"16", "32"}) {
+    AddBenchGoal({std::string("flattest ellipses, Direct3D slot vs its twin, ") + bits + " bits",
+                  std::string("FlatEllipseBench/flat_ellipses_") + bits, 0,
+                  std::string("FlatEllipseBench/flat_ellipses_twin_") + bits, 2.0});
+  }
+  return true;
+}();
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <new>
 #include <utility>
 
+#include "engine/graphics/d3d/d3d_ellipse.h"
 #include "engine/graphics/d3d/d3d_renderer.h"
 #include "engine/graphics/ddraw/ddraw_lists.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
@@ -26,7 +27,7 @@ using platform::Primitive3D;
 
 constexpr int kCirclePointBlock = 40;
 constexpr int kPointBlock = 1000;
-constexpr int64_t kRadiusMax = int64_t{1} << 24;
+constexpr int64_t kCircleRadiusMax = int64_t{1} << 24;
 
 const DrawOpTable& Twin() { return DrawOps(kDrawOpHalfDirectDraw); }
 
@@ -313,7 +314,7 @@ class Curve {
     rows_ = new (std::nothrow) uint8_t[static_cast<size_t>(n) + 1]();
     if (rows_ == nullptr) FatalErrorExit("メモリの確保に失敗しました in G_D3D_DrawCircle");
   }
-  int64_t clipLeft() const { return cl_; }
+  d3dellipse::Clip clip() const { return d3dellipse::Clip{cl_, ct_, cb_}; }
 
   void Plot(int64_t x, int64_t y) {
     if (x < cl_ || x > cr_ || y < ct_ || y > cb_) return;
@@ -394,65 +395,6 @@ void CircleFilled(Curve& k, int64_t cx, int64_t cy, int64_t r) {
   }
 }
 
-// One arc of an ellipse stepped from (rx, 0) until x reaches 0.
-class EllipseStepper {
- public:
-  EllipseStepper(int64_t rx, int64_t ry)
-      : rx_(rx), ry_(ry), x_(rx), d1_(3 - 2 * rx), d2_(3 - 4 * rx), t_(rx >= ry ? rx * rx / ry : ry * ry / rx) {}
-  int64_t x() const { return x_; }
-  int64_t y() const { return y_; }
-  struct Moved {
-    bool x, y;
-  };
-  // One step; whether x and y changed.
-  Moved step() {
-    const int64_t x0 = x_, y0 = y_;
-    if (rx_ >= ry_) {
-      if (d1_ < 0) {
-        advance(ry_, &y_, +1);
-        d1_ += 4 * y_ + 2;
-        d2_ += 4 * y_;
-      } else if (d2_ < 0) {
-        --x_;
-        advance(ry_, &y_, +1);
-        d1_ += 2 + 4 * (y_ - x_);
-        d2_ += 2 + 4 * (y_ - x_);
-      } else {
-        --x_;
-        d1_ -= 4 * x_;
-        d2_ += 2 - 4 * x_;
-      }
-    } else {
-      if (d1_ < 0) {
-        ++y_;
-        d1_ += 4 * y_ + 2;
-        d2_ += 4 * y_;
-      } else if (d2_ < 0) {
-        advance(rx_, &x_, -1);
-        ++y_;
-        d1_ += 2 + 4 * (y_ - x_);
-        d2_ += 2 + 4 * (y_ - x_);
-      } else {
-        advance(rx_, &x_, -1);
-        d1_ -= 4 * x_;
-        d2_ += 2 - 4 * x_;
-      }
-    }
-    return Moved{x_ != x0, y_ != y0};
-  }
-
- private:
-  // The accumulator: the minor axis moves once per t of its radius.
-  void advance(int64_t radius, int64_t* coordinate, int direction) {
-    acc_ += radius;
-    if (acc_ >= t_) {
-      *coordinate += direction;
-      acc_ -= t_;
-    }
-  }
-  int64_t rx_, ry_, x_, y_ = 0, acc_ = 0, d1_, d2_, t_;
-};
-
 int64_t Abs64(int v) { return v < 0 ? -int64_t{v} : int64_t{v}; }
 
 }  // namespace
@@ -462,7 +404,7 @@ int G_D3D_DrawCircle(int x, int y, int r, int color, int fill) {
   if (d3d.object != nullptr) FlushD3DDeviceBatch(d3d.currentDevice);
   if (d3d.object == nullptr) return -1;
   if (d3d.softwareTarget) return Twin().DrawCircle(x, y, r, color, fill);
-  if (Abs64(r) > kRadiusMax) return -1;
+  if (Abs64(r) > kCircleRadiusMax) return -1;
   if (D3DDrawAreaEmpty()) return 0;
   BeginShape();
   int ox, oy;
@@ -487,7 +429,7 @@ int G_D3D_DrawOval(int x, int y, int rx, int ry, int color, int fill) {
   if (rx == 0 || ry == 0) return -1;
   if (d3d.softwareTarget) return Twin().DrawOval(x, y, rx, ry, color, fill);
   const int64_t a = Abs64(rx), b = Abs64(ry);
-  if (a > kRadiusMax || b > kRadiusMax) return -1;
+  if (!d3dellipse::Scannable(a, b)) return -1;
   if (D3DDrawAreaEmpty()) return 0;
   BeginShape();
   int ox, oy;
@@ -495,35 +437,14 @@ int G_D3D_DrawOval(int x, int y, int rx, int ry, int color, int fill) {
   const int64_t cx = int64_t{x} + ox, cy = int64_t{y} + oy;
   {
     Curve k(color, DrawArea(), ox, oy);
-    EllipseStepper e(a, b);
-    if (fill != 0) {
-      k.AllocateRows();
-      k.Span(cy, cx - a, cx + a);
-      EllipseStepper::Moved moved = e.step();
-      while (e.x() > 0) {
-        if (moved.y && cx + e.x() >= k.clipLeft()) {
-          k.Span(cy + e.y(), cx - e.x(), cx + e.x());
-          k.Span(cy - e.y(), cx - e.x(), cx + e.x());
-        }
-        moved = e.step();
+    if (fill != 0) k.AllocateRows();
+    d3dellipse::WithScan(a, b, [&](auto& scan) {
+      if (fill != 0) {
+        d3dellipse::Filled(scan, cx, cy, k.clip(), [&](int64_t row, int64_t l, int64_t r) { k.Span(row, l, r); });
+      } else {
+        d3dellipse::Outline(scan, cx, cy, k.clip(), [&](int64_t px, int64_t py) { k.Plot(px, py); });
       }
-      k.Span(cy - e.y(), cx - e.x(), cx + e.x());
-    } else {
-      k.Plot(cx - a, cy);
-      k.Plot(cx + a, cy);
-      EllipseStepper::Moved moved = e.step();
-      while (e.x() > 0) {
-        if (moved.x || moved.y) {
-          k.Plot(cx - e.x(), cy + e.y());
-          k.Plot(cx + e.x(), cy + e.y());
-          k.Plot(cx - e.x(), cy - e.y());
-          k.Plot(cx + e.x(), cy - e.y());
-        }
-        moved = e.step();
-      }
-      k.Plot(cx + e.x(), cy - e.y());
-      k.Plot(cx - e.x(), cy + e.y());
-    }
+    });
   }
   return EndShape();
 }

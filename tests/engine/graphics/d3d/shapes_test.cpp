@@ -3,11 +3,13 @@
 // outlines, triangles, single points on the window front, circles and
 // ellipses with their rows and point blocks, the hand-over to the DirectDraw
 // twins and the refusals.
+#include <climits>
 #include <set>
 #include <vector>
 #include <utility>
 
 #include "d3d_fixture.h"
+#include "engine/graphics/d3d/d3d_ellipse.h"
 #include "engine/graphics/ddraw/ddraw_lists.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/surface_table.h"
@@ -143,12 +145,23 @@ TEST_F(ShapesTest, CirclesPlotTheirStepsAndFillEachRowOnce) {
   G_D3D_DrawCircle(cx, cy, 0, white_, 1);
   EXPECT_EQ(Lit(), (Pixels{{cx, cy}}));
 
-  // Cut at the draw area's left: nothing left of it, rows start on it.
-  SetDrawClipRect(48, 0, 320, 240);
+  // Cut by the draw area: the rows start on its left edge and end one short
+  // of its last column.
   G_D3D_DrawCircle(cx, cy, 5, white_, 1);
-  const Pixels cut = Lit();
-  EXPECT_EQ(cut.begin()->first >= 48, true);
-  EXPECT_EQ(cut.count({48, cy}), 1u);
+  const Pixels whole = Lit();
+  struct Cut {
+    Rect area;
+    int first, last;  // the columns kept
+  } cuts[] = {{{48, 0, 320, 240}, 48, cx + 5}, {{0, 0, 53, 240}, cx - 5, 51}};
+  for (const Cut& c : cuts) {
+    SetDrawClipRect(c.area.left, c.area.top, c.area.right, c.area.bottom);
+    G_D3D_DrawCircle(cx, cy, 5, white_, 1);
+    Pixels kept;
+    for (auto [x, y] : whole)
+      if (x >= c.first && x <= c.last) kept.emplace(x, y);
+    EXPECT_EQ(Lit(), kept) << c.area.left << "-" << c.area.right;
+    EXPECT_TRUE(kept.count({c.first, cy}) && kept.count({c.last, cy}));
+  }
   SetDrawClipRect(0, 0, 320, 240);
 
   // Outline points go in blocks of 40.
@@ -158,6 +171,169 @@ TEST_F(ShapesTest, CirclesPlotTheirStepsAndFillEachRowOnce) {
   EXPECT_GT(blocks, 1);
   EXPECT_EQ(DrawsOf("draw pointList"), blocks + 1);
   Lit();
+}
+
+// The ellipse stepped one step at a time, as the figures' text gives it
+// (every step that only feeds the accumulator taken on its own).
+class PlainEllipseSteps {
+ public:
+  PlainEllipseSteps(int64_t rx, int64_t ry)
+      : rx_(rx), ry_(ry), x_(rx), d1_(3 - 2 * rx), d2_(3 - 4 * rx), t_(rx >= ry ? rx * rx / ry : ry * ry / rx) {}
+  int64_t x() const { return x_; }
+  int64_t y() const { return y_; }
+  // Whether the step moved x, and whether it moved y.
+  std::pair<bool, bool> step() {
+    const int64_t x0 = x_, y0 = y_;
+    if (rx_ >= ry_) {
+      if (d1_ < 0) {
+        feed(ry_, &y_, +1);
+        d1_ += 4 * y_ + 2;
+        d2_ += 4 * y_;
+      } else if (d2_ < 0) {
+        --x_;
+        feed(ry_, &y_, +1);
+        d1_ += 2 + 4 * (y_ - x_);
+        d2_ += 2 + 4 * (y_ - x_);
+      } else {
+        --x_;
+        d1_ -= 4 * x_;
+        d2_ += 2 - 4 * x_;
+      }
+    } else {
+      if (d1_ < 0) {
+        ++y_;
+        d1_ += 4 * y_ + 2;
+        d2_ += 4 * y_;
+      } else if (d2_ < 0) {
+        feed(rx_, &x_, -1);
+        ++y_;
+        d1_ += 2 + 4 * (y_ - x_);
+        d2_ += 2 + 4 * (y_ - x_);
+      } else {
+        feed(rx_, &x_, -1);
+        d1_ -= 4 * x_;
+        d2_ += 2 - 4 * x_;
+      }
+    }
+    return {x_ != x0, y_ != y0};
+  }
+
+ private:
+  void feed(int64_t radius, int64_t* v, int by) {
+    acc_ += radius;
+    if (acc_ >= t_) {
+      *v += by;
+      acc_ -= t_;
+    }
+  }
+  int64_t rx_, ry_, x_, y_ = 0, acc_ = 0, d1_, d2_, t_;
+};
+
+// The pixels of an ellipse by plain stepping: its points inside the
+// inclusive clip box, its rows filled once each from the box's left up to
+// one short of its right.
+Pixels PlainEllipse(int cx, int cy, int rx, int ry, bool fill, const Rect& area) {
+  const int cl = area.left, ct = area.top, cr = area.right - 1, cb = area.bottom - 1;
+  Pixels p;
+  std::set<int> rows;
+  auto plot = [&](int64_t x, int64_t y) {
+    if (x >= cl && x <= cr && y >= ct && y <= cb) p.emplace(x, y);
+  };
+  auto span = [&](int64_t row, int64_t xa, int64_t xb) {
+    if (xb < cl || xa > cr || row < ct || row > cb || !rows.insert(static_cast<int>(row)).second) return;
+    for (int64_t x = std::max<int64_t>(xa, cl); x <= std::min<int64_t>(xb, cr - 1); ++x) p.emplace(x, row);
+  };
+  PlainEllipseSteps e(rx, ry);
+  if (fill) {
+    span(cy, cx - rx, cx + rx);
+    for (auto moved = e.step(); e.x() > 0; moved = e.step()) {
+      if (moved.second && cx + e.x() >= cl) {
+        span(cy + e.y(), cx - e.x(), cx + e.x());
+        span(cy - e.y(), cx - e.x(), cx + e.x());
+      }
+    }
+    span(cy - e.y(), cx - e.x(), cx + e.x());
+  } else {
+    plot(cx - rx, cy);
+    plot(cx + rx, cy);
+    for (auto moved = e.step(); e.x() > 0; moved = e.step()) {
+      if (moved.first || moved.second) {
+        for (int sy : {1, -1})
+          for (int sx : {-1, 1}) plot(cx + sx * e.x(), cy + sy * e.y());
+      }
+    }
+    plot(cx + e.x(), cy - e.y());
+    plot(cx - e.x(), cy + e.y());
+  }
+  return p;
+}
+
+TEST_F(ShapesTest, EllipsesLightThePixelsOfPlainStepping) {
+  std::vector<std::pair<int, int>> radii = {{40, 1}, {1, 40}, {25, 2}, {2, 25}, {31, 29}, {29, 31}};
+  for (int rx : {1, 2, 3, 5, 8, 13})
+    for (int ry : {1, 2, 3, 5, 8, 13}) radii.emplace_back(rx, ry);
+  // The whole screen, a box that cuts each side of the figures, one whose
+  // left edge lies right of their centre, and one that cuts them far above
+  // and close below.
+  const Rect areas[] = {{0, 0, 320, 240}, {52, 47, 66, 55}, {62, 44, 300, 240}, {30, 41, 90, 53}};
+  for (const Rect& area : areas) {
+    SetDrawClipRect(area.left, area.top, area.right, area.bottom);
+    for (auto [rx, ry] : radii) {
+      for (int fill : {0, 1}) {
+        ASSERT_EQ(G_D3D_DrawOval(60, 50, rx, ry, white_, fill), 0);
+        ASSERT_EQ(Lit(), PlainEllipse(60, 50, rx, ry, fill != 0, area))
+            << rx << "x" << ry << (fill ? " filled" : "") << " in " << area.left << "," << area.top;
+      }
+    }
+  }
+}
+
+// Both halves take the same radii; the flattest the scans allow take no
+// time (plain stepping would take a billion steps).
+TEST_F(ShapesTest, EllipsesTakeTheRadiiTheSoftwareRendererTakes) {
+  const std::pair<int, int> radii[] = {{46340, 46340}, {46341, 5}, {5, -46341}, {46340, 1},  {1, 46340},
+                                       {32768, 1},     {1, 32768}, {2, 46340},  {INT_MIN, 3}};
+  for (auto [rx, ry] : radii) {
+    for (int fill : {0, 1}) {
+      const int software = G_DDraw_DrawOval(60, 50, rx, ry, white_, fill);
+      EXPECT_EQ(G_D3D_DrawOval(60, 50, rx, ry, white_, fill), software) << rx << "x" << ry;
+    }
+  }
+  EXPECT_EQ(G_D3D_DrawOval(60, 50, 46341, 5, white_, 0), -1);
+  EXPECT_EQ(G_D3D_DrawOval(60, 50, 1, 32768, white_, 0), 0);
+  Lit();
+}
+
+// A scan that counts its steps.
+template <class Scan>
+struct Counted : Scan {
+  using Scan::Scan;
+  int64_t steps = 0;
+  int Step() {
+    ++steps;
+    return Scan::Step();
+  }
+};
+
+TEST(EllipseFigures, TakeAboutAStepPerRowAndColumn) {
+  const std::pair<int64_t, int64_t> radii[] = {{1, 32768}, {32768, 1},     {2, 46340},
+                                               {46340, 2}, {46340, 46340}, {7, 500}};
+  const d3dellipse::Clip everywhere{INT64_MIN, INT64_MIN, INT64_MAX};
+  for (auto [rx, ry] : radii) {
+    auto count = [&](auto scan, bool fill) {
+      if (fill) {
+        d3dellipse::Filled(scan, 0, 0, everywhere, [](int64_t, int64_t, int64_t) {});
+      } else {
+        d3dellipse::Outline(scan, 0, 0, everywhere, [](int64_t, int64_t) {});
+      }
+      return scan.steps;
+    };
+    for (bool fill : {false, true}) {
+      const int64_t steps =
+          rx < ry ? count(Counted<ellipsescan::Tall>(rx, ry), fill) : count(Counted<ellipsescan::Wide>(rx, ry), fill);
+      EXPECT_LE(steps, 2 * (rx + ry)) << rx << "x" << ry << (fill ? " filled" : "");
+    }
+  }
 }
 
 TEST_F(ShapesTest, PointListsTakeTheirOwnColoursInBlocksOf1000) {
