@@ -60,6 +60,46 @@ AVPixelFormat PixelFormatOf(const SurfaceFormat& f) {
   return AV_PIX_FMT_NONE;
 }
 
+// The scaler's coefficient set for a stream's colour space: the colour
+// spaces with a YUV matrix of their own keep it, every other one (untagged
+// streams above all) is read as BT.601.
+int CoefficientsFor(AVColorSpace space) {
+  switch (space) {
+    case AVCOL_SPC_BT709:
+    case AVCOL_SPC_FCC:
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+    case AVCOL_SPC_SMPTE240M:
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+      return static_cast<int>(space);
+    default:
+      return SWS_CS_DEFAULT;
+  }
+}
+
+// Sets the scaler to the matrix and range the frame is tagged with; a range
+// left untagged keeps the one the scaler took from the pixel format.
+void MatchColourSpace(SwsContext* scaler, const AVFrame* frame) {
+  int* inverse = nullptr;
+  int* table = nullptr;
+  int sourceRange = 0;
+  int targetRange = 0;
+  int brightness = 0;
+  int contrast = 0;
+  int saturation = 0;
+  if (sws_getColorspaceDetails(scaler, &inverse, &sourceRange, &table, &targetRange, &brightness, &contrast,
+                               &saturation) < 0) {
+    return;
+  }
+  const int* wanted = sws_getCoefficients(CoefficientsFor(frame->colorspace));
+  int range = sourceRange;
+  if (frame->color_range == AVCOL_RANGE_MPEG) range = 0;
+  if (frame->color_range == AVCOL_RANGE_JPEG) range = 1;
+  if (range == sourceRange && std::equal(wanted, wanted + 4, inverse)) return;
+  sws_setColorspaceDetails(scaler, wanted, range, table, targetRange, brightness, contrast, saturation);
+}
+
 // The format of a sample of the movie's own: the screen's at 16 or 32 bits,
 // else 24-bit RGB.
 SurfaceFormat StreamSampleFormat(const SurfaceFormat& screen) {
@@ -180,6 +220,7 @@ void Movie::Impl::convert(const AVFrame* frame) {
   scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
                                 height, sampleFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (scaler == nullptr) return;  // a frame of no known layout is skipped
+  MatchColourSpace(scaler, frame);
   int pitch = 0;
   void* pixels = nullptr;
   SurfaceResult r = sample->lock(&pitch, &pixels);

@@ -3,6 +3,8 @@
 // that are not taken for movies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -21,6 +23,22 @@ using platform::movie::Movie;
 using platform::movie::OpenResult;
 using platform::movie::UpdateResult;
 using testsupport::MovieKind;
+using testsupport::MovieMatrix;
+using testsupport::Yuv;
+
+// The RGB that a YUV colour stands for under a matrix (its red and blue
+// weights) and range.
+std::array<int, 3> RgbOf(Yuv yuv, double kr, double kb, bool fullRange) {
+  const double y = fullRange ? yuv[0] / 255.0 : (yuv[0] - 16) / 219.0;
+  const double chromaScale = fullRange ? 255.0 : 224.0;
+  const double pb = (yuv[1] - 128) / chromaScale;
+  const double pr = (yuv[2] - 128) / chromaScale;
+  const double r = y + 2 * (1 - kr) * pr;
+  const double b = y + 2 * (1 - kb) * pb;
+  const double g = (y - kr * r - kb * b) / (1 - kr - kb);
+  auto level = [](double v) { return std::clamp(static_cast<int>(std::lround(v * 255)), 0, 255); };
+  return {level(r), level(g), level(b)};
+}
 
 class MovieLayerTest : public ::testing::Test {
  protected:
@@ -111,6 +129,57 @@ TEST_F(MovieLayerTest, TheStreamsOwnSampleTakesTheScreensFormatAt16And32Bits) {
   EXPECT_TRUE(movie->createSample(*display, made));
   made->release();
   EXPECT_EQ(movie->sample(), made);
+}
+
+TEST_F(MovieLayerTest, FramesConvertWithTheMatrixAndRangeTheStreamIsTaggedWith) {
+  display->setScreenFormat(platform::SurfaceFormat::xrgb8888());
+  // Colours far apart under the two matrices, and a light grey far apart
+  // under the two ranges.
+  const std::vector<Yuv> strips = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {200, 128, 128}};
+  constexpr double kBt601[2] = {0.299, 0.114};
+  constexpr double kBt709[2] = {0.2126, 0.0722};
+  const struct {
+    const char* what;
+    MovieKind kind;
+    MovieMatrix matrix;
+    bool fullRange;
+    const double* weights;
+  } cases[] = {
+      {"untagged", MovieKind::Ffv1Mkv, MovieMatrix::Untagged, false, kBt601},
+      {"BT.601", MovieKind::Ffv1Mkv, MovieMatrix::Bt601, false, kBt601},
+      {"BT.709", MovieKind::Ffv1Mkv, MovieMatrix::Bt709, false, kBt709},
+      {"BT.709 full range", MovieKind::Ffv1Mkv, MovieMatrix::Bt709, true, kBt709},
+      {"BT.709 H.264", MovieKind::H264Mp4, MovieMatrix::Bt709, false, kBt709},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::MovieRecipe recipe;
+    recipe.kind = c.kind;
+    recipe.width = 64;
+    recipe.height = 16;
+    recipe.frames = 2;
+    recipe.sound = false;
+    recipe.matrix = c.matrix;
+    recipe.fullRange = c.fullRange;
+    recipe.strips = strips;
+    if (!testsupport::WriteMovieFile(dir.file("colours"), recipe)) {
+      ASSERT_EQ(c.kind, MovieKind::H264Mp4) << "only the H.264 encoder may be missing";
+      continue;
+    }
+    std::unique_ptr<Movie> movie = Open("colours");
+    ASSERT_NE(movie, nullptr);
+    ASSERT_TRUE(movie->createSample(*display, nullptr));
+    ASSERT_EQ(movie->update(), UpdateResult::Ok);
+    platform::Surface& sample = *movie->sample();
+    for (size_t i = 0; i < strips.size(); ++i) {
+      const uint8_t* p = sample.rowPointer(8) + (i * 16 + 8) * 4;
+      const std::array<int, 3> expected = RgbOf(strips[i], c.weights[0], c.weights[1], c.fullRange);
+      for (int channel = 0; channel < 3; ++channel) {
+        EXPECT_NEAR(p[2 - channel], expected[static_cast<size_t>(channel)], 3)
+            << "strip " << i << " channel " << channel;
+      }
+    }
+  }
 }
 
 TEST_F(MovieLayerTest, PicturesSoundsAndTextAreNotMovies) {

@@ -11,6 +11,7 @@ extern "C" {
 
 #include <cmath>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
 #include "platform/surface.h"
@@ -27,7 +28,7 @@ struct Kind {
   const char* video;
   const char* audio;
   int sampleRate;
-  int quality;  // the encoder's quantiser (Theora: its quality, 10 the finest)
+  int quality;  // the encoder's quantiser (Theora: its quality, 10 the finest; H.264: 0 is lossless)
 };
 
 Kind KindOf(MovieKind kind) {
@@ -38,6 +39,10 @@ Kind KindOf(MovieKind kind) {
       return {"mpeg", "mpeg1video", "mp2", 44100, 2};
     case MovieKind::TheoraOgg:
       return {"ogg", "libtheora", "libvorbis", 44100, 10};
+    case MovieKind::Ffv1Mkv:
+      return {"matroska", "ffv1", "pcm_s16le", 44100, 0};
+    case MovieKind::H264Mp4:
+      return {"mp4", "libx264", "aac", 44100, 0};
   }
   return {};
 }
@@ -114,10 +119,16 @@ class Writer {
     c->framerate = AVRational{spec_.fps, 1};
     c->gop_size = spec_.fps;
     c->thread_count = 1;
-    // Flat areas come back within a level or two at a fine quantiser.
-    c->flags |= AV_CODEC_FLAG_QSCALE;
-    c->global_quality = FF_QP2LAMBDA * quality;
+    if (std::string_view(name) == "libx264") {
+      av_opt_set_int(c->priv_data, "qp", quality, 0);
+      av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+    } else {
+      // Flat areas come back within a level or two at a fine quantiser.
+      c->flags |= AV_CODEC_FLAG_QSCALE;
+      c->global_quality = FF_QP2LAMBDA * quality;
+    }
     c->bit_rate = 4000000;
+    tagColours(c);
     if (!finishOpen(&video_)) return false;
     AVFrame* f = video_.frame;
     f->format = c->pix_fmt;
@@ -127,6 +138,28 @@ class Writer {
     scaler_ = sws_getContext(spec_.width, spec_.height, AV_PIX_FMT_RGB24, spec_.width, spec_.height, AV_PIX_FMT_YUV420P,
                              SWS_BILINEAR, nullptr, nullptr, nullptr);
     return scaler_ != nullptr && av_frame_get_buffer(f, 0) >= 0;
+  }
+
+  void tagColours(AVCodecContext* c) const {
+    if (spec_.matrix == MovieMatrix::Untagged) return;
+    const bool hd = spec_.matrix == MovieMatrix::Bt709;
+    c->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    c->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
+    c->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
+    c->color_range = spec_.fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+  }
+
+  // Writes the strips straight into the planes of a 4:2:0 frame.
+  void paintStrips(AVFrame* f) const {
+    const auto count = static_cast<int>(spec_.strips.size());
+    for (int plane = 0; plane < 3; ++plane) {
+      const int shift = plane == 0 ? 0 : 1;
+      const int width = spec_.width >> shift;
+      for (int y = 0; y < spec_.height >> shift; ++y) {
+        uint8_t* row = f->data[plane] + static_cast<ptrdiff_t>(y) * f->linesize[plane];
+        for (int x = 0; x < width; ++x) row[x] = spec_.strips[static_cast<size_t>(x * count / width)][plane];
+      }
+    }
   }
 
   bool openAudio(const char* name, int rate) {
@@ -167,6 +200,13 @@ class Writer {
       video_.done = true;
       return encode(&video_, nullptr);
     }
+    AVFrame* f = video_.frame;
+    if (av_frame_make_writable(f) < 0) return false;
+    if (!spec_.strips.empty()) {
+      paintStrips(f);
+      f->pts = video_.next++;
+      return encode(&video_, f);
+    }
     const auto low = static_cast<uint8_t>(MovieLowLevel(index));
     const auto high = static_cast<uint8_t>(MovieHighLevel(index));
     for (int y = 0; y < spec_.height; ++y) {
@@ -176,8 +216,6 @@ class Writer {
         p[0] = p[1] = p[2] = level;
       }
     }
-    AVFrame* f = video_.frame;
-    if (av_frame_make_writable(f) < 0) return false;
     const uint8_t* planes[1] = {rgb_.data()};
     const int strides[1] = {spec_.width * 3};
     sws_scale(scaler_, planes, strides, 0, spec_.height, f->data, f->linesize);

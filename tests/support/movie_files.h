@@ -1,11 +1,13 @@
 // Movie files made with the codec library's own encoders for the tests, the
 // benchmark and the end-to-end probe: every frame shows its index in two flat
-// grey areas (left: index mod 32, right: index / 32, 8 levels a step) and the
-// sound is a 440 Hz tone.
+// grey areas (left: index mod 32, right: index / 32, 8 levels a step), or
+// upright strips of given YUV colours, and the sound is a 440 Hz tone.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Surface;
@@ -17,7 +19,14 @@ enum class MovieKind {
   Mpeg4Avi,   // MPEG-4 video with 16-bit PCM sound in AVI
   Mpeg1Ps,    // MPEG-1 video with MPEG audio layer II in an MPEG program stream
   TheoraOgg,  // Theora with Vorbis in Ogg
+  Ffv1Mkv,    // lossless FFV1 video with 16-bit PCM sound in Matroska
+  H264Mp4,    // lossless H.264 with AAC sound in MP4
 };
+
+// The YUV matrix a movie is tagged with, in its stream and its container.
+enum class MovieMatrix { Untagged, Bt601, Bt709 };
+
+using Yuv = std::array<uint8_t, 3>;
 
 struct MovieRecipe {
   MovieKind kind = MovieKind::Mpeg4Avi;
@@ -26,6 +35,11 @@ struct MovieRecipe {
   int fps = 30;
   int frames = 90;
   bool sound = true;
+  MovieMatrix matrix = MovieMatrix::Untagged;
+  bool fullRange = false;  // tagged as full range (a tagged matrix is limited range otherwise)
+  // When given, every frame shows these colours in equal strips from the
+  // left, written into the YUV planes as they stand.
+  std::vector<Yuv> strips;
 };
 
 constexpr int kMovieLevelStep = 8;
