@@ -39,7 +39,7 @@ struct MovieRecipe {
   bool fullRange = false;  // tagged as full range (a tagged matrix is limited range otherwise)
   // When given, every frame shows these colours in equal strips from the
   // left, written into the YUV planes as they stand.
-  std::vector<Yuv> strips;
+  std::vector<Yuv> strips = {};
 };
 
 constexpr int kMovieLevelStep = 8;

@@ -3,6 +3,8 @@
 // the full table, and a graph that cannot be made for a movie.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -88,7 +90,16 @@ TEST_F(MovieOpenTest, FilesPathsAndFailedStepsAreRefusedWithTheirLogLines) {
   testsupport::WriteFileBytes(dir().file("notes.dat"), std::string(4000, 'x'));
   testsupport::WriteFileBytes(dir().file("sound.wav"), testsupport::EmptyWaveFile());
   testsupport::WriteFileBytes(dir().file("cut.bmp"), std::string("BM\x36\x10\x00\x00\x00\x00", 8));
-  const std::string longPath = "./" + std::string(254, 'a') + ".avi";  // 260 bytes
+  // Real movies at relative paths of 259 and 260 bytes: a folder of 200
+  // characters and a file name of 54 or 55 (one name may not pass 255).
+  const std::string folder(200, 'd');
+  ASSERT_EQ(mkdir(dir().file(folder).c_str(), 0755), 0);
+  const std::string fitting = folder + "/" + std::string(54, 'm') + ".avi";
+  const std::string longPath = folder + "/" + std::string(55, 'm') + ".avi";
+  ASSERT_EQ(fitting.size(), 259u);
+  ASSERT_EQ(longPath.size(), 260u);
+  Movie(fitting);
+  Movie(longPath);
 
   struct Case {
     const char* what;
@@ -123,9 +134,11 @@ TEST_F(MovieOpenTest, FilesPathsAndFailedStepsAreRefusedWithTheirLogLines) {
     ExpectRefusalLogged(c.logged);
     EXPECT_EQ(MovieTable().count, 0);
   }
-  // The slots stayed free: the next movie takes slot 0.
-  const int movie = OpenMovieToGraph("clip.avi", nullptr, nullptr, 0);
+  // The slots stayed free: the next movie takes slot 0.  The longest path
+  // that fits the record opens.
+  const int movie = OpenMovieToGraph(fitting.c_str(), nullptr, nullptr, 0);
   EXPECT_EQ(EngineHandleSlot(movie), 0);
+  EXPECT_EQ(GetMovieRecord(movie)->fileName, fitting);
 }
 
 TEST_F(MovieOpenTest, AFrameSizeOfZeroOrAboveTheLimitIsRefusedInEveryMode) {

@@ -11,6 +11,7 @@
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graph_handle.h"
+#include "engine/graphics/screen.h"
 #include "engine/movie/movie.h"
 #include "engine/movie/movie_record.h"
 #include "engine/sound/sound.h"
@@ -19,6 +20,7 @@
 #include "engine/system/message_pump.h"
 #include "movie_fixture.h"
 #include "platform/audio.h"
+#include "platform/clock.h"
 #include "platform/fault.h"
 #include "platform/headless_host.h"
 #include "platform/movie.h"
@@ -79,6 +81,20 @@ TEST_F(MoviePlaybackTest, AtSixtyHertzTheGraphShowsTheDueFrameAndTakesOneFrameAP
     previous = shown;
   }
   EXPECT_GE(previous, 73);
+}
+
+TEST_F(MoviePlaybackTest, DrawsBetweenTwoPresentationsShowOneFrameWhereverTheClockMoves) {
+  Start(16);
+  const int graph = PlayingGraph("clip.avi");
+  platform::clock::advanceNs(3 * kFrameNs + kFrameNs / 2);
+  DrawGraph(0, 0, graph, 0);
+  EXPECT_EQ(GraphFrame(graph), 3);
+  platform::clock::advanceNs(10 * kFrameNs);
+  DrawGraph(0, 0, graph, 0);
+  EXPECT_EQ(GraphFrame(graph), 3) << "the frame of this presentation was taken";
+  PresentScreen();
+  DrawGraph(0, 0, graph, 0);
+  EXPECT_EQ(GraphFrame(graph), 13);
 }
 
 TEST_F(MoviePlaybackTest, AtTwentyHertzEachKindKeepsUpWithTheNewestDueFrame) {
