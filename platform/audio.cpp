@@ -25,10 +25,23 @@ namespace {
 
 // How far the write position runs ahead of the play position while playing.
 constexpr int kWriteLeadDivisor = 100;  // a hundredth of a second
+// The largest lock copy a buffer keeps for its next lock.
+constexpr size_t kKeptStagingBytes = size_t{1} << 20;
 
 void catchUp(Buffer* buffer) { buffer->device->output->catchUp(); }
 
 std::mutex& mutexOf(Buffer* buffer) { return buffer->device->mixer->mutex(); }
+
+// Where the two regions of a lock begin, `first` being the bytes before the
+// buffer's end.
+struct LockStarts {
+  uint8_t* first;
+  uint8_t* second;
+};
+LockStarts lockStarts(Buffer& b, uint32_t first) {
+  if (b.lockedInPlace) return {b.data.data() + b.lockOffset, b.data.data()};
+  return {b.staging.data(), b.staging.data() + first};
+}
 
 bool validPcm(const PcmFormat& f) {
   return (f.channels == 1 || f.channels == 2) && (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
@@ -128,14 +141,20 @@ int lock(Buffer* buffer, uint32_t offset, uint32_t bytes, LockedRegions* out) {
   std::lock_guard<std::mutex> guard(mutexOf(buffer));
   const auto size = static_cast<uint32_t>(buffer->data.size());
   if (buffer->primary || buffer->locked || offset >= size || bytes == 0 || bytes > size) return -1;
-  buffer->staging.resize(bytes);
   const uint32_t first = std::min(bytes, size - offset);
-  std::memcpy(buffer->staging.data(), buffer->data.data() + offset, first);
-  std::memcpy(buffer->staging.data() + first, buffer->data.data(), bytes - first);
   buffer->locked = true;
   buffer->lockOffset = offset;
-  *out = LockedRegions{buffer->staging.data(), first,
-                       bytes > first ? buffer->staging.data() + first : nullptr, bytes - first};
+  buffer->lockBytes = bytes;
+  // Nothing reads an idle buffer: a whole sound is written into it without
+  // a second copy of it.
+  buffer->lockedInPlace = !buffer->playing;
+  if (!buffer->lockedInPlace) {
+    buffer->staging.resize(bytes);
+    std::memcpy(buffer->staging.data(), buffer->data.data() + offset, first);
+    std::memcpy(buffer->staging.data() + first, buffer->data.data(), bytes - first);
+  }
+  const LockStarts starts = lockStarts(*buffer, first);
+  *out = LockedRegions{starts.first, first, bytes > first ? starts.second : nullptr, bytes - first};
   return 0;
 }
 
@@ -144,16 +163,21 @@ int unlock(Buffer* buffer, const LockedRegions& regions) {
   std::lock_guard<std::mutex> guard(mutexOf(buffer));
   if (!buffer->locked) return -1;
   const auto size = static_cast<uint32_t>(buffer->data.size());
-  const auto locked = static_cast<uint32_t>(buffer->staging.size());
+  const uint32_t locked = buffer->lockBytes;
   const uint32_t first = std::min(locked, size - buffer->lockOffset);
-  if (regions.data1 != buffer->staging.data() || regions.bytes1 > first ||
-      (regions.bytes2 > 0 && (regions.data2 != buffer->staging.data() + first ||
-                              regions.bytes2 > locked - first))) {
+  const LockStarts starts = lockStarts(*buffer, first);
+  if (regions.data1 != starts.first || regions.bytes1 > first ||
+      (regions.bytes2 > 0 && (regions.data2 != starts.second || regions.bytes2 > locked - first))) {
     return -1;
   }
-  std::memcpy(buffer->data.data() + buffer->lockOffset, buffer->staging.data(), regions.bytes1);
-  std::memcpy(buffer->data.data(), buffer->staging.data() + first, regions.bytes2);
+  if (!buffer->lockedInPlace) {
+    std::memcpy(buffer->data.data() + buffer->lockOffset, buffer->staging.data(), regions.bytes1);
+    std::memcpy(buffer->data.data(), buffer->staging.data() + first, regions.bytes2);
+    // A large copy is not kept for the buffer's life; a ring's refills keep theirs.
+    if (buffer->staging.capacity() > kKeptStagingBytes) std::vector<uint8_t>().swap(buffer->staging);
+  }
   buffer->locked = false;
+  buffer->lockedInPlace = false;
   return 0;
 }
 

@@ -91,8 +91,10 @@ Buffer* createBuffer(Device* device, const PcmFormat& format, uint32_t bytes);
 uint32_t bufferBytes(Buffer* buffer);
 
 // A lock hands out the bytes from `offset` on: in one region, or in two when
-// they wrap past the end (the second starts at 0).  Written bytes reach the
-// buffer at unlock.
+// they wrap past the end (the second starts at 0).  A buffer that is not
+// playing hands out its own bytes (it holds still, should it be played
+// before the unlock); a playing one hands out a copy whose written bytes
+// reach the buffer at unlock.
 struct LockedRegions {
   uint8_t* data1 = nullptr;
   uint32_t bytes1 = 0;
@@ -102,8 +104,8 @@ struct LockedRegions {
 // -1 for an offset outside the buffer, 0 bytes or more than the buffer
 // holds, the primary buffer, or a buffer already locked ("audio.lock").
 int lock(Buffer* buffer, uint32_t offset, uint32_t bytes, LockedRegions* out);
-// Copies the regions back: -1 when they are not the ones handed out
-// ("audio.unlock").
+// Ends the lock, copying the regions back when they were a copy: -1 when
+// they are not the ones handed out ("audio.unlock").
 int unlock(Buffer* buffer, const LockedRegions& regions);
 
 // Plays from the current position, once or looped ("audio.play").

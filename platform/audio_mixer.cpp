@@ -94,7 +94,7 @@ void Mixer::mix(int16_t* out, int frames) {
     const int n = std::min(frames, kChunkFrames);
     std::fill(sums.begin(), sums.begin() + 2 * n, 0);
     for (auto& b : buffers_) {
-      if (b->playing && !b->primary && b->frames > 0) mixBuffer(*b, sums.data(), n);
+      if (b->sounding()) mixBuffer(*b, sums.data(), n);
     }
     for (int i = 0; i < 2 * n; ++i) out[i] = clamp16(sums[static_cast<size_t>(i)]);
     out += 2 * n;
@@ -107,7 +107,7 @@ void Mixer::advance(uint64_t frames) {
   while (frames > 0) {
     const uint64_t n = std::min(frames, kAdvanceChunk);
     for (auto& b : buffers_) {
-      if (!b->playing || b->primary || b->frames == 0) continue;
+      if (!b->sounding()) continue;
       b->position += b->step * n;
       settleEnd(*b);
     }

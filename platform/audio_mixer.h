@@ -24,10 +24,17 @@ struct Buffer {
   uint64_t step = 0;
   bool playing = false;
   bool looping = false;
-  // The bytes handed out by a lock, copied back at unlock.
+  // A lock: of the buffer's own bytes when it was idle (the mixer leaves
+  // the buffer alone until the unlock), else of the copy in `staging`,
+  // written back at unlock.
   bool locked = false;
+  bool lockedInPlace = false;
   uint32_t lockOffset = 0;
+  uint32_t lockBytes = 0;
   std::vector<uint8_t> staging;
+
+  // Whether the mixer takes frames from the buffer now.
+  bool sounding() const { return playing && !primary && frames > 0 && !lockedInPlace; }
 };
 
 class Mixer {

@@ -127,36 +127,87 @@ TEST_F(AudioTest, NullOutputPlaysOnTheClockOnceOrLooped) {
 TEST_F(AudioTest, LockHandsOutTwoRegionsWhenItWrapsAndRefusesOversizedLocks) {
   std::vector<uint8_t> bytes(100);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
-  audio::Buffer* b = Filled(Pcm(1, 8000, 8), bytes);
+  // An idle buffer hands out its own bytes, a playing one a copy.
+  for (bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "playing" : "idle");
+    audio::Buffer* b = Filled(Pcm(1, 8000, 8), bytes);
+    if (playing) {
+      ASSERT_EQ(audio::play(b, true), 0);
+    }
 
+    audio::LockedRegions r;
+    ASSERT_EQ(audio::lock(b, 90, 20, &r), 0);
+    ASSERT_EQ(r.bytes1, 10u);
+    ASSERT_EQ(r.bytes2, 10u);
+    EXPECT_EQ(r.data1[0], 90);
+    EXPECT_EQ(r.data2[0], 0);
+    EXPECT_EQ(audio::lock(b, 0, 1, &r), -1) << "a second lock";
+    std::memset(r.data1, 0xAA, r.bytes1);
+    std::memset(r.data2, 0xBB, r.bytes2);
+    audio::LockedRegions wrong = r;
+    wrong.bytes2 = 11;
+    EXPECT_EQ(audio::unlock(b, wrong), -1);
+    wrong = r;
+    wrong.data2 += 1;
+    EXPECT_EQ(audio::unlock(b, wrong), -1);
+    ASSERT_EQ(audio::unlock(b, r), 0);
+
+    ASSERT_EQ(audio::lock(b, 0, 100, &r), 0);
+    EXPECT_EQ(r.bytes2, 0u);
+    EXPECT_EQ(r.data1[0], 0xBB);
+    EXPECT_EQ(r.data1[9], 0xBB);
+    EXPECT_EQ(r.data1[10], 10);
+    EXPECT_EQ(r.data1[89], 89);
+    EXPECT_EQ(r.data1[90], 0xAA);
+    ASSERT_EQ(audio::unlock(b, r), 0);
+    EXPECT_EQ(audio::unlock(b, r), -1) << "not locked";
+
+    EXPECT_EQ(audio::lock(b, 0, 101, &r), -1);
+    EXPECT_EQ(audio::lock(b, 100, 1, &r), -1);
+    EXPECT_EQ(audio::lock(b, 0, 0, &r), -1);
+    platform::fault::inject("audio.lock", platform::fault::Mode::Once);
+    EXPECT_EQ(audio::lock(b, 0, 1, &r), -1);
+  }
+}
+
+TEST_F(AudioTest, APlayingBufferSoundsItsOldBytesUntilUnlockAndAnIdleOneLockedHoldsStill) {
+  // Half a second of 8000 Hz mono 16-bit at 1000, looping.
+  std::vector<uint8_t> quiet;
+  for (int i = 0; i < 4000; ++i) {
+    for (uint8_t byte : Samples16({1000})) quiet.push_back(byte);
+  }
+  audio::Buffer* b = Filled(Pcm(1, 8000, 16), quiet);
+  auto write = [](const audio::LockedRegions& r, int value) {
+    for (uint32_t i = 0; i + 1 < r.bytes1; i += 2) std::memcpy(r.data1 + i, Samples16({value}).data(), 2);
+  };
+  auto left = [this] {
+    std::vector<int16_t> out(2 * 4);
+    audio::mix(device_, out.data(), 4);
+    return out[0];
+  };
+  ASSERT_EQ(audio::play(b, true), 0);
   audio::LockedRegions r;
-  ASSERT_EQ(audio::lock(b, 90, 20, &r), 0);
-  ASSERT_EQ(r.bytes1, 10u);
-  ASSERT_EQ(r.bytes2, 10u);
-  EXPECT_EQ(r.data1[0], 90);
-  EXPECT_EQ(r.data2[0], 0);
-  EXPECT_EQ(audio::lock(b, 0, 1, &r), -1) << "a second lock";
-  std::memset(r.data1, 0xAA, r.bytes1);
-  std::memset(r.data2, 0xBB, r.bytes2);
-  audio::LockedRegions wrong = r;
-  wrong.bytes2 = 11;
-  EXPECT_EQ(audio::unlock(b, wrong), -1);
+  ASSERT_EQ(audio::lock(b, 0, 8000, &r), 0);
+  write(r, 2000);
+  EXPECT_EQ(left(), 1000) << "the written copy waits for the unlock";
   ASSERT_EQ(audio::unlock(b, r), 0);
+  EXPECT_EQ(left(), 2000);
 
-  ASSERT_EQ(audio::lock(b, 0, 100, &r), 0);
-  EXPECT_EQ(r.bytes2, 0u);
-  EXPECT_EQ(r.data1[0], 0xBB);
-  EXPECT_EQ(r.data1[9], 0xBB);
-  EXPECT_EQ(r.data1[10], 10);
-  EXPECT_EQ(r.data1[89], 89);
-  EXPECT_EQ(r.data1[90], 0xAA);
+  ASSERT_EQ(audio::stop(b), 0);
+  ASSERT_EQ(audio::setPosition(b, 0), 0);
+  ASSERT_EQ(audio::lock(b, 0, 8000, &r), 0);
+  write(r, 3000);
+  ASSERT_EQ(audio::play(b, true), 0);
+  EXPECT_EQ(left(), 0) << "a buffer written in place is not read before the unlock";
+  platform::clock::advanceMs(100);
+  uint32_t play = 99;
+  ASSERT_EQ(audio::getPosition(b, &play, nullptr), 0);
+  EXPECT_EQ(play, 0u);
   ASSERT_EQ(audio::unlock(b, r), 0);
-
-  EXPECT_EQ(audio::lock(b, 0, 101, &r), -1);
-  EXPECT_EQ(audio::lock(b, 100, 1, &r), -1);
-  EXPECT_EQ(audio::lock(b, 0, 0, &r), -1);
-  platform::fault::inject("audio.lock", platform::fault::Mode::Once);
-  EXPECT_EQ(audio::lock(b, 0, 1, &r), -1);
+  EXPECT_EQ(left(), 3000);
+  platform::clock::advanceMs(100);
+  ASSERT_EQ(audio::getPosition(b, &play, nullptr), 0);
+  EXPECT_NEAR(play, 1600.0, 4.0);
 }
 
 TEST_F(AudioTest, BuffersTakeOnlyPlayablePcmAndThePrimaryOnlyStoresItsFormat) {
