@@ -28,8 +28,10 @@ struct PcmFormat {
 // Rates a secondary buffer accepts.
 constexpr int kMinSampleRate = 100;
 constexpr int kMaxSampleRate = 200000;
-// Larger secondary buffers are refused: positions stay far from overflow.
-constexpr uint32_t kMaxBufferBytes = 1u << 30;
+// Larger secondary buffers are refused: sizes fit the engine's int byte
+// counts, and positions (frames in 32.32 fixed point) keep room below 2^64
+// for the mixer's steps.
+constexpr uint32_t kMaxBufferBytes = 0x7FFFFFFFu;
 
 // True when a secondary buffer can hold this format.
 bool isSupportedFormat(const PcmFormat& format);

@@ -45,10 +45,10 @@ struct Converter;
 Converter* open(const WaveFormat& source, const WaveFormat& target);
 void close(Converter* converter);
 
-// The PCM bytes that converting these source bytes gives: at most this for
-// PCM, A-law, mu-law and ADPCM; for MPEG audio an estimate from the frame
-// headers, which the output passes when frames change rate on the way or
-// give no length of their own (free format).
+// The PCM bytes that converting these source bytes gives at most, from the
+// block sizes or, for MPEG audio, the frame headers (frames at another rate
+// counted as what they become at the stream's rate).  Only MPEG frames that
+// give no length of their own (free format) can pass it.
 size_t destinationSize(Converter* converter, const void* source, size_t sourceBytes);
 
 // Converts whole source blocks while the destination has room; output that

@@ -21,7 +21,8 @@ class Decoder {
   // for corrupt data; taking and giving nothing means more source is needed.
   virtual long decode(const uint8_t* source, size_t bytes, std::vector<int16_t>& out) = 0;
 
-  // The most frames that these source bytes can give (MPEG: an estimate).
+  // The most frames that these source bytes can give (MPEG: as the frame
+  // headers promise).
   virtual uint64_t maxFrames(const uint8_t* source, size_t bytes) const = 0;
 };
 

@@ -25,7 +25,7 @@ bool startLibrary() {
 
 class MpegDecoder : public Decoder {
  public:
-  explicit MpegDecoder(mpg123_handle* handle) : handle_(handle) {}
+  MpegDecoder(mpg123_handle* handle, uint32_t rate) : handle_(handle), rate_(rate) {}
   ~MpegDecoder() override { mpg123_delete(handle_); }
 
   long decode(const uint8_t* source, size_t bytes, std::vector<int16_t>& out) override {
@@ -45,14 +45,17 @@ class MpegDecoder : public Decoder {
   }
 
   // Counts the frames that the headers promise, jumping from frame to frame
-  // and moving one byte on where no frame begins.
+  // and moving one byte on where no frame begins.  A frame at another rate
+  // counts as what it becomes at the stream's rate, rounded up and one more.
   uint64_t maxFrames(const uint8_t* source, size_t bytes) const override {
     uint64_t frames = 0;
     size_t at = 0;
     while (source != nullptr && at + 4 <= bytes) {
       mpeg::FrameHeader h;
       if (mpeg::parseFrameHeader(source + at, &h) && h.frameBytes > 0) {
-        frames += static_cast<uint64_t>(h.samplesPerFrame);
+        const auto samples = static_cast<uint64_t>(h.samplesPerFrame);
+        const auto rate = static_cast<uint64_t>(h.sampleRate);
+        frames += rate == rate_ ? samples : (samples * rate_ + rate - 1) / rate + 1;
         at += static_cast<size_t>(h.frameBytes);
       } else {
         ++at;
@@ -63,6 +66,7 @@ class MpegDecoder : public Decoder {
 
  private:
   mpg123_handle* handle_;
+  uint64_t rate_;  // the rate every frame is decoded at
 };
 
 }  // namespace
@@ -72,7 +76,7 @@ std::unique_ptr<Decoder> makeMpegDecoder(const WaveFormat& f) {
   int error = 0;
   mpg123_handle* handle = mpg123_new(nullptr, &error);
   if (handle == nullptr) return nullptr;
-  auto decoder = std::make_unique<MpegDecoder>(handle);
+  auto decoder = std::make_unique<MpegDecoder>(handle, f.sampleRate);
   // Only the format the source declares: the library fits other frames to it.
   const long rate = static_cast<long>(f.sampleRate);
   if (mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0) != MPG123_OK ||

@@ -14,6 +14,14 @@ platform::audio::Device* GetSoundDevice();
 
 int LoadSound(const char* path);
 int LoadSoundFile(const char* path, int bufferCount);
+
+// The most bytes of PCM that `LoadSoundFile` decodes a sound to when it
+// loads it whole; a larger sound is refused with a log line (long music is
+// for the stream load types).
+constexpr int kDefaultMaxDecodedSoundBytes = 1 << 30;
+// Sets that limit (up to what one buffer holds): 0, or -1 (nothing
+// changes) for a size below 1.
+int SetMaxDecodedSoundBytes(int bytes);
 int DeleteSoundHandle(int handle, int logFlag);
 int DeleteAllSoundHandles(int logFlag);
 

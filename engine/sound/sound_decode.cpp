@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "engine/base/file_access.h"
 #include "engine/system/message_pump.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr uint32_t kMaxFormatChunk = 1024;
 constexpr int kFormatRecordSize = static_cast<int>(sizeof(WAVEFORMATEX));
 constexpr int kOggReadLimit = 4096;
-// The first block of decoded Ogg Vorbis data; it doubles as needed.
-constexpr int kOggFirstBlock = 1 << 20;
 
 uint32_t ReadLe32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -87,33 +86,56 @@ void* CopyBlock(const void* data, size_t bytes) {
   return copy;
 }
 
-// Decodes the whole Ogg Vorbis stream into a new block that grows as the
-// data comes, up to the length the stream declares: a false length costs
-// nothing.  The bytes decoded, or -1.
-int DecodeOggVorbis(OggDecoder* ogg, uint8_t** out, int declared) {
-  int capacity = std::max(std::min(declared, kOggFirstBlock), 1);
-  auto* data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(capacity)));
+struct FreeBlock {
+  void operator()(void* block) const { std::free(block); }
+};
+template <typename T>
+using Block = std::unique_ptr<T, FreeBlock>;
+
+struct CloseConverter {
+  void operator()(conv::Converter* converter) const { conv::close(converter); }
+};
+using ConverterHandle = std::unique_ptr<conv::Converter, CloseConverter>;
+
+struct CloseOgg {
+  void operator()(OggDecoder* ogg) const { CloseOggVorbis(ogg); }
+};
+using OggHandle = std::unique_ptr<OggDecoder, CloseOgg>;
+
+// A sound as its source holds it: the data and its format record.
+struct SourceSound {
+  Block<uint8_t> data;
+  Block<WAVEFORMATEX> format;
+  int formatSize = 0;
+  int size = 0;
+};
+
+// A block of `bytes` bytes (at least one, so that an empty sound has one).
+Block<uint8_t> NewBlock(int bytes) {
+  return Block<uint8_t>(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(std::max(bytes, 1)))));
+}
+
+// Decodes the whole Ogg Vorbis stream into one block of the length it
+// declares.  A stream that gives less keeps only what it gave, so a false
+// length holds memory only while it decodes.  The bytes decoded, or -1.
+int DecodeOggVorbis(OggDecoder* ogg, int declared, Block<uint8_t>* out) {
+  Block<uint8_t> data = NewBlock(declared);
   if (data == nullptr) return -1;
   int at = 0;
   while (at < declared) {
-    if (at == capacity) {
-      const int grown = capacity > declared / 2 ? declared : capacity * 2;
-      auto* bigger = static_cast<uint8_t*>(std::realloc(data, static_cast<size_t>(grown)));
-      if (bigger == nullptr) break;
-      data = bigger;
-      capacity = grown;
-    }
-    const int want = std::min(capacity - at, kOggReadLimit);
-    const long got = ReadOggVorbis(ogg, data + at, want, OggSampleSize());
+    const int want = std::min(declared - at, kOggReadLimit);
+    const long got = ReadOggVorbis(ogg, data.get() + at, want, OggSampleSize());
     if (got == 0) break;
     if (got == kOggHole) continue;  // a gap in the data: decoding goes on after it
-    if (got < 0 || got > want) {
-      std::free(data);
-      return -1;
-    }
+    if (got < 0 || got > want) return -1;
     at += static_cast<int>(got);
   }
-  *out = data;
+  if (at < declared) {
+    uint8_t* block = data.release();
+    if (void* kept = std::realloc(block, static_cast<size_t>(std::max(at, 1)))) block = static_cast<uint8_t*>(kept);
+    data.reset(block);
+  }
+  *out = std::move(data);
   return at;
 }
 
@@ -121,6 +143,79 @@ int DecodeOggVorbis(OggDecoder* ogg, uint8_t** out, int declared) {
 bool PassesUnchanged(const WAVEFORMATEX* format, int convertAll, const WAVEFORMATEX* wanted) {
   return (format->formatTag == kWaveFormatPcm || convertAll != 1) &&
          (wanted == nullptr || SameSoundFormat(format, wanted));
+}
+
+// Copies a sound that the caller holds in memory.  0 or -1.
+int CopySourceSound(const void* data, int size, const WAVEFORMATEX* format, int formatSize, SourceSound* out) {
+  out->format.reset(static_cast<WAVEFORMATEX*>(CopyBlock(format, static_cast<size_t>(formatSize))));
+  out->data.reset(static_cast<uint8_t*>(CopyBlock(data, static_cast<size_t>(size))));
+  if (out->format == nullptr || out->data == nullptr) return -1;
+  out->formatSize = formatSize;
+  out->size = size;
+  out->format->extraSize = static_cast<uint16_t>(std::min<int>(out->format->extraSize, formatSize - kFormatRecordSize));
+  return 0;
+}
+
+// Reads a sound from its stream; Ogg Vorbis is decoded here, and the
+// caller's Ogg state is closed whatever the outcome.  A size known before
+// decoding is held to the limit first.  0, kSoundTooLarge or -1.
+int ReadSourceSound(StreamFunctionSet* set, int convertAll, const WAVEFORMATEX* wanted, int maxBytes, int* isOgg,
+                    OggDecoder** ogg, SourceSound* out) {
+  WAVEFORMATEX* format = nullptr;
+  const int size = ParseSoundFileHeader(set, &format, &out->formatSize, isOgg, ogg);
+  if (size < 0) return -1;
+  out->format.reset(format);
+  OggHandle decoder;
+  if (*isOgg != 0) {
+    decoder.reset(*ogg);
+    *ogg = nullptr;
+    *isOgg = 0;
+  }
+  if (size > maxBytes && (decoder != nullptr || PassesUnchanged(format, convertAll, wanted))) return kSoundTooLarge;
+  if (decoder != nullptr) {
+    out->size = DecodeOggVorbis(decoder.get(), size, &out->data);
+    return out->size < 0 ? -1 : 0;
+  }
+  out->data = NewBlock(size);
+  if (out->data == nullptr) return -1;
+  // Only the bytes really read are kept.
+  out->size = static_cast<int>(set->read(out->data.get(), 1, static_cast<size_t>(size), set->stream));
+  return 0;
+}
+
+// Converts the sound into one block of the size that the conversion gives
+// at most, in one call: output beyond it (frames that give no length of
+// their own) is cut there.  The PCM size, kSoundTooLarge or -1.
+int ConvertToPcm(const SourceSound& sound, const WAVEFORMATEX* wanted, int maxBytes, void** pcmOut,
+                 WAVEFORMATEX** formatOut) {
+  const conv::WaveFormat source = ToConvFormat(sound.format.get(), sound.formatSize);
+  conv::WaveFormat target;
+  if (wanted != nullptr) {
+    target = ToConvFormat(wanted, kFormatRecordSize);
+  } else if (conv::suggestPcm(source, &target) != 0) {
+    return -1;
+  }
+  ConverterHandle converter(conv::open(source, target));
+  if (converter == nullptr) return -1;
+  const auto bytes = static_cast<size_t>(sound.size);
+  const size_t capacity = conv::destinationSize(converter.get(), sound.data.get(), bytes);
+  if (capacity > static_cast<size_t>(std::max(maxBytes, 0))) return kSoundTooLarge;
+  Block<uint8_t> destination = NewBlock(static_cast<int>(capacity));
+  if (destination == nullptr) return -1;
+  size_t used = 0;
+  size_t written = 0;
+  if (conv::convert(converter.get(), sound.data.get(), bytes, destination.get(), capacity, &used, &written) != 0) {
+    return -1;
+  }
+  if (PumpWindowMessages() != 0) return -1;
+  Block<WAVEFORMATEX> record;
+  if (formatOut != nullptr) {
+    record.reset(MakeFormatRecord(target));
+    if (record == nullptr) return -1;
+    *formatOut = record.release();
+  }
+  *pcmOut = destination.release();
+  return static_cast<int>(written);
 }
 
 }  // namespace
@@ -210,7 +305,6 @@ int DecodeSoundToPcm(StreamFunctionSet* set, void** pcmOut, WAVEFORMATEX** forma
                      const WAVEFORMATEX* sourceFormat, int sourceFormatSize, int* isOgg, OggDecoder** ogg,
                      int maxBytes) {
   if (pcmOut == nullptr) return -1;
-  bool tooLarge = false;
   OggDecoder* localOgg = nullptr;
   int localIsOgg = 0;
   if (ogg == nullptr || isOgg == nullptr) {
@@ -220,132 +314,21 @@ int DecodeSoundToPcm(StreamFunctionSet* set, void** pcmOut, WAVEFORMATEX** forma
   *isOgg = 0;
   if (formatOut != nullptr) *formatOut = nullptr;
 
-  uint8_t* data = nullptr;
-  WAVEFORMATEX* format = nullptr;
-  int formatSize = 0;
-  int size = 0;
-  conv::Converter* converter = nullptr;
-  uint8_t* destination = nullptr;
-
+  SourceSound sound;
+  int read = -1;
   if (sourceData != nullptr && sourceSize > 0 && sourceFormat != nullptr && sourceFormatSize >= kFormatRecordSize) {
-    format = static_cast<WAVEFORMATEX*>(CopyBlock(sourceFormat, static_cast<size_t>(sourceFormatSize)));
-    data = static_cast<uint8_t*>(CopyBlock(sourceData, static_cast<size_t>(sourceSize)));
-    formatSize = sourceFormatSize;
-    size = sourceSize;
-    if (format == nullptr || data == nullptr) goto fail;
-    format->extraSize = static_cast<uint16_t>(std::min<int>(format->extraSize, formatSize - kFormatRecordSize));
-  } else {
-    if (set == nullptr) return -1;
-    size = ParseSoundFileHeader(set, &format, &formatSize, isOgg, ogg);
-    if (size < 0) return -1;
-    // Sizes known before decoding are held to the limit before any work.
-    if (size > maxBytes && (*isOgg != 0 || PassesUnchanged(format, convertAll, wanted))) {
-      tooLarge = true;
-      goto fail;
-    }
-    if (*isOgg != 0) {
-      size = DecodeOggVorbis(*ogg, &data, size);
-      CloseOggVorbis(*ogg);
-      *ogg = nullptr;
-      *isOgg = 0;
-      if (size < 0) goto fail;
-    } else {
-      data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(std::max(size, 1))));
-      if (data == nullptr) goto fail;
-      // Only the bytes really read are kept.
-      size = static_cast<int>(set->read(data, 1, static_cast<size_t>(size), set->stream));
-    }
+    read = CopySourceSound(sourceData, sourceSize, sourceFormat, sourceFormatSize, &sound);
+  } else if (set != nullptr) {
+    read = ReadSourceSound(set, convertAll, wanted, maxBytes, isOgg, ogg, &sound);
   }
+  if (read != 0) return read;
 
-  if (PassesUnchanged(format, convertAll, wanted)) {
-    *pcmOut = data;
-    if (formatOut != nullptr) {
-      *formatOut = format;
-    } else {
-      std::free(format);
-    }
-    return size;
+  if (!PassesUnchanged(sound.format.get(), convertAll, wanted)) {
+    return ConvertToPcm(sound, wanted, maxBytes, pcmOut, formatOut);
   }
-
-  {
-    const conv::WaveFormat source = ToConvFormat(format, formatSize);
-    conv::WaveFormat target;
-    if (wanted != nullptr) {
-      target = ToConvFormat(wanted, kFormatRecordSize);
-    } else if (conv::suggestPcm(source, &target) != 0) {
-      goto fail;
-    }
-    converter = conv::open(source, target);
-    if (converter == nullptr) goto fail;
-    // The conversion's estimate of its output, grown when a stream gives
-    // more (MPEG frames may change rate on the way).
-    const size_t limit = static_cast<size_t>(std::max(maxBytes, 0));
-    const size_t frame = target.blockAlign;
-    size_t capacity = std::max(conv::destinationSize(converter, data, static_cast<size_t>(size)), frame);
-    if (capacity > limit) {
-      tooLarge = true;
-      goto fail;
-    }
-    destination = static_cast<uint8_t*>(std::malloc(capacity));
-    if (destination == nullptr) goto fail;
-    size_t taken = 0;
-    size_t written = 0;
-    for (;;) {
-      size_t used = 0;
-      size_t got = 0;
-      if (conv::convert(converter, data + taken, static_cast<size_t>(size) - taken, destination + written,
-                        capacity - written, &used, &got) != 0) {
-        goto fail;
-      }
-      taken += used;
-      written += got;
-      if (capacity - written >= frame) break;  // room was left: that was everything
-      // Full: one more frame tells whether the conversion holds more.
-      uint8_t next[4];
-      if (conv::convert(converter, data + taken, static_cast<size_t>(size) - taken, next, frame, &used, &got) != 0) {
-        goto fail;
-      }
-      taken += used;
-      if (got == 0) break;
-      const size_t grown = std::min(std::max(2 * capacity, written + got), limit);
-      if (grown < written + got) {
-        tooLarge = true;
-        goto fail;
-      }
-      auto* bigger = static_cast<uint8_t*>(std::realloc(destination, grown));
-      if (bigger == nullptr) goto fail;
-      destination = bigger;
-      capacity = grown;
-      std::memcpy(destination + written, next, got);
-      written += got;
-    }
-    if (PumpWindowMessages() != 0) goto fail;
-    conv::close(converter);
-    converter = nullptr;
-
-    WAVEFORMATEX* targetRecord = nullptr;
-    if (formatOut != nullptr) {
-      targetRecord = MakeFormatRecord(target);
-      if (targetRecord == nullptr) goto fail;
-    }
-    std::free(data);
-    std::free(format);
-    *pcmOut = destination;
-    if (formatOut != nullptr) *formatOut = targetRecord;
-    return static_cast<int>(written);
-  }
-
-fail:
-  if (*isOgg != 0) {
-    CloseOggVorbis(*ogg);
-    *ogg = nullptr;
-    *isOgg = 0;
-  }
-  conv::close(converter);
-  std::free(destination);
-  std::free(data);
-  std::free(format);
-  return tooLarge ? kSoundTooLarge : -1;
+  *pcmOut = sound.data.release();
+  if (formatOut != nullptr) *formatOut = sound.format.release();
+  return sound.size;
 }
 
 int DecodeSoundFile(const char* path, void** pcmOut, WAVEFORMATEX** formatOut, int convertAll,

@@ -2,6 +2,7 @@
 // counter, loading a sound file into static buffers, and deleting sounds.
 #include "engine/sound/sound_handles.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,11 +22,14 @@ namespace {
 // The file layer's directory buffer.
 constexpr int kDirectoryBufferSize = 260;
 
+// A setting made before the sound system starts holds across its starts.
+int g_maxDecodedBytes = kDefaultMaxDecodedSoundBytes;
+
 SoundHandleTable& Table() { return SoundState().table; }
 
-// A sound larger than one buffer can hold is refused, not fatal.
+// A sound larger than the limit is refused, not fatal.
 int LogSoundTooLarge() {
-  WriteAppLogFormat("サウンドデータが大きすぎてバッファに収まりません(上限 %u バイト)\n", audio::kMaxBufferBytes);
+  WriteAppLogFormat("サウンドデータが大きすぎてバッファに収まりません(上限 %d バイト)\n", g_maxDecodedBytes);
   return -1;
 }
 
@@ -43,6 +47,16 @@ void KeepSoundNames(SoundRecord* r, const char* path) {
 }
 
 }  // namespace
+
+static_assert(audio::kMaxBufferBytes >= static_cast<uint32_t>(INT_MAX), "one buffer holds every size the limit takes");
+
+int SetMaxDecodedSoundBytes(int bytes) {
+  if (bytes < 1) return -1;
+  g_maxDecodedBytes = bytes;
+  return 0;
+}
+
+int MaxDecodedSoundBytes() { return g_maxDecodedBytes; }
 
 int MakeSoundHandle(int slot, int check) { return MakeEngineHandle(kHandleSound, check, slot); }
 
@@ -91,7 +105,7 @@ int CreateSoundBuffers(const WAVEFORMATEX* format, int dataSize, int kind, int c
   const audio::PcmFormat pcm = ToPcmFormat(*format);
   if (kind == kSoundStatic) {
     if (count < 0 || count > kMaxSoundBuffers || dataSize <= 0) return -1;
-    if (static_cast<uint32_t>(dataSize) > audio::kMaxBufferBytes) return LogSoundTooLarge();
+    if (dataSize > g_maxDecodedBytes) return LogSoundTooLarge();
     for (int i = 0; i < count; ++i) {
       audio::Buffer* buffer = audio::createBuffer(s.device, pcm, static_cast<uint32_t>(dataSize));
       // A second try stands where a device may refuse the first request.
@@ -136,7 +150,7 @@ int LoadSoundFile(const char* path, int bufferCount) {
 
   void* pcm = nullptr;
   WAVEFORMATEX* format = nullptr;
-  const int decoded = DecodeSoundFile(path, &pcm, &format, 1, nullptr, static_cast<int>(audio::kMaxBufferBytes));
+  const int decoded = DecodeSoundFile(path, &pcm, &format, 1, nullptr, g_maxDecodedBytes);
   if (decoded < 0) {
     if (decoded == kSoundTooLarge) LogSoundTooLarge();
     DeleteSoundHandle(handle, 0);

@@ -12,9 +12,12 @@ int AddSoundData(int handle);
 SoundRecord* GetSoundRecord(int handle);
 int MakeSoundHandle(int slot, int check);
 
-// Makes `count` static buffers of `dataSize` bytes (kind 0) or the 6-second
-// ring of a stream sound (kind 1).  A buffer that cannot be made ends the
-// program.
+// The limit that `SetMaxDecodedSoundBytes` sets.
+int MaxDecodedSoundBytes();
+
+// Makes `count` static buffers of `dataSize` bytes (kind 0; -1 with a log
+// line above the decoded-size limit) or the 6-second ring of a stream sound
+// (kind 1).  A buffer that cannot be made ends the program.
 int CreateSoundBuffers(const WAVEFORMATEX* format, int dataSize, int kind, int count, int handle);
 
 // The buffer format of a PCM format record.

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_decode.h"
 #include "engine/sound/sound_handles.h"
 #include "engine/sound/sound_state.h"
 #include "platform/audio.h"
+#include "platform/fault.h"
 #include "sound_fixture.h"
 
 using soundtest::Chunk;
@@ -147,20 +150,64 @@ TEST_F(SoundDecodeTest, ASoundLargerThanOneBufferIsRefusedAndNothingIsKept) {
   // 96-byte frames of 1152 stereo frames at 32 kbit/s and 48000 Hz: 22 MB of
   // MPEG audio that decodes to more than 1 GB.  It is refused from its frame
   // count, before any decoding.
-  const int frames = static_cast<int>(platform::audio::kMaxBufferBytes / (1152 * 4)) + 1;
+  const int frames = kDefaultMaxDecodedSoundBytes / (1152 * 4) + 1;
   EXPECT_EQ(LoadSound(Put("long.mp3", Mp3Frames(frames, 0x14, 96)).c_str()), -1);
   EXPECT_EQ(SoundState().table.count, 0);
 
   // A size found only after decoding meets the buffers' own limit.
   const int handle = AddSoundData(-1);
   WAVEFORMATEX pcm{kWaveFormatPcm, 2, 44100, 176400, 4, 16, 0};
-  EXPECT_EQ(CreateSoundBuffers(&pcm, static_cast<int>(platform::audio::kMaxBufferBytes) + 4, kSoundStatic, 1, handle),
-            -1);
+  EXPECT_EQ(CreateSoundBuffers(&pcm, kDefaultMaxDecodedSoundBytes + 4, kSoundStatic, 1, handle), -1);
   EXPECT_EQ(DeleteSoundHandle(handle, 0), 0);
 
   const std::vector<std::string> log = testsupport::LogLinesWithoutStamps(LogText());
   const std::string line = "サウンドデータが大きすぎてバッファに収まりません(上限 1073741824 バイト)";
   EXPECT_EQ(std::count(log.begin(), log.end(), line), 2);
+}
+
+TEST_F(SoundDecodeTest, AWholeLoadAboveTheSetLimitIsRefusedAndOneAtItLoads) {
+  soundtest::StartLogIn(dir().path());
+  Put("tone.wav", soundtest::ToneWave(4410));
+  const bool oggMade = Encode("oggenc -Q -o tone.ogg tone.wav");
+  struct Case {
+    const char* name;
+    std::string file;
+    int decoded;  // bytes of PCM
+    int conversions;
+  };
+  const std::vector<Case> cases = {
+      {"PCM", Put("pcm.wav", PcmWave(2, 22050, 16, Ramp16(50, 2, 0))), 200, 0},
+      {"A-law", Put("alaw.wav", Riff("WAVE", Chunk("fmt ", FmtBody(6, 1, 8000, 8, 1)) + Chunk("data", "\xD5\x55\xD5"))),
+       6, 1},
+      {"MPEG", Put("frames.mp3", Mp3Frames(5)), 5 * 1152 * 4, 1},
+      {"Ogg Vorbis", oggMade ? "tone.ogg" : "", 4410 * 4, 0},
+  };
+  for (const Case& c : cases) {
+    if (c.file.empty()) continue;  // the encoder is missing
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(SetMaxDecodedSoundBytes(c.decoded - 1), 0);
+    EXPECT_EQ(LoadSound(c.file.c_str()), -1);
+    EXPECT_EQ(SoundState().table.count, 0);
+    const std::string line =
+        "サウンドデータが大きすぎてバッファに収まりません(上限 " + std::to_string(c.decoded - 1) + " バイト)";
+    const std::vector<std::string> log = testsupport::LogLinesWithoutStamps(LogText());
+    EXPECT_NE(std::find(log.begin(), log.end(), line), log.end());
+
+    // At the limit it loads, converted in one call into one block.
+    ASSERT_EQ(SetMaxDecodedSoundBytes(c.decoded), 0);
+    platform::fault::setTracing(true);
+    const int handle = LoadSound(c.file.c_str());
+    platform::fault::setTracing(false);
+    ASSERT_NE(handle, -1);
+    EXPECT_EQ(GetSoundRecord(handle)->dataSize, c.decoded);
+    const std::vector<std::string> calls = platform::fault::trace();
+    platform::fault::clearTrace();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "audioconv.convert"), c.conversions);
+    ASSERT_EQ(DeleteSoundHandle(handle, 0), 0);
+  }
+  EXPECT_EQ(SetMaxDecodedSoundBytes(0), -1);
+  EXPECT_EQ(SetMaxDecodedSoundBytes(-5), -1);
+  EXPECT_EQ(MaxDecodedSoundBytes(), oggMade ? 4410 * 4 : 5 * 1152 * 4) << "a refused setting changes nothing";
 }
 
 TEST_F(SoundDecodeTest, ADecodeStopsAtItsLimitAsSoonAsItsSizeIsKnown) {
@@ -200,9 +247,14 @@ TEST_F(SoundDecodeTest, MpegFramesThatChangeRateDecodeWhole) {
   // (576 frames each) that the decoder brings to the first frames' rate:
   // more than the frame headers promise.
   const std::string mixed = Mp3Frames(3) + Mp3Frames(3, 0x80, 208, 0xF3);
+  platform::fault::setTracing(true);
   const int handle = LoadSound(Put("mixed.mp3", mixed).c_str());
+  platform::fault::setTracing(false);
   ASSERT_NE(handle, -1);
   EXPECT_EQ(GetSoundRecord(handle)->dataSize, 6 * 1152 * 4);
+  // The block was large enough from the start: one conversion filled it.
+  const std::vector<std::string> calls = platform::fault::trace();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "audioconv.convert"), 1);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ void SoundTest::SetUp() {
 void SoundTest::TearDown() {
   TermSoundSystem();
   SoundState().loadType = 0;
+  SetMaxDecodedSoundBytes(kDefaultMaxDecodedSoundBytes);
   EngineTest::TearDown();
 }
 
