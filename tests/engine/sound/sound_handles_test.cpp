@@ -93,6 +93,24 @@ TEST_F(SoundHandlesTest, AFourthPlayOfThreeBuffersRestartsTheOneFurthestOn) {
   EXPECT_NEAR(PlayPosition(r->buffers[1]), 3200.0, 4.0);
 }
 
+TEST_F(SoundHandlesTest, BuffersStartedAtTheSameInstantRestartTheEarliestFirst) {
+  const int handle = LoadSecond(3);
+  ASSERT_NE(handle, -1);
+  SoundRecord* r = GetSoundRecord(handle);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(PlaySoundHandle(handle, kPlayBackground, 1), 0);
+  platform::clock::advanceMs(100);
+  // All three tie: buffer 0 restarts.
+  ASSERT_EQ(PlaySoundHandle(handle, kPlayBackground, 1), 0);
+  EXPECT_EQ(PlayPosition(r->buffers[0]), 0u);
+  EXPECT_NEAR(PlayPosition(r->buffers[2]), 1600.0, 4.0);
+  platform::clock::advanceMs(100);
+  // Buffers 1 and 2 tie furthest on: buffer 1 restarts.
+  ASSERT_EQ(PlaySoundHandle(handle, kPlayBackground, 1), 0);
+  EXPECT_NEAR(PlayPosition(r->buffers[0]), 1600.0, 4.0);
+  EXPECT_EQ(PlayPosition(r->buffers[1]), 0u);
+  EXPECT_NEAR(PlayPosition(r->buffers[2]), 3200.0, 4.0);
+}
+
 TEST_F(SoundHandlesTest, PlayTypesWaitPlayInTheBackgroundOrLoopUntilStopped) {
   const int handle = LoadSecond(1);
   ASSERT_NE(handle, -1);
