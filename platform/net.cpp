@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -264,18 +265,40 @@ int recv(SocketId socket, void* buffer, int length, bool peek) {
 }
 
 int send(SocketId socket, const void* data, int length) {
+  SendPiece piece{data, length};
+  return sendPieces(socket, &piece, 1);
+}
+
+int sendPieces(SocketId socket, const SendPiece* pieces, int count) {
   Socket* sock = find(socket);
   if (sock == nullptr) return fail(ENOTSOCK);
-  if (length < 0 || (data == nullptr && length > 0)) return fail(EINVAL);
-  int toSend = length;
+  constexpr int kPiecesMax = 8;
+  if (count < 0 || count > kPiecesMax || (pieces == nullptr && count > 0)) return fail(EINVAL);
+  iovec iov[kPiecesMax];
+  int64_t length = 0;
+  for (int i = 0; i < count; ++i) {
+    if (pieces[i].length < 0 || (pieces[i].data == nullptr && pieces[i].length > 0)) return fail(EINVAL);
+    iov[i] = iovec{const_cast<void*>(pieces[i].data), static_cast<size_t>(pieces[i].length)};
+    length += pieces[i].length;
+  }
+  if (length > INT32_MAX) return fail(EINVAL);
+  int used = count;
   if (fault::fails("net.send")) {
     if (length <= 1) {
       sock->writeArmed = true;
       return fail(EWOULDBLOCK);
     }
-    toSend = length / 2;
+    // Only the first half of the joined bytes goes.
+    int64_t left = length / 2;
+    for (used = 0; left > 0; ++used) {
+      if (static_cast<int64_t>(iov[used].iov_len) > left) iov[used].iov_len = static_cast<size_t>(left);
+      left -= static_cast<int64_t>(iov[used].iov_len);
+    }
   }
-  ssize_t sent = ::send(sock->fd, data, static_cast<size_t>(toSend), MSG_NOSIGNAL);
+  msghdr message{};
+  message.msg_iov = iov;
+  message.msg_iovlen = static_cast<size_t>(used);
+  ssize_t sent = ::sendmsg(sock->fd, &message, MSG_NOSIGNAL);
   if (sent < 0) {
     int error = errno;
     if (error == EAGAIN || error == EWOULDBLOCK) sock->writeArmed = true;

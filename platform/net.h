@@ -63,6 +63,14 @@ SocketId connect(const char* numericAddress, int port);
 int recv(SocketId socket, void* buffer, int length, bool peek);
 // Bytes sent, or -1; never raises a signal for a reset peer.
 int send(SocketId socket, const void* data, int length);
+// A piece of a gathered send.
+struct SendPiece {
+  const void* data;
+  int length;
+};
+// Sends the pieces in order in one call, as `send` would send them joined:
+// the bytes sent (at most 2^31 - 1), or -1.
+int sendPieces(SocketId socket, const SendPiece* pieces, int count);
 // Closes the socket and removes its waiting messages; 0, or -1 for an
 // unknown id.
 int close(SocketId socket);

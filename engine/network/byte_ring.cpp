@@ -1,6 +1,7 @@
 // Byte ring storage, growth and the two-piece copies around the wrap.
 #include "engine/network/byte_ring.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,13 +26,17 @@ void ByteRingRewindEmpty(ByteRing* ring) {
   if (ring->count == 0) ring->readPos = ring->writePos = 0;
 }
 
-int ByteRingReserve(ByteRing* ring, int32_t length) {
+int ByteRingReserve(ByteRing* ring, int32_t length) { return ByteRingReserveWithin(ring, length, INT32_MAX); }
+
+int ByteRingReserveWithin(ByteRing* ring, int32_t length, int32_t ceiling) {
   if (length < 0) return -1;
   ByteRingFold(ring);
   int64_t needed = static_cast<int64_t>(ring->count) + length;
   if (ring->capacity >= needed) return 0;
-  int64_t size = needed + kByteRingSlack;
-  if (size > INT32_MAX) return -1;
+  int64_t least = needed + kByteRingSlack;
+  if (least > INT32_MAX) return -1;
+  int64_t doubled = std::min<int64_t>(int64_t{ring->capacity} * 2, ceiling);
+  int64_t size = std::max(least, doubled);
 
   auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
   if (block == nullptr) {

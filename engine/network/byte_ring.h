@@ -1,6 +1,9 @@
 // The growable circular byte buffer of framed connections.  The all-zero
-// record is an empty ring; storage comes from the standard heap, grows with
-// 1000 bytes of slack whenever a reservation does not fit, and never shrinks.
+// record is an empty ring; storage comes from the standard heap and never
+// shrinks.  A reservation that does not fit grows the block to what is
+// needed plus 1000 bytes of slack, or to twice its size when that is more,
+// so that a ring filled by many appends copies each byte a bounded number
+// of times.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,9 @@ void ByteRingRewindEmpty(ByteRing* ring);
 // would pass 2^31 - 1 bytes (the ring unchanged), and -1 when the heap is
 // exhausted (the held bytes are then lost and the ring is empty).
 int ByteRingReserve(ByteRing* ring, int32_t length);
+// As ByteRingReserve, but doubling the block no further than `ceiling`
+// bytes: the block grows past it only by what is needed plus the slack.
+int ByteRingReserveWithin(ByteRing* ring, int32_t length, int32_t ceiling);
 int ByteRingWrite(ByteRing* ring, const void* source, int32_t length);
 // Copies the `length` oldest bytes, taking them unless `peek`; -1 (nothing
 // touched) when fewer are held.

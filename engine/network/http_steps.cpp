@@ -78,9 +78,8 @@ bool SendRequest(HttpTransfer* t) {
     int n = 0;
     switch (t->kind) {
       case kHttpGet:
-        n = std::snprintf(t->request, sizeof t->request,
-                          "GET %s HTTP/1.0\r\nHost: %s:%d\r\nConnection: close\r\n\r\n", t->path, t->host,
-                          t->port);
+        n = std::snprintf(t->request, sizeof t->request, "GET %s HTTP/1.0\r\nHost: %s:%d\r\nConnection: close\r\n\r\n",
+                          t->path, t->host, t->port);
         break;
       case kHttpPost:
         n = std::snprintf(t->request, sizeof t->request, "POST %s HTTP/1.0\nHost: %s:%d\nContent-Length: %d\n\n",
@@ -98,8 +97,7 @@ bool SendRequest(HttpTransfer* t) {
     t->requestSent += sent;
   }
   while (t->requestBodySent < t->requestBodySize) {
-    int sent = SendNetData(t->connection, t->requestBody + t->requestBodySent,
-                           t->requestBodySize - t->requestBodySent);
+    int sent = SendNetData(t->connection, t->requestBody + t->requestBodySent, t->requestBodySize - t->requestBodySent);
     if (sent <= 0) return false;
     t->requestBodySent += sent;
   }

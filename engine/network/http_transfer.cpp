@@ -148,10 +148,14 @@ int StepHttpTransfer(int index) {
     return 0;
   }
   switch (t->kind) {
-    case kHttpGet: return StepHttpGet(index);
-    case kHttpPost: return StepHttpPost(index);
-    case kHttpHead: return StepHttpHead(index);
-    default: return 0;
+    case kHttpGet:
+      return StepHttpGet(index);
+    case kHttpPost:
+      return StepHttpPost(index);
+    case kHttpHead:
+      return StepHttpHead(index);
+    default:
+      return 0;
   }
 }
 
@@ -159,8 +163,8 @@ int StartHttpGet(const char* host, int port, const char* path, const char* fileN
   return StartTransfer(kHttpGet, host, port, path, nullptr, 0, fileName, bodyTarget);
 }
 
-int StartHttpPost(const char* host, int port, const char* path, const void* body, int bodySize,
-                  const char* fileName, void** bodyTarget) {
+int StartHttpPost(const char* host, int port, const char* path, const void* body, int bodySize, const char* fileName,
+                  void** bodyTarget) {
   return StartTransfer(kHttpPost, host, port, path, body, bodySize, fileName, bodyTarget);
 }
 

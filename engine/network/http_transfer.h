@@ -23,7 +23,7 @@ struct HttpTransfer {
   int destination;
   FILE* file;
   void** bodyTarget;
-  int length;    // from Content-Length, -1 while none was read
+  int length;  // from Content-Length, -1 while none was read
   int received;
   char host[kHttpHostMax + 1];
   char path[kHttpPathMax + 1];
@@ -36,9 +36,9 @@ struct HttpTransfer {
   int requestLength;
   int requestSent;
   int requestBodySent;
-  int bodyCapacity;   // memory destination: the size of the block
-  int headerBytes;    // bytes of the status and header lines taken
-  int skippingLine;   // an over-long line is being dropped up to its line feed
+  int bodyCapacity;  // memory destination: the size of the block
+  int headerBytes;   // bytes of the status and header lines taken
+  int skippingLine;  // an over-long line is being dropped up to its line feed
 };
 
 struct HttpTransferTable {

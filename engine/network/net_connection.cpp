@@ -78,6 +78,60 @@ void WaitWhile(int handle, int index, Pending pending, int (*step)(int)) {
   }
 }
 
+// Shutdown's wait: every connection with half a chunk still to come or
+// bytes still to send gets its receive and flush steps, all in the same
+// second, until none has anything left.
+void FinishAllPending() {
+  bool left[kNetConnectionMax];
+  for (int i = 0; i < kNetConnectionMax; ++i) left[i] = g_net.records[i].inUse == 1;
+  auto pending = [](const NetConnectionSlot& s) { return s.incomingLeft != 0 || s.sendRing.count != 0; };
+  uint32_t start = ReadMillisecondClock(0);
+  while (ReadMillisecondClock(0) - start < kCloseWaitMs) {
+    PumpNetMessages(0);
+    bool any = false;
+    for (int i = 0; i < kNetConnectionMax; ++i) {
+      NetConnectionSlot& slot = g_net.records[i];
+      if (!left[i] || slot.inUse != 1 || !pending(slot)) {
+        left[i] = false;
+        continue;
+      }
+      // A connection that has ended gets one last step for what it left.
+      bool ended = slot.connected == 0 || slot.error != 0;
+      int handle = NetHandleOf(i);
+      if (slot.incomingLeft != 0) ReceiveIntoBuffer(handle);
+      if (slot.sendRing.count != 0) FlushSendBuffer(handle);
+      left[i] = !ended && slot.inUse == 1 && pending(slot);
+      any = any || left[i];
+    }
+    if (!any) return;
+    platform::clock::sleepMs(1);
+  }
+}
+
+// Closes a connection, first waiting for what it has pending when `wait`.
+int CloseConnection(int handle, bool wait) {
+  int index = NetEnterOperation(handle);
+  if (index < 0) return -1;
+  if (wait) {
+    WaitWhile(
+        handle, index, [](const NetConnectionSlot& s) { return s.incomingLeft != 0; }, ReceiveIntoBuffer);
+    WaitWhile(
+        handle, index, [](const NetConnectionSlot& s) { return s.sendRing.count != 0; }, FlushSendBuffer);
+  }
+  NetConnectionSlot& slot = g_net.records[index];
+  if (slot.inUse != 1) return 0;
+  net::selectEvents(slot.socket, g_net.window, 0, 0);
+  net::close(slot.socket);
+  slot.socket = 0;
+  ByteRingFree(&slot.receiveRing);
+  ByteRingFree(&slot.sendRing);
+  slot.inUse = 0;
+  slot.connected = 0;
+  slot.lossReported = 1;
+  slot.acceptOrder = 0;
+  return 0;
+}
+
 }  // namespace
 
 NetworkState& NetState() { return g_net; }
@@ -108,7 +162,11 @@ int StartNetwork() {
   params.messageOnly = true;
   WindowHandle window = platform::createWindow(params);
   if (window == kNoWindow) return -1;
-  g_net = NetworkState{};
+  // The limits may be set before the layer starts.
+  NetworkState fresh{};
+  fresh.receiveLimit = g_net.receiveLimit;
+  fresh.sendLimit = g_net.sendLimit;
+  g_net = fresh;
   g_net.window = window;
   g_net.searchLimit = kNetSearchLimit;
   g_net.started = 1;
@@ -191,7 +249,9 @@ int PumpNetMessages(int closeLost) {
 int ShutdownNetwork() {
   if (!g_net.started) return 0;
   NetLog("ネットワーク関連の終了処理を行います \n");
-  for (int i = 0; i < kNetRecordCount; ++i) CloseNetHandle(NetHandleOf(i));
+  // One wait for every connection, then every close at once.
+  FinishAllPending();
+  for (int i = 0; i < kNetRecordCount; ++i) CloseConnection(NetHandleOf(i), false);
   WindowHandle window = g_net.window;
   if (window != kNoWindow) {
     platform::postMessage(window, platform::msg::Close, 0, 0);
@@ -284,27 +344,7 @@ int AcceptNetWork() {
   return 1;
 }
 
-int CloseNetHandle(int handle) {
-  int index = NetEnterOperation(handle);
-  if (index < 0) return -1;
-  WaitWhile(
-      handle, index, [](const NetConnectionSlot& s) { return s.incomingLeft != 0; }, ReceiveIntoBuffer);
-  WaitWhile(
-      handle, index, [](const NetConnectionSlot& s) { return s.sendRing.count != 0; }, FlushSendBuffer);
-
-  NetConnectionSlot& slot = g_net.records[index];
-  if (slot.inUse != 1) return 0;
-  net::selectEvents(slot.socket, g_net.window, 0, 0);
-  net::close(slot.socket);
-  slot.socket = 0;
-  ByteRingFree(&slot.receiveRing);
-  ByteRingFree(&slot.sendRing);
-  slot.inUse = 0;
-  slot.connected = 0;
-  slot.lossReported = 1;
-  slot.acceptOrder = 0;
-  return 0;
-}
+int CloseNetHandle(int handle) { return CloseConnection(handle, true); }
 
 int IsNetConnected(int handle) {
   int index = NetEnterOperation(handle);
@@ -360,12 +400,40 @@ int SendNetData(int handle, const void* data, int length) {
   FlushSendBuffer(handle);
   if (slot.inUse != 1) return -1;
   if (!slot.framing) return net::send(slot.socket, data, length);
+  int32_t limit = g_net.sendLimit;
+  if (int64_t{slot.sendRing.count} + length > limit) {
+    // Once per run of refusals: a program may retry every frame.
+    if (!slot.sendRefused) WriteAppLogFormat("送信待ちのデータが上限の %d バイトを超えるので送信を拒否しました", limit);
+    slot.sendRefused = 1;
+    return -1;
+  }
+  slot.sendRefused = 0;
   ByteRingRewindEmpty(&slot.sendRing);
-  if (ByteRingWrite(&slot.sendRing, data, length) != 0) {
+  if (ByteRingReserveWithin(&slot.sendRing, length, limit) != 0 || ByteRingWrite(&slot.sendRing, data, length) != 0) {
     slot.error = 1;
     return -1;
   }
   FlushSendBuffer(handle);
+  return 0;
+}
+
+int GetNetUnsentSize(int handle) {
+  int index = NetEnterOperation(handle);
+  if (index < 0) return -1;
+  const NetConnectionSlot& slot = g_net.records[index];
+  if (slot.error) return -1;
+  return slot.sendRing.count;
+}
+
+int SetNetReceiveLimit(int bytes) {
+  if (bytes < 1) return -1;
+  g_net.receiveLimit = bytes;
+  return 0;
+}
+
+int SetNetSendLimit(int bytes) {
+  if (bytes < 1) return -1;
+  g_net.sendLimit = bytes;
   return 0;
 }
 

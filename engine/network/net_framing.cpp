@@ -1,11 +1,13 @@
 // The framing of a connection: incoming chunks, each a 4-byte little-endian
-// length and its payload, received straight into the receive ring without
-// their lengths; and the bytes queued in the send ring sent as chunks
-// straight from it.  Both steps pump the network window after every piece
+// length and its payload, received straight into the receive ring, whose
+// lengths are then taken out of the bytes received; and the bytes queued in
+// the send ring sent as chunks straight from it, a chunk's length in the same
+// call as its payload.  Both steps pump the network window after every piece
 // (without dispatching: they hold the dispatch), having stored their
 // counters first, and look at the record again after.
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "engine/network/net_state.h"
 #include "engine/network/network.h"
@@ -15,14 +17,14 @@ namespace {
 namespace net = platform::net;
 
 constexpr int kLengthBytes = 4;
-// Room made in the receive ring per receive while a chunk comes in, unless
-// the ring already holds more: growth follows the bytes that arrive, not
-// what a length claims.
-constexpr int32_t kReceiveStep = 64 * 1024;
-// Chunks or pieces one receive step takes at most: what still waits gets
-// its read event on the next pump, so a peer that sends without pause cannot
-// hold the frame.
-constexpr int kReceivePiecesMax = 64;
+// Free room a receive makes in the ring at least, unless the receive limit
+// leaves less: a chunk's rest and the next length when that is more.  The
+// ring grows with what arrives, not with what a length claims.
+constexpr int32_t kReceiveRoomMin = 64 * 1024;
+// Bytes one receive step takes from the socket at most: what still waits
+// gets its read event on the next pump, so a peer that sends without pause
+// cannot hold the frame.
+constexpr int32_t kReceiveStepMax = 1024 * 1024;
 
 // The record index when the receive or flush step may run on it, else -1.
 int EnterFramedStep(int handle) {
@@ -33,102 +35,66 @@ int EnterFramedStep(int handle) {
 
 bool StillUsable(const NetConnectionSlot& slot) { return slot.inUse == 1 && slot.error == 0; }
 
-// A receive that notes when the socket has nothing more: the receive step is
-// then skipped until the next read event says that bytes wait again.
-int Receive(NetConnectionSlot& slot, void* buffer, int length, bool peek) {
-  int got = net::recv(slot.socket, buffer, length, peek);
-  if (got < 0 && net::lastError() == EWOULDBLOCK) slot.drained = 1;
-  return got;
+uint32_t ReadLe32(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-// Takes the next chunk's length once all four bytes wait.  1 when a length
-// was taken, 0 when not yet, -1 for a length no sender makes.
-int TakeIncomingLength(NetConnectionSlot& slot) {
-  uint8_t bytes[kLengthBytes];
-  if (Receive(slot, bytes, kLengthBytes, true) < kLengthBytes) return 0;
-  if (Receive(slot, bytes, kLengthBytes, false) < kLengthBytes) return 0;
-  uint32_t length = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                    static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-  // A negative length, or one that the ring could never hold.
-  if (length > static_cast<uint32_t>(INT32_MAX - kByteRingSlack - slot.receiveRing.count)) return -1;
-  slot.incomingLeft = static_cast<int32_t>(length);
-  return 1;
+// A negative length, or one that a ring already holding `held` bytes could
+// never take: no sender makes it.
+bool IsLengthRefused(uint32_t length, int32_t held) {
+  return length > static_cast<uint32_t>(INT32_MAX - kByteRingSlack - held);
 }
 
-// Receives up to `want` bytes into the ring's free space at its write
-// position, in two pieces around the wrap; the bytes got, or -1 when the
-// first receive failed.
-int ReceiveIntoRing(NetConnectionSlot& slot, int32_t want) {
+// Takes the `got` bytes just received at the receive ring's write position:
+// payload joins the ring, moved down over the length bytes received before
+// it, and length bytes fill the connection's next length, which is taken
+// once all four have come.  0, or -1 for a length no sender makes (the
+// payload before it is kept).
+int TakeReceived(NetConnectionSlot& slot, int32_t got) {
   ByteRing& ring = slot.receiveRing;
+  uint8_t* bytes = ring.data + ring.writePos;
+  int32_t in = 0;
+  int32_t out = 0;
+  int result = 0;
+  while (in < got) {
+    if (slot.incomingLeft > 0) {
+      int32_t take = std::min(slot.incomingLeft, got - in);
+      if (out != in) std::memmove(bytes + out, bytes + in, static_cast<size_t>(take));
+      in += take;
+      out += take;
+      slot.incomingLeft -= take;
+      continue;
+    }
+    slot.incomingLength[slot.incomingLengthHave++] = bytes[in++];
+    if (slot.incomingLengthHave < kLengthBytes) continue;
+    slot.incomingLengthHave = 0;
+    uint32_t length = ReadLe32(slot.incomingLength);
+    if (IsLengthRefused(length, ring.count + out)) {
+      result = -1;
+      break;
+    }
+    slot.incomingLeft = static_cast<int32_t>(length);
+  }
+  ring.writePos += out;
+  ring.count += out;
+  return result;
+}
+
+// The free bytes that follow the ring's write position in one piece.
+int32_t FreeSpan(ByteRing& ring) {
   ByteRingRewindEmpty(&ring);
   ByteRingFold(&ring);
-  int32_t untilEnd = ring.capacity - ring.writePos;
-  if (want <= untilEnd) {
-    int got = Receive(slot, ring.data + ring.writePos, want, false);
-    if (got < 0) return -1;
-    ring.writePos += got;
-    return got;
-  }
-  int first = Receive(slot, ring.data + ring.writePos, untilEnd, false);
-  if (first < 0) return -1;
-  if (first < untilEnd) {
-    ring.writePos += first;
-    return first;
-  }
-  int second = Receive(slot, ring.data, want - untilEnd, false);
-  if (second < 0) second = 0;
-  ring.writePos = second;
-  return first + second;
+  if (ring.count == ring.capacity) return 0;
+  return ring.writePos >= ring.readPos ? ring.capacity - ring.writePos : ring.readPos - ring.writePos;
 }
 
-// Sends the outgoing chunk's remaining bytes from the ring's read position,
-// in two pieces around the wrap; the bytes sent, or -1 when the first send
-// failed.
-int SendFromRing(NetConnectionSlot& slot) {
-  ByteRing& ring = slot.sendRing;
-  ByteRingFold(&ring);
-  int32_t untilEnd = ring.capacity - ring.readPos;
-  int32_t want = slot.outgoingLeft;
-  if (want <= untilEnd) {
-    int sent = net::send(slot.socket, ring.data + ring.readPos, want);
-    if (sent < 0) return -1;
-    ring.readPos += sent;
-    return sent;
-  }
-  int first = net::send(slot.socket, ring.data + ring.readPos, untilEnd);
-  if (first < 0) return -1;
-  if (first < untilEnd) {
-    ring.readPos += first;
-    return first;
-  }
-  int second = net::send(slot.socket, ring.data, want - untilEnd);
-  if (second < 0) second = 0;
-  ring.readPos = second;
-  return first + second;
-}
-
-// Sends what is left of the outgoing chunk's length, or the length of a new
-// chunk of everything queued.  True once the whole length has gone.
-bool SendOutgoingLength(NetConnectionSlot& slot) {
-  bool fresh = slot.prefixLeft == 0;
-  if (fresh) {
-    if (slot.outgoingLeft != 0) return true;
-    slot.outgoingLeft = slot.sendRing.count;
-    slot.prefixLeft = kLengthBytes;
-  }
-  uint32_t length = static_cast<uint32_t>(slot.outgoingLeft);
-  uint8_t bytes[kLengthBytes] = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                                 static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
-  int sent = net::send(slot.socket, bytes + (kLengthBytes - slot.prefixLeft), slot.prefixLeft);
-  if (sent < 0) {
-    if (fresh) {
-      slot.outgoingLeft = 0;
-      slot.prefixLeft = 0;
-    }
-    return false;
-  }
-  slot.prefixLeft -= sent;
-  return slot.prefixLeft == 0;
+// A receive that notes when the socket has nothing more: the receive step is
+// then skipped until the next read event says that bytes wait again.
+int Receive(NetConnectionSlot& slot, void* buffer, int32_t length) {
+  int got = net::recv(slot.socket, buffer, length, false);
+  if (got < 0 && net::lastError() == EWOULDBLOCK) slot.drained = 1;
+  return got;
 }
 
 }  // namespace
@@ -140,35 +106,37 @@ int ReceiveIntoBuffer(int handle) {
   if (!slot.framing || slot.drained) return 0;
 
   NetDispatchHold hold;
-  for (int piece = 0; piece < kReceivePiecesMax; ++piece) {
-    if (slot.incomingLeft == 0) {
-      int taken = TakeIncomingLength(slot);
-      if (taken == 0) return 0;
-      if (taken < 0) {
-        // The stream cannot be followed.
-        slot.error = 1;
-        return -1;
-      }
+  ByteRing& ring = slot.receiveRing;
+  for (int32_t taken = 0; taken < kReceiveStepMax;) {
+    // Past the limit the bytes stay in the socket and TCP holds the peer back.
+    int32_t unreadRoom = NetState().receiveLimit - ring.count;
+    if (unreadRoom <= 0) return 0;
+    int64_t wanted = std::max<int64_t>(int64_t{slot.incomingLeft} + kLengthBytes, kReceiveRoomMin);
+    auto room = static_cast<int32_t>(std::min<int64_t>(unreadRoom, wanted));
+    if (ring.capacity - ring.count < room && ByteRingReserveWithin(&ring, room, NetState().receiveLimit) != 0) {
+      slot.error = 1;
+      return -1;
     }
-    int got = 0;
-    int32_t want = 0;
-    if (slot.incomingLeft > 0) {
-      int32_t step = std::min(slot.incomingLeft, std::max(kReceiveStep, slot.receiveRing.count));
-      if (ByteRingReserve(&slot.receiveRing, step) != 0) {
-        slot.error = 1;
-        return -1;
-      }
-      want = std::min(slot.incomingLeft, slot.receiveRing.capacity - slot.receiveRing.count);
-      got = ReceiveIntoRing(slot, want);
-      if (got < 0) return 0;
-      slot.receiveRing.count += got;
-      slot.incomingLeft -= got;
+    int32_t ask = std::min({FreeSpan(ring), unreadRoom, kReceiveStepMax - taken});
+    int got = Receive(slot, ring.data + ring.writePos, ask);
+    if (got <= 0) {
+      if (got == 0) slot.drained = 1;  // the peer has ended: nothing more comes
+      return 0;
     }
+    if (TakeReceived(slot, got) != 0) {
+      // The stream cannot be followed.
+      slot.error = 1;
+      return -1;
+    }
+    taken += got;
     PumpNetMessages(0);
-    if (!StillUsable(slot) || got == 0) return 0;
-    // On with the next chunk, or with more of this one while the socket
-    // gave all that was asked.
-    if (slot.incomingLeft != 0 && got < want) return 0;
+    if (!StillUsable(slot)) return 0;
+    // A short receive emptied the socket; its next read event says when
+    // more waits.
+    if (got < ask) {
+      slot.drained = 1;
+      return 0;
+    }
   }
   return 0;
 }
@@ -180,14 +148,41 @@ int FlushSendBuffer(int handle) {
   if (slot.sendRing.count == 0 || !slot.framing) return 0;
 
   NetDispatchHold hold;
+  ByteRing& ring = slot.sendRing;
   for (;;) {
-    if (!SendOutgoingLength(slot)) return 0;
-    int sent = SendFromRing(slot);
-    if (sent < 0) return 0;
-    slot.sendRing.count -= sent;
-    slot.outgoingLeft -= sent;
+    // A new chunk takes everything queued; its length goes first.
+    bool fresh = slot.outgoingLeft == 0;
+    if (fresh) {
+      slot.outgoingLeft = ring.count;
+      slot.prefixLeft = kLengthBytes;
+    }
+    auto length = static_cast<uint32_t>(slot.outgoingLeft);
+    const uint8_t prefix[kLengthBytes] = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                                          static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
+    ByteRingFold(&ring);
+    int32_t untilEnd = ring.capacity - ring.readPos;
+    int32_t first = std::min(slot.outgoingLeft, untilEnd);
+    net::SendPiece pieces[3];
+    int count = 0;
+    if (slot.prefixLeft > 0) pieces[count++] = {prefix + (kLengthBytes - slot.prefixLeft), slot.prefixLeft};
+    pieces[count++] = {ring.data + ring.readPos, first};
+    if (slot.outgoingLeft > first) pieces[count++] = {ring.data, slot.outgoingLeft - first};
+    int sent = net::sendPieces(slot.socket, pieces, count);
+    if (sent < 0) {
+      if (fresh) {
+        slot.outgoingLeft = 0;
+        slot.prefixLeft = 0;
+      }
+      return 0;
+    }
+    int fromPrefix = std::min(sent, slot.prefixLeft);
+    slot.prefixLeft -= fromPrefix;
+    int32_t payload = sent - fromPrefix;
+    ring.readPos = payload > untilEnd ? payload - untilEnd : ring.readPos + payload;
+    ring.count -= payload;
+    slot.outgoingLeft -= payload;
     PumpNetMessages(0);
     if (!StillUsable(slot)) return 0;
-    if (sent == 0 || slot.outgoingLeft != 0 || slot.sendRing.count == 0) return 0;
+    if (sent == 0 || slot.outgoingLeft != 0 || ring.count == 0) return 0;
   }
 }

@@ -9,7 +9,7 @@
 #include "engine/network/byte_ring.h"
 #include "platform/net.h"
 
-constexpr int kNetConnectionMax = 64;           // records 0 to 63
+constexpr int kNetConnectionMax = 64;               // records 0 to 63
 constexpr int kNetListenIndex = kNetConnectionMax;  // the listening record
 constexpr int kNetRecordCount = kNetConnectionMax + 1;
 constexpr uint32_t kMsgNetSocketEvent = 0x505;
@@ -17,7 +17,7 @@ constexpr int kNetSearchLimit = 64;
 
 struct NetConnectionSlot {
   int inUse;
-  int error;          // a ring could not grow, or the peer broke the framing
+  int error;  // a ring could not grow, or the peer broke the framing
   int connected;
   int lossReported;
   int framing;
@@ -25,16 +25,23 @@ struct NetConnectionSlot {
   int serial;
   platform::net::SocketId socket;  // 0 after close
   int32_t incomingLeft;
+  // The bytes of the next incoming length received so far (0 to 3 of them).
+  uint8_t incomingLength[4];
+  int incomingLengthHave;
   ByteRing receiveRing;
   ByteRing sendRing;
   int32_t outgoingLeft;
   int prefixLeft;
   uint8_t peerAddress[4];
-  int peerPort;       // as the socket address holds it
-  int connecting;     // an outgoing connection not yet reported made or failed
+  int peerPort;         // as the socket address holds it
+  int connecting;       // an outgoing connection not yet reported made or failed
   int64_t acceptOrder;  // accepted and not yet handed out by GetNewAcceptNetWork; 0 none
-  int drained;        // framed: the socket answered that nothing waits, and no read event came since
+  int drained;          // framed: the socket answered that nothing waits, and no read event came since
+  int sendRefused;      // a send was refused for a full send ring and none was taken since (logged once)
 };
+
+constexpr int32_t kNetReceiveLimitDefault = 4 * 1024 * 1024;
+constexpr int32_t kNetSendLimitDefault = 64 * 1024 * 1024;
 
 struct NetworkState {
   NetConnectionSlot records[kNetRecordCount];
@@ -45,13 +52,15 @@ struct NetworkState {
   int noFraming;
   int noAutoClose;
   int64_t acceptCounter;
+  // Received bytes a framed connection holds unread before it stops taking
+  // more from its socket, and bytes its send ring may hold.
+  int32_t receiveLimit = kNetReceiveLimitDefault;
+  int32_t sendLimit = kNetSendLimitDefault;
 };
 
 NetworkState& NetState();
 
-inline int NetHandleOf(int index) {
-  return MakeEngineHandle(kHandleNetwork, NetState().records[index].serial, index);
-}
+inline int NetHandleOf(int index) { return MakeEngineHandle(kHandleNetwork, NetState().records[index].serial, index); }
 
 // The record index of a valid handle (bit 31, type, index up to 64, in use,
 // serial), or -1.

@@ -34,6 +34,16 @@ int GetNetReceivedSize(int handle);
 int ReadNetData(int handle, void* buffer, int size);
 int PeekNetData(int handle, void* buffer, int size);
 int SendNetData(int handle, const void* data, int length);
+// Bytes handed to SendNetData that have not yet gone out (a plain connection
+// queues none: 0); -1 refused.
+int GetNetUnsentSize(int handle);
+// A framed connection stops taking bytes from its socket while it holds this
+// many received bytes that the program has not read, so that the peer is
+// held back (default 4 MB); SendNetData refuses bytes that would leave more
+// than this many waiting to be sent on a framed connection (default 64 MB).
+// 0, or -1 for a size below 1.  The settings hold until ShutdownNetwork.
+int SetNetReceiveLimit(int bytes);
+int SetNetSendLimit(int bytes);
 int NetLogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int NetLog(const char* text);
 
@@ -58,8 +68,8 @@ constexpr int kHttpDetailWriteFailed = 4;
 // caller frees it with free); a failed transfer frees the block and sets
 // *bodyTarget to null.
 int StartHttpGet(const char* host, int port, const char* path, const char* fileName, void** bodyTarget);
-int StartHttpPost(const char* host, int port, const char* path, const void* body, int bodySize,
-                  const char* fileName, void** bodyTarget);
+int StartHttpPost(const char* host, int port, const char* path, const void* body, int bodySize, const char* fileName,
+                  void** bodyTarget);
 int StartHttpHead(const char* host, int port, const char* path);
 // The result (-1 busy, 0 finished, 2 failed), its detail, the length from
 // Content-Length (-1 when none came) and the body bytes received; 0, or -1

@@ -71,7 +71,23 @@ TEST(ByteRingTest, EdgeCases) {
        [](ByteRing* r) {
          MakeWrapped(r);
          EXPECT_EQ(ByteRingReserve(r, 996), 0);
+         ExpectLayout(*r, {0, 10, 10, 2 * 1005});
+         EXPECT_EQ(Read(r, 10), "0123456789");
+       }},
+      {"a growth past twice the block takes what is needed plus the slack",
+       [](ByteRing* r) {
+         MakeWrapped(r);
+         EXPECT_EQ(ByteRingReserve(r, 5000), 0);
+         ExpectLayout(*r, {0, 10, 10, 10 + 5000 + 1000});
+         EXPECT_EQ(Read(r, 10), "0123456789");
+       }},
+      {"a ceiling stops the doubling but not what is needed",
+       [](ByteRing* r) {
+         MakeWrapped(r);
+         EXPECT_EQ(ByteRingReserveWithin(r, 996, 1500), 0);
          ExpectLayout(*r, {0, 10, 10, 10 + 996 + 1000});
+         EXPECT_EQ(ByteRingReserveWithin(r, 2000, 3500), 0);
+         ExpectLayout(*r, {0, 10, 10, 3500});
          EXPECT_EQ(Read(r, 10), "0123456789");
        }},
       {"a write ending at the last byte leaves the write position at the capacity; the next starts at 0",
@@ -129,6 +145,32 @@ TEST(ByteRingTest, EdgeCases) {
     RingGuard g;
     c.run(&g.ring);
   }
+}
+
+TEST(ByteRingTest, ManyAppendsCopyEachByteABoundedNumberOfTimes) {
+  constexpr int kPiece = 64 * 1024;
+  constexpr int kPieces = 512;  // 32 MiB
+  RingGuard g;
+  std::string piece(kPiece, '\0');
+  int64_t moved = 0;
+  int growths = 0;
+  for (int i = 0; i < kPieces; ++i) {
+    piece.assign(kPiece, static_cast<char>('a' + i % 26));
+    const uint8_t* before = g.ring.data;
+    int held = g.ring.count;
+    ASSERT_EQ(ByteRingWrite(&g.ring, piece.data(), kPiece), 0);
+    if (g.ring.data != before) {
+      moved += held;  // a growth copies every held byte to the new block
+      ++growths;
+    }
+    // A read now and then puts the held bytes round the wrap.
+    if (i % 3 == 2) {
+      EXPECT_EQ(Read(&g.ring, kPiece), std::string(kPiece, static_cast<char>('a' + (i / 3) % 26)));
+    }
+  }
+  EXPECT_LE(moved, int64_t{2} * kPiece * kPieces);
+  EXPECT_LE(growths, 20);
+  EXPECT_LE(g.ring.capacity, 2 * (g.ring.count + kPiece + kByteRingSlack));
 }
 
 TEST(ByteRingTest, FreeEmptiesAndALaterWriteAllocatesAfresh) {

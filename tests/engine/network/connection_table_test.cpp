@@ -56,12 +56,9 @@ TEST_F(NetworkTest, HandlesAreCheckedForTypeIndexUseAndSerial) {
   char b[4];
   using Op = std::function<int(int)>;
   const std::vector<std::pair<const char*, Op>> ops = {
-      {"receive", [](int h) { return ReceiveIntoBuffer(h); }},
-      {"flush", [](int h) { return FlushSendBuffer(h); }},
-      {"connected", [](int h) { return IsNetConnected(h); }},
-      {"size", [](int h) { return GetNetReceivedSize(h); }},
-      {"read", [&](int h) { return ReadNetData(h, b, 0); }},
-      {"peek", [&](int h) { return PeekNetData(h, b, 0); }},
+      {"receive", [](int h) { return ReceiveIntoBuffer(h); }}, {"flush", [](int h) { return FlushSendBuffer(h); }},
+      {"connected", [](int h) { return IsNetConnected(h); }},  {"size", [](int h) { return GetNetReceivedSize(h); }},
+      {"read", [&](int h) { return ReadNetData(h, b, 0); }},   {"peek", [&](int h) { return PeekNetData(h, b, 0); }},
       {"send", [](int h) { return SendNetData(h, "", 0); }},
   };
   const std::vector<std::pair<const char*, int>> refused = {

@@ -88,12 +88,13 @@ TEST_F(FramingTest, BytesQueuedWhileAChunkGoesOutFormTheNextChunk) {
 }
 
 TEST_F(FramingTest, AShortLengthSendIsCompletedBeforeThePayload) {
+  // The length and its payload go in one send, of which half goes out.
   platform::fault::inject("net.send", platform::fault::Mode::Once);
   ASSERT_EQ(SendNetData(h_, "abc", 3), 0);
-  EXPECT_EQ(Slot(h_).prefixLeft, 2);
-  EXPECT_EQ(peer_.Receive(7, 50), Le32(3).substr(0, 2));
+  EXPECT_EQ(Slot(h_).prefixLeft, 1);
+  EXPECT_EQ(peer_.Receive(7, 50), Le32(3).substr(0, 3));
   ASSERT_TRUE(PumpUntil([&] { return Slot(h_).sendRing.count == 0; }));
-  EXPECT_EQ(peer_.Receive(5), Le32(3).substr(2) + "abc");
+  EXPECT_EQ(peer_.Receive(4), Le32(3).substr(3) + "abc");
 }
 
 TEST_F(FramingTest, APeerThatClosedStaysReadableUntilItsLossIsReported) {

@@ -256,7 +256,8 @@ TEST_F(HttpTest, HostileResponsesEndCleanly) {
   const Case cases[] = {
       {"a status line of 64 KiB without a line feed", longLine, {2, 0, -1, 0}},
       {"a header line of 64 KiB without a line feed", "HTTP/1.0 200 OK\r\n" + longLine, {2, 0, -1, 0}},
-      {"an over-long header line is dropped", "HTTP/1.0 200 OK\r\nX: " + std::string(600, 'y') + "\r\n\r\nok",
+      {"an over-long header line is dropped",
+       "HTTP/1.0 200 OK\r\nX: " + std::string(600, 'y') + "\r\n\r\nok",
        {0, -1, -1, 2}},
       {"1000 lengths", "HTTP/1.0 200 OK\r\n" + manyLengths + "Content-Length: 2\r\n\r\nok", {0, -1, 2, 2}},
       {"a length of 2^31 - 1", "HTTP/1.0 200 OK\r\nContent-Length: 2147483647\r\n\r\nok", {2, 2, 2147483647, 0}},
@@ -298,11 +299,11 @@ TEST_F(HttpTest, APostBodyOfAMebibyteArrivesWholeAfterItsHeader) {
   for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 + i / 4096);
   // The connection takes only part of the first send: the rest goes later.
   platform::fault::inject("net.send", platform::fault::Mode::Once);
-  int index = StartHttpPost("127.0.0.1", server_.port(), "/upload", body.data(), static_cast<int>(body.size()),
-                            nullptr, &body_);
+  int index = StartHttpPost("127.0.0.1", server_.port(), "/upload", body.data(), static_cast<int>(body.size()), nullptr,
+                            &body_);
   ASSERT_GE(index, 0);
-  std::string header = "POST /upload HTTP/1.0\nHost: 127.0.0.1:" + std::to_string(server_.port()) +
-                       "\nContent-Length: 1048576\n\n";
+  std::string header =
+      "POST /upload HTTP/1.0\nHost: 127.0.0.1:" + std::to_string(server_.port()) + "\nContent-Length: 1048576\n\n";
   std::string request = TakeRequest("\n\n");
   ASSERT_TRUE(PumpUntil([&] {
     request += client_.ReceiveWaiting();
