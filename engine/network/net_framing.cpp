@@ -17,9 +17,8 @@ namespace {
 namespace net = platform::net;
 
 constexpr int kLengthBytes = 4;
-// Free room a receive makes in the ring at least, unless the receive limit
-// leaves less: a chunk's rest and the next length when that is more.  The
-// ring grows with what arrives, not with what a length claims.
+// Free room a growth of the receive ring makes at least, unless the receive
+// limit leaves less.
 constexpr int32_t kReceiveRoomMin = 64 * 1024;
 // Bytes one receive step takes from the socket at most: what still waits
 // gets its read event on the next pump, so a peer that sends without pause
@@ -111,11 +110,15 @@ int ReceiveIntoBuffer(int handle) {
     // Past the limit the bytes stay in the socket and TCP holds the peer back.
     int32_t unreadRoom = NetState().receiveLimit - ring.count;
     if (unreadRoom <= 0) return 0;
-    int64_t wanted = std::max<int64_t>(int64_t{slot.incomingLeft} + kLengthBytes, kReceiveRoomMin);
-    auto room = static_cast<int32_t>(std::min<int64_t>(unreadRoom, wanted));
-    if (ring.capacity - ring.count < room && ByteRingReserveWithin(&ring, room, NetState().receiveLimit) != 0) {
-      slot.error = 1;
-      return -1;
+    // The ring grows when it cannot take the rest of the chunk and the next
+    // length, and then by at least kReceiveRoomMin.
+    int64_t wanted = int64_t{slot.incomingLeft} + kLengthBytes;
+    if (ring.capacity - ring.count < std::min<int64_t>(unreadRoom, wanted)) {
+      auto room = static_cast<int32_t>(std::min<int64_t>(unreadRoom, std::max<int64_t>(wanted, kReceiveRoomMin)));
+      if (ByteRingReserveWithin(&ring, room, NetState().receiveLimit) != 0) {
+        slot.error = 1;
+        return -1;
+      }
     }
     int32_t ask = std::min({FreeSpan(ring), unreadRoom, kReceiveStepMax - taken});
     int got = Receive(slot, ring.data + ring.writePos, ask);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/clock.h"
 #include "network_fixture.h"
 #include "platform/fault.h"
 #include "platform/window.h"
@@ -59,7 +60,7 @@ TEST_F(NetworkTest, HandlesAreCheckedForTypeIndexUseAndSerial) {
       {"receive", [](int h) { return ReceiveIntoBuffer(h); }}, {"flush", [](int h) { return FlushSendBuffer(h); }},
       {"connected", [](int h) { return IsNetConnected(h); }},  {"size", [](int h) { return GetNetReceivedSize(h); }},
       {"read", [&](int h) { return ReadNetData(h, b, 0); }},   {"peek", [&](int h) { return PeekNetData(h, b, 0); }},
-      {"send", [](int h) { return SendNetData(h, "", 0); }},
+      {"send", [](int h) { return SendNetData(h, "", 0); }},   {"unsent", [](int h) { return GetNetUnsentSize(h); }},
   };
   const std::vector<std::pair<const char*, int>> refused = {
       {"index 65", MakeEngineHandle(kHandleNetwork, 0, kNetRecordCount)},
@@ -73,8 +74,9 @@ TEST_F(NetworkTest, HandlesAreCheckedForTypeIndexUseAndSerial) {
     for (const auto& [name, handle] : refused) EXPECT_EQ(op(handle), -1) << name;
   }
   // The listening record passes the handle test; reading from it is refused.
-  const std::vector<std::pair<const char*, int>> onListening = {
-      {"receive", 0}, {"flush", 0}, {"connected", 0}, {"size", -1}, {"read", -1}, {"peek", -1}, {"send", -1}};
+  const std::vector<std::pair<const char*, int>> onListening = {{"receive", 0}, {"flush", 0}, {"connected", 0},
+                                                                {"size", -1},   {"read", -1}, {"peek", -1},
+                                                                {"send", -1},   {"unsent", 0}};
   for (size_t i = 0; i < ops.size(); ++i) EXPECT_EQ(ops[i].second(listening), onListening[i].second) << ops[i].first;
   for (const auto& [name, handle] : refused) EXPECT_EQ(CloseNetHandle(handle), -1) << name;
   EXPECT_EQ(CloseNetHandle(listening), 0);
@@ -172,6 +174,30 @@ TEST_F(NetworkTest, AConnectionBeingMadeIsNotLost) {
   PumpWindowMessages();
   EXPECT_EQ(Slot(pending).inUse, 1) << "auto-close leaves it alone";
   ::close(fd);
+}
+
+TEST_F(NetworkTest, ShutdownWaitsOnceForEveryConnectionsHalfChunk) {
+  StartListening();
+  std::vector<LoopbackPeer> peers;
+  std::vector<int> handles;
+  for (int i = 0; i < kNetConnectionMax; ++i) {
+    int h = -1;
+    peers.push_back(AcceptPeer(&h));
+    ASSERT_TRUE(peers.back().Send(testsupport::Le32(100) + "half"));
+    handles.push_back(h);
+  }
+  ASSERT_TRUE(PumpUntil([&] {
+    for (int h : handles) {
+      if (Slot(h).incomingLeft != 96) return false;
+    }
+    return true;
+  }));
+  uint32_t start = ReadMillisecondClock(0);
+  EXPECT_EQ(ShutdownNetwork(), 0);
+  uint32_t elapsed = ReadMillisecondClock(0) - start;
+  EXPECT_GE(elapsed, 1000u);
+  EXPECT_LT(elapsed, 1300u);
+  EXPECT_EQ(platform::net::openSocketCount(), 0);
 }
 
 TEST_F(NetworkTest, ShutdownClosesEveryConnectionAndTheWindow) {

@@ -51,6 +51,58 @@ TEST_F(FramingTest, ALengthInPiecesIsTakenWholeAndTakesNoPayloadByte) {
   EXPECT_EQ(ReadHeld(h_, 5), "abcde");
 }
 
+TEST_F(FramingTest, LengthsSplitAtEveryOffsetArriveWithEveryByteInOrder) {
+  // Each length is cut after 1, 2 or 3 of its bytes, and the piece before
+  // the cut ends the previous chunk's payload, as packets may cut them.
+  std::string expected;
+  std::string pending;
+  for (int i = 0; i < 9; ++i) {
+    int cut = 1 + i % 3;
+    std::string payload(static_cast<size_t>(1 + i * 97), static_cast<char>('a' + i));
+    std::string length = Le32(static_cast<uint32_t>(payload.size()));
+    ASSERT_TRUE(peer_.Send(pending + length.substr(0, static_cast<size_t>(cut))));
+    PumpPasses(3);
+    EXPECT_EQ(Slot(h_).incomingLengthHave, cut) << "the length bytes are taken from the socket";
+    EXPECT_EQ(Slot(h_).incomingLeft, 0);
+    ASSERT_TRUE(peer_.Send(length.substr(static_cast<size_t>(cut)) + payload.substr(0, payload.size() / 2)));
+    PumpPasses(3);
+    pending = payload.substr(payload.size() / 2);
+    expected += payload;
+  }
+  ASSERT_TRUE(peer_.Send(pending));
+  ASSERT_TRUE(HoldsBytes(static_cast<int>(expected.size())));
+  EXPECT_TRUE(ReadHeld(h_, static_cast<int>(expected.size())) == expected);
+}
+
+TEST_F(FramingTest, AChunkThatWrapsRoundTheRingsEndIsFollowedByAnother) {
+  std::string first(60000, 'f');
+  ASSERT_TRUE(peer_.Send(Framed(first)));
+  ASSERT_TRUE(HoldsBytes(60000));
+  const ByteRing& ring = Slot(h_).receiveRing;
+  int capacity = ring.capacity;
+  EXPECT_EQ(ReadHeld(h_, 59000), first.substr(0, 59000));
+  // Longer than the room left before the block's end, shorter than all the room.
+  std::string wrapping(static_cast<size_t>(capacity - 60000 + 5000), '\0');
+  for (size_t i = 0; i < wrapping.size(); ++i) wrapping[i] = static_cast<char>('A' + i % 53);
+  ASSERT_TRUE(peer_.Send(Framed(wrapping) + Framed("next")));
+  int held = 1000 + static_cast<int>(wrapping.size()) + 4;
+  ASSERT_TRUE(HoldsBytes(held));
+  ASSERT_EQ(ring.capacity, capacity) << "the bytes must wrap, not grow the block";
+  EXPECT_LT(ring.writePos, ring.readPos);
+  // More than the room left, in small chunks: they fill the room up to the
+  // oldest held byte and then grow the block.
+  std::string more;
+  std::string run;
+  for (int i = 0; i < 40; ++i) {
+    std::string chunk(2000, static_cast<char>('0' + i % 10));
+    more += Framed(chunk);
+    run += chunk;
+  }
+  ASSERT_TRUE(peer_.Send(more));
+  ASSERT_TRUE(HoldsBytes(held + static_cast<int>(run.size())));
+  EXPECT_TRUE(ReadHeld(h_, held + static_cast<int>(run.size())) == first.substr(59000) + wrapping + "next" + run);
+}
+
 TEST_F(FramingTest, AnEmptyChunkAddsNothingAndTheNextChunkFollows) {
   ASSERT_TRUE(peer_.Send(Le32(0) + Framed("xy")));
   ASSERT_TRUE(HoldsBytes(2));

@@ -96,6 +96,105 @@ TEST_F(HostilePeerTest, ALengthLeftHalfSentAndAFloodKeepEveryCallShort) {
   EXPECT_EQ(IsNetConnected(stalled), 1);
 }
 
+// A payload byte that tells its place in the stream.
+char StreamByte(int64_t at) { return static_cast<char>(at * 7 + at / 251); }
+
+TEST_F(HostilePeerTest, AFloodThatTheProgramDoesNotReadStaysInTheSocketPastTheReceiveLimit) {
+  struct Case {
+    const char* name;
+    int limit;  // 0: the default
+  };
+  const Case cases[] = {{"the default", 0}, {"a limit of 256 KiB", 256 * 1024}};
+  EXPECT_EQ(SetNetReceiveLimit(0), -1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.limit != 0) {
+      ASSERT_EQ(SetNetReceiveLimit(c.limit), 0);
+    }
+    int limit = c.limit != 0 ? c.limit : 4 * 1024 * 1024;
+    int h = -1;
+    LoopbackPeer peer = AcceptPeer(&h);
+    // More than the socket buffers of both ends hold besides the limit.
+    const int64_t total = limit + (int64_t{24} << 20);
+    std::string stream;
+    for (int64_t at = 0; at < total;) {
+      int64_t size = std::min<int64_t>(total - at, 1 << 20);
+      std::string payload(static_cast<size_t>(size), '\0');
+      for (int64_t i = 0; i < size; ++i) payload[static_cast<size_t>(i)] = StreamByte(at + i);
+      stream += Framed(payload);
+      at += size;
+    }
+    std::atomic<bool> sent{false};
+    std::thread sender([&] { sent = peer.Send(stream, 20000); });
+
+    // The program pumps and does not read: the ring fills to the limit and
+    // no further; one read takes no more than it gave room for.
+    EXPECT_TRUE(PumpUntil([&] { return Slot(h).receiveRing.count == limit; }));
+    PumpPasses(20);
+    char one = 0;
+    EXPECT_EQ(ReadNetData(h, &one, 1), 0);
+    EXPECT_EQ(one, StreamByte(0));
+    EXPECT_EQ(GetNetReceivedSize(h), limit);
+    EXPECT_LE(Slot(h).receiveRing.capacity, limit + kByteRingSlack);
+    EXPECT_FALSE(sent) << "the peer is held back";
+
+    // Reading lets the rest come, every byte in order.
+    std::string held(1 << 20, '\0');
+    int64_t received = 1;
+    bool inOrder = true;
+    for (int64_t end = RealMilliseconds() + 20000; received < total && RealMilliseconds() < end;) {
+      PumpWindowMessages();
+      int n = std::min(GetNetReceivedSize(h), static_cast<int>(held.size()));
+      if (n <= 0 || ReadNetData(h, held.data(), n) != 0) continue;
+      for (int i = 0; i < n && inOrder; ++i) inOrder = held[static_cast<size_t>(i)] == StreamByte(received + i);
+      received += n;
+      EXPECT_LE(Slot(h).receiveRing.capacity, limit + kByteRingSlack);
+    }
+    sender.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(received, total);
+    EXPECT_TRUE(inOrder);
+  }
+}
+
+TEST_F(HostilePeerTest, SendsToAPeerThatDoesNotReadAreRefusedPastTheSendLimit) {
+  EnableLog();
+  EXPECT_EQ(NetState().sendLimit, 64 * 1024 * 1024);
+  EXPECT_EQ(SetNetSendLimit(0), -1);
+  const int limit = 1 << 20;
+  ASSERT_EQ(SetNetSendLimit(limit), 0);
+  int h = -1;
+  LoopbackPeer peer = AcceptPeer(&h);
+  const std::string piece(64 * 1024, 'p');
+  int64_t accepted = 0;
+  while (SendNetData(h, piece.data(), static_cast<int>(piece.size())) == 0) {
+    accepted += static_cast<int64_t>(piece.size());
+    ASSERT_LT(accepted, int64_t{1} << 30);
+  }
+  int unsent = GetNetUnsentSize(h);
+  EXPECT_EQ(unsent, Slot(h).sendRing.count);
+  EXPECT_LE(unsent, limit);
+  EXPECT_GT(unsent + static_cast<int>(piece.size()), limit) << "refused only past the limit";
+  EXPECT_EQ(SendNetData(h, piece.data(), static_cast<int>(piece.size())), -1);
+  EXPECT_EQ(IsNetConnected(h), 1) << "a refusal does not break the connection";
+  std::string log = LogText();
+  size_t line = log.find("送信を拒否しました\n");
+  EXPECT_NE(line, std::string::npos) << log;
+  EXPECT_EQ(log.find("送信を拒否しました", line + 1), std::string::npos) << "one line for a run of refusals";
+
+  // Once the peer reads, the queue drains and sends are taken again.
+  int64_t got = 0;
+  EXPECT_TRUE(PumpUntil([&] {
+    got += static_cast<int64_t>(peer.ReceiveWaiting().size());
+    return GetNetUnsentSize(h) == 0;
+  }));
+  EXPECT_EQ(SendNetData(h, piece.data(), static_cast<int>(piece.size())), 0);
+  EXPECT_TRUE(PumpUntil([&] {
+    got += static_cast<int64_t>(peer.ReceiveWaiting().size());
+    return got > accepted + static_cast<int64_t>(piece.size());
+  }));
+}
+
 TEST_F(HostilePeerTest, AResetMidChunkEndsTheConnectionAndASendAfterItIsRefused) {
   int h = -1;
   LoopbackPeer peer = AcceptPeer(&h);
