@@ -196,7 +196,7 @@ bool TakeHeaderLine(int index, HttpTransfer* t, const char* line) {
 // wait or the connection ended), -1 when nothing could be read, -2 when the
 // transfer was finished.
 int ReadBody(int index, HttpTransfer* t) {
-  int want = t->length >= 0 ? t->length - t->received : INT_MAX;
+  int want = t->length >= 0 ? static_cast<int>(t->length - t->received) : INT_MAX;
   if (t->destination == kHttpToFile) {
     char buffer[kBodyBufferSize];
     want = std::min(want, kBodyBufferSize);
@@ -215,7 +215,7 @@ int ReadBody(int index, HttpTransfer* t) {
         !GrowBodyBlock(index, t, std::max<int64_t>(int64_t{t->bodyCapacity} * 2, kBodyBufferSize))) {
       return -2;
     }
-    want = t->bodyCapacity - t->received;
+    want = static_cast<int>(t->bodyCapacity - t->received);
   }
   if (want <= 0) return 0;
   return ReadNetData(t->connection, static_cast<char*>(*t->bodyTarget) + t->received, want);
@@ -245,7 +245,10 @@ int StepBody(int index, HttpTransfer* t) {
 // status line. True once both are done (state 2 or later).
 bool StepRequestAndStatus(int index, HttpTransfer* t, char* line) {
   if (t->state == 0) {
-    if (!SendRequest(t)) return false;
+    // A server may answer before it has taken the whole request (refusing a
+    // body, say) and take no more: once bytes wait, or the server has
+    // closed, the rest is not sent and its answer is read.
+    if (!SendRequest(t) && GetNetReceivedSize(t->connection) < 0) return false;
     t->state = 1;
   }
   if (t->state == 1) {

@@ -2,6 +2,8 @@
 // stepping, finishing and deleting them, and reading their results.
 #include "engine/network/http_transfer.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -178,6 +180,6 @@ int GetHttpTransferResult(int index, int* result, int* detail, int* length, int*
   if (result != nullptr) *result = t->result;
   if (detail != nullptr) *detail = t->detail;
   if (length != nullptr) *length = t->length;
-  if (received != nullptr) *received = t->received;
+  if (received != nullptr) *received = static_cast<int>(std::min<int64_t>(t->received, INT_MAX));
   return 0;
 }

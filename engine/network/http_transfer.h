@@ -23,8 +23,8 @@ struct HttpTransfer {
   int destination;
   FILE* file;
   void** bodyTarget;
-  int length;  // from Content-Length, -1 while none was read
-  int received;
+  int length;        // from Content-Length, -1 while none was read
+  int64_t received;  // body bytes; a body without a length may pass 2^31
   char host[kHttpHostMax + 1];
   char path[kHttpPathMax + 1];
   uint8_t* requestBody;

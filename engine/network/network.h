@@ -72,7 +72,8 @@ int StartHttpPost(const char* host, int port, const char* path, const void* body
                   void** bodyTarget);
 int StartHttpHead(const char* host, int port, const char* path);
 // The result (-1 busy, 0 finished, 2 failed), its detail, the length from
-// Content-Length (-1 when none came) and the body bytes received; 0, or -1
+// Content-Length (-1 when none came) and the body bytes received (at most
+// 2^31 - 1 told); 0, or -1
 // for an index that holds no transfer.  Null pointers are skipped.
 int GetHttpTransferResult(int index, int* result, int* detail, int* length, int* received);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -314,6 +315,48 @@ TEST_F(HttpTest, APostBodyOfAMebibyteArrivesWholeAfterItsHeader) {
   ASSERT_TRUE(client_.Send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"));
   ASSERT_TRUE(PumpUntilFinished(index));
   EXPECT_EQ(OutcomeOf(index), (Outcome{0, -1, 2, 2}));
+}
+
+TEST_F(HttpTest, APostAnsweredBeforeItsBodyIsTakenEndsWithTheAnswer) {
+  struct Case {
+    const char* status;
+    int detail;
+  };
+  const Case cases[] = {{"HTTP/1.0 501 Not Implemented", kHttpDetailOtherStatus},
+                        {"HTTP/1.0 404 Not Found", kHttpDetailNotFound}};
+  // More than the socket buffers of both ends hold.
+  std::string body(16 << 20, 'b');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    int index =
+        StartHttpPost("127.0.0.1", server_.port(), "/", body.data(), static_cast<int>(body.size()), nullptr, &body_);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(PumpUntil([&] { return (client_ = server_.Accept(0)).connected(); }));
+    // The server reads a kilobyte, answers, and reads no more.
+    std::string request;
+    ASSERT_TRUE(PumpUntil([&] {
+      request += client_.Receive(1024 - request.size(), 0);
+      return request.size() == 1024;
+    }));
+    ASSERT_TRUE(client_.Send(std::string(c.status) + "\r\nContent-Length: 0\r\n\r\n"));
+    ASSERT_TRUE(PumpUntilFinished(index));
+    EXPECT_EQ(OutcomeOf(index).result, kHttpFailed);
+    EXPECT_EQ(OutcomeOf(index).detail, c.detail);
+    EXPECT_EQ(DeleteHttpTransfer(index), 0);
+  }
+}
+
+TEST_F(HttpTest, AReceivedCountPast2To31IsKeptAndToldAsTheLargestInt) {
+  int index = GetToFile();
+  Answer("HTTP/1.0 200 OK\r\n\r\n", false);
+  ASSERT_TRUE(PumpUntil([&] { return HttpTable().transfers[index]->state == 3; }));
+  // As if 2^31 - 6 bytes had come already.
+  HttpTable().transfers[index]->received = INT_MAX - 5;
+  ASSERT_TRUE(client_.Send("0123456789"));
+  client_.Close();
+  ASSERT_TRUE(PumpUntilFinished(index));
+  EXPECT_EQ(OutcomeOf(index), (Outcome{0, -1, -1, INT_MAX}));
+  EXPECT_EQ(HttpTable().transfers[index]->received, int64_t{INT_MAX} + 5);
 }
 
 TEST_F(HttpTest, TheLongestHostAndPathFitTheRequest) {
