@@ -25,6 +25,7 @@ class TableReporter : public benchmark::ConsoleReporter {
       auto rate = run.counters.find("Mpix/s");
       if (rate != run.counters.end()) m.rate = rate->second.value;
       m.microseconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+      m.realMicroseconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
       std::string name = run.run_name.function_name;
       if (run.run_type == Run::RT_Aggregate) {
         if (run.aggregate_name == "median") medians_[name] = m;

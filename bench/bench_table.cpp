@@ -37,19 +37,23 @@ std::string BenchTable(const std::map<std::string, BenchMeasure>& measured) {
   for (const BenchGoal& g : Goals()) {
     auto m = measured.find(g.benchmark);
     if (m == measured.end()) continue;
-    if (!any) out += "\n| measure | CPU us | anchor CPU us | ratio | goal | met |\n|---|---|---|---|---|---|\n";
+    if (!any) out += "\n| measure | us | anchor us | ratio | goal | met |\n|---|---|---|---|---|---|\n";
     any = true;
     char line[320];
-    double us = m->second.microseconds;
+    auto timeOf = [&](const BenchMeasure& measure) {
+      return g.realTime ? measure.realMicroseconds : measure.microseconds;
+    };
+    double us = timeOf(m->second);
+    const char* clock = g.realTime ? " (real time)" : "";
     if (g.anchor.empty()) {
-      std::snprintf(line, sizeof line, "| %s | %.1f | - | - | <= %.0f us | %s |\n", g.label.c_str(), us, g.microseconds,
-                    us <= g.microseconds ? "yes" : "no");
+      std::snprintf(line, sizeof line, "| %s%s | %.1f | - | - | <= %.0f us | %s |\n", g.label.c_str(), clock, us,
+                    g.microseconds, us <= g.microseconds ? "yes" : "no");
     } else {
       auto a = measured.find(g.anchor);
-      if (a == measured.end() || a->second.microseconds <= 0) continue;
-      double ratio = us / a->second.microseconds;
-      std::snprintf(line, sizeof line, "| %s | %.1f | %.1f | %.2f x | <= %.2f x | %s |\n", g.label.c_str(), us,
-                    a->second.microseconds, ratio, g.ratio, ratio <= g.ratio ? "yes" : "no");
+      if (a == measured.end() || timeOf(a->second) <= 0) continue;
+      double ratio = us / timeOf(a->second);
+      std::snprintf(line, sizeof line, "| %s%s | %.1f | %.1f | %.2f x | <= %.2f x | %s |\n", g.label.c_str(), clock, us,
+                    timeOf(a->second), ratio, g.ratio, ratio <= g.ratio ? "yes" : "no");
     }
     out += line;
   }

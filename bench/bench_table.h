@@ -24,6 +24,9 @@ struct BenchGoal {
   double microseconds = 0;  // 0: none
   std::string anchor = {};
   double ratio = 0;
+  // Compared in real time instead of CPU time: for work that waits on
+  // another process or the network.
+  bool realTime = false;
 };
 
 // Adds a row or a goal (at registration, before the run).
@@ -34,6 +37,7 @@ void AddBenchGoal(const BenchGoal& goal);
 struct BenchMeasure {
   double rate = 0;          // Mpix/s, where the benchmark counts pixels
   double microseconds = 0;  // CPU time per iteration
+  double realMicroseconds = 0;
 };
 
 // The table of the rows and of the goals whose benchmarks ran.  The ratio

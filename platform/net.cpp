@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +55,7 @@ struct NetState {
   int lastError = 0;
   std::vector<pollfd> polls;
   std::vector<SocketId> polled;
+  int64_t lastPollUs = INT64_MIN / 2;
 };
 
 NetState& net() {
@@ -333,8 +335,20 @@ int selectEvents(SocketId socket, WindowHandle window, uint32_t message, uint32_
   return 0;
 }
 
+int64_t realMicroseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+void collectEventsEvery(int intervalUs) {
+  if (realMicroseconds() - net().lastPollUs < intervalUs) return;
+  collectEvents();
+}
+
 void collectEvents() {
   NetState& s = net();
+  s.lastPollUs = realMicroseconds();
   s.polls.clear();
   s.polled.clear();
   for (auto& [id, sock] : s.sockets) {

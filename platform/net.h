@@ -82,6 +82,10 @@ int selectEvents(SocketId socket, WindowHandle window, uint32_t message, uint32_
 // Polls every registered socket once without waiting and posts the messages
 // that are due.
 void collectEvents();
+// As collectEvents, unless the last poll was less than `intervalUs`
+// microseconds of real time ago: what became ready since is then found by a
+// later call.
+void collectEventsEvery(int intervalUs);
 
 int lastError();
 

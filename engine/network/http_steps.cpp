@@ -16,6 +16,9 @@ namespace {
 constexpr int kLinePeekMax = 255;  // a line has at most 254 bytes before its line feed
 constexpr int kWordMax = 127;
 constexpr int kBodyBufferSize = 4096;
+// A file destination reads through a buffer of this size: a large read
+// makes the fewest calls per byte.
+constexpr int kFileReadSize = 64 * 1024;
 constexpr int kHeaderBytesMax = 64 * 1024;
 constexpr int kBodyBlockMax = 256 * 1024 * 1024;
 // Body bytes one step takes at most, so that a server sending without end
@@ -198,8 +201,8 @@ bool TakeHeaderLine(int index, HttpTransfer* t, const char* line) {
 int ReadBody(int index, HttpTransfer* t) {
   int want = t->length >= 0 ? static_cast<int>(t->length - t->received) : INT_MAX;
   if (t->destination == kHttpToFile) {
-    char buffer[kBodyBufferSize];
-    want = std::min(want, kBodyBufferSize);
+    char buffer[kFileReadSize];
+    want = std::min(want, kFileReadSize);
     int n = want > 0 ? ReadNetData(t->connection, buffer, want) : 0;
     if (n <= 0) return n;
     if (std::fwrite(buffer, 1, static_cast<size_t>(n), t->file) != static_cast<size_t>(n)) {

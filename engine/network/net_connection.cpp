@@ -20,6 +20,7 @@ constexpr const char* kNetWindowClass = "VorlixNet";
 constexpr uint32_t kAcceptedEvents = net::event::Read | net::event::Write | net::event::Close;  // 0x23
 constexpr uint32_t kOutgoingEvents = kAcceptedEvents | net::event::Connect;
 constexpr uint32_t kCloseWaitMs = 1000;
+constexpr int kOperationPollIntervalUs = 100;
 
 NetworkState g_net;
 
@@ -235,7 +236,14 @@ int PumpNetMessages(int closeLost) {
     }
   }
   if (g_dispatchHolds > 0 || !platform::isWindow(g_net.window)) return 0;
-  net::collectEvents();
+  // The frame's pump looks at every socket; the pump that opens each
+  // operation does so only when some time has passed since, which keeps a
+  // run of reads and sends from polling for every call.
+  if (closeLost == 1) {
+    net::collectEvents();
+  } else {
+    net::collectEventsEvery(kOperationPollIntervalUs);
+  }
   // Only what waits now: messages posted while these run wait for the next pump.
   size_t waiting = platform::pendingMessageCount(g_net.window);
   for (size_t i = 0; i < waiting; ++i) {
@@ -377,6 +385,9 @@ int ReadOrPeek(int handle, void* buffer, int size, bool peek) {
   if (slot.error || size < 0) return -1;
   // The opening pump has dispatched what waited; the steps below run alone.
   NetDispatchHold hold;
+  // A read that wants more than is held asks the socket, whether or not a
+  // read event has come since it last had nothing.
+  if (slot.framing && slot.receiveRing.count < size) slot.drained = 0;
   if (ReceiveIntoBuffer(handle) == -1) return -1;
   if (slot.inUse != 1) return -1;
   if (!slot.framing) return net::recv(slot.socket, buffer, size, peek);
