@@ -115,7 +115,14 @@ LineResult TakeResponseLine(int index, HttpTransfer* t, char* line) {
   LineResult result = kNoLine;
   int taken = 0;
   if (!t->skippingLine) {
+    // Asked before the line is looked for: once the server has closed, every
+    // byte it sent can be seen, and a line without its line feed never ends.
+    bool ended = IsNetConnected(t->connection) == 0;
     result = TakeLine(t->connection, line, &taken);
+    if (result == kNoLine && ended) {
+      FinishHttpTransfer(index, kHttpFailed, kHttpDetailLost);
+      return kNoLine;
+    }
     if (result == kLineTooLong && t->state == 1) {
       FinishHttpTransfer(index, kHttpFailed, kHttpDetailOtherStatus);
       return kNoLine;

@@ -62,62 +62,47 @@ int AbandonRecord(NetConnectionSlot& slot) {
   return -1;
 }
 
-// Waits up to a second, a millisecond a pass, while `pending` holds and the
-// connection can still make progress through `step`.
+// Waits up to a second, a millisecond a pass, while a connection marked in
+// `waiting` has something `pending` and can still move it with its receive
+// and flush steps; the marks of those done are cleared.
 template <typename Pending>
-void WaitWhile(int handle, int index, Pending pending, int (*step)(int)) {
-  NetConnectionSlot& slot = g_net.records[index];
-  uint32_t start = ReadMillisecondClock(0);
-  while (ReadMillisecondClock(0) - start < kCloseWaitMs) {
-    PumpNetMessages(0);
-    if (slot.inUse != 1 || !pending(slot)) return;
-    // A connection that has ended gets one last step for what it left.
-    bool ended = slot.connected == 0 || slot.error != 0;
-    step(handle);
-    if (ended || !pending(slot)) return;
-    platform::clock::sleepMs(1);
-  }
-}
-
-// Shutdown's wait: every connection with half a chunk still to come or
-// bytes still to send gets its receive and flush steps, all in the same
-// second, until none has anything left.
-void FinishAllPending() {
-  bool left[kNetConnectionMax];
-  for (int i = 0; i < kNetConnectionMax; ++i) left[i] = g_net.records[i].inUse == 1;
-  auto pending = [](const NetConnectionSlot& s) { return s.incomingLeft != 0 || s.sendRing.count != 0; };
+void WaitForPending(bool (&waiting)[kNetRecordCount], Pending pending) {
   uint32_t start = ReadMillisecondClock(0);
   while (ReadMillisecondClock(0) - start < kCloseWaitMs) {
     PumpNetMessages(0);
     bool any = false;
-    for (int i = 0; i < kNetConnectionMax; ++i) {
+    for (int i = 0; i < kNetRecordCount; ++i) {
       NetConnectionSlot& slot = g_net.records[i];
-      if (!left[i] || slot.inUse != 1 || !pending(slot)) {
-        left[i] = false;
-        continue;
-      }
+      if (waiting[i] && (slot.inUse != 1 || !pending(slot))) waiting[i] = false;
+      if (!waiting[i]) continue;
       // A connection that has ended gets one last step for what it left.
       bool ended = slot.connected == 0 || slot.error != 0;
       int handle = NetHandleOf(i);
       if (slot.incomingLeft != 0) ReceiveIntoBuffer(handle);
       if (slot.sendRing.count != 0) FlushSendBuffer(handle);
-      left[i] = !ended && slot.inUse == 1 && pending(slot);
-      any = any || left[i];
+      waiting[i] = !ended && slot.inUse == 1 && pending(slot);
+      any = any || waiting[i];
     }
     if (!any) return;
     platform::clock::sleepMs(1);
   }
 }
 
+bool HalfAChunkToCome(const NetConnectionSlot& s) { return s.incomingLeft != 0; }
+bool BytesToSend(const NetConnectionSlot& s) { return s.sendRing.count != 0; }
+
 // Closes a connection, first waiting for what it has pending when `wait`.
 int CloseConnection(int handle, bool wait) {
   int index = NetEnterOperation(handle);
   if (index < 0) return -1;
   if (wait) {
-    WaitWhile(
-        handle, index, [](const NetConnectionSlot& s) { return s.incomingLeft != 0; }, ReceiveIntoBuffer);
-    WaitWhile(
-        handle, index, [](const NetConnectionSlot& s) { return s.sendRing.count != 0; }, FlushSendBuffer);
+    // A second for the rest of the incoming chunk, then one for the bytes
+    // still to send.
+    bool waiting[kNetRecordCount] = {};
+    waiting[index] = true;
+    WaitForPending(waiting, HalfAChunkToCome);
+    waiting[index] = true;
+    WaitForPending(waiting, BytesToSend);
   }
   NetConnectionSlot& slot = g_net.records[index];
   if (slot.inUse != 1) return 0;
@@ -257,8 +242,11 @@ int PumpNetMessages(int closeLost) {
 int ShutdownNetwork() {
   if (!g_net.started) return 0;
   NetLog("ネットワーク関連の終了処理を行います \n");
-  // One wait for every connection, then every close at once.
-  FinishAllPending();
+  // One second for what every connection has pending, then every close
+  // without a wait of its own.
+  bool waiting[kNetRecordCount];
+  for (int i = 0; i < kNetRecordCount; ++i) waiting[i] = true;
+  WaitForPending(waiting, [](const NetConnectionSlot& s) { return HalfAChunkToCome(s) || BytesToSend(s); });
   for (int i = 0; i < kNetRecordCount; ++i) CloseConnection(NetHandleOf(i), false);
   WindowHandle window = g_net.window;
   if (window != kNoWindow) {

@@ -262,6 +262,8 @@ TEST_F(HttpTest, HostileResponsesEndCleanly) {
        {0, -1, -1, 2}},
       {"1000 lengths", "HTTP/1.0 200 OK\r\n" + manyLengths + "Content-Length: 2\r\n\r\nok", {0, -1, 2, 2}},
       {"a length of 2^31 - 1", "HTTP/1.0 200 OK\r\nContent-Length: 2147483647\r\n\r\nok", {2, 2, 2147483647, 0}},
+      {"a status line cut by the close", "HTTP/1.0 2", {2, 3, -1, 0}},
+      {"a header line cut by the close", "HTTP/1.0 200 OK\r\nContent-Len", {2, 3, -1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -45,5 +45,6 @@ int main(int argc, char** argv) {
   seeds::MakePictureSeeds();
   seeds::MakeSoundSeeds();
   seeds::MakeInputSeeds();
+  seeds::MakeNetworkSeeds();
   return 0;
 }

@@ -28,5 +28,6 @@ class Tail {
 void MakePictureSeeds();
 void MakeSoundSeeds();
 void MakeInputSeeds();
+void MakeNetworkSeeds();
 
 }  // namespace seeds

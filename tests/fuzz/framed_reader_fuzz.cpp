@@ -1,0 +1,173 @@
+// The framed reader fed by a raw peer over 127.0.0.1.  The input is the byte
+// stream that the peer sends, cut into pieces, with the reads the program
+// makes between them.  What the program reads must be the payload that a
+// model of the framing finds in the stream; a length cut short is kept for
+// its last bytes; and only a length that no ring could hold breaks the
+// connection, after which nothing more is read.
+//
+// Input: two bytes, the receive limit less one (big-endian), then pieces: a
+// control byte (low 6 bits: the piece's length less one; high 2 bits: the
+// read after it: none, one byte, half of what is held, all of it) and the
+// piece's bytes.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "engine/network/net_state.h"
+#include "engine/network/network.h"
+#include "platform/net.h"
+#include "platform/window.h"
+#include "support/fuzz_support.h"
+
+namespace {
+
+int g_port = 0;
+
+void StartListening() {
+  if (g_port != 0) return;
+  fuzz::StartEngine();
+  static char lockFolder[] = "/tmp/vorlix-fuzz-locks-XXXXXX";
+  if (mkdtemp(lockFolder) == nullptr) fuzz::Fail(__FILE__, __LINE__, "no folder for the instance lock");
+  platform::setInstanceLockDirectory(lockFolder);
+  if (StartNetwork() != 0) fuzz::Fail(__FILE__, __LINE__, "the network layer did not start");
+  if (ListenNetWork(0, "127.0.0.1") == -1) fuzz::Fail(__FILE__, __LINE__, "the layer does not listen");
+  g_port = platform::net::localPort(NetState().records[kNetListenIndex].socket);
+  if (g_port <= 0) fuzz::Fail(__FILE__, __LINE__, "no listening port");
+}
+
+int ConnectRawPeer() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(g_port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS) {
+    fuzz::Fail(__FILE__, __LINE__, "the peer did not connect");
+  }
+  return fd;
+}
+
+// The framing as a reader sees it: the payload in order, the next length's
+// bytes so far, and what is left of the current chunk.  A length past what
+// a ring at the receive limit could hold ends the model: whether the layer
+// refuses it depends on how much it held then, so what follows it is kept
+// apart.
+struct Model {
+  int32_t limit = 1;
+  std::string payload;
+  uint8_t length[4] = {};
+  int have = 0;
+  int64_t left = 0;
+  bool huge = false;
+  bool refused = false;  // past what any ring could hold
+  std::string afterHuge;
+
+  void Feed(const uint8_t* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      if (huge) {
+        afterHuge.push_back(static_cast<char>(bytes[i]));
+      } else if (left > 0) {
+        payload.push_back(static_cast<char>(bytes[i]));
+        --left;
+      } else {
+        length[have++] = bytes[i];
+        if (have < 4) continue;
+        have = 0;
+        uint32_t value = length[0] | length[1] << 8 | length[2] << 16 | static_cast<uint32_t>(length[3]) << 24;
+        left = value;
+        refused = value > static_cast<uint32_t>(INT32_MAX - kByteRingSlack);
+        huge = value > static_cast<uint32_t>(INT32_MAX - kByteRingSlack - limit);
+      }
+    }
+  }
+};
+
+struct Peer {
+  int fd = -1;
+  std::string outbox;
+  void Send() {
+    while (!outbox.empty()) {
+      ssize_t n = ::send(fd, outbox.data(), outbox.size(), MSG_NOSIGNAL);
+      if (n <= 0) return;
+      outbox.erase(0, static_cast<size_t>(n));
+    }
+  }
+};
+
+// Reads as the control asks; what was read is appended.
+void ReadAsAsked(int handle, int how, std::string* got) {
+  int held = GetNetReceivedSize(handle);
+  int want = how == 1 ? 1 : how == 2 ? held / 2 : held;
+  if (how == 0 || want <= 0) return;
+  std::string buffer(static_cast<size_t>(want), '\0');
+  if (ReadNetData(handle, buffer.data(), want) == 0) *got += buffer;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  StartListening();
+  if (size < 2) return 0;
+  Model model;
+  model.limit = 1 + (data[0] << 8 | data[1]);
+  FUZZ_CHECK(SetNetReceiveLimit(model.limit) == 0);
+
+  Peer peer;
+  peer.fd = ConnectRawPeer();
+  int handle = -1;
+  for (int pass = 0; pass < 100000 && handle == -1; ++pass) {
+    PumpNetMessages(0);
+    handle = GetNewAcceptNetWork();
+  }
+  FUZZ_CHECK(handle != -1);
+  NetConnectionSlot& slot = NetState().records[handle & 0xFFFF];
+
+  std::string got;
+  for (size_t at = 2; at < size;) {
+    int control = data[at++];
+    size_t length = std::min<size_t>(1 + (control & 0x3F), size - at);
+    model.Feed(data + at, length);
+    peer.outbox.append(reinterpret_cast<const char*>(data + at), length);
+    at += length;
+    peer.Send();
+    PumpNetMessages(0);
+    if (slot.error) break;
+    ReadAsAsked(handle, control >> 6, &got);
+  }
+
+  // Everything sent is read, or the connection broke.
+  std::string expected = model.payload + (model.huge && !model.refused ? model.afterHuge : "");
+  int64_t passes = static_cast<int64_t>(size) + 1000;
+  for (int64_t pass = 0; pass < passes && !slot.error && got.size() < expected.size(); ++pass) {
+    peer.Send();
+    PumpNetMessages(0);
+    int held = GetNetReceivedSize(handle);
+    ReadAsAsked(handle, held > 0 ? 3 : 1, &got);
+  }
+  FUZZ_CHECK(got.size() <= expected.size() && expected.compare(0, got.size(), got) == 0);
+  if (slot.error) {
+    FUZZ_CHECK(model.huge);
+    char one = 0;
+    FUZZ_CHECK(ReadNetData(handle, &one, 0) == -1);
+  } else {
+    FUZZ_CHECK(!model.refused);
+    FUZZ_CHECK(got == expected);
+    FUZZ_CHECK(slot.receiveRing.count == 0);
+    FUZZ_CHECK(slot.receiveRing.capacity <= model.limit + kByteRingSlack);
+    if (!model.huge) {
+      FUZZ_CHECK(slot.incomingLengthHave == model.have);
+      FUZZ_CHECK(slot.incomingLeft == model.left);
+    }
+  }
+
+  ::close(peer.fd);
+  FUZZ_CHECK(CloseNetHandle(handle) == 0);
+  return 0;
+}
