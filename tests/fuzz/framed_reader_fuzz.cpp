@@ -142,14 +142,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadAsAsked(handle, control >> 6, &got);
   }
 
-  // Everything sent is read, or the connection broke.
+  // Everything sent is read, or the connection broke.  A pass that finds
+  // nothing held asks the socket with a read of one byte; the reading ends
+  // when such a read finds the socket empty (the peer has sent everything:
+  // over the loopback the bytes are there once a send returns).
   std::string expected = model.payload + (model.huge && !model.refused ? model.afterHuge : "");
-  int64_t passes = static_cast<int64_t>(size) + 1000;
-  for (int64_t pass = 0; pass < passes && !slot.error && got.size() < expected.size(); ++pass) {
+  for (int64_t pass = 0; pass < static_cast<int64_t>(size) + 1000 && !slot.error; ++pass) {
     peer.Send();
     PumpNetMessages(0);
     int held = GetNetReceivedSize(handle);
+    size_t before = got.size();
     ReadAsAsked(handle, held > 0 ? 3 : 1, &got);
+    bool socketEmpty = held == 0 && got.size() == before && slot.drained;
+    if (socketEmpty && slot.receiveRing.count == 0 && peer.outbox.empty()) break;
   }
   FUZZ_CHECK(got.size() <= expected.size() && expected.compare(0, got.size(), got) == 0);
   if (slot.error) {

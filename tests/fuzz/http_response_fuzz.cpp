@@ -198,7 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int control = data[at++];
     size_t length = std::min<size_t>(1 + (control & 0x3F), size - at);
     response.append(reinterpret_cast<const char*>(data + at), length);
-    FUZZ_CHECK(::send(client, data + at, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length));
+    // A transfer that has ended closed its connection: what follows is lost.
+    ::send(client, data + at, length, MSG_NOSIGNAL);
     at += length;
     for (int pass = 0; pass < control >> 6; ++pass) PumpPass();
     DrainRequest(client);
