@@ -23,7 +23,7 @@ constexpr int32_t kReceiveRoomMin = 64 * 1024;
 // Bytes one receive step takes from the socket at most: what still waits
 // gets its read event on the next pump, so a peer that sends without pause
 // cannot hold the frame.
-constexpr int32_t kReceiveStepMax = 1024 * 1024;
+constexpr int32_t kReceiveStepMax = 256 * 1024;
 
 // The record index when the receive or flush step may run on it, else -1.
 int EnterFramedStep(int handle) {
@@ -65,10 +65,16 @@ int TakeReceived(NetConnectionSlot& slot, int32_t got) {
       slot.incomingLeft -= take;
       continue;
     }
-    slot.incomingLength[slot.incomingLengthHave++] = bytes[in++];
-    if (slot.incomingLengthHave < kLengthBytes) continue;
-    slot.incomingLengthHave = 0;
-    uint32_t length = ReadLe32(slot.incomingLength);
+    uint32_t length = 0;
+    if (slot.incomingLengthHave == 0 && got - in >= kLengthBytes) {
+      length = ReadLe32(bytes + in);
+      in += kLengthBytes;
+    } else {
+      slot.incomingLength[slot.incomingLengthHave++] = bytes[in++];
+      if (slot.incomingLengthHave < kLengthBytes) continue;
+      slot.incomingLengthHave = 0;
+      length = ReadLe32(slot.incomingLength);
+    }
     if (IsLengthRefused(length, ring.count + out)) {
       result = -1;
       break;

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "engine/network/net_state.h"
@@ -89,6 +90,12 @@ struct Model {
   }
 };
 
+int64_t RealMicroseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 struct Peer {
   int fd = -1;
   std::string outbox;
@@ -142,19 +149,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadAsAsked(handle, control >> 6, &got);
   }
 
-  // Everything sent is read, or the connection broke.  A pass that finds
-  // nothing held asks the socket with a read of one byte; the reading ends
-  // when such a read finds the socket empty (the peer has sent everything:
-  // over the loopback the bytes are there once a send returns).
+  // Everything sent is read, or the connection broke.  Each pass reads what
+  // is held, or with nothing held asks the socket with a read of one byte,
+  // until the layer has taken the whole stream as the model sees it; bytes
+  // sent over the loopback may come a moment later, so the passes are
+  // bounded in time.
   std::string expected = model.payload + (model.huge && !model.refused ? model.afterHuge : "");
-  for (int64_t pass = 0; pass < static_cast<int64_t>(size) + 1000 && !slot.error; ++pass) {
+  auto takenAll = [&] {
+    if (got.size() + static_cast<size_t>(slot.receiveRing.count) != expected.size()) return false;
+    return model.huge || (slot.incomingLengthHave == model.have && slot.incomingLeft == model.left);
+  };
+  for (int64_t end = RealMicroseconds() + 2'000'000; !slot.error && RealMicroseconds() < end;) {
     peer.Send();
     PumpNetMessages(0);
-    int held = GetNetReceivedSize(handle);
-    size_t before = got.size();
-    ReadAsAsked(handle, held > 0 ? 3 : 1, &got);
-    bool socketEmpty = held == 0 && got.size() == before && slot.drained;
-    if (socketEmpty && slot.receiveRing.count == 0 && peer.outbox.empty()) break;
+    ReadAsAsked(handle, GetNetReceivedSize(handle) > 0 ? 3 : 1, &got);
+    if (takenAll() && slot.receiveRing.count == 0) break;
   }
   FUZZ_CHECK(got.size() <= expected.size() && expected.compare(0, got.size(), got) == 0);
   if (slot.error) {

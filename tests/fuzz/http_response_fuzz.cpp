@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -164,6 +165,12 @@ void DrainRequest(int client) {
   }
 }
 
+int64_t RealMicroseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 void PumpPass() {
   PumpNetMessages(1);
   StepAllHttpTransfers();
@@ -211,7 +218,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int detail = -1;
   int length = -1;
   int received = 0;
-  for (size_t pass = 0; pass < size + 1000 && result == kHttpBusy; ++pass) {
+  // Bytes sent over the loopback may come a moment later: the passes are
+  // bounded in time.
+  for (int64_t end = RealMicroseconds() + 2'000'000; result == kHttpBusy && RealMicroseconds() < end;) {
     PumpPass();
     DrainRequest(client);
     FUZZ_CHECK(GetHttpTransferResult(index, &result, &detail, &length, &received) == 0);

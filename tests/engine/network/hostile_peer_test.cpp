@@ -80,11 +80,13 @@ TEST_F(HostilePeerTest, ALengthLeftHalfSentAndAFloodKeepEveryCallShort) {
     int64_t start = RealMilliseconds();
     EXPECT_EQ(PumpWindowMessages(), 0);
     int n = std::min(GetNetReceivedSize(flooded), static_cast<int>(held.size()));
-    if (n > 0 && ReadNetData(flooded, held.data(), n) == 0) {
+    bool read = n > 0 && ReadNetData(flooded, held.data(), n) == 0;
+    // The calls are timed, not the test's look at what they read.
+    longestMs = std::max(longestMs, RealMilliseconds() - start);
+    if (read) {
       received += n;
       lettersOnly = lettersOnly && held.find_first_not_of(kLetters, 0) >= static_cast<size_t>(n);
     }
-    longestMs = std::max(longestMs, RealMilliseconds() - start);
   }
   stop = true;
   flood.join();
