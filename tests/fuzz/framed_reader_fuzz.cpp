@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "engine/network/net_state.h"
@@ -68,7 +67,16 @@ struct Model {
   int64_t left = 0;
   bool huge = false;
   bool refused = false;  // past what any ring could hold
+  uint32_t hugeLength = 0;
   std::string afterHuge;
+
+  // The layer's next length and the rest of its chunk once it has taken
+  // the whole stream: what the model ends with, or for a huge length that
+  // the layer took, that chunk less what came of it.
+  int32_t LeftAtEnd() const {
+    return huge ? static_cast<int32_t>(hugeLength - afterHuge.size()) : static_cast<int32_t>(left);
+  }
+  int HaveAtEnd() const { return huge ? 0 : have; }
 
   void Feed(const uint8_t* bytes, size_t n) {
     for (size_t i = 0; i < n; ++i) {
@@ -85,16 +93,14 @@ struct Model {
         left = value;
         refused = value > static_cast<uint32_t>(INT32_MAX - kByteRingSlack);
         huge = value > static_cast<uint32_t>(INT32_MAX - kByteRingSlack - limit);
+        if (huge) {
+          hugeLength = value;
+          left = 0;
+        }
       }
     }
   }
 };
-
-int64_t RealMicroseconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
 
 struct Peer {
   int fd = -1;
@@ -155,11 +161,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // sent over the loopback may come a moment later, so the passes are
   // bounded in time.
   std::string expected = model.payload + (model.huge && !model.refused ? model.afterHuge : "");
+  // Only the refusal ends a stream with a length that no ring holds.
   auto takenAll = [&] {
-    if (got.size() + static_cast<size_t>(slot.receiveRing.count) != expected.size()) return false;
-    return model.huge || (slot.incomingLengthHave == model.have && slot.incomingLeft == model.left);
+    if (model.refused || got.size() + static_cast<size_t>(slot.receiveRing.count) != expected.size()) return false;
+    return slot.incomingLengthHave == model.HaveAtEnd() && slot.incomingLeft == model.LeftAtEnd();
   };
-  for (int64_t end = RealMicroseconds() + 2'000'000; !slot.error && RealMicroseconds() < end;) {
+  for (int64_t end = fuzz::RealMicroseconds() + 2'000'000; !slot.error && fuzz::RealMicroseconds() < end;) {
     peer.Send();
     PumpNetMessages(0);
     ReadAsAsked(handle, GetNetReceivedSize(handle) > 0 ? 3 : 1, &got);
@@ -175,10 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(got == expected);
     FUZZ_CHECK(slot.receiveRing.count == 0);
     FUZZ_CHECK(slot.receiveRing.capacity <= model.limit + kByteRingSlack);
-    if (!model.huge) {
-      FUZZ_CHECK(slot.incomingLengthHave == model.have);
-      FUZZ_CHECK(slot.incomingLeft == model.left);
-    }
+    FUZZ_CHECK(slot.incomingLengthHave == model.HaveAtEnd());
+    FUZZ_CHECK(slot.incomingLeft == model.LeftAtEnd());
   }
 
   ::close(peer.fd);

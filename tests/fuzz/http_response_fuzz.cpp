@@ -21,7 +21,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -165,12 +164,6 @@ void DrainRequest(int client) {
   }
 }
 
-int64_t RealMicroseconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
 void PumpPass() {
   PumpNetMessages(1);
   StepAllHttpTransfers();
@@ -220,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int received = 0;
   // Bytes sent over the loopback may come a moment later: the passes are
   // bounded in time.
-  for (int64_t end = RealMicroseconds() + 2'000'000; result == kHttpBusy && RealMicroseconds() < end;) {
+  for (int64_t end = fuzz::RealMicroseconds() + 2'000'000; result == kHttpBusy && fuzz::RealMicroseconds() < end;) {
     PumpPass();
     DrainRequest(client);
     FUZZ_CHECK(GetHttpTransferResult(index, &result, &detail, &length, &received) == 0);

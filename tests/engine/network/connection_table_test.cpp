@@ -101,12 +101,7 @@ TEST_F(NetworkTest, AFullTableLogsAndClosesTheExtraConnectionAndKeepsAccepting) 
   StartListening();
   std::vector<LoopbackPeer> peers;
   std::vector<int> handles;
-  for (int i = 0; i < kNetConnectionMax; ++i) {
-    int h = -1;
-    peers.push_back(AcceptPeer(&h));
-    ASSERT_NE(h, -1) << i;
-    handles.push_back(h);
-  }
+  ASSERT_NO_FATAL_FAILURE(FillTable(&peers, &handles));
   LoopbackPeer extra = LoopbackPeer::Connect(port_);
   EXPECT_TRUE(PumpUntil([&] { return extra.WaitForEnd(0); })) << "the extra peer sees its connection closed";
   EXPECT_NE(LogText().find("空きソケットデータがなかったので accept を拒否しました \n"), std::string::npos);
@@ -180,12 +175,8 @@ TEST_F(NetworkTest, ShutdownWaitsOnceForEveryConnectionsHalfChunk) {
   StartListening();
   std::vector<LoopbackPeer> peers;
   std::vector<int> handles;
-  for (int i = 0; i < kNetConnectionMax; ++i) {
-    int h = -1;
-    peers.push_back(AcceptPeer(&h));
-    ASSERT_TRUE(peers.back().Send(testsupport::Le32(100) + "half"));
-    handles.push_back(h);
-  }
+  ASSERT_NO_FATAL_FAILURE(FillTable(&peers, &handles));
+  for (LoopbackPeer& peer : peers) ASSERT_TRUE(peer.Send(testsupport::Le32(100) + "half"));
   ASSERT_TRUE(PumpUntil([&] {
     for (int h : handles) {
       if (Slot(h).incomingLeft != 96) return false;

@@ -38,4 +38,13 @@ testsupport::LoopbackPeer NetworkTest::AcceptPeer(int* handle) {
   return peer;
 }
 
+void NetworkTest::FillTable(std::vector<testsupport::LoopbackPeer>* peers, std::vector<int>* handles) {
+  for (int i = 0; i < kNetConnectionMax; ++i) {
+    int h = -1;
+    peers->push_back(AcceptPeer(&h));
+    ASSERT_NE(h, -1) << i;
+    handles->push_back(h);
+  }
+}
+
 void NetworkTest::RealPause() { usleep(200); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/network/net_state.h"
 #include "engine/network/network.h"
@@ -19,6 +20,8 @@ class NetworkTest : public testsupport::EngineTest {
   void StartListening();
   // A peer that connected and was accepted; its handle in *handle.
   testsupport::LoopbackPeer AcceptPeer(int* handle);
+  // Peers in every record of the table, and their handles.
+  void FillTable(std::vector<testsupport::LoopbackPeer>* peers, std::vector<int>* handles);
 
   // Runs the message pump until `done` holds: false after 2 s of real time.
   template <typename Done>

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "engine/graphics/loaders/loader_stream.h"
@@ -47,6 +48,12 @@ void StartSound() {
   StartEngine();
   platform::audio::setNullOutputCaps(platform::audio::DeviceCaps{});
   if (InitSoundSystem() != 0) Fail(__FILE__, __LINE__, "the sound module did not start");
+}
+
+int64_t RealMicroseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 size_t BlockBytes(const void* block) { return malloc_usable_size(const_cast<void*>(block)); }

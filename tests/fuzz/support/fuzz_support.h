@@ -19,6 +19,10 @@ void StartEngine();
 // Starts, the first time only, the sound module on the null output.
 void StartSound();
 
+// Microseconds of real time (the engine runs on a manual clock), for bounds
+// on waits for bytes over the loopback.
+int64_t RealMicroseconds();
+
 // Bytes that the heap block really holds.
 size_t BlockBytes(const void* block);
 
