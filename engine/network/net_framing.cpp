@@ -23,7 +23,7 @@ constexpr int32_t kReceiveRoomMin = 64 * 1024;
 // Bytes one receive step takes from the socket at most: what still waits
 // gets its read event on the next pump, so a peer that sends without pause
 // cannot hold the frame.
-constexpr int32_t kReceiveStepMax = 256 * 1024;
+constexpr int32_t kReceiveStepMax = 64 * 1024;
 
 // The record index when the receive or flush step may run on it, else -1.
 int EnterFramedStep(int handle) {
