@@ -1,5 +1,6 @@
 # The entry points of the project:
-#   make run   install what is missing, build, and start the game in a window
+#   make run   install what is missing, build the game and its pictures and
+#              sounds (nothing else), and start the game in a window
 #   make test  install what is missing, build, and run every test, then the
 #              same tests again in a sanitizer build, then every fuzzing
 #              harness once over its seeds and regressions
@@ -34,7 +35,10 @@ $(FUZZ_BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the game and the data it reads; the tests and benchmarks are built by
+# "make test" and "make bench".
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target kelvaro game_data
 	cd $(BUILD)/bin && ./kelvaro
 
 test: deps test-plain test-sanitize test-fuzz
