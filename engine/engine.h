@@ -19,4 +19,5 @@
 #include "engine/sound/sound.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/message_pump.h"
+#include "engine/system/startup_settings.h"
 #include "engine/system/window_mode.h"

@@ -16,6 +16,11 @@ void exitProcess(int code) {
   std::_Exit(code);
 }
 
+void notice(std::string_view textUtf8) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(textUtf8.size()), textUtf8.data());
+  std::fflush(stderr);
+}
+
 void messageBox(std::string_view captionSjis, std::string_view textSjis) {
   host().messageBox(text::sjisToUtf8(captionSjis), text::sjisToUtf8(textSjis));
 }

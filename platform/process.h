@@ -9,6 +9,10 @@ namespace platform::process {
 // Ends the process at once with the exit code; no exit handler runs.
 [[noreturn]] void exitProcess(int code);
 
+// One line for the person who started the program, on standard error (a
+// UTF-8 text; the line feed is added).
+void notice(std::string_view textUtf8);
+
 // Shows a modal message (Shift-JIS texts) through the host (the real host
 // also writes it to standard error).
 void messageBox(std::string_view captionSjis, std::string_view textSjis);

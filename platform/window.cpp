@@ -97,7 +97,9 @@ void updateHostGeometry(const WindowData& w) {
 
 void updateHostCursor() { host().setCursorVisible(cursorVisible()); }
 
-std::string lockPath(std::string_view className) {
+}  // namespace
+
+std::string instanceLockPath(std::string_view className) {
   std::string dir = sys().lockDirectory;
   if (dir.empty()) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -111,9 +113,11 @@ std::string lockPath(std::string_view className) {
   return dir + "/" + std::string(className) + "-" + std::to_string(getuid()) + ".lock";
 }
 
+namespace {
+
 // Opens the lock file of a class, refusing anything but a regular file of ours.
 int openLockFile(std::string_view className) {
-  int fd = open(lockPath(className).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = open(instanceLockPath(className).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   struct stat st{};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {

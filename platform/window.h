@@ -74,6 +74,8 @@ bool isWindow(WindowHandle window);
 // True when a window of this class exists in this process or another running
 // copy of the program holds the class's instance lock.
 bool findWindowOfClass(std::string_view className);
+// The file whose lock a running copy holds for the class (a UTF-8 path).
+std::string instanceLockPath(std::string_view className);
 
 MessageResult sendMessage(WindowHandle window, uint32_t id, MessageParam wparam, MessageLong lparam);
 bool postMessage(WindowHandle window, uint32_t id, MessageParam wparam, MessageLong lparam);

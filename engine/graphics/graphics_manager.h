@@ -7,6 +7,7 @@
 #include "engine/graphics/draw_screen_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/surface_table.h"
+#include "engine/system/startup_settings.h"
 
 using RestoreCallback = int (*)();
 
@@ -31,7 +32,6 @@ GraphicsManagerState& GraphicsManager();
 int InitGraphicsManager();
 int TermGraphicsManager();
 
-int SetUse3DGraphs(int flag);
 int UsesTextureGraphs();
 int SetGraphicsStopped(int flag);
 int IsGraphicsStopped();

@@ -51,6 +51,9 @@ void RefuseSecondInstance(bool log) {
   if (platform::findWindowOfClass(kWindowClassName)) {
     if (s.settings.allowSecondInstance == 0) {
       if (log) WriteAppLog("２重起動されています、ソフトを終了します\n");
+      // The lock is per user, so a copy on another display counts too.
+      platform::process::notice("another copy of this program is already running (its lock: " +
+                                platform::instanceLockPath(kWindowClassName) + "); this copy ends");
       platform::process::exitProcess(0);
     }
     if (log) WriteAppLog("２重起動されていますが続行します\n");

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "engine/base/engine_types.h"
+#include "engine/system/startup_settings.h"
 
 namespace platform {
 class Region;
 }
 
-int SetWindowShapeFromFile(const char* fileName);
 // A new region of the pixels that count as set; the caller owns it.
 platform::Region* BuildRegionFromPixels(int width, int height, const void* pixels, int pitch, int bytesPerPixel);
 int SetCursorShown(int shown);

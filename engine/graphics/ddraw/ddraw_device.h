@@ -12,6 +12,7 @@
 #include "engine/base/engine_types.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/screen.h"
+#include "engine/system/startup_settings.h"
 
 namespace platform {
 class Display;
@@ -33,7 +34,6 @@ int CreateDirectDrawObject(platform::DisplayDevice** out);
 int CreateScreenClipper(platform::DisplayDevice* object, platform::Clipper** out, WindowHandle window);
 
 int SetEndSceneBeforeSoftwareDraw(int flag);
-int SetFastBlendFlag(int flag);
 int SetDisplayModeChanged(int flag);
 
 platform::Surface* GetWorkSurface();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/main_window_state.h"
@@ -19,6 +20,8 @@
 #include "platform/fault.h"
 #include "platform/window.h"
 #include "support/engine_fixture.h"
+
+void MakeSoftwareGameSettings();
 
 namespace {
 
@@ -132,14 +135,28 @@ TEST_F(EngineStartupTest, TitleSurvivesTheClearingAndDefaultsToClassName) {
   EngineShutdown();
 }
 
-TEST_F(EngineStartupTest, SecondCopyEndsWithExitCodeZero) {
+TEST_F(EngineStartupTest, AGameChoosesTheSoftwareBackEndThroughThePublicHeader) {
+  MakeSoftwareGameSettings();
+  ASSERT_EQ(EngineStartup(), 0);
+  EXPECT_EQ(UsesTextureGraphs(), 0);
+  int width = 0, height = 0;
+  GetScreenSize(&width, &height);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(host().title(), "software game");
+  EngineShutdown();
+}
+
+TEST_F(EngineStartupTest, SecondCopyEndsWithExitCodeZeroAndSaysWhereTheLockIs) {
   ASSERT_TRUE(platform::registerWindowClass("Vorlix", MainWindowProc));
   platform::WindowCreateParams p;
   p.className = "Vorlix";
   p.width = 10;
   p.height = 10;
   ASSERT_NE(platform::createWindow(p), platform::kNoWindow);
-  EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0), "");
+  // The death test runs in a fresh copy with a test directory of its own.
+  const std::string lock = "/[^ ]+/Vorlix-" + std::to_string(getuid()) + "\\.lock";
+  EXPECT_EXIT(EngineStartup(), ::testing::ExitedWithCode(0),
+              "^another copy of this program is already running \\(its lock: " + lock + "\\); this copy ends\n$");
 }
 
 TEST_F(EngineStartupTest, SecondCopyAllowedContinuesAndSaysSo) {
