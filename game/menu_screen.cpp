@@ -20,7 +20,7 @@ constexpr int kFigureX = 325;
 MenuScreen::MenuScreen() { LoadMenuResources(); }
 
 void MenuScreen::LoadMenuResources() {
-  backgroundGraph = LoadGraphDefault("..\\pic\\background.bmp");
+  backgroundGraph = LoadGraphDefault(kMenuBackgroundFile);
   orderingButtonGraph = LoadGraphDefault("..\\pic\\menu\\hanbetu.bmp");
   orderingButtonLitGraph = LoadGraphDefault("..\\pic\\menu\\hanbetuc.bmp");
   memoryButtonGraph = LoadGraphDefault("..\\pic\\menu\\kioku.bmp");

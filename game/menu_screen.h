@@ -7,6 +7,9 @@
 
 #include "game/test_board.h"
 
+// The menu's background, the first picture the game loads.
+constexpr const char* kMenuBackgroundFile = "..\\pic\\background.bmp";
+
 // What the mouse is over.
 constexpr int kHoverNone = 0;
 constexpr int kHoverOrdering = 1;
