@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "platform/audio_mixer.h"
 #include "platform/audio_output.h"
 #include "platform/sdl_host.h"
+#include "platform/stderr_capture.h"
 #include "platform/text.h"
 
 namespace platform::audio {
@@ -24,9 +26,13 @@ class SdlOutput : public Output {
     if (subsystemReady_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
+  // On failure says so in one line; the sound libraries' own reports of
+  // their search (a line for each card and setting tried) are held back.
   bool open() {
+    StandardErrorCapture quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      std::fprintf(stderr, "cannot start sound output: %s\n", SDL_GetError());
+      quiet.release();
+      std::fprintf(stderr, "no sound device: playing silently (%s)\n", SDL_GetError());
       return false;
     }
     subsystemReady_ = true;
@@ -41,7 +47,15 @@ class SdlOutput : public Output {
     // No changes allowed: SDL converts to whatever the device wants.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
-      std::fprintf(stderr, "cannot open a sound device: %s\n", SDL_GetError());
+      const std::string why = SDL_GetError();
+      const int devices = SDL_GetNumAudioDevices(0);
+      quiet.release();
+      // Without any device SDL's reason says nothing more than the line.
+      if (devices > 0) {
+        std::fprintf(stderr, "no sound device: playing silently (%s)\n", why.c_str());
+      } else {
+        std::fprintf(stderr, "no sound device: playing silently\n");
+      }
       return false;
     }
     return true;

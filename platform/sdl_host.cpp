@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/stderr_capture.h"
+#include "platform/x11_window_watch.h"
 
 namespace platform {
 
@@ -89,7 +91,11 @@ bool SdlHost::initVideo() {
   if (videoFailed_) return false;
   // Compositions longer than an editing event's fixed buffer come whole.
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  // The display libraries' complaints while SDL looks for a display are
+  // held back: without one, the program says so in one line.
+  StandardErrorCapture quiet;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    quiet.release();
     reportNoDisplay(SDL_GetError());
     videoFailed_ = true;
     return false;
@@ -97,6 +103,7 @@ bool SdlHost::initVideo() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver != nullptr && showsNothing(driver) && !askedForByName(driver)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    quiet.release();
     reportNoDisplay("neither X11 nor Wayland answered");
     videoFailed_ = true;
     return false;
@@ -133,6 +140,8 @@ bool SdlHost::openWindow(const std::string& titleUtf8, const Rect& client, bool 
   client_ = client;
   windowVisible_ = visible;
   everFocused_ = false;
+  goneReported_ = false;
+  x11::watchWindow(window_);
   return true;
 }
 
@@ -141,6 +150,7 @@ void SdlHost::closeWindow() {
   dropRenderer();
   SDL_DestroyWindow(window_);
   window_ = nullptr;
+  x11::forgetWindow();
 }
 
 void SdlHost::setTitle(const std::string& titleUtf8) {
@@ -290,6 +300,14 @@ void SdlHost::pollEvents(std::vector<HostEvent>& out) {
         break;
     }
   }
+  // A window destroyed by another program closes the program as the close
+  // button does.
+  if (window_ != nullptr && !goneReported_ && x11::windowGone()) {
+    goneReported_ = true;
+    HostEvent e;
+    e.type = HostEvent::Type::CloseRequested;
+    out.push_back(e);
+  }
   // The desktop's mode has no event of its own: look at it now and then.
   static uint32_t lastCheck = 0;
   uint32_t now = SDL_GetTicks();
@@ -323,6 +341,7 @@ void SdlHost::dropRenderer() {
 
 void SdlHost::presentFrame(const FrameView& frame) {
   if (window_ == nullptr || frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
+  if (x11::windowGone()) return;
   if (renderer_ == nullptr) {
     // The software renderer draws into the window's own framebuffer; a GL
     // renderer (or a GL-backed framebuffer) would make the window anew under
@@ -331,6 +350,8 @@ void SdlHost::presentFrame(const FrameView& frame) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) return;
+    // The renderer may have given the window a new native id.
+    x11::watchWindow(window_);
     if (fullScreen_) SDL_RenderSetLogicalSize(renderer_, fullScreenWidth_, fullScreenHeight_);
   }
   uint32_t direct = sdlFormatOf(frame);

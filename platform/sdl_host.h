@@ -59,6 +59,7 @@ class SdlHost : public Host {
   bool windowVisible_ = false;  // as the window procedure asked, apart from full screen
   Rect client_;
   bool everFocused_ = false;
+  bool goneReported_ = false;  // the window's destruction by another program was reported
   DesktopInfo desktop_;
 };
 

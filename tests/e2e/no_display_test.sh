@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Without a display the real program ends within a few seconds with a
-# non-zero status and says so on stderr, both with no DISPLAY at all and with
-# a DISPLAY naming an X server that is not running.  Asked by name for SDL's
+# non-zero status and says so in one line on stderr, and says nothing else:
+# with no DISPLAY at all (with and without a runtime folder) and with a
+# DISPLAY naming an X server that is not running.  Asked by name for SDL's
 # off-screen driver, it still starts and opens its window there.
 # Usage: no_display_test.sh <game binary> <build directory>
 source "$(dirname "$0")/lib.sh"
 game=$1
+build=$2
 message='run it in an X11 or Wayland session'
 
 make_work_folder
-mkdir -p "$work/bin"
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
-cd "$work/bin"
+export SDL_AUDIODRIVER=dummy
+# Beside its pictures, so that once started it runs on.
+cd "$build/bin"
 
 # An X display number that no server holds (far above those Xvfb picks).
 free_display() {
@@ -33,14 +36,15 @@ expect_no_display() {
     echo "$what: the program ended with '$EXIT_RC', expected a non-zero status within 5 s" >&2
     exit 1
   fi
-  if [ "$(grep -c "$message" "$work/err.txt")" != "1" ]; then
-    echo "$what: stderr does not say once that there is no display:" >&2
+  if [ "$(grep -c "$message" "$work/err.txt")" != "1" ] || [ "$(wc -l <"$work/err.txt")" != "1" ]; then
+    echo "$what: stderr is not the one line saying that there is no display:" >&2
     cat "$work/err.txt" >&2
     exit 1
   fi
 }
 
 expect_no_display "without DISPLAY"
+expect_no_display "without DISPLAY or a runtime folder" -u XDG_RUNTIME_DIR
 expect_no_display "with a DISPLAY of no server" DISPLAY="$(free_display)"
 
 # The window opened: the single-instance lock is taken right after it.

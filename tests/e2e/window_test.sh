@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The real program opens a 600 x 450 window titled "Kelvaro? ver0.000", a
-# second copy started meanwhile exits at once with code 0, and the window's
-# close button ends the program cleanly.
+# The real program opens a 600 x 450 window titled "Kelvaro? ver0.000"; on a
+# machine without a sound device it says so in one line and nothing else.  A
+# second copy started meanwhile exits at once with code 0 and says in one
+# line that another copy runs and where its lock is.  The window's close
+# button ends the program cleanly, and so does the window's destruction by
+# another program.
 # Usage: window_test.sh <game binary> <build directory>
 source "$(dirname "$0")/lib.sh"
 game=$1
@@ -9,33 +12,51 @@ build=$2
 close_window="$build/x11_close_window"
 
 make_work_folder
-mkdir -p "$work/bin"
 start_x_server
+# A sound card that does not exist, whatever the machine has.
+export SDL_AUDIODRIVER=alsa AUDIODEV=hw:99
 
-cd "$work/bin"
-"$game" &
-pid=$!
-id=$(wait_for_window 'Kelvaro\? ver0\.000')
+fail() {
+  echo "$1" >&2
+  cat "$work/err.txt" >&2
+  exit 1
+}
+
+start_game() {
+  "$game" >"$work/out.txt" 2>"$work/err.txt" &
+  pid=$!
+  id=$(wait_for_window 'Kelvaro\? ver0\.000')
+}
+
+cd "$build/bin"
+start_game
 geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
-if [ "$geometry" != "600x450" ]; then
-  echo "window geometry is '$geometry', expected 600x450" >&2
-  exit 1
-fi
+[ "$geometry" = "600x450" ] || fail "window geometry is '$geometry', expected 600x450"
 
-second=$(timeout 20 "$game"; echo $?)
-if [ "$second" != "0" ]; then
-  echo "the second copy ended with '$second', expected 0" >&2
-  exit 1
-fi
-if ! kill -0 "$pid" 2>/dev/null; then
-  echo "the first copy ended when the second started" >&2
-  exit 1
-fi
+second=$(timeout 20 "$game" 2>&1; echo "status $?")
+expected="another copy of this program is already running (its lock: $work/Vorlix-$(id -u).lock); this copy ends
+status 0"
+[ "$second" = "$expected" ] || fail "the second copy said and ended with
+$second
+expected
+$expected"
+kill -0 "$pid" 2>/dev/null || fail "the first copy ended when the second started"
 
-"$close_window" "$id"
-wait_for_exit "$pid" 15
-if [ "$EXIT_RC" != "0" ]; then
-  echo "closing the window ended the program with '$EXIT_RC', expected 0" >&2
-  exit 1
-fi
+# Ends the game with "$@" (given the window id) and expects status 0.
+expect_clean_end() {
+  local how=$1
+  shift
+  "$@" "$id"
+  wait_for_exit "$pid" 15
+  [ "$EXIT_RC" = "0" ] || fail "$how ended the program with '$EXIT_RC', expected 0"
+  [ ! -s "$work/out.txt" ] || fail "$how: the program printed $(cat "$work/out.txt")"
+  local said
+  said=$(cat "$work/err.txt")
+  [[ "$said" == "no sound device: playing silently"* ]] && [ "$(wc -l <"$work/err.txt")" = 1 ] ||
+    fail "$how: stderr is not the one line about the missing sound device"
+}
+
+expect_clean_end "closing the window" "$close_window"
+start_game
+expect_clean_end "destroying the window" xdotool windowclose
 echo "window test passed"
