@@ -84,8 +84,13 @@ int WriteAppLogFormat(const char* format, ...) {
   va_end(args);
   if (n < 0) n = 0;
   size_t len = static_cast<size_t>(n) < sizeof buffer - 2 ? static_cast<size_t>(n) : sizeof buffer - 2;
-  buffer[len] = '\n';
-  buffer[len + 1] = '\0';
+  // A format that ends its line itself gets no second line feed, which
+  // would leave a blank line in the log.
+  if (len == 0 || buffer[len - 1] != '\n') {
+    buffer[len] = '\n';
+    ++len;
+  }
+  buffer[len] = '\0';
   return WriteAppLog(buffer);
 }
 

@@ -110,7 +110,7 @@ platform::Surface* TemporaryTexture(const SurfaceRecord* s, const char* method) 
   const platform::SurfaceResult r =
       display != nullptr ? display->createSurface(desc, &temporary) : platform::SurfaceResult::Failed;
   if (r != platform::SurfaceResult::Ok) {
-    WriteAppLogFormat("Error  %s 　作業用テクスチャサーフェスの作成に失敗しました  CreateSurface  ReturnValue:%d\n", method,
+    WriteAppLogFormat("Error  %s 　作業用テクスチャサーフェスの作成に失敗しました  CreateSurface  ReturnValue:%d", method,
                       static_cast<int>(r));
     return nullptr;
   }
@@ -123,13 +123,13 @@ bool CopyIntoTemporary(platform::gdi::DeviceContext* source, const TilePart& p, 
                        const char* method) {
   platform::SurfaceDC dc(*temporary);
   if (!dc.ok()) {
-    WriteAppLogFormat("Error  %s 　作業用テクスチャサーフェスのＤＣ取得に失敗しました  GetDC  ReturnValue:%d\n", method,
+    WriteAppLogFormat("Error  %s 　作業用テクスチャサーフェスのＤＣ取得に失敗しました  GetDC  ReturnValue:%d", method,
                       static_cast<int>(dc.lockResult()));
     return false;
   }
   if (!platform::gdi::bitBlt(dc.dc(), p.tile->textureX, p.tile->textureY, p.width, p.height, source, p.sourceX,
                              p.sourceY)) {
-    WriteAppLogFormat("Error  %s 　作業用テクスチャサーフェスへのイメージ転送に失敗しました  BitBlt  ErrorCode:%x\n", method, 0);
+    WriteAppLogFormat("Error  %s 　作業用テクスチャサーフェスへのイメージ転送に失敗しました  BitBlt  ErrorCode:%x", method, 0);
     return false;
   }
   return true;
@@ -164,7 +164,7 @@ int CaptureThroughWorkSurface(const Capture& c) {
   void* workPixels = nullptr;
   platform::SurfaceResult r = work->lock(&workPitch, &workPixels);
   if (r != platform::SurfaceResult::Ok) {
-    WriteAppLogFormat("Error  G_D3D_GetDrawScreenGraphFunction5 　作業用テクスチャサーフェスのロックに失敗しました  Lock  ReturnValue:%d\n",
+    WriteAppLogFormat("Error  G_D3D_GetDrawScreenGraphFunction5 　作業用テクスチャサーフェスのロックに失敗しました  Lock  ReturnValue:%d",
                       static_cast<int>(r));
     return -1;
   }
@@ -176,7 +176,7 @@ int CaptureThroughWorkSurface(const Capture& c) {
     const platform::SurfaceResult locked = dest->lock(&pitch, &pixels);
     if (locked != platform::SurfaceResult::Ok) {
       WriteAppLogFormat(
-          "Error  G_D3D_GetDrawScreenGraphFunction5 　転送先テクスチャサーフェスのロックに失敗しました  Lock  ReturnValue:%d\n",
+          "Error  G_D3D_GetDrawScreenGraphFunction5 　転送先テクスチャサーフェスのロックに失敗しました  Lock  ReturnValue:%d",
           static_cast<int>(locked));
       return false;
     }
@@ -204,7 +204,7 @@ int CaptureByCopy(const Capture& c) {
            const platform::SurfaceResult r =
                p.record->surface->copyFrom(p.tile->textureX, p.tile->textureY, *f.source, from, false);
            if (r != platform::SurfaceResult::Ok) {
-             WriteAppLogFormat("Error G_D3D_GetDrawScreenGraphFunction1  BltFast ReturnValue:%d\n", static_cast<int>(r));
+             WriteAppLogFormat("Error G_D3D_GetDrawScreenGraphFunction1  BltFast ReturnValue:%d", static_cast<int>(r));
              return false;
            }
            return true;
@@ -219,7 +219,7 @@ int CaptureIntoTiles(const Capture& c) {
   if (!MakeFrame(c, &f)) return -1;
   platform::SurfaceDC source(*f.source);
   if (!source.ok()) {
-    WriteAppLogFormat("Error  G_D3D_GetDrawScreenGraphFunction2  ＤＣ取得に失敗しました  GetDC ReturnValue:%d\n",
+    WriteAppLogFormat("Error  G_D3D_GetDrawScreenGraphFunction2  ＤＣ取得に失敗しました  GetDC ReturnValue:%d",
                       static_cast<int>(source.lockResult()));
     return -1;
   }
@@ -227,14 +227,14 @@ int CaptureIntoTiles(const Capture& c) {
            platform::SurfaceDC dc(*p.record->surface);
            if (!dc.ok()) {
              WriteAppLogFormat(
-                 "Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスのＤＣ取得に失敗しました  GetDC ReturnValue:%d\n",
+                 "Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスのＤＣ取得に失敗しました  GetDC ReturnValue:%d",
                  static_cast<int>(dc.lockResult()));
              return false;
            }
            if (!platform::gdi::bitBlt(dc.dc(), p.tile->textureX, p.tile->textureY, p.width, p.height, source.dc(),
                                       p.sourceX, p.sourceY)) {
              WriteAppLogFormat(
-                 "Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスへのイメージ転送に失敗しました  BitBlt  ErrorCode:%x\n", 0);
+                 "Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスへのイメージ転送に失敗しました  BitBlt  ErrorCode:%x", 0);
              return false;
            }
            return true;
@@ -251,7 +251,7 @@ int CaptureThroughTemporary(const Capture& c, bool load) {
   if (!MakeFrame(c, &f)) return -1;
   platform::SurfaceDC source(*f.source);
   if (!source.ok()) {
-    WriteAppLogFormat("Error  %s 　ＤＣ取得に失敗しました  GetDC  ReturnValue:%d\n", method, static_cast<int>(source.lockResult()));
+    WriteAppLogFormat("Error  %s 　ＤＣ取得に失敗しました  GetDC  ReturnValue:%d", method, static_cast<int>(source.lockResult()));
     return -1;
   }
   const DrawScreenState* screen = Direct3D().drawScreen;
@@ -272,13 +272,13 @@ int CaptureThroughTemporary(const Capture& c, bool load) {
       if (r != platform::Result3D::Ok) {
         int screenWidth = 0, screenHeight = 0;
         GetScreenSize(&screenWidth, &screenHeight);
-        WriteAppLogFormat("hr:%d  W:%d  H:%d  FullMode:%d  Point x:%d y:%d   Rect top:%d bottom:%d left:%d right:%d\n",
+        WriteAppLogFormat("hr:%d  W:%d  H:%d  FullMode:%d  Point x:%d y:%d   Rect top:%d bottom:%d left:%d right:%d",
                           static_cast<int>(r), screenWidth, screenHeight, IsWindowedMode() == 0 ? 1 : 0, 0, 0, whole.top,
                           whole.bottom, whole.left, whole.right);
-        WriteAppLogFormat("AlphaCh:%d  AlphaTest:%d  ColorBitDepth:%d\n", p.record->settings.alphaChFlag,
+        WriteAppLogFormat("AlphaCh:%d  AlphaTest:%d  ColorBitDepth:%d", p.record->settings.alphaChFlag,
                           p.record->settings.alphaTestFlag, p.record->settings.colorBitDepth);
         WriteAppLogFormat(
-            "ScreenColor:%d  SizeX:%d  SizeY:%d  DrawPointX:%d  DrawPointY:%d  WndRect.left:%d  WndRect.top:%d  left:%d  top:%d\n",
+            "ScreenColor:%d  SizeX:%d  SizeY:%d  DrawPointX:%d  DrawPointY:%d  WndRect.left:%d  WndRect.top:%d  left:%d  top:%d",
             GetScreenBitDepth(), p.width, p.height, p.tile->graphX, p.tile->graphY, f.offsetX, f.offsetY, c.x1, c.y1);
         done = false;
       }
@@ -288,13 +288,13 @@ int CaptureThroughTemporary(const Capture& c, bool load) {
       void* tempPixels = nullptr;
       platform::SurfaceResult r = p.record->surface->lock(&destPitch, &destPixels);
       if (r != platform::SurfaceResult::Ok) {
-        WriteAppLogFormat("Error  %s 　転送先テクスチャサーフェスのロックに失敗しました  Lock  ReturnValue:%d\n", method,
+        WriteAppLogFormat("Error  %s 　転送先テクスチャサーフェスのロックに失敗しました  Lock  ReturnValue:%d", method,
                           static_cast<int>(r));
         done = false;
       } else {
         r = temporary->lock(&tempPitch, &tempPixels);
         if (r != platform::SurfaceResult::Ok) {
-          WriteAppLogFormat("Error  %s 　作業用テクスチャサーフェスのロックに失敗しました  Lock  ReturnValue:%d\n", method,
+          WriteAppLogFormat("Error  %s 　作業用テクスチャサーフェスのロックに失敗しました  Lock  ReturnValue:%d", method,
                             static_cast<int>(r));
           done = false;
         } else {

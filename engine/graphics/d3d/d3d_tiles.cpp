@@ -34,13 +34,13 @@ int InsertTile(TexData* tile) {
   return table.Insert(slot, tile);
 }
 
-TexData* AllocateTile(const char* function) {
+TexData* AllocateTile() {
   if (Tiles().count >= kTexDataMax) {
     WriteAppLog("３Ｄグラフィックの数が許容量を越えました。\n");
     return nullptr;
   }
   auto* tile = static_cast<TexData*>(std::calloc(1, sizeof(TexData)));
-  if (tile == nullptr) WriteAppLogFormat("メモリの確保に失敗しました in %s \n", function);
+  if (tile == nullptr) WriteAppLog("メモリの確保に失敗しました in AddTexData \n");
   return tile;
 }
 
@@ -95,7 +95,7 @@ int AddTexData(int textureWidth, int textureHeight, int graphX, int graphY, int 
     WriteAppLog("３Ｄグラフィックエンジンが初期化されていません\n");
     return -1;
   }
-  TexData* tile = AllocateTile("AddTexData");
+  TexData* tile = AllocateTile();
   if (tile == nullptr) return -1;
   int surface = -1;
   if (parent == nullptr) {
@@ -141,7 +141,7 @@ int AddSplitTexData(int textureWidth, int textureHeight, int count, int across, 
   const float tw = record->width, th = record->height;
   for (int i = 0; i < count; ++i) {
     const int c = i % across, r = i / across;
-    TexData* tile = AllocateTile("AddTexData");
+    TexData* tile = AllocateTile();
     const int handle = tile != nullptr ? InsertTile(tile) : -1;
     if (handle == -1) {
       std::free(tile);

@@ -45,6 +45,13 @@ TEST_F(AppLogTest, FormatAddsLineFeedAndCutsLongOutput) {
   EXPECT_EQ(second, "0:" + std::string(1022, 'x') + "\n");
 }
 
+TEST_F(AppLogTest, FormatThatEndsItsLineGetsNoSecondLineFeed) {
+  WriteAppLogFormat("行:%s \n", "x");
+  WriteAppLogFormat("%s", "");
+  WriteAppLogFormat("次");
+  EXPECT_EQ(LogText(), "0:行:x \n0:\n0:次\n");
+}
+
 TEST_F(AppLogTest, EmptyTextWritesNothingAndKeepsTheLineOpen) {
   WriteAppLog("a");
   WriteAppLog("");

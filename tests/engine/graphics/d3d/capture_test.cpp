@@ -49,7 +49,9 @@ TEST_F(CaptureTest, PixelsArriveAndTheWorkingMethodIsRememberedPerClass) {
   Direct3D().captureMethodAlpha = 1;
   EXPECT_EQ(G_D3D_GetDrawScreenGraph(0, 0, 32, 16, alpha, 1), 0);
   EXPECT_EQ(Direct3D().captureMethodAlpha, 0);
-  EXPECT_TRUE(LogHas("Error G_D3D_GetDrawScreenGraphFunction1  BltFast"));
+  EXPECT_TRUE(LogHas("Error G_D3D_GetDrawScreenGraphFunction1  BltFast ReturnValue:"));
+  // Every line of start-up and of the failure ends once: no blank line.
+  EXPECT_EQ(LogText().find("\n\n"), std::string::npos);
 }
 
 TEST_F(CaptureTest, TheRectangleTestHoldsForEveryMethod) {
