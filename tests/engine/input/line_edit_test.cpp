@@ -66,6 +66,8 @@ const Case kCases[] = {
     {"12", 0, Bytes("-"), "-12", 1, {.digitsOnly = 1}},
     {"-12", 0, Bytes("-5"), "-12", 0, {.digitsOnly = 1}},
     {"12", 0, Bytes("aあ"), "12", 0, {.digitsOnly = 1}},
+    // The end digits, and the characters just beside them.
+    {"", 0, Bytes("/0:9"), "09", 2, {.digitsOnly = 1}},
 };
 
 TEST_F(LineEditTest, EditsFollowTheTypedCharacters) {
