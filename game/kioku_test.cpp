@@ -42,9 +42,10 @@ int ChoiceRowAt(int x, int y, int right) {
 
 // One choice screen: the pictures, the one under the mouse lit; the choice
 // it stands for (0 for none), with the tick when the choice changes.
-int RunChoiceScreen(TestBoard& board, const int* graphs, const int* litGraphs, int right, const int* choiceValues) {
+int RunChoiceScreen(TestBoard& board, const int* graphs, const int* litGraphs, int (*rowAt)(int, int),
+                    const int* choiceValues) {
   for (int i = 0; i < kChoiceCount; ++i) DrawGraph(kChoiceX, kChoiceRows[i], graphs[i], 0);
-  const int row = ChoiceRowAt(board.mouseX, board.mouseY, right);
+  const int row = rowAt(board.mouseX, board.mouseY);
   if (row >= 0) DrawGraph(kChoiceX, kChoiceRows[row], litGraphs[row], 0);
   board.choice = row >= 0 ? choiceValues[row] : 0;
   if (board.choice != board.previousChoice) {
@@ -98,6 +99,10 @@ void RunAnswering(TestBoard& board) {
 
 }  // namespace
 
+int GridChoiceRowAt(int x, int y) { return ChoiceRowAt(x, y, kGridChoiceRight); }
+
+int SecondsChoiceRowAt(int x, int y) { return ChoiceRowAt(x, y, kSecondsChoiceRight); }
+
 void ApplyLevelCleared(TestBoard& board) {
   ++board.cellCount;
   board.state = kStartCountDown;
@@ -133,8 +138,8 @@ void SelectKiokuDifficulty(TestBoard& board) {
     DrawGraph(0, 0, board.backgroundGraph, 0);
     DrawLabeledNumber(100, 50, "難易度を選択してください", board.choice, 10, MakeScreenColor(0, 0, 0), 0);
     if (board.state == kChoosingGrid) {
-      const int choice = RunChoiceScreen(board, board.gridChoiceGraphs, board.gridChoiceLitGraphs,
-                                         kGridChoiceRight, kGridMaximumChoices);
+      const int choice = RunChoiceScreen(board, board.gridChoiceGraphs, board.gridChoiceLitGraphs, &GridChoiceRowAt,
+                                         kGridMaximumChoices);
       if (LeftButtonHeld() && choice != 0) {
         board.gridMaximum = choice;
         board.state = kChoosingSeconds;
@@ -142,7 +147,7 @@ void SelectKiokuDifficulty(TestBoard& board) {
       }
     } else if (board.state == kChoosingSeconds) {
       const int choice = RunChoiceScreen(board, board.secondsChoiceGraphs, board.secondsChoiceLitGraphs,
-                                         kSecondsChoiceRight, kSecondsChoices);
+                                         &SecondsChoiceRowAt, kSecondsChoices);
       if (LeftButtonHeld() && choice != 0) {
         board.seconds = choice;
         board.state = kChosen;

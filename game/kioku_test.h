@@ -14,6 +14,11 @@ void RunKiokuTest(TestBoard& board);
 // The score and its verdict until a left click.
 void ShowGameOver(TestBoard& board);
 
+// The row (0 to 2, top to bottom) of the grid choice or of the showing-time
+// choice under a mouse position, or -1 (bounds exclusive).
+int GridChoiceRowAt(int x, int y);
+int SecondsChoiceRowAt(int x, int y);
+
 // The level rules: one cell more after a cleared level (at most 15, which
 // forces the 9 x 9 grid), the grid and value range grown to hold it, and the
 // score raised by grid maximum x cells / seconds; one cell and one value

@@ -140,4 +140,20 @@ TEST(MenuHoverTest, ButtonsAreHitInsideTheirBoundsOnly) {
   for (const Case& c : cases) EXPECT_EQ(MenuHoverAt(c.x, c.y), c.hover) << c.x << "," << c.y;
 }
 
+TEST(ChoiceScreenTest, ChoicesAreHitInsideTheirBoundsOnly) {
+  struct Case {
+    int x, y, gridRow, secondsRow;
+  };
+  const Case cases[] = {
+      {101, 101, 0, 0},   {101, 149, 0, 0},   {101, 201, 1, 1},   {101, 249, 1, 1},   {101, 301, 2, 2},
+      {101, 349, 2, 2},   {200, 100, -1, -1}, {200, 150, -1, -1}, {200, 200, -1, -1}, {200, 250, -1, -1},
+      {200, 300, -1, -1}, {200, 350, -1, -1}, {100, 125, -1, -1}, {249, 125, 0, 0},   {250, 325, 2, -1},
+      {299, 225, 1, -1},  {300, 125, -1, -1}, {-1, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GridChoiceRowAt(c.x, c.y), c.gridRow) << c.x << "," << c.y;
+    EXPECT_EQ(SecondsChoiceRowAt(c.x, c.y), c.secondsRow) << c.x << "," << c.y;
+  }
+}
+
 }  // namespace
