@@ -12,7 +12,9 @@
 // line from (20, 150) to (100, 150), a red circle outline of radius 20
 // about (150, 170), a blue ellipse filled with radii 30 and 15 about
 // (220, 170); and the quarters tiled over (20, 190)-(100, 230).  It prints
-// "shown" after the first frame and ends when the window is closed.
+// "shown" after the first frame and ends when the window is closed.  With
+// the arguments "headless <file>" (and "fullscreen" after them) it draws on
+// the headless host instead and writes the screen as shown to the file (PPM).
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +33,7 @@
 #include "engine/system/window_mode.h"
 #include "platform/process.h"
 #include "probe_bmp.h"
+#include "probe_headless.h"
 
 namespace {
 
@@ -92,7 +95,10 @@ void DrawTransformsAndShapes(int quarters) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool fullScreen = argc > 1 && std::strcmp(argv[1], "fullscreen") == 0;
+  const bool headless = argc > 2 && std::strcmp(argv[1], "headless") == 0;
+  const int modeArgument = headless ? 3 : 1;
+  const bool fullScreen = argc > modeArgument && std::strcmp(argv[modeArgument], "fullscreen") == 0;
+  platform::HeadlessHost* host = headless ? UseHeadlessHost(1024, 768) : nullptr;
   if (!WritePictures()) return 1;
   SetMainWindowTitle("d3d probe");
   EnableAppLog(1);
@@ -134,6 +140,12 @@ int main(int argc, char** argv) {
     PresentScreen();
     SetDrawTarget(kFrontScreen);
     DrawGraph(250, 30, quarters, 0);
+    if (host != nullptr && announced) {
+      // The second frame: the front screen's drawing of the first is shown.
+      const bool written = WriteHeadlessFrame(*host, argv[2]);
+      EngineShutdown();
+      platform::process::exitProcess(written ? 0 : 1);
+    }
     if (!announced) {
       std::printf("shown\n");
       std::fflush(stdout);

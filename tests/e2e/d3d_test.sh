@@ -7,7 +7,8 @@
 # Below them: each quarter of the picture turned 90 degrees at its turned
 # place, stretched twice and mirrored; a box at alpha 128, a line, a circle
 # outline and a filled ellipse; and the quarters tiled over a rectangle
-# that cuts off the tiles around it.
+# that cuts off the tiles around it.  The whole screen equals, pixel for
+# pixel, the one the probe draws on the headless host.
 # Usage: d3d_test.sh <game binary> <build directory>
 source "$(dirname "$0")/lib.sh"
 build=$2
@@ -100,6 +101,20 @@ check_transforms_and_shapes() {
   check 60 233 0,0,0 "below the tiled rectangle: cleared"
 }
 
+# The screen the probe shows equals the one it draws on the headless host,
+# but for the quarters drawn on the front screen, which the next
+# presentation covers until they are drawn again (checked above).
+check_same_as_headless() {
+  local expected="$work/headless.ppm" differ picture
+  if [ "$mode" = fullscreen ]; then headless_frame "$probe" "$expected" fullscreen; else headless_frame "$probe" "$expected"; fi
+  import -window "$1" "$work/shot.png" 2>/dev/null || fail "$mode: no screenshot"
+  for picture in "$work/shot.png" "$expected"; do
+    convert "$picture" -fill black -draw 'rectangle 250,30 289,49' "$picture.masked.png"
+  done
+  differ=$(differing_pixels "$work/shot.png.masked.png" "$expected.masked.png" "$(identify -format '%wx%h+0+0' "$expected")")
+  [ "$differ" = 0 ] || fail "$mode: the screen differs from the headless one in $differ pixels"
+}
+
 run() {
   mode=$1
   local target
@@ -142,6 +157,7 @@ run() {
   check 255 45 0,0,255 "front screen quarters: blue"
   check 289 49 255,255,255 "front screen quarters: white corner"
   check_transforms_and_shapes
+  check_same_as_headless "$target"
   local log
   log=$(iconv -f CP932 -t UTF-8 "$work/AppLog.txt")
   [[ "$log" == *"３Ｄグラフィック描画機能を使用します"* ]] || fail "$mode: the log does not say that 3D drawing is used"

@@ -2,8 +2,9 @@
 # The real program, started from bin/ beside its generated pictures as
 # "make run" starts it, shows the menu; the mouse over the ordering button
 # lights it and shows its figure; a click starts the ordering test, whose
-# board shows the numbered cells; Escape ends the program.  Each step is
-# checked on a screenshot of the window.
+# board shows the numbered cells, each the picture of a number of its own;
+# Escape ends the program.  Each step is checked on a screenshot of the
+# window against the pictures the game draws.
 # Usage: game_menu_test.sh <game binary> <build directory>
 source "$(dirname "$0")/lib.sh"
 game=$1
@@ -44,16 +45,37 @@ wait_until() {
 
 menu_shown() { shows 100 100 "$build/pic/menu/hanbetu.bmp" && shows 100 300 "$build/pic/menu/kioku.bmp"; }
 ordering_lit() { shows 100 100 "$build/pic/menu/hanbetuc.bmp" && shows 325 100 "$build/pic/menu/man1.bmp"; }
-# The board: the cells of the 9 x 9 grid that differ from the background are
-# the numbered ones, 15 of them (or a few fewer where the trial times are
-# written over the cells beneath them).
+# The cells of the 9 x 9 grid that differ from the background, as "column
+# row" lines, but for those beneath the trial times and the one under the
+# mouse (whose number the starting click may have found, and framed).
+board_cells() {
+  convert "$shot" "$build/pic/background.bmp" -compose difference -composite \
+    -colorspace gray -scale '12x9!' -depth 8 txt:- |
+    sed -n 's/^\([0-9]*\),\([0-9]*\): (\([0-9.]*\).*/\1 \2 \3/p' |
+    awk '$1 < 9 && !($1 == 8 && $2 >= 7) && !($1 == 3 && $2 == 2) && $3 > 6 { print $1, $2 }'
+}
+numbers=()
+for n in $(seq 15); do numbers+=("$build/number/$n.bmp"); done
+# The number (1 to 15) whose picture the 50 x 50 cell at column $1, row $2
+# shows, or nothing.
+number_in_cell() {
+  convert "$shot" -crop "50x50+$(($1 * 50))+$(($2 * 50))" +repage -write mpr:cell +delete \
+    "${numbers[@]}" null: mpr:cell -compose difference -layers composite \
+    -colorspace gray -threshold 4% -format '%[fx:int(mean*w*h+0.5)]\n' info: |
+    awk '$1 < 50 { print NR; exit }'
+}
+# The board: every cell that differs from the background shows a number
+# picture, each number once, 13 to 15 of them.
 board_shown() {
-  local cells
-  cells=$(convert "$shot" "$build/pic/background.bmp" -compose difference -composite \
-            -colorspace gray -scale '12x9!' -depth 8 txt:- |
-          sed -n 's/^\([0-9]*\),\([0-9]*\): (\([0-9.]*\).*/\1 \2 \3/p' |
-          awk '$1 < 9 && !($1 == 8 && $2 >= 7) && $3 > 6 { n++ } END { print n + 0 }')
-  [ "$cells" -ge 13 ] && [ "$cells" -le 15 ] && ! shows 100 100 "$build/pic/menu/hanbetu.bmp"
+  local column row n found=()
+  ! shows 100 100 "$build/pic/menu/hanbetu.bmp" || return 1
+  while read -r column row; do
+    n=$(number_in_cell "$column" "$row")
+    [ -n "$n" ] || return 1
+    found+=("$n")
+  done < <(board_cells)
+  [ "${#found[@]}" -ge 13 ] && [ "${#found[@]}" -le 15 ] &&
+    [ "$(printf '%s\n' "${found[@]}" | sort -u | wc -l)" = "${#found[@]}" ]
 }
 
 wait_until "the menu" menu_shown

@@ -91,3 +91,27 @@ wait_until_shown() {
     sleep 0.1
   done
 }
+
+# Writes the frame that probe $1 (with any further arguments) draws on the
+# headless host to $2 (a PPM), for a comparison with the real window.  It
+# runs in a folder of its own, with a lock of its own beside the real probe.
+headless_frame() {
+  local probe=$1 file=$2 folder="$work/headless"
+  shift 2
+  mkdir -p "$folder"
+  if ! (cd "$folder" && XDG_RUNTIME_DIR="$folder" "$probe" headless "$file" "$@") >"$work/headless.txt" 2>&1 ||
+    [ ! -s "$file" ]; then
+    echo "the probe drew no frame on the headless host:" >&2
+    cat "$work/headless.txt" >&2
+    exit 1
+  fi
+}
+
+# How many pixels of the region $3 ("WxH+X+Y") differ between the pictures
+# $1 and $2 by more than a 16-bit screen's channels may on their way to the
+# display.
+differing_pixels() {
+  convert "$1" -crop "$3" +repage "$work/region_a.png"
+  convert "$2" -crop "$3" +repage "$work/region_b.png"
+  compare -metric AE -fuzz 2% "$work/region_a.png" "$work/region_b.png" null: 2>&1 || true
+}

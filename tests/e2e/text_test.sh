@@ -2,8 +2,9 @@
 # Japanese text drawn with the default font shows in the window: in a
 # screenshot everything that is not black lies in the two lines of text the
 # probe draws at (20, 20) and (20, 50), both lines hold white glyph pixels,
-# and the first line is as wide as its 15 full-width characters.  The close
-# button ends the probe.  A copy of the screenshot is kept as text_shot.png
+# and the first line is as wide as its 15 full-width characters; the window
+# shows pixel for pixel the frame the probe draws on the headless host.  The
+# close button ends the probe.  A copy of the screenshot is kept as text_shot.png
 # in the build directory.
 # Usage: text_test.sh <game binary> <build directory>
 source "$(dirname "$0")/lib.sh"
@@ -12,6 +13,8 @@ probe="$build/text_probe"
 close_window="$build/x11_close_window"
 
 start_probe "$probe" 'text probe'
+expected="$work/headless.ppm"
+headless_frame "$probe" "$expected"
 wait_until_shown
 # The window the first frame was presented to (start-up may have made it anew).
 id=$(wait_for_window 'text probe')
@@ -48,6 +51,8 @@ read -r w1 h1 x1 y1 < <(lit_box "$shot" 600x16+0+20)
   fail "the first line is ${w1} wide from ${x1}, expected to end in the last of 15 cells of 16 pixels"
 [ "$(white_count "$shot" 240x16+20+20)" -gt 400 ] || fail "the first line holds too few white pixels"
 [ "$(white_count "$shot" 200x16+20+50)" -gt 200 ] || fail "the second line holds too few white pixels"
+differ=$(differing_pixels "$shot" "$expected" 600x450+0+0)
+[ "$differ" = 0 ] || fail "the window differs from the headless frame in $differ pixels"
 
 "$close_window" "$id"
 wait_for_exit "$pid" 15
