@@ -8,17 +8,23 @@
 namespace platform {
 
 namespace {
-std::unique_ptr<Host> g_host;
+// Never destroyed: no program code runs at the process's exit, where a host
+// would close its window on a display that may be gone (Xlib exits when the
+// X server goes away, and closing the window then waits for ever).
+std::unique_ptr<Host>& held() {
+  static auto* h = new std::unique_ptr<Host>();
+  return *h;
 }
+}  // namespace
 
 Host& host() {
-  if (!g_host) g_host = std::make_unique<SdlHost>();
-  return *g_host;
+  if (!held()) held() = std::make_unique<SdlHost>();
+  return *held();
 }
 
-void setHost(std::unique_ptr<Host> h) { g_host = std::move(h); }
+void setHost(std::unique_ptr<Host> h) { held() = std::move(h); }
 
-bool hasHost() { return g_host != nullptr; }
+bool hasHost() { return held() != nullptr; }
 
 std::unique_ptr<audio::Output> Host::openAudioOutput() { return audio::makeNullOutput(); }
 

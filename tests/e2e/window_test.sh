@@ -4,7 +4,8 @@
 # second copy started meanwhile exits at once with code 0 and says in one
 # line that another copy runs and where its lock is.  The window's close
 # button ends the program cleanly, and so does the window's destruction by
-# another program.
+# another program.  Asked to end (SIGTERM) as its X server goes away, as at
+# the end of a session, the program ends.
 # Usage: window_test.sh <game binary> <build directory>
 source "$(dirname "$0")/lib.sh"
 game=$1
@@ -59,4 +60,11 @@ expect_clean_end() {
 expect_clean_end "closing the window" "$close_window"
 start_game
 expect_clean_end "destroying the window" xdotool windowclose
+
+start_game
+kill "$pid"
+stop_x_server
+XVFB_PID=
+wait_for_exit "$pid" 10
+[ "$EXIT_RC" != "timeout" ] || fail "the program did not end when its X server went away"
 echo "window test passed"
