@@ -64,3 +64,11 @@ foreach(name ${FUZZ_NAMES})
   add_test(NAME fuzz.${name} COMMAND bash ${FUZZ_DIR}/run_fuzzers.sh replay ${CMAKE_BINARY_DIR} ${name})
   set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 900)
 endforeach()
+
+# The harnesses that start the whole engine replay again while another copy
+# of the engine holds the single-instance lock.
+foreach(name line_edit)
+  add_test(NAME fuzz.${name}.beside_another_copy
+           COMMAND bash ${FUZZ_DIR}/lock_held_test.sh ${CMAKE_BINARY_DIR} ${name})
+  set_tests_properties(fuzz.${name}.beside_another_copy PROPERTIES TIMEOUT 900)
+endforeach()

@@ -11,14 +11,10 @@
 #include <vector>
 
 #include "engine/base/shift_jis.h"
-#include "engine/graphics/screen.h"
 #include "engine/input/line_edit.h"
 #include "engine/input/text_input.h"
-#include "engine/system/engine_startup.h"
 #include "engine/system/message_pump.h"
-#include "engine/system/window_mode.h"
 #include "platform/headless_host.h"
-#include "platform/host.h"
 #include "platform/input.h"
 #include "support/fuzz_support.h"
 
@@ -30,15 +26,6 @@ constexpr int kEditKeys[] = {SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_DELETE, SDL_SC
                              SDL_SCANCODE_TAB,       SDL_SCANCODE_HOME,   SDL_SCANCODE_END,    SDL_SCANCODE_A};
 
 platform::HeadlessHost* g_host = nullptr;
-
-void StartEngineWithWindow() {
-  if (g_host != nullptr) return;
-  fuzz::StartEngine();
-  g_host = static_cast<platform::HeadlessHost*>(&platform::host());
-  SetScreenMode(600, 450, 16, -1);
-  ChangeWindowMode(1);
-  if (EngineStartup() != 0) fuzz::Fail(__FILE__, __LINE__, "the engine did not start");
-}
 
 void Deliver(const platform::HostEvent& e) {
   g_host->queueEvent(e);
@@ -69,7 +56,7 @@ void CheckEdits() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  StartEngineWithWindow();
+  g_host = &fuzz::StartEngineWithWindow(600, 450, 16, 1);
   FuzzedDataProvider in(data, size);
   std::vector<int> handles;
   for (int step = 0; step < kMaxSteps && in.remaining_bytes() > 0; ++step) {

@@ -2,7 +2,9 @@
 # Runs the harnesses of a fuzzing build (see fuzz.cmake).
 #
 #   run_fuzzers.sh replay BUILD NAME
-#       runs every seed and regression of one harness once (ctest does this)
+#       runs every seed and regression of one harness once (ctest does this);
+#       a harness that ends before libFuzzer reports its runs done (one that
+#       could not start and left quietly) fails
 #   run_fuzzers.sh explore BUILD SECONDS JOBS [NAME...]
 #       lets each harness (all by default) explore for SECONDS from its seeds
 #       and regressions, JOBS harnesses at a time.  What a harness learns stays
@@ -32,7 +34,16 @@ case "$mode" in
     name="$3"
     mapfile -t dirs < <(corpora "$name")
     mkdir -p "$build/fuzz/findings/$name"
-    exec "$build/fuzz/fuzz_$name" -runs=0 -timeout=60 -artifact_prefix="$build/fuzz/findings/$name/" "${dirs[@]}"
+    log="$(mktemp)"
+    trap 'rm -f "$log"' EXIT
+    status=0
+    "$build/fuzz/fuzz_$name" -runs=0 -timeout=60 -artifact_prefix="$build/fuzz/findings/$name/" "${dirs[@]}" 2>&1 |
+      tee "$log" || status=$?
+    if [ "$status" -ne 0 ]; then exit "$status"; fi
+    if ! grep -q '^Done [0-9]* runs' "$log"; then
+      echo "run_fuzzers.sh: fuzz_$name ended without running its inputs" >&2
+      exit 1
+    fi
     ;;
   explore)
     seconds="$3"

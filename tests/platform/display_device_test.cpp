@@ -14,6 +14,7 @@
 #include "platform/fault.h"
 #include "platform/headless_host.h"
 #include "platform/window.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class DisplayDeviceTest : public ::testing::Test {
     host_ = h.get();
     platform::setHost(std::move(h));
     platform::resetWindows();
-    platform::setInstanceLockDirectory(::testing::TempDir());
+    platform::setInstanceLockDirectory(lockDir_.path());
     platform::clock::useManualClock(true);
     platform::clock::setManualNs(1000000000ull);
     host_->setDesktop(platform::DesktopInfo{320, 240, 16, 60});
@@ -87,6 +88,8 @@ class DisplayDeviceTest : public ::testing::Test {
   }
 
   platform::HeadlessHost* host_ = nullptr;
+  // The lock files of this test alone: copies running beside it hold theirs.
+  testsupport::TempDir lockDir_;
   std::unique_ptr<DisplayDevice> device_;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/headless_host.h"
 #include "platform/input_events.h"
 #include "platform/window.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class WindowLayerTest : public ::testing::Test {
     host_ = h.get();
     platform::setHost(std::move(h));
     platform::resetWindows();
-    platform::setInstanceLockDirectory(::testing::TempDir());
+    platform::setInstanceLockDirectory(lockDir_.path());
     g_received.clear();
     ASSERT_TRUE(platform::registerWindowClass("Test", Record));
   }
@@ -49,6 +50,8 @@ class WindowLayerTest : public ::testing::Test {
   }
 
   platform::HeadlessHost* host_ = nullptr;
+  // The lock files of this test alone: copies running beside it hold theirs.
+  testsupport::TempDir lockDir_;
 };
 
 TEST_F(WindowLayerTest, PeekFiltersThreadAndWindowMessages) {

@@ -7,17 +7,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "engine/graphics/loaders/loader_stream.h"
 #include "engine/sound/sound.h"
 #include "engine/base/app_log.h"
 #include "engine/base/file_access.h"
+#include "engine/system/engine_startup.h"
 #include "engine/system/main_window_state.h"
+#include "engine/system/window_mode.h"
+#include "engine/graphics/screen.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/headless_host.h"
 #include "platform/host.h"
+#include "platform/window.h"
 
 namespace fuzz {
 
@@ -26,11 +32,33 @@ void Fail(const char* file, int line, const char* what) {
   std::abort();
 }
 
+namespace {
+
+std::string g_lockFolder;
+
+void RemoveLockFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(g_lockFolder, ignored);
+}
+
+// A folder of this run's own for the single-instance lock: a copy of the
+// engine running beside the harness must neither stop it nor be stopped.
+void UsePrivateLockFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vorlix-fuzz-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) Fail(__FILE__, __LINE__, "no folder for the instance lock");
+  g_lockFolder = pattern;
+  std::atexit(RemoveLockFolder);
+  platform::setInstanceLockDirectory(g_lockFolder);
+}
+
+}  // namespace
+
 void StartEngine() {
   static bool started = false;
   if (started) return;
   started = true;
   platform::setHost(std::make_unique<platform::HeadlessHost>());
+  UsePrivateLockFolder();
   platform::clock::useManualClock(true);
   platform::clock::setManualNs(1000000000ull);
   platform::clock::setAutoAdvanceNs(100000ull);  // waits on the clock end
@@ -39,6 +67,17 @@ void StartEngine() {
   EnableAppLog(0);
   SetFileAccessFuncs(nullptr);
   InitStreamFunctionSets();
+}
+
+platform::HeadlessHost& StartEngineWithWindow(int width, int height, int bits, int windowMode) {
+  static platform::HeadlessHost* host = nullptr;
+  if (host != nullptr) return *host;
+  StartEngine();
+  host = static_cast<platform::HeadlessHost*>(&platform::host());
+  SetScreenMode(width, height, bits, -1);
+  ChangeWindowMode(windowMode);
+  if (EngineStartup() != 0 || MainWindow().started != 1) Fail(__FILE__, __LINE__, "the engine did not start");
+  return *host;
 }
 
 void StartSound() {

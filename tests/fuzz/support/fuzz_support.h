@@ -1,7 +1,8 @@
-// What the harnesses share: the engine brought up once without a window (a
-// headless host, a manual clock, a quiet log, the stream sets), a check that
-// stops the run on a broken invariant so that the input is kept, and the
-// checks of a delivered picture.
+// What the harnesses share: the engine brought up once on a headless host (a
+// manual clock, a quiet log, the stream sets, a private instance-lock
+// folder), without or with its window; a check that stops the run on a
+// broken invariant so that the input is kept; and the checks of a delivered
+// picture.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +11,20 @@
 #include "engine/graphics/graph_image.h"
 #include "engine/base/stream.h"
 
+namespace platform {
+class HeadlessHost;
+}
+
 namespace fuzz {
 
 [[noreturn]] void Fail(const char* file, int line, const char* what);
 
 // Starts, the first time only, what the engine's loaders and services need.
 void StartEngine();
+// Starts, the first time only, the whole engine with its window (settings
+// made on the host before the first call hold); a start that fails stops
+// the run, so that a harness never passes without running its inputs.
+platform::HeadlessHost& StartEngineWithWindow(int width, int height, int bits, int windowMode);
 // Starts, the first time only, the sound module on the null output.
 void StartSound();
 
