@@ -159,8 +159,11 @@ int G_D3D_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offsetY
   TileFillGrid g;
   if (!PlanTileFill(x1, y1, x2, y2, offsetX, offsetY, scale, angle, graph->width, graph->height, &g)) return -1;
   DrawScreenState* screen = d3d.drawScreen;
+  // Clipped to the rectangle inside the draw area, as in the DirectDraw half.
   const Rect kept = screen != nullptr ? screen->drawArea : Rect{};
-  SetDrawClipRect(g.area.left, g.area.top, g.area.right, g.area.bottom);
+  const Rect area = screen != nullptr ? platform::intersect(g.area, kept) : g.area;
+  if (area.empty()) return 0;
+  SetDrawClipRect(area.left, area.top, area.right, area.bottom);
   float rowStartX = g.startX, rowStartY = g.startY;
   for (int r = 0; r < g.cells; ++r, rowStartX += g.rowX, rowStartY += g.rowY) {
     float x = rowStartX, y = rowStartY;

@@ -38,8 +38,12 @@ int G_DDraw_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offse
   if (graph == nullptr) return -1;
   TileFillGrid g;
   if (!PlanTileFill(x1, y1, x2, y2, offsetX, offsetY, scale, angle, graph->width, graph->height, &g)) return -1;
+  // The cells are clipped to the rectangle inside the draw area: a fill
+  // never reaches past the area that every other draw keeps to.
   const Rect kept = GetDrawScreenState()->drawArea;
-  SetDrawClipRect(g.area.left, g.area.top, g.area.right, g.area.bottom);
+  const Rect area = platform::intersect(g.area, kept);
+  if (area.empty()) return 0;
+  SetDrawClipRect(area.left, area.top, area.right, area.bottom);
   const DrawOpTable& half = DrawOps(kDrawOpHalfDirectDraw);
   float rowStartX = g.startX, rowStartY = g.startY;
   for (int r = 0; r < g.cells; ++r, rowStartX += g.rowX, rowStartY += g.rowY) {
