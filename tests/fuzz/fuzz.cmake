@@ -34,7 +34,7 @@ endforeach()
 # sound file builders of the tests.
 file(GLOB SEED_SOURCES CONFIGURE_DEPENDS ${FUZZ_DIR}/seeds/*.cpp)
 add_executable(make_fuzz_seeds ${SEED_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/picture_files.cpp
-                               ${CMAKE_SOURCE_DIR}/tests/support/sound_files.cpp)
+                               ${CMAKE_SOURCE_DIR}/tests/support/sound_files.cpp ${FUZZ_DIR}/support/value_reader.cpp)
 target_include_directories(make_fuzz_seeds PRIVATE ${CMAKE_SOURCE_DIR}/tests ${FUZZ_DIR}/seeds)
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 target_link_libraries(make_fuzz_seeds PRIVATE engine PkgConfig::VORBISENC)
@@ -50,6 +50,10 @@ add_custom_command(OUTPUT ${FUZZ_SEED_STAMP}
   VERBATIM)
 add_custom_target(fuzz_seeds ALL DEPENDS ${FUZZ_SEED_STAMP})
 
+# Only for exploring past faults that are being mended: the draw-call harness
+# then skips exactly their inputs.  Off in every build the project runs.
+option(VORLIX_FUZZ_AVOID_OPEN_FAULTS "draw-call harness skips the inputs of faults not yet mended" OFF)
+
 enable_testing()
 foreach(name ${FUZZ_NAMES})
   set(source ${FUZZ_DIR}/${name}_fuzz.cpp)
@@ -59,6 +63,9 @@ foreach(name ${FUZZ_NAMES})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(fuzz_${name} fuzz_seeds)
+  if(name STREQUAL "draw_calls" AND VORLIX_FUZZ_AVOID_OPEN_FAULTS)
+    target_compile_definitions(fuzz_${name} PRIVATE DRAW_CALLS_FUZZ_AVOID_OPEN_FAULTS)
+  endif()
 
   # The replay: every seed and regression once, no exploration.
   add_test(NAME fuzz.${name} COMMAND bash ${FUZZ_DIR}/run_fuzzers.sh replay ${CMAKE_BINARY_DIR} ${name})
@@ -67,7 +74,7 @@ endforeach()
 
 # The harnesses that start the whole engine replay again while another copy
 # of the engine holds the single-instance lock.
-foreach(name line_edit)
+foreach(name line_edit draw_calls)
   add_test(NAME fuzz.${name}.beside_another_copy
            COMMAND bash ${FUZZ_DIR}/lock_held_test.sh ${CMAKE_BINARY_DIR} ${name})
   set_tests_properties(fuzz.${name}.beside_another_copy PROPERTIES TIMEOUT 900)

@@ -46,5 +46,6 @@ int main(int argc, char** argv) {
   seeds::MakeSoundSeeds();
   seeds::MakeInputSeeds();
   seeds::MakeNetworkSeeds();
+  seeds::MakeDrawSeeds();
   return 0;
 }

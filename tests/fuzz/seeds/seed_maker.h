@@ -29,5 +29,6 @@ void MakePictureSeeds();
 void MakeSoundSeeds();
 void MakeInputSeeds();
 void MakeNetworkSeeds();
+void MakeDrawSeeds();
 
 }  // namespace seeds
