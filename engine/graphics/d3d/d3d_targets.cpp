@@ -26,7 +26,8 @@ void DepthAndColorFill(platform::Surface* z, platform::Surface* colour, const Re
 
 // The render target for a graph: the texture of a Direct3D graph of one
 // tile made to be drawn into, or the video-memory surface of a DirectDraw
-// graph.  Null when this renderer cannot draw into it.
+// graph that is its whole surface.  Null when this renderer cannot draw
+// into it.
 platform::Surface* GraphTarget(const GraphRecord* graph) {
   Direct3DState& s = Direct3D();
   // A graph of several tiles has no one surface to render into.
@@ -37,8 +38,7 @@ platform::Surface* GraphTarget(const GraphRecord* graph) {
     if (record == nullptr || record->settings.drawValid != 1) return nullptr;
     return record->surface;
   }
-  const BmpData* piece = GetBmpData(graph->subHandles[0]);
-  const SurfaceRecord* record = piece != nullptr ? GetSurfaceRecord(piece->surface) : nullptr;
+  const SurfaceRecord* record = DrawTargetSurfaceOf(graph);
   if (record == nullptr) return nullptr;
   if (record->settings.systemMemory == 1) {
     s.softwareTarget = 1;

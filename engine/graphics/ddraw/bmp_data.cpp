@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/graphics/ddraw/ddraw_device.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/movie/movie.h"
 #include "engine/graphics/gdi_picture.h"
@@ -210,6 +211,16 @@ int SetBmpDataDeleteNotify(int handle, int* notify) {
 }
 
 BmpData* GetBmpData(int handle) { return Pieces().Get(handle); }
+
+SurfaceRecord* DrawTargetSurfaceOf(const GraphRecord* graph) {
+  if (graph == nullptr || graph->subHandleCount != 1) return nullptr;
+  const BmpData* piece = GetBmpData(graph->subHandles[0]);
+  SurfaceRecord* surface = piece != nullptr ? GetSurfaceRecord(piece->surface) : nullptr;
+  if (surface == nullptr) return nullptr;
+  const bool whole = piece->surfaceX == 0 && piece->surfaceY == 0 && piece->width == surface->width &&
+                     piece->height == surface->height;
+  return whole ? surface : nullptr;
+}
 
 int TransferImageToBmpDataAt(const PixelFormat* colorFormat, platform::gdi::Bitmap* colorBitmap,
                              platform::gdi::Bitmap* alphaBitmap, int x, int y, int piece, int mode,

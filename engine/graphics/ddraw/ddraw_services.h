@@ -18,6 +18,7 @@ struct BmpData;
 struct GraphCreateSettings;
 struct GraphRecord;
 struct MovieRecord;
+struct SurfaceRecord;
 
 // --- start, end, loss and restore ------------------------------------------------
 int InitDirectDraw();
@@ -52,6 +53,11 @@ int AddBmpData(int width, int height, int graphX, int graphY, int owner, const B
 int DeleteBmpData(int handle);
 int SetBmpDataDeleteNotify(int handle, int* notify);
 BmpData* GetBmpData(int handle);
+// The surface a DirectDraw graph is drawn into as a draw target: its piece's
+// surface when that piece is the whole surface; null otherwise.  A graph
+// derived from another shows part of a shared surface, and draws, which
+// start at the surface's origin, would land in the other graph's pixels.
+SurfaceRecord* DrawTargetSurfaceOf(const GraphRecord* graph);
 
 // --- the mask surface --------------------------------------------------------------
 int RestoreMaskSurface();

@@ -315,7 +315,7 @@ int G_DDraw_SetDrawTarget(int target) {
       return -1;
     }
     s.direct3DTarget = 0;
-    SurfaceRecord* surface = SurfaceOfPiece(PieceOf(graph, 0));
+    SurfaceRecord* surface = DrawTargetSurfaceOf(graph);
     if (surface == nullptr) return -1;
     s.drawTargetSurface = surface->surface;
     if (FrontOrCopyClipping() && s.primary != nullptr) s.object->setClipper(s.primary, nullptr);

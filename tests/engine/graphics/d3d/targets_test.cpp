@@ -1,8 +1,9 @@
 // Draw targets: the front screen of a window drawn at the client area and
 // shown at once, the draw area as the viewport, graph targets (one tile made
 // to be drawn into; a DirectDraw graph in system memory handed to the
-// software renderer), clearing a graph target, the batch drawn before a
-// texture changes, and a graph target kept across a display loss.
+// software renderer; no graph derived from another), clearing a graph
+// target, the batch drawn before a texture changes, and a graph target kept
+// across a display loss.
 #include <functional>
 #include <utility>
 
@@ -10,6 +11,8 @@
 #include "engine/font/font.h"
 #include "engine/font/font_record.h"
 #include "engine/graphics/ddraw/ddraw_lists.h"
+#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen_color.h"
@@ -193,6 +196,39 @@ TEST_F(TargetsTest, ADirectDrawGraphInSystemMemoryIsLeftToTheSoftwareRenderer) {
   EXPECT_EQ(Current().batch.count, 0);
   SetDrawTarget(kBackScreen);
   EXPECT_EQ(Direct3D().softwareTarget, 0);
+}
+
+TEST_F(TargetsTest, ADirectDrawGraphDerivedFromAnotherIsNoTargetForEitherHalf) {
+  Start(320, 240, 16);
+  const int parent = CreateGraphHandle(40, 30, 0, 0);
+  ASSERT_EQ(FillGraphSolid(parent, 0, 0, 255, 255), 0);
+  platform::Surface* sheet = GetSurfaceRecord(GetBmpData(GetGraphRecord(parent)->subHandles[0])->surface)->surface;
+  const int white = MakeScreenColor(255, 255, 255);
+  // Parts of the parent's surface: at an offset, and at its origin but smaller.
+  struct Case {
+    int x, y, width, height;
+  } cases[] = {{20, 10, 10, 10}, {0, 0, 10, 10}};
+  for (const Case& c : cases) {
+    GraphRecord* record = nullptr;
+    const int derived = AddGraphData(c.width, c.height, 0, &record, 0);
+    ASSERT_EQ(DrawOps(kDrawOpHalfDirectDraw).DeriveGraph(record, c.x, c.y, c.width, c.height, GetGraphRecord(parent)),
+              0);
+    EXPECT_EQ(G_DDraw_SetDrawTarget(derived), -1) << c.x;
+    EXPECT_EQ(G_D3D_SetDrawTarget(derived), -1) << c.x;
+    EXPECT_EQ(SetDrawTarget(derived), -1) << c.x;
+    EXPECT_EQ(GetDrawTarget(), kBackScreen) << c.x;
+    // What is drawn now goes to the back screen, not into the parent.
+    G_DDraw_DrawFillBox(0, 0, 40, 30, white);
+    G_D3D_DrawFillBox(0, 0, 40, 30, white);
+    EndD3DScene();
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) ASSERT_EQ(Pixel(sheet, x, y), 0x001Fu) << x << "," << y;
+    DeleteGraphHandle(derived, 0);
+  }
+  // The parent is its whole surface: a target of both halves.
+  EXPECT_EQ(SetDrawTarget(parent), 0);
+  EXPECT_EQ(Device().renderTarget(), sheet);
+  SetDrawTarget(kBackScreen);
 }
 
 TEST_F(TargetsTest, FillsAndKeysOfATextureComeAfterTheQuadsQueuedBeforeThem) {
