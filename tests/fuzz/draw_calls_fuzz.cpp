@@ -5,10 +5,11 @@
 // through the 3D matrices), and strings; with draw areas (empty ones too),
 // draw targets, blend modes, blend parameters, modulation and filtering
 // taken from the input.  Coordinates, sizes, radii, angles, scales and
-// colours come from the whole range (see ValueReader), on a 16- or 32-bit
-// full screen and on graph targets of both halves.
+// colours come from the whole range (see ValueReader), on a 16-bit screen in
+// a window (which the input may move, partly off the desktop too) or a 32-bit
+// full screen, and on graph targets of both halves.
 //
-// The first byte picks the screen depth, then each step is one call, at most
+// The first byte picks the screen, then each step is one call, at most
 // kMaxSteps of them, each bounded, so that libFuzzer's time limit per input
 // (-timeout) finds a slow call and -max_total_time is kept.  Beside the
 // sanitizers, the harness checks that no call changes a pixel of the draw
@@ -44,6 +45,8 @@
 #include "engine/graphics/screen.h"
 #include "engine/graphics/software/software_shapes.h"
 #include "engine/graphics/surface_table.h"
+#include "engine/system/message_pump.h"
+#include "engine/system/window_mode.h"
 #include "platform/device3d.h"
 #include "platform/headless_host.h"
 #include "platform/surface.h"
@@ -54,6 +57,8 @@ namespace {
 
 constexpr int kScreenWidth = 96;
 constexpr int kScreenHeight = 72;
+constexpr int kDesktopWidth = 160;
+constexpr int kDesktopHeight = 120;
 constexpr int kMaxSteps = 64;
 constexpr int kListMax = 12;  // points, lines and vertices of one list
 constexpr int kMapMax = 6;    // columns and rows of a tile map
@@ -99,7 +104,6 @@ struct GraphSet {
   std::vector<int> all;        // every graph
   std::vector<int> ofHalf[2];  // every graph of each half
   std::vector<int> targets;    // graphs a draw may go into
-  int bits = 0;
 };
 
 GraphSet g_graphs;
@@ -173,14 +177,43 @@ void MakeGraphs() {
   GivePictures();
 }
 
-// A screen of this depth with its graphs; a change of depth makes all anew.
-void UseScreen(int bits) {
-  if (g_graphs.bits == bits) return;
+// The two screens an input may pick: 16 bits in a window on the 16-bit
+// desktop, 32 bits full screen.
+struct Screen {
+  int bits;
+  int windowMode;
+  bool operator==(const Screen&) const = default;
+};
+constexpr Screen kWindow16{16, 1};
+constexpr Screen kFull32{32, 0};
+
+Screen g_screen{};
+Rect g_startClient;  // where the window's client area lies after the switch
+platform::HeadlessHost* g_host = nullptr;
+
+// The screen with its graphs; a change of screen makes all anew.
+void UseScreen(const Screen& screen) {
+  if (g_screen == screen) return;
   g_graphs = GraphSet{};
-  if (SetScreenMode(kScreenWidth, kScreenHeight, bits, -1) != 0) fuzz::Fail(__FILE__, __LINE__, "no screen");
+  ChangeWindowMode(screen.windowMode);
+  SetScreenMode(kScreenWidth, kScreenHeight, screen.bits, -1);
+  if (GetScreenBitDepth() != screen.bits || IsWindowedMode() != screen.windowMode) {
+    fuzz::Fail(__FILE__, __LINE__, "no screen");
+  }
   if (GraphicsManager().direct3DUsable != 1) fuzz::Fail(__FILE__, __LINE__, "no Direct3D");
+  GetClientScreenRect(&g_startClient);
   MakeGraphs();
-  g_graphs.bits = bits;
+  g_screen = screen;
+}
+
+// Moves the window's client area to (x, y) of the desktop, as its user would.
+void MoveWindow(int x, int y) {
+  platform::HostEvent e;
+  e.type = platform::HostEvent::Type::Moved;
+  e.x = x;
+  e.y = y;
+  g_host->queueEvent(e);
+  PumpWindowMessages();
 }
 
 // --- the pixels outside the draw area ------------------------------------------------------
@@ -195,7 +228,10 @@ struct TargetView {
 TargetView ViewOfTarget() {
   const int target = GetDrawTarget();
   if (target == kBackScreen) return {GetBackSurface()};
-  if (target == kFrontScreen) return {GetPrimarySurface()};
+  if (target == kFrontScreen) {
+    const Rect& client = GetDrawScreenState()->windowOffset;
+    return {GetPrimarySurface(), client.left, client.top};
+  }
   const GraphRecord* graph = GetGraphRecord(target);
   if (graph == nullptr || graph->subHandleCount == 0) return {};
   if (graph->settings.backEnd == kDrawOpHalfDirect3D) {
@@ -422,7 +458,7 @@ int BlendModeOf(ValueReader& in) { return in.Pick(4) == 0 ? in.Int() : in.Pick(1
 
 void DrawState(ValueReader& in, OutsideGuard& guard) {
   DrawScreenState& s = *GetDrawScreenState();
-  switch (in.Pick(7)) {
+  switch (in.Pick(8)) {
     case 0: {
       const int x1 = in.Int(), y1 = in.Int(), x2 = in.Int(), y2 = in.Int();
       guard.Check();
@@ -459,8 +495,17 @@ void DrawState(ValueReader& in, OutsideGuard& guard) {
     case 5:
       SetFastBlendFlag(in.Int());
       break;
-    default:
+    case 6:
       SetAlphaTestFlag(in.Int());
+      break;
+    default: {
+      // The window moves (partly off the desktop too), and with it the
+      // front screen's pixels.
+      const int x = in.Int(), y = in.Int();
+      guard.Check();
+      MoveWindow(x, y);
+      guard.Take();
+    }
   }
 }
 
@@ -724,6 +769,9 @@ void Rewrite(ValueReader& in, OutsideGuard& guard) {
 
 // The same start for every input.
 void ResetDrawing(OutsideGuard& guard) {
+  Rect client;
+  GetClientScreenRect(&client);
+  if (IsWindowedMode() && client != g_startClient) MoveWindow(g_startClient.left, g_startClient.top);
   SetDrawTarget(kBackScreen);
   SetDrawClipRect(0, 0, kScreenWidth, kScreenHeight);
   SetBlendMode(BlendNone, 0);
@@ -748,13 +796,13 @@ void StartOnce() {
   started = true;
   fuzz::StartEngine();
   auto& host = static_cast<platform::HeadlessHost&>(platform::host());
-  host.setDesktop(platform::DesktopInfo{kScreenWidth, kScreenHeight, 16, 60});
+  host.setDesktop(platform::DesktopInfo{kDesktopWidth, kDesktopHeight, 16, 60});
   // Small textures: a graph of 160 pixels across takes several tiles.
   platform::Device3DProfile profile = platform::defaultDevice3DProfile();
   for (platform::Device3DDescription& d : profile.devices) d.maxTextureWidth = d.maxTextureHeight = 128;
   platform::setDevice3DProfile(profile);
   SetUse3DGraphs(1);
-  fuzz::StartEngineWithWindow(kScreenWidth, kScreenHeight, 16, 0);
+  g_host = &fuzz::StartEngineWithWindow(kScreenWidth, kScreenHeight, kWindow16.bits, kWindow16.windowMode);
 }
 
 }  // namespace
@@ -762,7 +810,7 @@ void StartOnce() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartOnce();
   ValueReader in(data, size);
-  UseScreen((in.Byte() & 1) != 0 ? 32 : 16);
+  UseScreen((in.Byte() & 1) != 0 ? kFull32 : kWindow16);
   OutsideGuard guard;
   ResetDrawing(guard);
   for (int step = 0; step < kMaxSteps && !in.empty(); ++step) {

@@ -1,7 +1,7 @@
 // Seeds of the draw-call harness: scripts that reach every family of drawing
-// slots on both halves, on 16- and 32-bit screens and on the graph targets,
-// with blend modes, modulation, draw areas and values at the ends of their
-// ranges.  They keep to inputs every draw must take in its stride (the
+// slots on both halves, on 16- and 32-bit screens, on the front screen of a
+// moved window and on the graph targets, with blend modes, modulation, draw
+// areas and values at the ends of their ranges.  They keep to inputs every draw must take in its stride (the
 // explorer finds the rest).
 #include <cfloat>
 #include <cstdio>
@@ -63,6 +63,12 @@ class DrawScript {
   DrawScript& FastBlend(int on) {
     Step(0).Byte(5).Int(on);
     return *this;
+  }
+
+  // Moves the window's client area (16-bit screens are windows).
+  DrawScript& MoveWindow(int x, int y) {
+    Step(0).Byte(7);
+    return Ints({x, y});
   }
 
   DrawScript& Draw(int half, Shape shape, std::initializer_list<int> values) {
@@ -327,6 +333,19 @@ void ImageSeeds() {
     int bits;
     const char* name;
   } targets[] = {{kCanvas, 32, "canvas32"}, {kVideo, 16, "video16"}, {kSystem, 32, "system32"}};
+  // The front screen of a window moved partly off the desktop, left and
+  // above, then right and below.
+  DrawScript front(16);
+  front.Target(kFront).MoveWindow(-40, -30);
+  AllShapes(front);
+  AllImages(front, kDirect3D, kPlain);
+  front.MoveWindow(120, 90).Blend(1, 128);
+  AllImages(front, kDirectDraw, kAlpha);
+  for (int half : {kDirectDraw, kDirect3D}) {
+    front.Draw(half, kTriangle, {-20, 80, 50, -5, 120, 60, 0x808080, 1}).Draw(half, kBox, {-10, 4, 300, 200, 0xFF});
+  }
+  front.Save("front16");
+
   for (const auto& t : targets) {
     DrawScript s(t.bits);
     s.Target(t.target).Clip(2, 3, 40, 25).Blend(1, 160);
