@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -167,15 +168,15 @@ void handleHostEvent(WindowHandle w, const HostEvent& e) {
       setFocus(w, e.type == T::FocusGained);
       break;
     case T::Moved: {
+      // The position travels in the 16-bit words of the Move message: a
+      // window lies within their range, wherever the host says it went.
+      const int x = std::clamp(e.x, INT16_MIN, INT16_MAX), y = std::clamp(e.y, INT16_MIN, INT16_MAX);
       Rect client = clientOnDesktop(*data);
-      int dx = e.x - client.left;
-      int dy = e.y - client.top;
+      const int64_t dx = int64_t{x} - client.left, dy = int64_t{y} - client.top;
       if (dx == 0 && dy == 0) break;
-      data->rect.left += dx;
-      data->rect.right += dx;
-      data->rect.top += dy;
-      data->rect.bottom += dy;
-      sendMessage(w, msg::Move, 0, packPoint(e.x, e.y));
+      data->rect = Rect{clampToInt(data->rect.left + dx), clampToInt(data->rect.top + dy),
+                        clampToInt(data->rect.right + dx), clampToInt(data->rect.bottom + dy)};
+      sendMessage(w, msg::Move, 0, packPoint(x, y));
       break;
     }
     case T::Maximized: {

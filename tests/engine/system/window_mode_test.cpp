@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "engine/graphics/draw_state.h"
@@ -60,16 +61,25 @@ TEST_F(WindowModeTest, MovedWindowUpdatesClientRectAndFrontScreenOffset) {
   ChangeWindowMode(1);
   ASSERT_EQ(EngineStartup(), 0);
   SetDrawTarget(kFrontScreen);
-  platform::HostEvent moved;
-  moved.type = platform::HostEvent::Type::Moved;
-  moved.x = 40;
-  moved.y = -20;
-  host().queueEvent(moved);
-  PumpWindowMessages();
-  Rect client;
-  GetClientScreenRect(&client);
-  EXPECT_EQ(client, (Rect{40, -20, 640, 430}));
-  EXPECT_EQ(GetDrawScreenState()->windowOffset, client);
+  // A position beyond the 16-bit words of a window message is held to them.
+  struct Case {
+    int x, y;
+    Rect client;
+  } cases[] = {{40, -20, {40, -20, 640, 430}},
+               {INT_MAX - 1, INT_MIN, {32767, -32768, 32767 + 600, -32768 + 450}},
+               {-70000, 70000, {-32768, 32767, -32768 + 600, 32767 + 450}}};
+  for (const Case& c : cases) {
+    platform::HostEvent moved;
+    moved.type = platform::HostEvent::Type::Moved;
+    moved.x = c.x;
+    moved.y = c.y;
+    host().queueEvent(moved);
+    PumpWindowMessages();
+    Rect client;
+    GetClientScreenRect(&client);
+    EXPECT_EQ(client, c.client) << c.x;
+    EXPECT_EQ(GetDrawScreenState()->windowOffset, client) << c.x;
+  }
   EngineShutdown();
 }
 
