@@ -7,7 +7,8 @@
 //   renderer is faster), with both rates in Mpixel/s of sprite area;
 // - filled circles of radius 40 through the circle slot, the flattest
 //   ellipses through the ellipse slot and through its DirectDraw twin
-//   ("_twin"), and lists of 1000 points through the device, per call.
+//   ("_twin"), the largest circles the circle slot takes, crossing the
+//   screen, likewise, and lists of 1000 points through the device, per call.
 // The iteration time is the renderer's, on the thread's processor clock;
 // each iteration times both contenders in turn.
 #include <SDL.h>
@@ -160,7 +161,8 @@ void FilledCircleBench(benchmark::State& state, int bits) {
     i = (i + 1) % kSprites;
   }
   EndD3DScene();
-  state.counters["circles_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["circles_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The flattest ellipses the scans take (radii 1 x 32768 and 32768 x 1,
@@ -176,6 +178,27 @@ void FlatEllipseBench(benchmark::State& state, int bits, bool direct3D) {
     for (int fill : {0, 1}) {
       draw(kScreenWidth / 2, kScreenHeight / 2, 1, 32768, colour, fill);
       draw(kScreenWidth / 2, kScreenHeight / 2, 32768, 1, colour, fill);
+    }
+  }
+  EndD3DScene();
+}
+
+// The largest circles the Direct3D slot takes (radius 2^24), outline and
+// filled, their top and their left side crossing the screen, through the
+// Direct3D slot or its DirectDraw twin.  Both walk only the steps near the
+// screen; the device's points and rows cost a few times the twin's writes.
+void LargestCircleBench(benchmark::State& state, int bits, bool direct3D) {
+  if (UseBenchEngine(kScreenWidth, kScreenHeight, bits, true) == 0) {
+    state.SkipWithError("the engine did not start with 3D graphs");
+    return;
+  }
+  constexpr int kRadius = 1 << 24;
+  const int colour = MakeScreenColor(200, 100, 50);
+  const auto draw = direct3D ? &G_D3D_DrawCircle : &G_DDraw_DrawCircle;
+  for (auto _ : state) {
+    for (int fill : {0, 1}) {
+      draw(kScreenWidth / 2, kScreenHeight / 2 + kRadius - 100, kRadius, colour, fill);
+      draw(kScreenWidth / 2 + kRadius - 100, kScreenHeight / 2, kRadius, colour, fill);
     }
   }
   EndD3DScene();
@@ -202,12 +225,14 @@ void PointListBench(benchmark::State& state, int bits) {
       benchmark::Counter(static_cast<double>(state.iterations()) * 1000.0, benchmark::Counter::kIsRate);
 }
 
-#define D3D_SHAPE_BENCHES(bits)                                                                               \
-  BENCHMARK_CAPTURE(RotaGraphBench, rota_opaque_##bits, bits, false)->UseManualTime()->Iterations(10);        \
-  BENCHMARK_CAPTURE(RotaGraphBench, rota_alpha128_##bits, bits, true)->UseManualTime()->Iterations(10);       \
-  BENCHMARK_CAPTURE(FilledCircleBench, filled_circle_r40_##bits, bits);                                       \
-  BENCHMARK_CAPTURE(FlatEllipseBench, flat_ellipses_##bits, bits, true)->Unit(benchmark::kMicrosecond);       \
-  BENCHMARK_CAPTURE(FlatEllipseBench, flat_ellipses_twin_##bits, bits, false)->Unit(benchmark::kMicrosecond); \
+#define D3D_SHAPE_BENCHES(bits)                                                                                   \
+  BENCHMARK_CAPTURE(RotaGraphBench, rota_opaque_##bits, bits, false)->UseManualTime()->Iterations(10);            \
+  BENCHMARK_CAPTURE(RotaGraphBench, rota_alpha128_##bits, bits, true)->UseManualTime()->Iterations(10);           \
+  BENCHMARK_CAPTURE(FilledCircleBench, filled_circle_r40_##bits, bits);                                           \
+  BENCHMARK_CAPTURE(FlatEllipseBench, flat_ellipses_##bits, bits, true)->Unit(benchmark::kMicrosecond);           \
+  BENCHMARK_CAPTURE(FlatEllipseBench, flat_ellipses_twin_##bits, bits, false)->Unit(benchmark::kMicrosecond);     \
+  BENCHMARK_CAPTURE(LargestCircleBench, largest_circles_##bits, bits, true)->Unit(benchmark::kMicrosecond);       \
+  BENCHMARK_CAPTURE(LargestCircleBench, largest_circles_twin_##bits, bits, false)->Unit(benchmark::kMicrosecond); \
   BENCHMARK_CAPTURE(PointListBench, points_1000_##bits, bits)
 
 D3D_SHAPE_BENCHES(16);
@@ -218,6 +243,9 @@ const bool kGoals = [] {
     AddBenchGoal({std::string("flattest ellipses, Direct3D slot vs its twin, ") + bits + " bits",
                   std::string("FlatEllipseBench/flat_ellipses_") + bits, 0,
                   std::string("FlatEllipseBench/flat_ellipses_twin_") + bits, 2.0});
+    AddBenchGoal({std::string("largest circles, Direct3D slot vs its twin, ") + bits + " bits",
+                  std::string("LargestCircleBench/largest_circles_") + bits, 0,
+                  std::string("LargestCircleBench/largest_circles_twin_") + bits, 8.0});
   }
   return true;
 }();

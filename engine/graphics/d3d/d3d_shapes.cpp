@@ -18,6 +18,7 @@
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
+#include "engine/graphics/software/circle_walk.h"
 #include "engine/graphics/software/software_shapes.h"
 #include "engine/system/fatal_error.h"
 
@@ -315,6 +316,7 @@ class Curve {
     if (rows_ == nullptr) FatalErrorExit("メモリの確保に失敗しました in G_D3D_DrawCircle");
   }
   d3dellipse::Clip clip() const { return d3dellipse::Clip{cl_, ct_, cb_}; }
+  circlewalk::Box box() const { return circlewalk::Box{cl_, ct_, cr_, cb_}; }
 
   void Plot(int64_t x, int64_t y) {
     if (x < cl_ || x > cr_ || y < ct_ || y > cb_) return;
@@ -342,59 +344,6 @@ class Curve {
   uint8_t* rows_ = nullptr;
 };
 
-void CircleOutline(Curve& k, int64_t cx, int64_t cy, int64_t r) {
-  int64_t d = 3 - 2 * r, y = r;
-  k.Plot(cx - r, cy);
-  k.Plot(cx + r, cy);
-  k.Plot(cx, cy + r);
-  k.Plot(cx, cy - r);
-  if (d >= 0) {
-    y = r - 1;
-    d -= 4 * (r - 1);
-  }
-  d += 6;
-  for (int64_t x = 1; x <= y;) {
-    k.Plot(cx - y, cy + x);
-    k.Plot(cx + y, cy + x);
-    k.Plot(cx + x, cy + y);
-    k.Plot(cx - x, cy + y);
-    k.Plot(cx + y, cy - x);
-    k.Plot(cx - y, cy - x);
-    k.Plot(cx + x, cy - y);
-    k.Plot(cx - x, cy - y);
-    if (d >= 0) {
-      --y;
-      d -= 4 * y;
-    }
-    ++x;
-    d += 4 * x + 2;
-  }
-}
-
-void CircleFilled(Curve& k, int64_t cx, int64_t cy, int64_t r) {
-  int64_t d = 3 - 2 * r, y = r;
-  k.Span(cy, cx - r, cx + r);
-  if (d >= 0) {
-    k.Span(cy + r, cx, cx);
-    k.Span(cy - r, cx, cx);
-    y = r - 1;
-    d -= 4 * (r - 1);
-  }
-  d += 6;
-  for (int64_t x = 1; x <= y;) {
-    k.Span(cy + x, cx - y, cx + y);
-    k.Span(cy - x, cx - y, cx + y);
-    if (d >= 0) {
-      k.Span(cy + y, cx - x, cx + x);
-      k.Span(cy - y, cx - x, cx + x);
-      --y;
-      d -= 4 * y;
-    }
-    ++x;
-    d += 4 * x + 2;
-  }
-}
-
 int64_t Abs64(int v) { return v < 0 ? -int64_t{v} : int64_t{v}; }
 
 }  // namespace
@@ -412,11 +361,12 @@ int G_D3D_DrawCircle(int x, int y, int r, int color, int fill) {
   const int64_t cx = int64_t{x} + ox, cy = int64_t{y} + oy;
   {
     Curve k(color, DrawArea(), ox, oy);
+    // The software circle's walks: only the steps that reach the clip box.
     if (fill != 0) {
       k.AllocateRows();
-      CircleFilled(k, cx, cy, r);
+      circlewalk::WalkFilled(k.box(), cx, cy, r, [&](int64_t row, int64_t x1, int64_t x2) { k.Span(row, x1, x2); });
     } else {
-      CircleOutline(k, cx, cy, r);
+      circlewalk::WalkOutline(k.box(), cx, cy, r, [&](int64_t px, int64_t py) { k.Plot(px, py); });
     }
   }
   return EndShape();
