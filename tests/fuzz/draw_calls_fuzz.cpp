@@ -17,8 +17,6 @@
 // the area changes, around the calls that rewrite whole graphs, and at the
 // end.  Every input starts from the same state: the graphs hold their
 // pictures, the targets are cleared and the drawing state is reset.
-#include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -509,81 +507,50 @@ void DrawState(ValueReader& in, OutsideGuard& guard) {
   }
 }
 
-#ifdef DRAW_CALLS_FUZZ_AVOID_OPEN_FAULTS
-constexpr bool kAvoidOpenFaults = true;
-#else
-constexpr bool kAvoidOpenFaults = false;
-#endif
-
-// True when the half's draws run in software (the Direct3D half hands them
-// to its DirectDraw twin while the target is a graph in system memory).
-bool DrawsInSoftware(int half) { return half == kDrawOpHalfDirectDraw || Direct3D().softwareTarget != 0; }
-
-// The half whose slot a step calls.  Only with DRAW_CALLS_FUZZ_AVOID_OPEN_FAULTS
-// defined (a temporary switch for exploring past faults not yet mended, never
-// set in the project's builds) a call that would meet one of them reaches a
-// half of empty slots instead: `openFault`, or any draw of the Direct3D half
-// while the draw area is empty.
-const DrawOpTable& Ops(int half, bool openFault = false) {
-  static const DrawOpTable nothing = MakeEmptyDrawOpTable();
-  const bool emptyArea = half == kDrawOpHalfDirect3D && GraphicsManager().drawAreaEmpty != 0;
-  if (kAvoidOpenFaults && (openFault || emptyArea)) return nothing;
-  return DrawOps(half);
-}
-
-int64_t Magnitude(int v) { return v < 0 ? -int64_t{v} : int64_t{v}; }
-
 void Shape(ValueReader& in) {
   const int half = in.Pick(2);
   switch (in.Pick(9)) {
     case 0: {
       const int x = in.Int(), y = in.Int();
-      Ops(half).DestPixel(x, y, in.Int());
+      DrawOps(half).DestPixel(x, y, in.Int());
       break;
     }
     case 1: {
       PointRecord points[kListMax];
       const int count = ListCount(in);
       for (int i = 0; i < count; ++i) points[i] = {in.Int(), in.Int(), static_cast<uint32_t>(in.Int()), in.Int()};
-      Ops(half).DrawPixel(points, count);
+      DrawOps(half).DrawPixel(points, count);
       break;
     }
     case 2: {
       const int x1 = in.Int(), y1 = in.Int(), x2 = in.Int(), y2 = in.Int();
-      Ops(half).DrawFillBox(x1, y1, x2, y2, in.Int());
+      DrawOps(half).DrawFillBox(x1, y1, x2, y2, in.Int());
       break;
     }
     case 3: {
       const int x1 = in.Int(), y1 = in.Int(), x2 = in.Int(), y2 = in.Int();
-      Ops(half).DrawLine(x1, y1, x2, y2, in.Int());
+      DrawOps(half).DrawLine(x1, y1, x2, y2, in.Int());
       break;
     }
     case 4: {
       const int x1 = in.Int(), y1 = in.Int(), x2 = in.Int(), y2 = in.Int();
-      // The software outline's x2 - 1 and y2 - 1.
-      const bool open = DrawsInSoftware(half) && (x2 == INT_MIN || y2 == INT_MIN);
-      Ops(half, open).DrawRectOutline(x1, y1, x2, y2, in.Int());
+      DrawOps(half).DrawRectOutline(x1, y1, x2, y2, in.Int());
       break;
     }
     case 5: {
       const int x = in.Int(), y = in.Int(), r = in.Int(), color = in.Int(), fill = in.Int();
-      // The software circle walks every row (filled) or step (outline) up
-      // to the clip.
-      const bool open = DrawsInSoftware(half) && Magnitude(r) > (1 << 16);
-      Ops(half, open).DrawCircle(x, y, r, color, fill);
+      DrawOps(half).DrawCircle(x, y, r, color, fill);
       break;
     }
     case 6: {
       const int x = in.Int(), y = in.Int(), rx = in.Int(), ry = in.Int(), color = in.Int(), fill = in.Int();
-      // The Direct3D ellipse's time grows with the square of its larger radius.
-      const bool open = !DrawsInSoftware(half) && std::max(Magnitude(rx), Magnitude(ry)) > 2048;
-      Ops(half, open).DrawOval(x, y, rx, ry, color, fill);
+      DrawOps(half).DrawOval(x, y, rx, ry, color, fill);
       break;
     }
     case 7: {
       const int x1 = in.Int(), y1 = in.Int(), x2 = in.Int(), y2 = in.Int(), x3 = in.Int(), y3 = in.Int();
       const int color = in.Int();
-      Ops(half).DrawTriangleShape(x1, y1, x2, y2, x3, y3, color, in.Int());
+      DrawOps(half).DrawTriangleShape(x1, y1, x2, y2, x3, y3, color, in.Int());
       break;
     }
     default: {
@@ -592,7 +559,7 @@ void Shape(ValueReader& in) {
       for (int i = 0; i < count; ++i) {
         lines[i] = {in.Int(), in.Int(), in.Int(), in.Int(), static_cast<uint32_t>(in.Int()), in.Int()};
       }
-      Ops(half).DrawLineList(lines, count);
+      DrawOps(half).DrawLineList(lines, count);
     }
   }
 }
@@ -603,40 +570,37 @@ void Image(ValueReader& in) {
   switch (in.Pick(6)) {
     case 0: {
       const int x = in.Int(), y = in.Int();
-      Ops(half).DrawGraph(x, y, graph, in.Int());
+      DrawOps(half).DrawGraph(x, y, graph, in.Int());
       break;
     }
     case 1: {
       const int x1 = in.Int(), y1 = in.Int(), x2 = in.Int(), y2 = in.Int();
-      Ops(half).DrawExtendGraph(x1, y1, x2, y2, graph, in.Int());
+      DrawOps(half).DrawExtendGraph(x1, y1, x2, y2, graph, in.Int());
       break;
     }
     case 2: {
       const int x = in.Int(), y = in.Int();
       const double scale = in.Double(), angle = in.Double();
       const int transparent = in.Int();
-      Ops(half).DrawRotaGraph(x, y, scale, angle, graph, transparent, in.Int());
+      DrawOps(half).DrawRotaGraph(x, y, scale, angle, graph, transparent, in.Int());
       break;
     }
     case 3: {
       int c[8];
       for (int& v : c) v = in.Int();
-      Ops(half).DrawModiGraph(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], graph, in.Int());
+      DrawOps(half).DrawModiGraph(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], graph, in.Int());
       break;
     }
     case 4: {
       float c[8];
       for (float& v : c) v = in.Float();
-      Ops(half).DrawModiGraphFloat(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], graph, in.Int());
+      DrawOps(half).DrawModiGraphFloat(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], graph, in.Int());
       break;
     }
     default: {
       const int x1 = in.Int(), y1 = in.Int(), x2 = in.Int(), y2 = in.Int(), dx = in.Int(), dy = in.Int();
       const double scale = in.Double(), angle = in.Double();
-      // The tile-fill planner squares the rectangle's diagonal in 64 bits.
-      const double w = static_cast<double>(x2) - x1, h = static_cast<double>(y2) - y1;
-      const bool open = w * w + h * h >= 9.2e18;
-      Ops(half, open).DrawTileGraph(x1, y1, x2, y2, dx, dy, scale, angle, graph, in.Int());
+      DrawOps(half).DrawTileGraph(x1, y1, x2, y2, dx, dy, scale, angle, graph, in.Int());
     }
   }
 }
@@ -651,7 +615,7 @@ void TileMap(ValueReader& in) {
   int map[kMapMax * (kMapMax + 2)];
   for (int& cell : map) cell = static_cast<int>(in.Byte() % 5) - 1;  // -1 is an empty cell
   const int x = in.Int(), y = in.Int(), reserved = in.Int();
-  Ops(half).DrawTileMap(x, y, columns, rows, map, pitch, reserved, graphs, in.Int());
+  DrawOps(half).DrawTileMap(x, y, columns, rows, map, pitch, reserved, graphs, in.Int());
 }
 
 void VertexList(ValueReader& in) {
@@ -669,17 +633,17 @@ void VertexList(ValueReader& in) {
     TexVertex vertices[kListMax];
     for (int i = 0; i < count; ++i) vertices[i] = Vertex(in);
     if (in.Pick(2) == 0) {
-      Ops(half).DrawPrimitive(vertices, count, type, graph, transparent);
+      DrawOps(half).DrawPrimitive(vertices, count, type, graph, transparent);
     } else {
-      Ops(half).DrawIndexedPrimitive(vertices, count, type, indices, indexCount, graph, transparent);
+      DrawOps(half).DrawIndexedPrimitive(vertices, count, type, indices, indexCount, graph, transparent);
     }
   } else {
     SceneVertex vertices[kListMax];
     for (int i = 0; i < count; ++i) vertices[i] = SceneVertexOf(in);
     if (in.Pick(2) == 0) {
-      Ops(half).DrawScenePrimitive(vertices, count, type, graph, transparent);
+      DrawOps(half).DrawScenePrimitive(vertices, count, type, graph, transparent);
     } else {
-      Ops(half).DrawSceneIndexedPrimitive(vertices, count, type, indices, indexCount, graph, transparent);
+      DrawOps(half).DrawSceneIndexedPrimitive(vertices, count, type, indices, indexCount, graph, transparent);
     }
   }
 }
@@ -693,7 +657,7 @@ void Text(ValueReader& in) {
     case 0: {
       const int font = FontOf(in);
       const int half = in.Pick(2);
-      Ops(half).DrawFontString(x, y, text.c_str(), color, font, edge, in.Int());
+      DrawOps(half).DrawFontString(x, y, text.c_str(), color, font, edge, in.Int());
       break;
     }
     case 1: {

@@ -50,10 +50,6 @@ add_custom_command(OUTPUT ${FUZZ_SEED_STAMP}
   VERBATIM)
 add_custom_target(fuzz_seeds ALL DEPENDS ${FUZZ_SEED_STAMP})
 
-# Only for exploring past faults that are being mended: the draw-call harness
-# then skips exactly their inputs.  Off in every build the project runs.
-option(VORLIX_FUZZ_AVOID_OPEN_FAULTS "draw-call harness skips the inputs of faults not yet mended" OFF)
-
 enable_testing()
 foreach(name ${FUZZ_NAMES})
   set(source ${FUZZ_DIR}/${name}_fuzz.cpp)
@@ -63,9 +59,6 @@ foreach(name ${FUZZ_NAMES})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(fuzz_${name} fuzz_seeds)
-  if(name STREQUAL "draw_calls" AND VORLIX_FUZZ_AVOID_OPEN_FAULTS)
-    target_compile_definitions(fuzz_${name} PRIVATE DRAW_CALLS_FUZZ_AVOID_OPEN_FAULTS)
-  endif()
 
   # The replay: every seed and regression once, no exploration.
   add_test(NAME fuzz.${name} COMMAND bash ${FUZZ_DIR}/run_fuzzers.sh replay ${CMAKE_BINARY_DIR} ${name})
