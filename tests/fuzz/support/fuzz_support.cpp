@@ -77,6 +77,9 @@ platform::HeadlessHost& StartEngineWithWindow(int width, int height, int bits, i
   SetScreenMode(width, height, bits, -1);
   ChangeWindowMode(windowMode);
   if (EngineStartup() != 0 || MainWindow().started != 1) Fail(__FILE__, __LINE__, "the engine did not start");
+  // The lock is held through its open file and looked for only at start-up:
+  // the folder can go now, so that a run that ends abruptly leaves none.
+  RemoveLockFolder();
   return *host;
 }
 
