@@ -43,7 +43,7 @@ PixelFormat Format565() {
 }
 
 struct ImageCase {
-  ScreenLayout layout;
+  PixelLayout layout;
   int mode;
   int param;
   bool plane;
@@ -55,7 +55,7 @@ struct ImageCase {
 // the background.
 void ImageKernelBench(benchmark::State& state, ImageCase c, int side) {
   static const PixelFormat format = Format565();
-  const int bytes = c.layout == ScreenLayout::Rgb888 ? 4 : 2;
+  const int bytes = c.layout == PixelLayout::Rgb888 ? 4 : 2;
   const int pitch = kSide * bytes;
   std::vector<uint8_t> texels = Noise(static_cast<size_t>(pitch * kSide), 1);
   std::vector<uint8_t> dest = Noise(texels.size(), 2);
@@ -83,9 +83,9 @@ void ImageKernelBench(benchmark::State& state, ImageCase c, int side) {
 }
 
 // A 16 x 16 box in one colour: the kernel chosen, then sixteen spans.
-void FlatBoxBench(benchmark::State& state, ScreenLayout layout, int mode, int param, int fast) {
+void FlatBoxBench(benchmark::State& state, PixelLayout layout, int mode, int param, int fast) {
   static const PixelFormat format = Format565();
-  const int bytes = layout == ScreenLayout::Rgb888 ? 4 : 2;
+  const int bytes = layout == PixelLayout::Rgb888 ? 4 : 2;
   const int pitch = kSide * bytes;
   std::vector<uint8_t> dest = Noise(static_cast<size_t>(pitch * kSide), 4);
   for (auto _ : state) {
@@ -117,8 +117,8 @@ void GlyphBench(benchmark::State& state, GlyphCellKind kind, int depth) {
 }
 
 constexpr uint32_t kNoMod = 0xFFFFFFFFu;
-constexpr ScreenLayout k32 = ScreenLayout::Rgb888;
-constexpr ScreenLayout k565 = ScreenLayout::Rgb565;
+constexpr PixelLayout k32 = PixelLayout::Rgb888;
+constexpr PixelLayout k565 = PixelLayout::Rgb565;
 
 // The choice alone, at rows near the top and at the bottom of the table.
 BENCHMARK_CAPTURE(ImageKernelBench, choice_alpha128_32, ImageCase{k32, BlendAlpha, 128, false, kNoMod, 0}, 0);

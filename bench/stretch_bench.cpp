@@ -80,7 +80,7 @@ void StretchLoops(benchmark::State& state, int bits, Sizes z, Kind kind) {
   TransformCall call{kind == Alpha128 ? 128 : 255,        0xFFFFFFFFu, 0, kind == Plane, kind == Keyed ? 1 : 0, s.key,
                      testsupport::MultiplyTable().data(), &format};
   TransformKernel kernel = ChooseTransformKernel(TransformWalker::Stretch,
-                                                 bits == 32 ? ScreenLayout::Rgb888 : ScreenLayout::Rgb565, mode, call);
+                                                 bits == 32 ? PixelLayout::Rgb888 : PixelLayout::Rgb565, mode, call);
   StretchWalk w{};
   w.dest = static_cast<uint8_t*>(s.dest->pixels);
   w.destPitch = s.dest->pitch;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/channel_mask.h"
+#include "platform/pixel/channel_mask.h"
 #include "platform/fault.h"
 
 namespace platform::gdi {

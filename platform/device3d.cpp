@@ -225,8 +225,6 @@ void resetDevice3DProfile() {
 
 void setDevice3DGenericOnly(bool on) { g_genericOnly = on; }
 
-void setDevice3DWideVectors(bool on) { pixels3d::allowWideVectors(on); }
-
 // --- Graphics3D ------------------------------------------------------------------
 
 Graphics3D::Graphics3D(DisplayDevice& display)

@@ -321,11 +321,9 @@ class Graphics3D {
   Device3DProfile profile_;
 };
 
-// Test hooks: with the first on, every draw takes the generic pixel path
-// (the reference every specialised loop must equal) and no quad is copied
-// by rows; with the second off, row copies use no vectors wider than 16
-// bytes even where the processor has them.
+// Test hook: with it on, every draw takes the generic pixel path (the
+// reference every specialised loop must equal) and no quad is copied by
+// rows.  (The vector widths the loops use follow cpu::limitVectors.)
 void setDevice3DGenericOnly(bool on);
-void setDevice3DWideVectors(bool on);
 
 }  // namespace platform

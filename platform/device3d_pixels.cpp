@@ -10,6 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/pixel/pixel_access.h"
 #include "platform/pixel_rows.h"
 
 #if defined(__SSE2__)
@@ -22,6 +23,11 @@
 namespace platform::pixels3d {
 
 namespace {
+
+using pixelaccess::Load;
+using pixelaccess::LoadBytes;
+using pixelaccess::Store;
+using pixelaccess::StoreBytes;
 
 // --- channel arithmetic --------------------------------------------------------
 
@@ -51,26 +57,6 @@ constexpr std::array<uint8_t, 64> kWiden4 = WidenTable(4);
 constexpr std::array<uint8_t, 64> kWiden5 = WidenTable(5);
 constexpr std::array<uint8_t, 64> kWiden6 = WidenTable(6);
 
-inline uint32_t LoadBytes(const uint8_t* p, int bytes) {
-  if (bytes == 2) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-  }
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-inline void StoreBytes(uint8_t* p, int bytes, uint32_t v) {
-  if (bytes == 2) {
-    auto w = static_cast<uint16_t>(v);
-    std::memcpy(p, &w, 2);
-    return;
-  }
-  std::memcpy(p, &v, 4);
-}
-
 // A channel of a pixel widened to 8 bits; `absent` for a missing channel.
 inline uint32_t WidenChannel(uint32_t bits, const Channel& c, uint32_t absent) {
   if (c.width == 0) return absent;
@@ -93,12 +79,8 @@ inline uint32_t NarrowChannel(uint32_t v8, const Channel& c) {
 }
 
 Channel ChannelOf(uint32_t mask) {
-  Channel c;
-  if (mask == 0) return c;
-  c.mask = mask;
-  while (((mask >> c.shift) & 1u) == 0) ++c.shift;
-  while (c.shift + c.width < 32 && ((mask >> (c.shift + c.width)) & 1u) != 0) ++c.width;
-  return c;
+  const ChannelRun run = measureChannelMask(mask);
+  return Channel{mask, run.shift, run.width};
 }
 
 inline int64_t ClampTexel(int64_t coordinate, int size) {
@@ -157,7 +139,7 @@ uint32_t StageOp(TextureOp3D op, const TextureArg3D args[2], const uint32_t texe
 
 // --- layouts of the specialised loops -------------------------------------------------
 
-template <Layout L>
+template <PixelLayout L>
 struct Format;
 
 // 5:6:5 (GreenBits 6) and 5:5:5 (GreenBits 5).
@@ -183,22 +165,22 @@ struct Format16 {
 };
 
 template <>
-struct Format<Layout::Rgb565> : Format16<6> {};
+struct Format<PixelLayout::Rgb565> : Format16<6> {};
 
 template <>
-struct Format<Layout::Rgb555> : Format16<5> {};
+struct Format<PixelLayout::Rgb555> : Format16<5> {};
 
 template <>
-struct Format<Layout::Argb1555> : Format<Layout::Rgb555> {
+struct Format<PixelLayout::Argb1555> : Format<PixelLayout::Rgb555> {
   static constexpr bool kAlpha = true;
   static void Rgba(uint32_t v, uint32_t c[4]) {
-    Format<Layout::Rgb555>::Rgba(v, c);
+    Format<PixelLayout::Rgb555>::Rgba(v, c);
     c[3] = (v & 0x8000u) != 0 ? 255 : 0;
   }
 };
 
 template <>
-struct Format<Layout::Argb4444> {
+struct Format<PixelLayout::Argb4444> {
   using Pixel = uint16_t;
   static constexpr bool kAlpha = true;
   static constexpr uint32_t kColorMask = 0x0FFF;
@@ -211,7 +193,7 @@ struct Format<Layout::Argb4444> {
 };
 
 template <>
-struct Format<Layout::Xrgb8888> {
+struct Format<PixelLayout::Rgb888> {
   using Pixel = uint32_t;
   static constexpr bool kAlpha = false;
   static constexpr uint32_t kColorMask = 0xFFFFFF;
@@ -225,30 +207,17 @@ struct Format<Layout::Xrgb8888> {
 };
 
 template <>
-struct Format<Layout::Argb8888> : Format<Layout::Xrgb8888> {
+struct Format<PixelLayout::Argb8888> : Format<PixelLayout::Rgb888> {
   static constexpr bool kAlpha = true;
   static void Rgba(uint32_t v, uint32_t c[4]) {
-    Format<Layout::Xrgb8888>::Rgba(v, c);
+    Format<PixelLayout::Rgb888>::Rgba(v, c);
     c[3] = v >> 24;
   }
 };
 
-template <typename P>
-inline P LoadPixel(const uint8_t* p) {
-  P v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <typename P>
-inline void StorePixel(uint8_t* p, uint32_t v) {
-  auto w = static_cast<P>(v);
-  std::memcpy(p, &w, sizeof w);
-}
-
 // One specialised loop: target layout T, texture layout X (unused without a
 // texture), key, blend kind; the tint and the clamp are chosen per span.
-template <Layout T, Layout X, bool Textured, bool Keyed, BlendKind B>
+template <PixelLayout T, PixelLayout X, bool Textured, bool Keyed, BlendKind B>
 struct FastSpan {
   using Target = Format<T>;
   using Texel = Format<X>;
@@ -271,13 +240,13 @@ struct FastSpan {
       if constexpr (Textured) {
         const int64_t tx = Clamp ? ClampTexel(u, p.textureWidth) : u >> 32;
         const int64_t ty = Clamp ? ClampTexel(v, p.textureHeight) : v >> 32;
-        const uint32_t bits = LoadPixel<typename Texel::Pixel>(p.texels + ty * p.texturePitch +
-                                                                tx * static_cast<int64_t>(sizeof(typename Texel::Pixel)));
+        const uint32_t bits = Load<typename Texel::Pixel>(p.texels + ty * p.texturePitch +
+                                                          tx * static_cast<int64_t>(sizeof(typename Texel::Pixel)));
         if constexpr (Keyed) {
           if ((bits & Texel::kColorMask) == p.key) continue;
         }
         if constexpr (B == BlendKind::Opaque && !Tint && kSameColours) {
-          StorePixel<TP>(d, bits & Target::kColorMask);
+          Store<TP>(d, bits & Target::kColorMask);
           continue;
         }
         Texel::Rgba(bits, s);
@@ -296,16 +265,16 @@ struct FastSpan {
         s[3] = constant[3];
       }
       if constexpr (B == BlendKind::Opaque) {
-        StorePixel<TP>(d, Target::Pack(s[0], s[1], s[2]));
-      } else if constexpr (B == BlendKind::Alpha && T == Layout::Xrgb8888) {
+        Store<TP>(d, Target::Pack(s[0], s[1], s[2]));
+      } else if constexpr (B == BlendKind::Alpha && T == PixelLayout::Rgb888) {
         // Red and blue in one multiply, 16 bits apart.
-        const uint32_t dv = LoadPixel<uint32_t>(d);
+        const uint32_t dv = Load<uint32_t>(d);
         const uint32_t rb = BlendPair(s[0] << 16 | s[2], dv & 0xFF00FFu, s[3]);
         const uint32_t g = BlendPair(s[1], (dv >> 8) & 0xFFu, s[3]);
-        StorePixel<uint32_t>(d, rb | g << 8);
+        Store<uint32_t>(d, rb | g << 8);
       } else {
         uint32_t t[4];
-        Target::Rgba(LoadPixel<TP>(d), t);
+        Target::Rgba(Load<TP>(d), t);
         uint32_t r, g, b;
         if constexpr (B == BlendKind::Alpha) {
           const uint32_t a = s[3], na = 255 - s[3];
@@ -321,7 +290,7 @@ struct FastSpan {
           g = BlendChannel(s[1], BlendFactor(p.source, s, t, 1), t[1], BlendFactor(p.dest, s, t, 1));
           b = BlendChannel(s[2], BlendFactor(p.source, s, t, 2), t[2], BlendFactor(p.dest, s, t, 2));
         }
-        StorePixel<TP>(d, Target::Pack(r, g, b));
+        Store<TP>(d, Target::Pack(r, g, b));
       }
     }
   }
@@ -336,7 +305,7 @@ struct FastSpan {
   }
 };
 
-template <Layout T, Layout X, bool Textured>
+template <PixelLayout T, PixelLayout X, bool Textured>
 SpanFn PickKeyAndBlend(bool keyed, BlendKind blend) {
   auto byBlend = [&]<bool K>() -> SpanFn {
     switch (blend) {
@@ -357,22 +326,22 @@ SpanFn PickKeyAndBlend(bool keyed, BlendKind blend) {
   return byBlend.template operator()<false>();
 }
 
-template <Layout T>
+template <PixelLayout T>
 SpanFn PickTexture(const Pipeline& p) {
-  if (!p.textured) return PickKeyAndBlend<T, Layout::Rgb565, false>(false, p.blendKind);
+  if (!p.textured) return PickKeyAndBlend<T, PixelLayout::Rgb565, false>(false, p.blendKind);
   switch (p.texture.layout) {
-    case Layout::Rgb565:
-      return PickKeyAndBlend<T, Layout::Rgb565, true>(p.keyed, p.blendKind);
-    case Layout::Rgb555:
-      return PickKeyAndBlend<T, Layout::Rgb555, true>(p.keyed, p.blendKind);
-    case Layout::Argb1555:
-      return PickKeyAndBlend<T, Layout::Argb1555, true>(p.keyed, p.blendKind);
-    case Layout::Argb4444:
-      return PickKeyAndBlend<T, Layout::Argb4444, true>(p.keyed, p.blendKind);
-    case Layout::Xrgb8888:
-      return PickKeyAndBlend<T, Layout::Xrgb8888, true>(p.keyed, p.blendKind);
-    case Layout::Argb8888:
-      return PickKeyAndBlend<T, Layout::Argb8888, true>(p.keyed, p.blendKind);
+    case PixelLayout::Rgb565:
+      return PickKeyAndBlend<T, PixelLayout::Rgb565, true>(p.keyed, p.blendKind);
+    case PixelLayout::Rgb555:
+      return PickKeyAndBlend<T, PixelLayout::Rgb555, true>(p.keyed, p.blendKind);
+    case PixelLayout::Argb1555:
+      return PickKeyAndBlend<T, PixelLayout::Argb1555, true>(p.keyed, p.blendKind);
+    case PixelLayout::Argb4444:
+      return PickKeyAndBlend<T, PixelLayout::Argb4444, true>(p.keyed, p.blendKind);
+    case PixelLayout::Rgb888:
+      return PickKeyAndBlend<T, PixelLayout::Rgb888, true>(p.keyed, p.blendKind);
+    case PixelLayout::Argb8888:
+      return PickKeyAndBlend<T, PixelLayout::Argb8888, true>(p.keyed, p.blendKind);
     default:
       return nullptr;
   }
@@ -386,9 +355,9 @@ SpanFn PickTexture(const Pipeline& p) {
 template <typename P, uint32_t Mask, bool Keyed>
 void CopyRowScalar(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t = 255) {
   for (int i = 0; i < count; ++i) {
-    const uint32_t s = LoadPixel<P>(texels + static_cast<size_t>(i) * sizeof(P)) & Mask;
+    const uint32_t s = Load<P>(texels + static_cast<size_t>(i) * sizeof(P)) & Mask;
     if (Keyed && s == key) continue;
-    StorePixel<P>(dest + static_cast<size_t>(i) * sizeof(P), s);
+    Store<P>(dest + static_cast<size_t>(i) * sizeof(P), s);
   }
 }
 
@@ -451,12 +420,10 @@ __attribute__((target("avx512f,avx512bw"))) void CopyRowAvx512(uint8_t* dest, co
 bool HasAvx512bw() { return cpu::widestVectors() >= cpu::VectorWidth::Bytes64; }
 #endif
 
-bool g_wideVectors = true;
-
 template <typename P, uint32_t Mask, bool Keyed>
 RowFn BestCopyRow() {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (g_wideVectors && HasAvx512bw()) return &CopyRowAvx512<P, Mask, Keyed>;
+  if (HasAvx512bw()) return &CopyRowAvx512<P, Mask, Keyed>;
 #endif
 #if defined(__SSE2__)
   return &CopyRowSse2<P, Mask, Keyed>;
@@ -469,20 +436,20 @@ RowFn BestCopyRow() {
 // Texels blended onto the target at one alpha: for each colour channel
 // (s x a + d x (255 - a) + 127) / 255 on 8-bit values, the scalar rule
 // first, then 8 (16-bit layouts) or 4 (32-bit) pixels a step.
-template <Layout L, bool Keyed>
+template <PixelLayout L, bool Keyed>
 void BlendRowScalar(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t alpha) {
   using F = Format<L>;
   using P = typename F::Pixel;
   for (int i = 0; i < count; ++i) {
-    const uint32_t bits = LoadPixel<P>(texels + static_cast<size_t>(i) * sizeof(P)) & F::kColorMask;
+    const uint32_t bits = Load<P>(texels + static_cast<size_t>(i) * sizeof(P)) & F::kColorMask;
     if (Keyed && bits == key) continue;
     uint8_t* d = dest + static_cast<size_t>(i) * sizeof(P);
     uint32_t s[4], t[4];
     F::Rgba(bits, s);
-    F::Rgba(LoadPixel<P>(d), t);
+    F::Rgba(Load<P>(d), t);
     const uint32_t na = 255 - alpha;
-    StorePixel<P>(d, F::Pack(Div255(s[0] * alpha + t[0] * na), Div255(s[1] * alpha + t[1] * na),
-                             Div255(s[2] * alpha + t[2] * na)));
+    Store<P>(d, F::Pack(Div255(s[0] * alpha + t[0] * na), Div255(s[1] * alpha + t[1] * na),
+                        Div255(s[2] * alpha + t[2] * na)));
   }
 }
 
@@ -500,7 +467,7 @@ inline __m128i BlendLanes(__m128i s, __m128i d, __m128i a, __m128i na) {
 // vector holds, a value in every pixel, the key test, and the blend of a
 // vector of texels over a vector of target pixels (colour bits only).
 struct Lanes8888 {
-  static constexpr Layout kLayout = Layout::Xrgb8888;
+  static constexpr PixelLayout kLayout = PixelLayout::Rgb888;
   static constexpr int kPixels = 4;
   static __m128i Splat(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
   static __m128i Equal(__m128i x, __m128i y) { return _mm_cmpeq_epi32(x, y); }
@@ -517,7 +484,7 @@ struct Lanes8888 {
 // c x 255 / (2^w - 1) exactly.
 template <int GreenBits>
 struct Lanes16 {
-  static constexpr Layout kLayout = GreenBits == 6 ? Layout::Rgb565 : Layout::Rgb555;
+  static constexpr PixelLayout kLayout = GreenBits == 6 ? PixelLayout::Rgb565 : PixelLayout::Rgb555;
   static constexpr int kPixels = 8;
   static constexpr int kRedShift = 5 + GreenBits;
   static __m128i Splat(uint32_t v) { return _mm_set1_epi16(static_cast<short>(v & 0xFFFF)); }
@@ -570,12 +537,12 @@ void BlendRowLanes(uint8_t* dest, const uint8_t* texels, int count, uint32_t key
 }
 #endif
 
-template <Layout L, bool Keyed>
+template <PixelLayout L, bool Keyed>
 RowFn BlendRowFor() {
 #if defined(__SSE2__)
-  if constexpr (L == Layout::Xrgb8888) return &BlendRowLanes<Lanes8888, Keyed>;
-  if constexpr (L == Layout::Rgb565) return &BlendRowLanes<Lanes16<6>, Keyed>;
-  if constexpr (L == Layout::Rgb555) return &BlendRowLanes<Lanes16<5>, Keyed>;
+  if constexpr (L == PixelLayout::Rgb888) return &BlendRowLanes<Lanes8888, Keyed>;
+  if constexpr (L == PixelLayout::Rgb565) return &BlendRowLanes<Lanes16<6>, Keyed>;
+  if constexpr (L == PixelLayout::Rgb555) return &BlendRowLanes<Lanes16<5>, Keyed>;
 #endif
   return &BlendRowScalar<L, Keyed>;
 }
@@ -590,10 +557,8 @@ void CopyRow565Keyed(uint8_t* dest, const uint8_t* texels, int count, uint32_t k
 
 }  // namespace
 
-void allowWideVectors(bool on) { g_wideVectors = on; }
-
-PixelLayout describeLayout(const SurfaceFormat& f) {
-  PixelLayout l;
+SurfaceLayout describeLayout(const SurfaceFormat& f) {
+  SurfaceLayout l;
   l.bytes = f.bytesPerPixel();
   l.channel[0] = ChannelOf(f.redMask);
   l.channel[1] = ChannelOf(f.greenMask);
@@ -604,17 +569,17 @@ PixelLayout describeLayout(const SurfaceFormat& f) {
     return f.bitsPerPixel == bits && f.redMask == r && f.greenMask == g && f.blueMask == b && f.alphaMask == a;
   };
   if (is(16, 0xF800, 0x07E0, 0x001F, 0)) {
-    l.layout = Layout::Rgb565;
+    l.layout = PixelLayout::Rgb565;
   } else if (is(16, 0x7C00, 0x03E0, 0x001F, 0)) {
-    l.layout = Layout::Rgb555;
+    l.layout = PixelLayout::Rgb555;
   } else if (is(16, 0x7C00, 0x03E0, 0x001F, 0x8000)) {
-    l.layout = Layout::Argb1555;
+    l.layout = PixelLayout::Argb1555;
   } else if (is(16, 0x0F00, 0x00F0, 0x000F, 0xF000)) {
-    l.layout = Layout::Argb4444;
+    l.layout = PixelLayout::Argb4444;
   } else if (is(32, 0xFF0000, 0xFF00, 0xFF, 0)) {
-    l.layout = Layout::Xrgb8888;
+    l.layout = PixelLayout::Rgb888;
   } else if (is(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u)) {
-    l.layout = Layout::Argb8888;
+    l.layout = PixelLayout::Argb8888;
   }
   return l;
 }
@@ -670,8 +635,8 @@ Shade makeShade(const Pipeline& p, uint32_t diffuse) {
 }
 
 void genericSpan(const Pipeline& p, const Shade& shade, const Span& span) {
-  const PixelLayout& tl = p.target;
-  const PixelLayout& xl = p.texture;
+  const SurfaceLayout& tl = p.target;
+  const SurfaceLayout& xl = p.texture;
   uint8_t* d = span.dest;
   int64_t u = span.u;
   int64_t v = span.v;
@@ -726,14 +691,14 @@ SpanFn chooseSpan(const Pipeline& p, bool genericOnly) {
   SpanFn fn = nullptr;
   if (!genericOnly && p.stageFits) {
     switch (p.target.layout) {
-      case Layout::Rgb565:
-        fn = PickTexture<Layout::Rgb565>(p);
+      case PixelLayout::Rgb565:
+        fn = PickTexture<PixelLayout::Rgb565>(p);
         break;
-      case Layout::Rgb555:
-        fn = PickTexture<Layout::Rgb555>(p);
+      case PixelLayout::Rgb555:
+        fn = PickTexture<PixelLayout::Rgb555>(p);
         break;
-      case Layout::Xrgb8888:
-        fn = PickTexture<Layout::Xrgb8888>(p);
+      case PixelLayout::Rgb888:
+        fn = PickTexture<PixelLayout::Rgb888>(p);
         break;
       default:
         break;
@@ -745,14 +710,14 @@ SpanFn chooseSpan(const Pipeline& p, bool genericOnly) {
 RowPlan chooseRow(const Pipeline& p, const Shade& shade, bool genericOnly) {
   RowPlan plan;
   if (genericOnly || !p.textured || shade.tinted || !p.stageFits) return plan;
-  const Layout t = p.target.layout;
-  const Layout x = p.texture.layout;
+  const PixelLayout t = p.target.layout;
+  const PixelLayout x = p.texture.layout;
   if (p.blendKind == BlendKind::Opaque) {
-    if (t == Layout::Rgb565 && x == Layout::Rgb565) {
+    if (t == PixelLayout::Rgb565 && x == PixelLayout::Rgb565) {
       plan.row = p.keyed ? &CopyRow565Keyed : &CopyRow565;
-    } else if (t == Layout::Rgb555 && (x == Layout::Rgb555 || x == Layout::Argb1555)) {
+    } else if (t == PixelLayout::Rgb555 && (x == PixelLayout::Rgb555 || x == PixelLayout::Argb1555)) {
       plan.row = p.keyed ? BestCopyRow<uint16_t, 0x7FFF, true>() : BestCopyRow<uint16_t, 0x7FFF, false>();
-    } else if (t == Layout::Xrgb8888 && (x == Layout::Xrgb8888 || x == Layout::Argb8888)) {
+    } else if (t == PixelLayout::Rgb888 && (x == PixelLayout::Rgb888 || x == PixelLayout::Argb8888)) {
       plan.row = p.keyed ? BestCopyRow<uint32_t, 0xFFFFFF, true>() : BestCopyRow<uint32_t, 0xFFFFFF, false>();
     }
     return plan;
@@ -761,14 +726,14 @@ RowPlan chooseRow(const Pipeline& p, const Shade& shade, bool genericOnly) {
   if (p.blendKind != BlendKind::Alpha || t != x) return plan;
   plan.alpha = Modulate(255, shade.alphaScale) + shade.alphaBase;
   switch (t) {
-    case Layout::Rgb565:
-      plan.row = p.keyed ? BlendRowFor<Layout::Rgb565, true>() : BlendRowFor<Layout::Rgb565, false>();
+    case PixelLayout::Rgb565:
+      plan.row = p.keyed ? BlendRowFor<PixelLayout::Rgb565, true>() : BlendRowFor<PixelLayout::Rgb565, false>();
       break;
-    case Layout::Rgb555:
-      plan.row = p.keyed ? BlendRowFor<Layout::Rgb555, true>() : BlendRowFor<Layout::Rgb555, false>();
+    case PixelLayout::Rgb555:
+      plan.row = p.keyed ? BlendRowFor<PixelLayout::Rgb555, true>() : BlendRowFor<PixelLayout::Rgb555, false>();
       break;
-    case Layout::Xrgb8888:
-      plan.row = p.keyed ? BlendRowFor<Layout::Xrgb8888, true>() : BlendRowFor<Layout::Xrgb8888, false>();
+    case PixelLayout::Rgb888:
+      plan.row = p.keyed ? BlendRowFor<PixelLayout::Rgb888, true>() : BlendRowFor<PixelLayout::Rgb888, false>();
       break;
     default:
       break;

@@ -10,11 +10,10 @@
 #include <cstdint>
 
 #include "platform/device3d.h"
+#include "platform/pixel/channel_mask.h"
+#include "platform/pixel/pixel_layout.h"
 
 namespace platform::pixels3d {
-
-// Layouts the specialised loops know; any other runs the generic loop.
-enum class Layout : uint8_t { Rgb565, Rgb555, Argb1555, Argb4444, Xrgb8888, Argb8888, Other };
 
 struct Channel {
   uint32_t mask = 0;
@@ -22,13 +21,16 @@ struct Channel {
   int width = 0;  // 0: the channel is absent
 };
 
-struct PixelLayout {
-  Layout layout = Layout::Other;
+// A surface's layout and its channels.  The specialised loops know Rgb565,
+// Rgb555, Argb1555, Argb4444, Rgb888 and Argb8888; any other layout runs the
+// generic loop.
+struct SurfaceLayout {
+  PixelLayout layout = PixelLayout::Unsupported;
   int bytes = 0;
   Channel channel[4];       // red, green, blue, alpha
   uint32_t colorMask = 0;   // the red, green and blue bits
 };
-PixelLayout describeLayout(const SurfaceFormat& format);
+SurfaceLayout describeLayout(const SurfaceFormat& format);
 
 enum class BlendKind : uint8_t {
   Opaque,    // blending off, or one / zero
@@ -38,13 +40,13 @@ enum class BlendKind : uint8_t {
 };
 
 struct Pipeline {
-  PixelLayout target;
+  SurfaceLayout target;
   bool textured = false;
   const uint8_t* texels = nullptr;
   int texturePitch = 0;
   int textureWidth = 0;
   int textureHeight = 0;
-  PixelLayout texture;
+  SurfaceLayout texture;
   bool keyed = false;
   uint32_t key = 0;  // the key's colour bits
   bool linear = false;  // texels weighed by linear filtering
@@ -96,7 +98,5 @@ struct RowPlan {
   uint32_t alpha = 0;
 };
 RowPlan chooseRow(const Pipeline& p, const Shade& shade, bool genericOnly);
-// Whether row copies may use vectors wider than 16 bytes (a test hook).
-void allowWideVectors(bool on);
 
 }  // namespace platform::pixels3d

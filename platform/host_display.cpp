@@ -3,7 +3,7 @@
 // presentation for hosts without a screen.
 #include <cstddef>
 
-#include "platform/channel_mask.h"
+#include "platform/pixel/channel_mask.h"
 #include "platform/host.h"
 
 namespace platform {

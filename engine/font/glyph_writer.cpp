@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "engine/graphics/pixel/pixel_access.h"
-#include "engine/graphics/pixel/pixel_layout.h"
+#include "platform/pixel/pixel_access.h"
+#include "platform/pixel/pixel_layout.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ constexpr RowsFn LoopFor(bool clear) {
   }
 }
 
-// The loops of one kind by layout (ScreenLayout order) and by whether
+// The loops of one kind by layout (PixelLayout order) and by whether
 // uncovered pixels are cleared.
 template <GlyphCellKind K>
 constexpr RowsFn kLoops[5][2] = {
@@ -147,22 +147,22 @@ constexpr RowsFn kLoops[5][2] = {
     {LoopFor<Plain16Target, K>(false), LoopFor<Plain16Target, K>(true)},
     {LoopFor<BlendingTarget<Rgb888Layout>, K>(false), LoopFor<BlendingTarget<Rgb888Layout>, K>(true)},
 };
-static_assert(static_cast<int>(ScreenLayout::Index8) == 0 && static_cast<int>(ScreenLayout::Rgb888) == 4);
+static_assert(static_cast<int>(PixelLayout::Index8) == 0 && static_cast<int>(PixelLayout::Rgb888) == 4);
 
-ScreenLayout LayoutOf(const GlyphDestination& d) {
+PixelLayout LayoutOf(const GlyphDestination& d) {
   switch (d.depth) {
     case 8:
-      return ScreenLayout::Index8;
+      return PixelLayout::Index8;
     case 16:
       return Classify16BitLayout(d.redMask, d.greenMask, d.blueMask);
     case 32:
-      return ScreenLayout::Rgb888;
+      return PixelLayout::Rgb888;
     default:
-      return ScreenLayout::Unsupported;
+      return PixelLayout::Unsupported;
   }
 }
 
-RowsFn ChooseLoop(GlyphCellKind kind, ScreenLayout layout, bool clear) {
+RowsFn ChooseLoop(GlyphCellKind kind, PixelLayout layout, bool clear) {
   const auto slot = static_cast<size_t>(layout);
   if (slot >= 5) return nullptr;
   switch (kind) {
@@ -192,7 +192,7 @@ int BlendChannel(int bodyChannel, int edgeChannel, int weight) {
 
 void WriteGlyphRect(const GlyphCellSource& source, int sx, int sy, const GlyphDestination& dest, int dx, int dy,
                     int width, int height, uint32_t color, uint32_t edgeColor, int transparent) {
-  const ScreenLayout layout = LayoutOf(dest);
+  const PixelLayout layout = LayoutOf(dest);
   const RowsFn loop = ChooseLoop(source.kind, layout, transparent == 0);
   if (loop == nullptr) return;
   const int bytes = dest.depth / 8;
@@ -207,6 +207,6 @@ void WriteGlyphRect(const GlyphCellSource& source, int sx, int sy, const GlyphDe
   job.width = width;
   job.height = height;
   job.color = color;
-  job.edge = layout == ScreenLayout::Rgb888 ? edgeColor & 0xFFFFFF : edgeColor;  // a 32-bit edge has no top byte
+  job.edge = layout == PixelLayout::Rgb888 ? edgeColor & 0xFFFFFF : edgeColor;  // a 32-bit edge has no top byte
   loop(job);
 }

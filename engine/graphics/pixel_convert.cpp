@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "engine/graphics/screen_color.h"
+#include "platform/pixel/pixel_access.h"
+#include "platform/pixel/pixel_layout.h"
 #include "platform/cpu_vectors.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -37,39 +39,8 @@ int BytesOfBits(int bits) {
   }
 }
 
-template <int Bytes>
-inline uint32_t LoadPixel(const uint8_t* p) {
-  if constexpr (Bytes == 1) return p[0];
-  if constexpr (Bytes == 2) return uint32_t{p[0]} | uint32_t{p[1]} << 8;
-  if constexpr (Bytes == 3) return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
-  if constexpr (Bytes == 4) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-  }
-  return 0;
-}
-
-inline uint32_t LoadPixelOf(const uint8_t* p, int bytes) {
-  switch (bytes) {
-    case 1:
-      return LoadPixel<1>(p);
-    case 2:
-      return LoadPixel<2>(p);
-    case 3:
-      return LoadPixel<3>(p);
-    case 4:
-      return LoadPixel<4>(p);
-    default:
-      return 0;
-  }
-}
-
-template <int Bytes>
-inline void StorePixel(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  if constexpr (Bytes >= 2) p[1] = static_cast<uint8_t>(v >> 8);
-  if constexpr (Bytes >= 3) p[2] = static_cast<uint8_t>(v >> 16);
-  if constexpr (Bytes >= 4) p[3] = static_cast<uint8_t>(v >> 24);
-}
+using pixelaccess::LoadBytes;
+using pixelaccess::StoreBytes;
 
 // How one destination channel is made from the bits it comes from.
 struct ChannelPlan {
@@ -174,10 +145,10 @@ void ConvertGeneral(const Block& b, const GeneralPlan& plan) {
                  static_cast<ptrdiff_t>(b.mirror ? b.x + b.width - 1 : b.x) * DestBytes;
     const ptrdiff_t step = b.mirror ? -DestBytes : DestBytes;
     for (int col = 0; col < b.width; ++col, s += SourceBytes, d += step) {
-      const uint32_t p = LoadPixel<SourceBytes>(s);
+      const uint32_t p = LoadBytes<SourceBytes>(s);
       uint32_t alphaBits = p;
       if (a != nullptr) {
-        alphaBits = LoadPixelOf(a, plan.planeBytes);
+        alphaBits = LoadBytes(a, plan.planeBytes);
         a += plan.planeBytes;
       }
       const uint32_t bits[4] = {p, p, p, alphaBits};
@@ -206,7 +177,7 @@ void ConvertGeneral(const Block& b, const GeneralPlan& plan) {
         v = (v & plan.colorMask) == (plan.keyValue & plan.colorMask) ? v & ~plan.alphaMask
                                                                      : v | plan.alphaMask;
       }
-      StorePixel<DestBytes>(d, v);
+      StoreBytes<DestBytes>(d, v);
     }
   }
 }
@@ -254,48 +225,46 @@ void CopyKeyToAlpha(const Block& b, int bytes, uint32_t keyValue, uint32_t color
                  static_cast<ptrdiff_t>(b.mirror ? b.x + b.width - 1 : b.x) * bytes;
     const ptrdiff_t step = b.mirror ? -bytes : bytes;
     for (int col = 0; col < b.width; ++col, s += bytes, d += step) {
-      const uint32_t p = LoadPixelOf(s, bytes);
+      const uint32_t p = LoadBytes(s, bytes);
       const uint32_t v = (p & colorMask) == (keyValue & colorMask) ? p & ~alphaMask : p | alphaMask;
-      for (int i = 0; i < bytes; ++i) d[i] = static_cast<uint8_t>(v >> (8 * i));
+      StoreBytes(d, bytes, v);
     }
   }
 }
 
-// The screens the fixed loops write.
-enum class FixedScreen { None, Rgb565, Rgb555, Xrgb8888 };
+// The screens the fixed loops write: Rgb565, Rgb555 and Rgb888 (none:
+// Unsupported).
 
 bool HasMasks(const PixelFormat& f, int bits, uint32_t r, uint32_t g, uint32_t b) {
   return f.bitsPerPixel == bits && f.redMask == r && f.greenMask == g && f.blueMask == b;
 }
 
-FixedScreen FixedScreenOf(const PixelFormat& f) {
-  if (f.alphaWidth != 0) return FixedScreen::None;
-  if (HasMasks(f, 16, 0xF800, 0x07E0, 0x001F)) return FixedScreen::Rgb565;
-  if (HasMasks(f, 16, 0x7C00, 0x03E0, 0x001F)) return FixedScreen::Rgb555;
-  if (HasMasks(f, 32, 0xFF0000, 0xFF00, 0xFF)) return FixedScreen::Xrgb8888;
-  return FixedScreen::None;
+PixelLayout FixedScreenOf(const PixelFormat& f) {
+  if (f.alphaWidth != 0) return PixelLayout::Unsupported;
+  if (HasMasks(f, 16, 0xF800, 0x07E0, 0x001F)) return PixelLayout::Rgb565;
+  if (HasMasks(f, 16, 0x7C00, 0x03E0, 0x001F)) return PixelLayout::Rgb555;
+  if (HasMasks(f, 32, 0xFF0000, 0xFF00, 0xFF)) return PixelLayout::Rgb888;
+  return PixelLayout::Unsupported;
 }
 
 // 24- or 32-bit pixels with red, green and blue in bytes 2, 1 and 0 (any
 // alpha) to one of the fixed screens: the general path's values, where
 // narrowing keeps a channel's top bits and the screen has no alpha.
-template <FixedScreen Screen>
+template <PixelLayout Screen>
 inline void StoreFixed(uint8_t* d, uint32_t p) {
-  if constexpr (Screen == FixedScreen::Xrgb8888) {
-    const uint32_t v = p & 0xFFFFFFu;
-    std::memcpy(d, &v, 4);
+  if constexpr (Screen == PixelLayout::Rgb888) {
+    pixelaccess::Store<uint32_t>(d, p & 0xFFFFFFu);
   } else {
-    constexpr int kGreenBits = Screen == FixedScreen::Rgb565 ? 6 : 5;
+    constexpr int kGreenBits = Screen == PixelLayout::Rgb565 ? 6 : 5;
     constexpr int kRedShift = 5 + kGreenBits;
     const uint32_t r = (p >> 19) & 0x1F, g = (p >> (16 - kGreenBits)) & ((1u << kGreenBits) - 1), bl = (p >> 3) & 0x1F;
-    const uint16_t v = static_cast<uint16_t>((r << kRedShift) | (g << 5) | bl);
-    std::memcpy(d, &v, 2);
+    pixelaccess::Store<uint16_t>(d, (r << kRedShift) | (g << 5) | bl);
   }
 }
 
-template <int SourceBytes, FixedScreen Screen>
+template <int SourceBytes, PixelLayout Screen>
 void ConvertFixed(const Block& block) {
-  constexpr int kDestBytes = Screen == FixedScreen::Xrgb8888 ? 4 : 2;
+  constexpr int kDestBytes = Screen == PixelLayout::Rgb888 ? 4 : 2;
   // A copy of the call that no store to the destination can alias.
   const Block b = block;
   const ptrdiff_t step = b.mirror ? -kDestBytes : kDestBytes;
@@ -310,19 +279,17 @@ void ConvertFixed(const Block& block) {
     int col = 0;
     if (step == kDestBytes) {
       for (; col < wordPixels; ++col) {
-        uint32_t p;
-        std::memcpy(&p, s + static_cast<ptrdiff_t>(col) * SourceBytes, 4);
+        const uint32_t p = pixelaccess::Load<uint32_t>(s + static_cast<ptrdiff_t>(col) * SourceBytes);
         StoreFixed<Screen>(d + static_cast<ptrdiff_t>(col) * kDestBytes, p);
       }
     } else {
       for (; col < wordPixels; ++col) {
-        uint32_t p;
-        std::memcpy(&p, s + static_cast<ptrdiff_t>(col) * SourceBytes, 4);
+        const uint32_t p = pixelaccess::Load<uint32_t>(s + static_cast<ptrdiff_t>(col) * SourceBytes);
         StoreFixed<Screen>(d - static_cast<ptrdiff_t>(col) * kDestBytes, p);
       }
     }
     for (; col < b.width; ++col) {
-      StoreFixed<Screen>(d + static_cast<ptrdiff_t>(col) * step, LoadPixel<3>(s + static_cast<ptrdiff_t>(col) * 3));
+      StoreFixed<Screen>(d + static_cast<ptrdiff_t>(col) * step, LoadBytes<3>(s + static_cast<ptrdiff_t>(col) * 3));
     }
   }
 }
@@ -331,11 +298,11 @@ void ConvertFixed(const Block& block) {
 // Eight pixels of 32-bit lanes 0x??RRGGBB in the screen's layout: X8R8G8B8
 // lanes, or 16-bit values in the low half of each lane (as StoreFixed
 // narrows them).
-template <FixedScreen Screen>
+template <PixelLayout Screen>
 __attribute__((target("avx2"))) inline __m256i FixedLanesAvx2(__m256i p) {
-  if constexpr (Screen == FixedScreen::Xrgb8888) {
+  if constexpr (Screen == PixelLayout::Rgb888) {
     return _mm256_and_si256(p, _mm256_set1_epi32(0xFFFFFF));
-  } else if constexpr (Screen == FixedScreen::Rgb565) {
+  } else if constexpr (Screen == PixelLayout::Rgb565) {
     return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(p, 8), _mm256_set1_epi32(0xF800)),
                                            _mm256_and_si256(_mm256_srli_epi32(p, 5), _mm256_set1_epi32(0x07E0))),
                            _mm256_and_si256(_mm256_srli_epi32(p, 3), _mm256_set1_epi32(0x001F)));
@@ -350,9 +317,9 @@ __attribute__((target("avx2"))) inline __m256i FixedLanesAvx2(__m256i p) {
 // with AVX2 (24-bit pixels are spread to lanes by byte shuffles, each
 // 16-byte half taking four); the rest as ConvertFixed does.  Run only where
 // the processor has AVX2.
-template <int SourceBytes, FixedScreen Screen>
+template <int SourceBytes, PixelLayout Screen>
 __attribute__((target("avx2"))) void ConvertFixedAvx2(const Block& block) {
-  constexpr int kDestBytes = Screen == FixedScreen::Xrgb8888 ? 4 : 2;
+  constexpr int kDestBytes = Screen == PixelLayout::Rgb888 ? 4 : 2;
   const Block b = block;
   const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
                                           -1, 6, 7, 8, -1, 9, 10, 11, -1);
@@ -377,7 +344,7 @@ __attribute__((target("avx2"))) void ConvertFixedAvx2(const Block& block) {
       }
       const __m256i v = FixedLanesAvx2<Screen>(p);
       uint8_t* to = d + static_cast<ptrdiff_t>(col) * kDestBytes;
-      if constexpr (Screen == FixedScreen::Xrgb8888) {
+      if constexpr (Screen == PixelLayout::Rgb888) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
       } else {
         // Lanes 0-3 and 4-7 packed to 16 bits in each half, the halves'
@@ -389,33 +356,33 @@ __attribute__((target("avx2"))) void ConvertFixedAvx2(const Block& block) {
     _mm256_zeroupper();
     for (; col < b.width; ++col) {
       StoreFixed<Screen>(d + static_cast<ptrdiff_t>(col) * kDestBytes,
-                         LoadPixel<SourceBytes>(s + static_cast<ptrdiff_t>(col) * SourceBytes));
+                         LoadBytes<SourceBytes>(s + static_cast<ptrdiff_t>(col) * SourceBytes));
     }
   }
 }
 
 template <int SourceBytes>
-void ConvertFixedAvx2To(FixedScreen screen, const Block& b) {
+void ConvertFixedAvx2To(PixelLayout screen, const Block& b) {
   switch (screen) {
-    case FixedScreen::Rgb565:
-      return ConvertFixedAvx2<SourceBytes, FixedScreen::Rgb565>(b);
-    case FixedScreen::Rgb555:
-      return ConvertFixedAvx2<SourceBytes, FixedScreen::Rgb555>(b);
+    case PixelLayout::Rgb565:
+      return ConvertFixedAvx2<SourceBytes, PixelLayout::Rgb565>(b);
+    case PixelLayout::Rgb555:
+      return ConvertFixedAvx2<SourceBytes, PixelLayout::Rgb555>(b);
     default:
-      return ConvertFixedAvx2<SourceBytes, FixedScreen::Xrgb8888>(b);
+      return ConvertFixedAvx2<SourceBytes, PixelLayout::Rgb888>(b);
   }
 }
 #endif
 
 template <int SourceBytes>
-void ConvertFixedTo(FixedScreen screen, const Block& b) {
+void ConvertFixedTo(PixelLayout screen, const Block& b) {
   switch (screen) {
-    case FixedScreen::Rgb565:
-      return ConvertFixed<SourceBytes, FixedScreen::Rgb565>(b);
-    case FixedScreen::Rgb555:
-      return ConvertFixed<SourceBytes, FixedScreen::Rgb555>(b);
+    case PixelLayout::Rgb565:
+      return ConvertFixed<SourceBytes, PixelLayout::Rgb565>(b);
+    case PixelLayout::Rgb555:
+      return ConvertFixed<SourceBytes, PixelLayout::Rgb555>(b);
     default:
-      return ConvertFixed<SourceBytes, FixedScreen::Xrgb8888>(b);
+      return ConvertFixed<SourceBytes, PixelLayout::Rgb888>(b);
   }
 }
 
@@ -470,9 +437,9 @@ int ConvertBlock(void* destPixels, int destPitch, const PixelFormat* destFormat,
     CopyKeyToAlpha(block, sourceBytes, keyValue, colorMask, dst.alphaMask);
     return 0;
   }
-  const FixedScreen screen = FixedScreenOf(dst);
-  if (fastPaths && screen != FixedScreen::None && !useKey && !alphaFromPlane && alphaOnly == 0 &&
-      (ditherMode == kDitherNone || screen == FixedScreen::Xrgb8888) &&
+  const PixelLayout screen = FixedScreenOf(dst);
+  if (fastPaths && screen != PixelLayout::Unsupported && !useKey && !alphaFromPlane && alphaOnly == 0 &&
+      (ditherMode == kDitherNone || screen == PixelLayout::Rgb888) &&
       (HasMasks(src, 24, 0xFF0000, 0xFF00, 0xFF) || HasMasks(src, 32, 0xFF0000, 0xFF00, 0xFF))) {
 #if defined(PIXEL_CONVERT_AVX2)
     if (!block.mirror && platform::cpu::widestVectors() >= platform::cpu::VectorWidth::Bytes32) {

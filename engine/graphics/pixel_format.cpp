@@ -1,7 +1,7 @@
 // Building and comparing pixel formats.
 #include "engine/graphics/pixel_format.h"
 
-#include "platform/channel_mask.h"
+#include "platform/pixel/channel_mask.h"
 
 namespace {
 

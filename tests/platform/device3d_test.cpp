@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/cpu_vectors.h"
 #include "platform/device3d.h"
 #include "platform/display_device.h"
 #include "platform/fault.h"
@@ -112,7 +113,7 @@ class Device3DTest : public ::testing::Test {
     graphics_.reset();
     display_.reset();
     platform::setDevice3DGenericOnly(false);
-    platform::setDevice3DWideVectors(true);
+    platform::cpu::limitVectors(platform::cpu::VectorWidth::Bytes64);
     platform::resetDevice3DProfile();
     platform::fault::clearAll();
     platform::resetWindows();
@@ -650,7 +651,8 @@ TEST_F(Device3DTest, RowsOfUnscaledQuadsEqualTheGenericLoop) {
           for (int y = 0; y < 6; ++y) std::memcpy(out[1]->rowPointer(y), out[0]->rowPointer(y), static_cast<size_t>(out[0]->pitch()));
           for (int i = 0; i < 2; ++i) {
             platform::setDevice3DGenericOnly(i == 0);
-            platform::setDevice3DWideVectors(wide);
+            platform::cpu::limitVectors(wide ? platform::cpu::VectorWidth::Bytes64
+                                             : platform::cpu::VectorWidth::Bytes16);
             Device3D& d = Device(out[i]);
             d.setTexture(texture);
             d.setRenderState(RenderState3D::ColorKeyEnable, static_cast<uint32_t>(keyed));
@@ -668,7 +670,7 @@ TEST_F(Device3DTest, RowsOfUnscaledQuadsEqualTheGenericLoop) {
       }
     }
   }
-  platform::setDevice3DWideVectors(true);
+  platform::cpu::limitVectors(platform::cpu::VectorWidth::Bytes64);
 }
 
 // Every specialised loop and the row copies give the generic loop's pixels:
@@ -746,7 +748,9 @@ TEST_F(Device3DTest, EverySpecialisedLoopEqualsTheGenericLoop) {
     Device3D& db = Device(b);
     states(db);
     platform::setDevice3DGenericOnly(false);
-    platform::setDevice3DWideVectors(trial % 2 == 0);  // the 16-byte row copies too
+    // The 16-byte row copies too.
+    platform::cpu::limitVectors(trial % 2 == 0 ? platform::cpu::VectorWidth::Bytes64
+                                               : platform::cpu::VectorWidth::Bytes16);
     Draw(db, v, type);
     int differ = 0;
     for (int yy = 0; yy < 40; ++yy) {

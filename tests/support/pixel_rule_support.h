@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/graphics/pixel/kernel_table.h"
+#include "platform/pixel/kernel_table.h"
 
 namespace testsupport {
 

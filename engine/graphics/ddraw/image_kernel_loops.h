@@ -15,12 +15,12 @@
 #include <optional>
 
 #include "engine/graphics/ddraw/image_kernels.h"
-#include "engine/graphics/pixel/kernel_table.h"
-#include "engine/graphics/pixel/pixel_access.h"
-#include "engine/graphics/pixel/pixel_pairs.h"
-#include "engine/graphics/pixel/pixel_rules.h"
-#include "engine/graphics/pixel/pixel_rules_avx2.h"
-#include "engine/graphics/pixel/pixel_rules_sse2.h"
+#include "platform/pixel/kernel_table.h"
+#include "platform/pixel/pixel_access.h"
+#include "platform/pixel/pixel_pairs.h"
+#include "platform/pixel/pixel_rules.h"
+#include "platform/pixel/pixel_rules_avx2.h"
+#include "platform/pixel/pixel_rules_sse2.h"
 #include "platform/cpu_vectors.h"
 
 namespace imagekernel {
@@ -450,7 +450,7 @@ template <class L, class R, bool Keyed>
 // The wide loops, once with SSE2 and once with AVX2 (compiled for it, run
 // only where the processor has it).
 #define PIXEL_WIDE_LOOPS_FILE "engine/graphics/ddraw/image_kernel_wide.inc"
-#include "engine/graphics/pixel/pixel_wide_namespaces.inc"
+#include "platform/pixel/pixel_wide_namespaces.inc"
 
 // Two 16-bit pixels a step, where the first row's destination tells whether
 // a single pixel goes first (the same for every row).

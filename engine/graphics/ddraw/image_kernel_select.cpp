@@ -118,7 +118,7 @@ static_assert(std::ranges::all_of(kRows, [](const ImageKernelRow& r) {
 
 using Key = KernelKey<kImageFlags>;
 
-Key KeyOf(ScreenLayout layout, int mode, const ImageBlit& b) {
+Key KeyOf(PixelLayout layout, int mode, const ImageBlit& b) {
   Key k{};
   k.layout = LayoutBitOf(layout);
   k.mode = mode;
@@ -130,7 +130,7 @@ Key KeyOf(ScreenLayout layout, int mode, const ImageBlit& b) {
   return k;
 }
 
-ImageChoice Decide(const Key& key, ScreenLayout layout) {
+ImageChoice Decide(const Key& key, PixelLayout layout) {
   const ImageKernelRow* row = key.layout != 0 ? FirstRow(kRows, key) : nullptr;
   if (row != nullptr && row->outcome == ImageOutcome::AsNone) {
     Key none = key;
@@ -154,7 +154,7 @@ struct RawInputs {
   bool operator==(const RawInputs&) const = default;
 };
 
-__attribute__((always_inline)) inline RawInputs RawInputsOf(ScreenLayout layout, int mode, const ImageBlit& b) {
+__attribute__((always_inline)) inline RawInputs RawInputsOf(PixelLayout layout, int mode, const ImageBlit& b) {
   uint32_t flags = (b.alpha != nullptr ? 1u : 0u) | (b.modulateColor != 0xFFFFFFFFu ? 2u : 0u);
   return {static_cast<uint32_t>(mode) | (static_cast<uint64_t>(static_cast<uint32_t>(b.blendParam)) << 32),
           static_cast<uint32_t>(b.fastBlend) | (static_cast<uint64_t>(static_cast<uint32_t>(b.mmx)) << 32),
@@ -171,7 +171,7 @@ LastChoice<RawInputs, ImageChoice> g_lastImageChoice;
 
 // The remembered choice, remade when an input changes.  (Inline in both
 // callers: a run of small sprites asks once a draw.)
-__attribute__((always_inline)) inline const ImageChoice& Chosen(ScreenLayout layout, int blendMode,
+__attribute__((always_inline)) inline const ImageChoice& Chosen(PixelLayout layout, int blendMode,
                                                                 const ImageBlit& blit) {
   return g_lastImageChoice.For(RawInputsOf(layout, blendMode, blit),
                                [&](const RawInputs&) { return Decide(KeyOf(layout, blendMode, blit), layout); });
@@ -179,11 +179,11 @@ __attribute__((always_inline)) inline const ImageChoice& Chosen(ScreenLayout lay
 
 }  // namespace
 
-ImageChoice ChooseImageKernel(ScreenLayout layout, int blendMode, const ImageBlit& blit) {
+ImageChoice ChooseImageKernel(PixelLayout layout, int blendMode, const ImageBlit& blit) {
   return Chosen(layout, blendMode, blit);
 }
 
-ImageKernelResult RunImageKernel(ScreenLayout layout, int blendMode, const ImageBlit& blit) {
+ImageKernelResult RunImageKernel(PixelLayout layout, int blendMode, const ImageBlit& blit) {
   const ImageChoice& choice = Chosen(layout, blendMode, blit);
   if (choice.result == ImageKernelResult::Drawn && blit.width > 0 && blit.height > 0) choice.loop(blit);
   return choice.result;

@@ -11,8 +11,8 @@
 #include <span>
 
 #include "engine/graphics/pixel_format.h"
-#include "engine/graphics/pixel/kernel_table.h"
-#include "engine/graphics/pixel/pixel_layout.h"
+#include "platform/pixel/kernel_table.h"
+#include "platform/pixel/pixel_layout.h"
 
 struct ImageBlit {
   uint8_t* dest;
@@ -74,8 +74,8 @@ struct ImageChoice {
 };
 
 // The choice for a call: layout, blend mode and the flags of `blit`.
-ImageChoice ChooseImageKernel(ScreenLayout layout, int blendMode, const ImageBlit& blit);
+ImageChoice ChooseImageKernel(PixelLayout layout, int blendMode, const ImageBlit& blit);
 
 // Chooses and runs the kernel.  Layouts other than the 16- and 32-bit ones
 // draw nothing.
-ImageKernelResult RunImageKernel(ScreenLayout layout, int blendMode, const ImageBlit& blit);
+ImageKernelResult RunImageKernel(PixelLayout layout, int blendMode, const ImageBlit& blit);

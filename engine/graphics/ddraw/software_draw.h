@@ -8,13 +8,13 @@
 #include "engine/graphics/d3d/d3d_device.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
-#include "engine/graphics/pixel/pixel_layout.h"
+#include "platform/pixel/pixel_layout.h"
 
 struct SoftwareDraw {
   DirectDrawState* renderer;
   DrawScreenState* screen;
   platform::Surface* dest;  // the mask surface while masking is on, else the draw target; may be null
-  ScreenLayout layout;      // of the screen's pixels
+  PixelLayout layout;       // of the screen's pixels
 };
 
 // Whether the pending Direct3D batch is drawn first; the image blitter's

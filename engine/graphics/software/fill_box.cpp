@@ -29,14 +29,14 @@ int G_DDraw_DrawFillBox(int x1, int y1, int x2, int y2, int color) {
   ScaleFrameColor(&frame, color);
   Rect box{x1, y1, x2, y2};
   ClipRect(&box, &frame.area);
-  if (frame.blendMode == BlendNone || frame.layout == ScreenLayout::Index8) {
+  if (frame.blendMode == BlendNone || frame.layout == PixelLayout::Index8) {
     ColorFill(frame, box);
     return 0;
   }
   LockSoftwareFrame(&frame, &box, FlatRuleSet::Shapes);
   // The alpha gate's copy case (p = 255 at either level) is a plain fill too.
   int p = std::clamp(DirectDraw().drawScreen->blendParam, 0, 255);
-  if (frame.blendMode == BlendAlpha && p == 255 && frame.layout != ScreenLayout::Unsupported) {
+  if (frame.blendMode == BlendAlpha && p == 255 && frame.layout != PixelLayout::Unsupported) {
     EndSoftwareFrame(&frame);
     ColorFill(frame, box);
     return 0;

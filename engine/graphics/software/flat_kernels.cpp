@@ -15,10 +15,10 @@
 #include <utility>
 
 #include "engine/graphics/draw_state.h"
-#include "engine/graphics/pixel/pixel_access.h"
-#include "engine/graphics/pixel/pixel_pairs.h"
-#include "engine/graphics/pixel/pixel_rules_avx2.h"
-#include "engine/graphics/pixel/pixel_rules_sse2.h"
+#include "platform/pixel/pixel_access.h"
+#include "platform/pixel/pixel_pairs.h"
+#include "platform/pixel/pixel_rules_avx2.h"
+#include "platform/pixel/pixel_rules_sse2.h"
 #include "platform/cpu_vectors.h"
 
 namespace {
@@ -276,7 +276,7 @@ void IndexPoints(const FlatBlend& b, uint8_t* const* dest, const uint8_t* const*
 // The wide spans, once with SSE2 and once with AVX2 (compiled for it, run
 // only where the processor has it).
 #define PIXEL_WIDE_LOOPS_FILE "engine/graphics/software/flat_kernel_wide.inc"
-#include "engine/graphics/pixel/pixel_wide_namespaces.inc"
+#include "platform/pixel/pixel_wide_namespaces.inc"
 
 // Whether rule R has a wide span on layout L.
 template <class L, class R>
@@ -315,7 +315,7 @@ void Prepare(FlatBlend* b, const int32_t* table) {
 template <class R>
 constexpr LoopsByLayout<FlatLoop> kLoops = [] {
   LoopsByLayout<FlatLoop> loops{};
-  if constexpr ((R::kLayouts & k8) != 0) loops.Put(ScreenLayout::Index8, {&IndexSpan, nullptr, &IndexPoints});
+  if constexpr ((R::kLayouts & k8) != 0) loops.Put(PixelLayout::Index8, {&IndexSpan, nullptr, &IndexPoints});
   auto put = [&]<class L>(L) {
     if constexpr ((R::kLayouts & LayoutBitOf(L::kLayout)) == 0) {
       return;
@@ -460,7 +460,7 @@ const FlatKernelRow* FindRow(const Key& key) {
 
 std::span<const FlatKernelRow> FlatKernelRows() { return kRows; }
 
-FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, ScreenLayout layout, const PixelFormat& format,
+FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, PixelLayout layout, const PixelFormat& format,
                            int blendParam, uint32_t color, const int32_t* multiplyTable) {
   FlatBlend b{};
   b.rule = "Nothing";
@@ -468,7 +468,7 @@ FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, ScreenLayout 
   b.p = static_cast<uint32_t>(std::clamp(blendParam, 0, 255));
   b.rowQ = multiplyTable + (255 - b.p) * 256;
   if (loop.span == nullptr) return b;
-  if (layout == ScreenLayout::Generic16) b.generic = MakeGeneric16Layout(format);
+  if (layout == PixelLayout::Generic16) b.generic = MakeGeneric16Layout(format);
   if (loop.prepare != nullptr) loop.prepare(&b, multiplyTable);
   // The pair forms take the doubled terms from here, not per pair.
   b.sourcePair = Doubled(b.source);
@@ -478,7 +478,7 @@ FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, ScreenLayout 
   b.span = wide32 ? loop.span32 : loop.span;
   b.rows = wide32 ? loop.rows32 : loop.rows;
   if (b.rows == nullptr) {
-    b.rows = layout == ScreenLayout::Rgb888 ? &EachRow<4> : layout == ScreenLayout::Index8 ? &EachRow<1> : &EachRow<2>;
+    b.rows = layout == PixelLayout::Rgb888 ? &EachRow<4> : layout == PixelLayout::Index8 ? &EachRow<1> : &EachRow<2>;
   }
   b.points = loop.points;
   return b;
@@ -486,8 +486,8 @@ FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, ScreenLayout 
 
 namespace {
 
-FlatBlend ChooseBySetBit(uint8_t setBit, ScreenLayout layout, const PixelFormat& format, int blendMode,
-                         int blendParam, int fastBlend, uint32_t color, const int32_t* multiplyTable) {
+FlatBlend ChooseBySetBit(uint8_t setBit, PixelLayout layout, const PixelFormat& format, int blendMode, int blendParam,
+                         int fastBlend, uint32_t color, const int32_t* multiplyTable) {
   static LastChoice<Key, const FlatKernelRow*> last;
   int p = std::clamp(blendParam, 0, 255);
   Key key{setBit, {LayoutBitOf(layout), blendMode, {fastBlend != 0}, ParamClassesOf(p)}};
@@ -499,12 +499,12 @@ FlatBlend ChooseBySetBit(uint8_t setBit, ScreenLayout layout, const PixelFormat&
 
 }  // namespace
 
-FlatBlend ChooseFlatBlend(FlatRuleSet set, ScreenLayout layout, const PixelFormat& format, int blendMode,
-                          int blendParam, int fastBlend, uint32_t color, const int32_t* multiplyTable) {
+FlatBlend ChooseFlatBlend(FlatRuleSet set, PixelLayout layout, const PixelFormat& format, int blendMode, int blendParam,
+                          int fastBlend, uint32_t color, const int32_t* multiplyTable) {
   return ChooseBySetBit(SetBitOf(set), layout, format, blendMode, blendParam, fastBlend, color, multiplyTable);
 }
 
-FlatBlend ChooseTriangleSpan(ScreenLayout layout, const PixelFormat& format, int blendMode, int blendParam,
+FlatBlend ChooseTriangleSpan(PixelLayout layout, const PixelFormat& format, int blendMode, int blendParam,
                              int fastBlend, uint32_t modulateColor, uint32_t color, const int32_t* multiplyTable,
                              FlatColorScaling scaling) {
   if (modulateColor == 0xFFFFFFFFu) {
@@ -512,13 +512,13 @@ FlatBlend ChooseTriangleSpan(ScreenLayout layout, const PixelFormat& format, int
   }
   const bool scale = scaling == FlatColorScaling::BySpan;
   switch (layout) {
-    case ScreenLayout::Rgb565:
+    case PixelLayout::Rgb565:
       if (scale) color = ModulatedColor<Rgb565Layout>(color, modulateColor, fastBlend, multiplyTable);
       break;
-    case ScreenLayout::Rgb555:
+    case PixelLayout::Rgb555:
       if (scale) color = ModulatedColor<Rgb555Layout>(color, modulateColor, fastBlend, multiplyTable);
       break;
-    case ScreenLayout::Rgb888:
+    case PixelLayout::Rgb888:
       if (scale) color = ModulatedColor<Rgb888Layout>(color, modulateColor, fastBlend, multiplyTable);
       break;
     default:  // the generic layout and 8 bits keep the colour

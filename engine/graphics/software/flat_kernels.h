@@ -11,9 +11,9 @@
 #include <span>
 
 #include "engine/graphics/pixel_format.h"
-#include "engine/graphics/pixel/kernel_table.h"
-#include "engine/graphics/pixel/pixel_layout.h"
-#include "engine/graphics/pixel/pixel_rules.h"
+#include "platform/pixel/kernel_table.h"
+#include "platform/pixel/pixel_layout.h"
+#include "platform/pixel/pixel_rules.h"
 
 // The operations name their rules in five sets: the circle's kernel; the
 // filled box (halved sixteen-level add and subtract on 16-bit screens, exact
@@ -90,8 +90,8 @@ std::span<const FlatKernelRow> FlatKernelRows();
 
 // The kernel of one call.  `format` is the screen's (read for the generic
 // layout); `multiplyTable` is 256 x 256.
-FlatBlend ChooseFlatBlend(FlatRuleSet set, ScreenLayout layout, const PixelFormat& format, int blendMode,
-                          int blendParam, int fastBlend, uint32_t color, const int32_t* multiplyTable);
+FlatBlend ChooseFlatBlend(FlatRuleSet set, PixelLayout layout, const PixelFormat& format, int blendMode, int blendParam,
+                          int fastBlend, uint32_t color, const int32_t* multiplyTable);
 
 // Whether the triangle's flat span scales the colour by the modulation
 // colour itself, or the caller passes a colour it has scaled already.
@@ -103,12 +103,12 @@ enum class FlatColorScaling { BySpan, AlreadyScaled };
 // through its byte's multiply-table row, or at sixteen levels when
 // `fastBlend` is set; the generic 16-bit layout and 8 bits keep the colour
 // and its span.
-FlatBlend ChooseTriangleSpan(ScreenLayout layout, const PixelFormat& format, int blendMode, int blendParam,
+FlatBlend ChooseTriangleSpan(PixelLayout layout, const PixelFormat& format, int blendMode, int blendParam,
                              int fastBlend, uint32_t modulateColor, uint32_t color, const int32_t* multiplyTable,
                              FlatColorScaling scaling = FlatColorScaling::BySpan);
 
 // The kernel of one call with the loop of a given rule.
-FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, ScreenLayout layout, const PixelFormat& format,
+FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, PixelLayout layout, const PixelFormat& format,
                            int blendParam, uint32_t color, const int32_t* multiplyTable);
 
 // Applies the kernel to `count` pixels in a row: each old value is read at

@@ -12,7 +12,7 @@ bool ChooseGraphSpans(TransformWalker walker, const GraphRecord& graph, const Bm
                       uint32_t du, uint32_t dv, GraphSpans* out) {
   const DirectDrawState& s = DirectDraw();
   const DrawScreenState& ds = *s.drawScreen;
-  const ScreenLayout layout = ClassifyScreenLayout(s.screenBits, s.screenFormat);
+  const PixelLayout layout = ClassifyScreenLayout(s.screenBits, s.screenFormat);
   *out = GraphSpans{};
   TransformCall call{};
   call.blendParam = ds.blendParam;
@@ -21,7 +21,7 @@ bool ChooseGraphSpans(TransformWalker walker, const GraphRecord& graph, const Bm
   call.plane = record.settings.alphaChFlag != 0 && record.alphaBuffer != nullptr;
   call.multiplyTable = &s.multiplyTable[0][0];
   call.screenFormat = &s.screenFormat;
-  if (layout == ScreenLayout::Index8) {
+  if (layout == PixelLayout::Index8) {
     // Indices are copied; index 0 is the key of any transparent draw.
     call.transparent = transparent != 0 ? 1 : 0;
     call.key = 0;

@@ -13,7 +13,7 @@
 
 namespace {
 
-void RasterFlat(const TriangleSetup& t, const DirectDrawState& s, ScreenLayout layout, const RasterTarget& target,
+void RasterFlat(const TriangleSetup& t, const DirectDrawState& s, PixelLayout layout, const RasterTarget& target,
                 uint32_t colour, FlatColorScaling scaling) {
   const DrawScreenState& ds = *s.drawScreen;
   FlatBlend blend = ChooseTriangleSpan(layout, s.screenFormat, ds.blendMode, ds.blendParam, s.fastBlend,
@@ -44,8 +44,8 @@ int RasterTriangle(const RasterVertex* vertices, const GraphRecord* graph, int t
   }
   TriangleSetup t;
   if (SetUpTriangle(vertices, &t) != 0) return -1;
-  const ScreenLayout layout = ClassifyScreenLayout(s.screenBits, s.screenFormat);
-  if (layout == ScreenLayout::Unsupported) return 0;
+  const PixelLayout layout = ClassifyScreenLayout(s.screenBits, s.screenFormat);
+  if (layout == PixelLayout::Unsupported) return 0;
   if (graph == nullptr) {
     RasterFlat(t, s, layout, target, colour, scaling);
     return 0;

@@ -29,7 +29,7 @@ struct SoftwareFrame {
   bool copied;
   int blendMode;
   int bytesPerPixel;
-  ScreenLayout layout;
+  PixelLayout layout;
   int offsetX;  // the window offset
   int offsetY;
   Rect area;  // the draw area; right and bottom exclusive

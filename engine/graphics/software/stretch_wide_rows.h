@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "engine/graphics/pixel/pixel_access.h"
-#include "engine/graphics/pixel/pixel_rules_avx2.h"
-#include "engine/graphics/pixel/pixel_rules_sse2.h"
+#include "platform/pixel/pixel_access.h"
+#include "platform/pixel/pixel_rules_avx2.h"
+#include "platform/pixel/pixel_rules_sse2.h"
 #include "engine/graphics/software/transform_rules.h"
 #include "platform/cpu_vectors.h"
 

@@ -20,7 +20,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/graphics/pixel/pixel_access.h"
+#include "platform/pixel/pixel_access.h"
 #include "engine/graphics/software/stretch_wide_rows.h"
 #include "engine/graphics/software/transform_kernels.h"
 #include "engine/graphics/software/transform_rules.h"
@@ -215,7 +215,7 @@ template <class L, class R, bool Keyed>
 
 // The rule's values for a call, built in place in the kernel.
 template <template <class> class R, class L>
-void Prepare(void* values, ScreenLayout, const TransformCall& call) {
+void Prepare(void* values, PixelLayout, const TransformCall& call) {
   if constexpr (std::is_same_v<L, Generic16Layout>) {
     PixelFormat none{};
     ::new (values)

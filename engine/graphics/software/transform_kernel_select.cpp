@@ -130,7 +130,7 @@ bool KeyTest(TransformWalker walker, const TransformLoops& loops, int transparen
 
 std::span<const TransformKernelRow> TransformKernelRows() { return kRows; }
 
-TransformKernel ChooseTransformKernel(TransformWalker walker, ScreenLayout layout, int blendMode,
+TransformKernel ChooseTransformKernel(TransformWalker walker, PixelLayout layout, int blendMode,
                                       const TransformCall& call) {
   KeyWithWalker k{};
   k.key.layout = LayoutBitOf(layout);

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/graphics/pixel/kernel_table.h"
-#include "engine/graphics/pixel/pixel_layout.h"
+#include "platform/pixel/kernel_table.h"
+#include "platform/pixel/pixel_layout.h"
 #include "engine/graphics/pixel_format.h"
 
 // Who walks the pixels.  The key test differs: the stretched walk honours
@@ -114,7 +114,7 @@ enum class TransformOutcome : uint8_t {
 struct TransformLoops {
   TransformStretchFn stretch[2];
   TransformSpanFn span[2];
-  void (*prepare)(void* values, ScreenLayout layout, const TransformCall& call);
+  void (*prepare)(void* values, PixelLayout layout, const TransformCall& call);
   bool plainKey;  // the stretched walk's key test reads only bit 0 of the flag
   bool keyed;     // the rule honours the key at all
 };
@@ -132,7 +132,7 @@ std::span<const TransformKernelRow> TransformKernelRows();
 
 // The kernel of a call.  Layouts that are not drawn and modes without a row
 // draw nothing.
-TransformKernel ChooseTransformKernel(TransformWalker walker, ScreenLayout layout, int blendMode,
+TransformKernel ChooseTransformKernel(TransformWalker walker, PixelLayout layout, int blendMode,
                                       const TransformCall& call);
 
 inline void RunStretch(const TransformKernel& kernel, const StretchWalk& walk) {

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "engine/graphics/pixel/pixel_layout.h"
-#include "engine/graphics/pixel/pixel_pairs.h"
-#include "engine/graphics/pixel/pixel_rules.h"
+#include "platform/pixel/pixel_layout.h"
+#include "platform/pixel/pixel_pairs.h"
+#include "platform/pixel/pixel_rules.h"
 #include "engine/graphics/software/transform_kernels.h"
 
 namespace transformkernel {
@@ -22,7 +22,7 @@ namespace transformkernel {
 struct Index8Layout {
   using Pixel = uint8_t;
   static constexpr int kBytes = 1;
-  static constexpr ScreenLayout kLayout = ScreenLayout::Index8;
+  static constexpr PixelLayout kLayout = PixelLayout::Index8;
 };
 
 // What every rule reads of a call, prepared once.

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "engine/graphics/pixel/pixel_access.h"
-#include "engine/graphics/pixel/pixel_rules_avx2.h"
-#include "engine/graphics/pixel/pixel_rules_sse2.h"
+#include "platform/pixel/pixel_access.h"
+#include "platform/pixel/pixel_rules_avx2.h"
+#include "platform/pixel/pixel_rules_sse2.h"
 #include "engine/graphics/software/stretch_wide_rows.h"
 #include "engine/graphics/software/transform_kernels.h"
 #include "engine/graphics/software/transform_rules.h"

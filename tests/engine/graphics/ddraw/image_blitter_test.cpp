@@ -13,7 +13,7 @@
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen_color.h"
-#include "engine/graphics/pixel/pixel_rules.h"
+#include "platform/pixel/pixel_rules.h"
 #include "engine/graphics/surface_table.h"
 #include "engine/system/message_pump.h"
 

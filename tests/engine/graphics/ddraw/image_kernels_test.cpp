@@ -57,7 +57,7 @@ ImageBlit BlitOf(const Flags& f) {
 }
 
 struct ChoiceCase {
-  ScreenLayout layout;
+  PixelLayout layout;
   int mode;
   Flags flags;
   const char* want;  // the rule, "nothing" or "plain copy"
@@ -77,7 +77,7 @@ std::string Described(const ImageChoice& c) {
 TEST(ImageKernels, ChoiceFollowsModeFlagsAndParameter) {
   const char* nothing = "nothing";
   const char* plain = "plain copy";
-  const ScreenLayout k32 = ScreenLayout::Rgb888, k565 = ScreenLayout::Rgb565, kGen = ScreenLayout::Generic16;
+  const PixelLayout k32 = PixelLayout::Rgb888, k565 = PixelLayout::Rgb565, kGen = PixelLayout::Generic16;
   const uint32_t mod = 0x00FF8040;
   const ChoiceCase cases[] = {
       // BlendNone.
@@ -140,7 +140,7 @@ TEST(ImageKernels, ChoiceFollowsModeFlagsAndParameter) {
       {k565, BlendAddPass, {}, nothing},
       {k565, 6, {}, nothing},
       {k565, BlendTextureAlpha, {}, nothing},
-      {ScreenLayout::Unsupported, BlendAlpha, {}, nothing},
+      {PixelLayout::Unsupported, BlendAlpha, {}, nothing},
   };
   // Each case twice in a row: the remembered choice answers the second.
   for (int n = 0; n < static_cast<int>(std::size(cases)); ++n) {
@@ -155,9 +155,9 @@ TEST(ImageKernels, ChoiceFollowsModeFlagsAndParameter) {
 
 // One texel s drawn over background d (also the destination) on a 1 x 1 blit.
 struct One {
-  uint32_t Run(ScreenLayout layout, int mode, Flags f, uint32_t s, uint32_t d, uint8_t alpha = 255,
+  uint32_t Run(PixelLayout layout, int mode, Flags f, uint32_t s, uint32_t d, uint8_t alpha = 255,
                ImageKernelResult* result = nullptr) {
-    int bytes = layout == ScreenLayout::Rgb888 ? 4 : 2;
+    int bytes = layout == PixelLayout::Rgb888 ? 4 : 2;
     uint8_t src[4] = {}, dst[4] = {};
     std::memcpy(src, &s, static_cast<size_t>(bytes));
     std::memcpy(dst, &d, static_cast<size_t>(bytes));
@@ -179,7 +179,7 @@ struct One {
 
 TEST(ImageKernels, WorkedValuesOn32BitScreens) {
   One one;
-  const ScreenLayout L = ScreenLayout::Rgb888;
+  const PixelLayout L = PixelLayout::Rgb888;
   EXPECT_EQ(one.Run(L, BlendAlpha, {.p = 128}, 0x00FFFFFF, 0), 0x007F7F7Fu);
   EXPECT_EQ(one.Run(L, BlendAlpha, {.mmx = 1, .p = 128}, 0x00FFFFFF, 0), 0x007F7F7Fu);
   EXPECT_EQ(one.Run(L, BlendAlpha, {.mmx = 1, .p = 128}, 0xFF000000, 0), 0x7F000000u);
@@ -205,7 +205,7 @@ TEST(ImageKernels, WorkedValuesOn32BitScreens) {
 
 TEST(ImageKernels, WorkedValuesOn16BitScreens) {
   One one;
-  const ScreenLayout L = ScreenLayout::Rgb565;
+  const PixelLayout L = PixelLayout::Rgb565;
   EXPECT_EQ(one.Run(L, BlendAlpha, {.p = 128}, 0xFFFF, 0), 0x7BEFu);
   EXPECT_EQ(one.Run(L, BlendAlpha, {.mmx = 1, .p = 128}, 0xFFFF, 0), 0x7BEFu);
   EXPECT_EQ(one.Run(L, BlendAdd, {.p = 255}, 0xFFFF, 0xFFFF), 0xFFFFu);
@@ -222,7 +222,7 @@ TEST(ImageKernels, WorkedValuesOn16BitScreens) {
   for (int mode : {5, 6, 7}) EXPECT_EQ(one.Run(L, mode, {}, 0xFFFF, 0x1234), 0x1234u);
 
   // 5:5:5: red's carry out of an add lands in the unused bit 15.
-  const ScreenLayout M = ScreenLayout::Rgb555;
+  const PixelLayout M = PixelLayout::Rgb555;
   EXPECT_EQ(one.Run(M, BlendAlpha, {.p = 128}, 0x7FFF, 0), 0x3DEFu);
   EXPECT_EQ(one.Run(M, BlendAdd, {.p = 255}, 0x7FFF, 0x7FFF), 0xFFFFu);
   EXPECT_EQ(one.Run(M, BlendSub, {.p = 255}, 0x7FFF, 0x7FFF), 0x0421u);
@@ -231,9 +231,9 @@ TEST(ImageKernels, WorkedValuesOn16BitScreens) {
   // Generic layout: BlendNone with a plane is a plain copy; BlendAlpha with a
   // plane blends with p even where A is 0.
   ImageKernelResult r;
-  one.Run(ScreenLayout::Generic16, BlendNone, {.plane = true}, 0x0FFF, 0, 128, &r);
+  one.Run(PixelLayout::Generic16, BlendNone, {.plane = true}, 0x0FFF, 0, 128, &r);
   EXPECT_EQ(r, ImageKernelResult::PlainCopy);
-  EXPECT_EQ(one.Run(ScreenLayout::Generic16, BlendAlpha, {.plane = true, .p = 128}, 0x0FFF, 0, 0), 0x0777u);
+  EXPECT_EQ(one.Run(PixelLayout::Generic16, BlendAlpha, {.plane = true, .p = 128}, 0x0FFF, 0, 0), 0x0777u);
   // Its blue field is shifted like the others: blue at the top.
   PixelFormat bgr = Format16(0x000F, 0x00F0, 0x0F00);
   Flags f{.p = 255};
@@ -244,7 +244,7 @@ TEST(ImageKernels, WorkedValuesOn16BitScreens) {
   probe.back = dst;
   probe.source = src;
   probe.width = probe.height = 1;
-  RunImageKernel(ScreenLayout::Generic16, BlendAdd, probe);
+  RunImageKernel(PixelLayout::Generic16, BlendAdd, probe);
   EXPECT_EQ(dst[1], 0x0F);  // blue 1 + T[255][15] = 1 + 14
 }
 
@@ -263,7 +263,7 @@ TEST(ImageKernels, ADrawAfterAnotherReadsItsOwnParameterAndModulation) {
       {BlendSub, {.p = 255}, {.p = 90}},
       {BlendNone, {.mod = 0x00FF8040, .fast = 1}, {.mod = 0x0020C0FF, .fast = 1}},
   };
-  for (ScreenLayout L : {ScreenLayout::Rgb888, ScreenLayout::Rgb565, ScreenLayout::Rgb555}) {
+  for (PixelLayout L : {PixelLayout::Rgb888, PixelLayout::Rgb565, PixelLayout::Rgb555}) {
     for (const Change& c : changes) {
       Flags unlike = c.after;
       unlike.p = 3;
@@ -285,10 +285,10 @@ TEST(ImageKernels, ADrawAfterAnotherReadsItsOwnParameterAndModulation) {
 // an unrelated draw.
 TEST(ImageKernels, ADrawThatChangesOneInputOfTheChoiceGetsItsOwnKernel) {
   One one;
-  const ScreenLayout k32 = ScreenLayout::Rgb888, k565 = ScreenLayout::Rgb565, k555 = ScreenLayout::Rgb555;
+  const PixelLayout k32 = PixelLayout::Rgb888, k565 = PixelLayout::Rgb565, k555 = PixelLayout::Rgb555;
   const uint32_t mod = 0x00FF8040;
   struct Change {
-    ScreenLayout layoutBefore, layoutAfter;
+    PixelLayout layoutBefore, layoutAfter;
     int modeBefore, modeAfter;
     Flags before, after;
   } changes[] = {
@@ -319,7 +319,7 @@ TEST(ImageKernels, ADrawThatChangesOneInputOfTheChoiceGetsItsOwnKernel) {
 // multiplies key-coloured texels; other modes skip them.
 TEST(ImageKernels, ZeroAlphaAndKeyedTexels) {
   One one;
-  for (ScreenLayout L : {ScreenLayout::Rgb888, ScreenLayout::Rgb565, ScreenLayout::Rgb555}) {
+  for (PixelLayout L : {PixelLayout::Rgb888, PixelLayout::Rgb565, PixelLayout::Rgb555}) {
     for (int mode : {BlendNone, BlendAlpha, BlendAdd, BlendSub}) {
       EXPECT_EQ(one.Run(L, mode, {.plane = true, .p = 200}, 0x7777, 0x1234, 0), 0x1234u) << mode;
       EXPECT_EQ(one.Run(L, mode, {.plane = true, .p = 200, .transparent = 1, .key = 0x7777}, 0x7777, 0x1234, 255),
@@ -340,15 +340,14 @@ TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
     if (platform::cpu::processorHas(w)) widths.push_back(w);
   }
   // Every rule of the table on every layout it is chosen for, once.
-  std::set<std::pair<const void*, ScreenLayout>> done;
+  std::set<std::pair<const void*, PixelLayout>> done;
   for (const ImageKernelRow& row : ImageKernelRows()) {
     if (row.outcome != ImageOutcome::Draw) continue;
-    for (ScreenLayout layout :
-         {ScreenLayout::Rgb565, ScreenLayout::Rgb555, ScreenLayout::Generic16, ScreenLayout::Rgb888}) {
+    for (PixelLayout layout : {PixelLayout::Rgb565, PixelLayout::Rgb555, PixelLayout::Generic16, PixelLayout::Rgb888}) {
       ImageLoop loop = row.loops->For(layout);
       if ((row.gate.layouts & LayoutBitOf(layout)) == 0 || !done.insert({row.loops, layout}).second) continue;
       ASSERT_NE(loop, nullptr) << row.rule;
-      int bytes = layout == ScreenLayout::Rgb888 ? 4 : 2;
+      int bytes = layout == PixelLayout::Rgb888 ? 4 : 2;
       int bits = bytes * 8;
       for (int trial = 0; trial < 150; ++trial) {
         // Rows long enough for two 32-byte vectors and a tail.

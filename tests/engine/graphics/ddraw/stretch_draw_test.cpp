@@ -421,7 +421,7 @@ TEST_P(StretchFrontEndTest, FrontEndsDrawTheReferencePixels) {
   for (auto& t : texels) t = r.Below(5) == 0 ? key : r.Next(32) & all;
   for (auto& a : alpha) a = r.NextAlpha();
   platform::Surface* target = GetDrawTargetSurface();
-  transformref::Screen screen = transformref::ScreenOf(bits == 32 ? ScreenLayout::Rgb888 : ScreenLayout::Rgb565);
+  transformref::Screen screen = transformref::ScreenOf(bits == 32 ? PixelLayout::Rgb888 : PixelLayout::Rgb565);
 
   const FrontEndDraw draws[] = {{0, -5, 40, 20, 52}, {0, 60, 30, 45, 10}, {1, 60, -2, 0, 0}, {2, 50, 20, 0, 0}};
   for (bool plane : {false, true}) {
@@ -501,7 +501,7 @@ TEST_P(StretchFrontEndTest, LoadedPicturesReachThePresentedFrame) {
 
   platform::Surface* target = GetDrawTargetSurface();
   const PixelFormat& format = DirectDraw().screenFormat;
-  transformref::Screen screen = transformref::ScreenOf(bits == 32 ? ScreenLayout::Rgb888 : ScreenLayout::Rgb565);
+  transformref::Screen screen = transformref::ScreenOf(bits == 32 ? PixelLayout::Rgb888 : PixelLayout::Rgb565);
   // The pixels as the window shows them.
   auto shown = [&](const std::vector<uint32_t>& pixels) {
     const int bytes = bits / 8;

@@ -30,7 +30,7 @@ PixelFormat Format(uint32_t r, uint32_t g, uint32_t b) {
 const PixelFormat k565Format = Format(0xF800, 0x07E0, 0x001F);
 const PixelFormat k444Format = Format(0x0F00, 0x00F0, 0x000F);
 
-FlatBlend Choose(FlatRuleSet set, ScreenLayout layout, int mode, int p, int fast, uint32_t color = 0,
+FlatBlend Choose(FlatRuleSet set, PixelLayout layout, int mode, int p, int fast, uint32_t color = 0,
                  const PixelFormat& f = k565Format) {
   return ChooseFlatBlend(set, layout, f, mode, p, fast, color, MultiplyTable().data());
 }
@@ -47,7 +47,7 @@ uint32_t Draw(const FlatBlend& b, uint32_t d, int bytes) {
 
 struct ChoiceCase {
   FlatRuleSet set;
-  ScreenLayout layout;
+  PixelLayout layout;
   int mode;
   int p;
   int fast;
@@ -62,13 +62,13 @@ TEST(FlatKernels, RuleChoiceFollowsGatesAndRuleSets) {
                     Mul = "Mul";
   const FlatRuleSet C = FlatRuleSet::Circle, S = FlatRuleSet::Shapes, P = FlatRuleSet::SinglePixel,
                     L = FlatRuleSet::Strokes;
-  const ScreenLayout k565 = ScreenLayout::Rgb565, k555 = ScreenLayout::Rgb555, k888 = ScreenLayout::Rgb888,
-                     kGen = ScreenLayout::Generic16;
+  const PixelLayout k565 = PixelLayout::Rgb565, k555 = PixelLayout::Rgb555, k888 = PixelLayout::Rgb888,
+                    kGen = PixelLayout::Generic16;
   const ChoiceCase cases[] = {
       // Every mode on 8 bits stores the index; 24 bits draw nothing.
-      {C, ScreenLayout::Index8, BlendMul, 0, 0, Index},
-      {S, ScreenLayout::Index8, BlendXor, 9, 1, Index},
-      {C, ScreenLayout::Unsupported, BlendNone, 0, 0, Nothing},
+      {C, PixelLayout::Index8, BlendMul, 0, 0, Index},
+      {S, PixelLayout::Index8, BlendXor, 9, 1, Index},
+      {C, PixelLayout::Unsupported, BlendNone, 0, 0, Nothing},
       // The alpha gate.
       {C, k565, BlendAlpha, 255, 0, Copy},
       {C, k565, BlendAlpha, 0, 0, Nothing},
@@ -95,7 +95,7 @@ TEST(FlatKernels, RuleChoiceFollowsGatesAndRuleSets) {
       {P, k888, BlendAdd, 15, 1, ExactAdd},
       {P, k888, BlendAdd, 14, 1, Nothing},
       // Strokes take the circle's rules but for the sixteen-level add.
-      {L, ScreenLayout::Index8, BlendAddPass, 9, 0, Index},
+      {L, PixelLayout::Index8, BlendAddPass, 9, 0, Index},
       {L, k565, BlendAlpha, 255, 1, Copy},
       {L, k565, BlendAlpha, 14, 1, Nothing},
       {L, k555, BlendAlpha, 15, 1, SixteenAlpha},
@@ -132,36 +132,36 @@ uint32_t Rgb565(uint32_t r, uint32_t g, uint32_t b) { return (r << 11) | (g << 5
 TEST(FlatKernels, WorkedValues) {
   const FlatRuleSet C = FlatRuleSet::Circle, P = FlatRuleSet::SinglePixel;
   // Sixteen levels on 5:6:5: p = 239 weighs the colour 15/16.
-  EXPECT_EQ(Draw(Choose(C, ScreenLayout::Rgb565, BlendAlpha, 239, 1, 0xFFFF), 0x0000, 2), Rgb565(26, 56, 26));
-  EXPECT_EQ(Draw(Choose(C, ScreenLayout::Rgb565, BlendAlpha, 239, 1, 0x0000), 0xFFFF, 2), Rgb565(1, 3, 1));
+  EXPECT_EQ(Draw(Choose(C, PixelLayout::Rgb565, BlendAlpha, 239, 1, 0xFFFF), 0x0000, 2), Rgb565(26, 56, 26));
+  EXPECT_EQ(Draw(Choose(C, PixelLayout::Rgb565, BlendAlpha, 239, 1, 0x0000), 0xFFFF, 2), Rgb565(1, 3, 1));
   // p = 240..254 all weigh 15/16.
-  EXPECT_EQ(Draw(Choose(C, ScreenLayout::Rgb565, BlendAlpha, 254, 1, 0xFFFF), 0x0000, 2), Rgb565(26, 56, 26));
+  EXPECT_EQ(Draw(Choose(C, PixelLayout::Rgb565, BlendAlpha, 254, 1, 0xFFFF), 0x0000, 2), Rgb565(26, 56, 26));
   // Generic 4:4:4 at shifts 8, 4, 0: blue 2 at p = 128 onto blue 1 gives 3.
-  EXPECT_EQ(Draw(Choose(C, ScreenLayout::Generic16, BlendAdd, 128, 0, 0x002, k444Format), 0x001, 2), 0x003u);
+  EXPECT_EQ(Draw(Choose(C, PixelLayout::Generic16, BlendAdd, 128, 0, 0x002, k444Format), 0x001, 2), 0x003u);
   // 32 bits: white taken from black, and black from black, stay black.
-  EXPECT_EQ(Draw(Choose(C, ScreenLayout::Rgb888, BlendSub, 255, 0, 0xFFFFFF), 0, 4), 0u);
-  EXPECT_EQ(Draw(Choose(C, ScreenLayout::Rgb888, BlendSub, 255, 0, 0), 0, 4), 0u);
-  EXPECT_EQ(Draw(Choose(C, ScreenLayout::Rgb888, BlendSub, 255, 0, 0), 0x123456, 4), 0x123456u);
+  EXPECT_EQ(Draw(Choose(C, PixelLayout::Rgb888, BlendSub, 255, 0, 0xFFFFFF), 0, 4), 0u);
+  EXPECT_EQ(Draw(Choose(C, PixelLayout::Rgb888, BlendSub, 255, 0, 0), 0, 4), 0u);
+  EXPECT_EQ(Draw(Choose(C, PixelLayout::Rgb888, BlendSub, 255, 0, 0), 0x123456, 4), 0x123456u);
   // An add whose red overflows writes a top byte of 1.
-  EXPECT_EQ(Draw(Choose(C, ScreenLayout::Rgb888, BlendAdd, 255, 0, 0xFF0000), 0x800000, 4), 0x01FF0000u);
+  EXPECT_EQ(Draw(Choose(C, PixelLayout::Rgb888, BlendAdd, 255, 0, 0xFF0000), 0x800000, 4), 0x01FF0000u);
   // The circle's sixteen-level add leaves the colour's lowest green and red
   // bits out; the shapes' keeps them.
-  EXPECT_EQ(Draw(Choose(C, ScreenLayout::Rgb888, BlendAdd, 255, 1, 0x010101), 0, 4), 0x000001u);
-  EXPECT_EQ(Draw(Choose(FlatRuleSet::Shapes, ScreenLayout::Rgb888, BlendAdd, 255, 1, 0x010101), 0, 4), 0x010101u);
-  EXPECT_EQ(Draw(Choose(FlatRuleSet::Strokes, ScreenLayout::Rgb888, BlendAdd, 255, 1, 0x010101), 0, 4), 0x010101u);
-  EXPECT_EQ(Draw(Choose(FlatRuleSet::Strokes, ScreenLayout::Rgb565, BlendAdd, 255, 1, 0x0821), 0, 2), 0x0821u);
+  EXPECT_EQ(Draw(Choose(C, PixelLayout::Rgb888, BlendAdd, 255, 1, 0x010101), 0, 4), 0x000001u);
+  EXPECT_EQ(Draw(Choose(FlatRuleSet::Shapes, PixelLayout::Rgb888, BlendAdd, 255, 1, 0x010101), 0, 4), 0x010101u);
+  EXPECT_EQ(Draw(Choose(FlatRuleSet::Strokes, PixelLayout::Rgb888, BlendAdd, 255, 1, 0x010101), 0, 4), 0x010101u);
+  EXPECT_EQ(Draw(Choose(FlatRuleSet::Strokes, PixelLayout::Rgb565, BlendAdd, 255, 1, 0x0821), 0, 2), 0x0821u);
   // 5:6:5 subtract keeps green's lowest bit of the destination.
-  EXPECT_EQ(Draw(Choose(C, ScreenLayout::Rgb565, BlendSub, 255, 0, 0x0000), 0xFFFF, 2), 0xFFFFu);
+  EXPECT_EQ(Draw(Choose(C, PixelLayout::Rgb565, BlendSub, 255, 0, 0x0000), 0xFFFF, 2), 0xFFFFu);
   // Alpha at p = 255 is the colour itself.
-  EXPECT_EQ(Draw(Choose(C, ScreenLayout::Rgb888, BlendAlpha, 255, 0, 0x89ABCDEF), 0, 4), 0x89ABCDEFu);
+  EXPECT_EQ(Draw(Choose(C, PixelLayout::Rgb888, BlendAlpha, 255, 0, 0x89ABCDEF), 0, 4), 0x89ABCDEFu);
 
   // The exact rules of the single pixel.
-  EXPECT_EQ(Draw(Choose(P, ScreenLayout::Rgb565, BlendAdd, 255, 0, 0xFFFF), 0xFFFF, 2), 0xFFFFu);
-  EXPECT_EQ(Draw(Choose(P, ScreenLayout::Rgb565, BlendSub, 255, 0, 0xFFFF), 0xFFFF, 2), 0x0000u);
-  EXPECT_EQ(Draw(Choose(P, ScreenLayout::Rgb565, BlendMul, 0, 0, 0xFFFF), 0x1234, 2), 0x1234u);
-  EXPECT_EQ(Draw(Choose(P, ScreenLayout::Rgb565, BlendMul, 0, 0, 0x0000), 0x1234, 2), 0x0000u);
-  EXPECT_EQ(Draw(Choose(P, ScreenLayout::Rgb555, BlendAlpha, 128, 0, 0x7FFF), 0xFFFF, 2) & 0x8000u, 0u);
-  EXPECT_EQ(Draw(Choose(P, ScreenLayout::Index8, BlendSub, 255, 0, 0x1A7), 0x00, 1), 0xA7u);
+  EXPECT_EQ(Draw(Choose(P, PixelLayout::Rgb565, BlendAdd, 255, 0, 0xFFFF), 0xFFFF, 2), 0xFFFFu);
+  EXPECT_EQ(Draw(Choose(P, PixelLayout::Rgb565, BlendSub, 255, 0, 0xFFFF), 0xFFFF, 2), 0x0000u);
+  EXPECT_EQ(Draw(Choose(P, PixelLayout::Rgb565, BlendMul, 0, 0, 0xFFFF), 0x1234, 2), 0x1234u);
+  EXPECT_EQ(Draw(Choose(P, PixelLayout::Rgb565, BlendMul, 0, 0, 0x0000), 0x1234, 2), 0x0000u);
+  EXPECT_EQ(Draw(Choose(P, PixelLayout::Rgb555, BlendAlpha, 128, 0, 0x7FFF), 0xFFFF, 2) & 0x8000u, 0u);
+  EXPECT_EQ(Draw(Choose(P, PixelLayout::Index8, BlendSub, 255, 0, 0x1A7), 0x00, 1), 0xA7u);
 }
 
 // Every span of every row of the table, over a run of pixels, gives pixel for
@@ -172,15 +172,15 @@ TEST(FlatKernels, WorkedValues) {
 TEST(FlatKernels, EverySpanEqualsSinglePixels) {
   using platform::cpu::VectorWidth;
   testsupport::PixelSource src(29);
-  std::set<std::pair<const void*, ScreenLayout>> done;
+  std::set<std::pair<const void*, PixelLayout>> done;
   const VectorWidth widest = platform::cpu::limitVectors(VectorWidth::Bytes64);
   for (const FlatKernelRow& row : FlatKernelRows()) {
-    for (ScreenLayout layout : {ScreenLayout::Index8, ScreenLayout::Rgb565, ScreenLayout::Rgb555,
-                                ScreenLayout::Generic16, ScreenLayout::Rgb888}) {
+    for (PixelLayout layout :
+         {PixelLayout::Index8, PixelLayout::Rgb565, PixelLayout::Rgb555, PixelLayout::Generic16, PixelLayout::Rgb888}) {
       FlatLoop loop = row.loops->For(layout);
       if ((row.gate.layouts & LayoutBitOf(layout)) == 0 || loop.span == nullptr) continue;
       if (!done.insert({row.loops, layout}).second) continue;
-      const int bytes = layout == ScreenLayout::Rgb888 ? 4 : layout == ScreenLayout::Index8 ? 1 : 2;
+      const int bytes = layout == PixelLayout::Rgb888 ? 4 : layout == PixelLayout::Index8 ? 1 : 2;
       for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32}) {
         if (!platform::cpu::processorHas(width)) continue;
         platform::cpu::limitVectors(width);
@@ -260,17 +260,17 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
 
 const PixelFormat kLowRedFormat = Format(0x001F, 0x07E0, 0xF800);  // red at the bottom: a generic layout
 
-FlatBlend ChooseTriangle(ScreenLayout layout, int mode, int p, int fast, uint32_t modulate, uint32_t color,
+FlatBlend ChooseTriangle(PixelLayout layout, int mode, int p, int fast, uint32_t modulate, uint32_t color,
                          const PixelFormat& f = k444Format, FlatColorScaling scaling = FlatColorScaling::BySpan) {
   return ChooseTriangleSpan(layout, f, mode, p, fast, modulate, color, MultiplyTable().data(), scaling);
 }
 
 TEST(TriangleSpans, RuleChoice) {
   const uint32_t kNone = 0xFFFFFFFFu, kSet = 0x00FFFFFFu;
-  const ScreenLayout k565 = ScreenLayout::Rgb565, k555 = ScreenLayout::Rgb555, k888 = ScreenLayout::Rgb888,
-                     kGen = ScreenLayout::Generic16, k8 = ScreenLayout::Index8;
+  const PixelLayout k565 = PixelLayout::Rgb565, k555 = PixelLayout::Rgb555, k888 = PixelLayout::Rgb888,
+                    kGen = PixelLayout::Generic16, k8 = PixelLayout::Index8;
   struct Case {
-    ScreenLayout layout;
+    PixelLayout layout;
     int mode;
     int p;
     int fast;
@@ -306,7 +306,7 @@ TEST(TriangleSpans, RuleChoice) {
       {kGen, BlendSub, 15, 1, kSet, "SubTable"},
       {k888, BlendMul, 128, 0, kNone, "Nothing"},
       {k565, BlendAddPass, 128, 0, kNone, "Nothing"},
-      {ScreenLayout::Unsupported, BlendNone, 0, 0, kNone, "Nothing"},
+      {PixelLayout::Unsupported, BlendNone, 0, 0, kNone, "Nothing"},
   };
   for (const Case& c : cases) {
     FlatBlend b = ChooseTriangle(c.layout, c.mode, c.p, c.fast, c.modulate, 0x1234, k444Format, c.scaling);
@@ -364,11 +364,11 @@ std::optional<uint32_t> Reference(const L& lay, bool generic, int mode, int p, b
 }
 
 template <class L>
-void CheckAgainstReference(const L& lay, ScreenLayout layout, const PixelFormat& format, uint32_t seed) {
+void CheckAgainstReference(const L& lay, PixelLayout layout, const PixelFormat& format, uint32_t seed) {
   testsupport::PixelSource src(seed);
-  const int bytes = layout == ScreenLayout::Rgb888 ? 4 : 2;
+  const int bytes = layout == PixelLayout::Rgb888 ? 4 : 2;
   const uint32_t pixelMask = bytes == 4 ? 0xFFFFFFFFu : 0xFFFFu;
-  const bool generic = layout == ScreenLayout::Generic16;
+  const bool generic = layout == PixelLayout::Generic16;
   for (int i = 0; i < 30000; ++i) {
     int mode = static_cast<int>(src.Below(6));
     int p = src.Below(3) == 0 ? static_cast<int>(src.Below(20)) : src.ParamIn(0);
@@ -395,19 +395,19 @@ void CheckAgainstReference(const L& lay, ScreenLayout layout, const PixelFormat&
 }
 
 TEST(TriangleSpans, EveryVariantFollowsThePerChannelRules) {
-  CheckAgainstReference(Rgb565Layout{}, ScreenLayout::Rgb565, k565Format, 41);
-  CheckAgainstReference(Rgb555Layout{}, ScreenLayout::Rgb555, Format(0x7C00, 0x03E0, 0x001F), 42);
-  CheckAgainstReference(Rgb888Layout{}, ScreenLayout::Rgb888, k565Format, 43);
-  CheckAgainstReference(MakeGeneric16Layout(k444Format), ScreenLayout::Generic16, k444Format, 44);
-  CheckAgainstReference(MakeGeneric16Layout(kLowRedFormat), ScreenLayout::Generic16, kLowRedFormat, 45);
+  CheckAgainstReference(Rgb565Layout{}, PixelLayout::Rgb565, k565Format, 41);
+  CheckAgainstReference(Rgb555Layout{}, PixelLayout::Rgb555, Format(0x7C00, 0x03E0, 0x001F), 42);
+  CheckAgainstReference(Rgb888Layout{}, PixelLayout::Rgb888, k565Format, 43);
+  CheckAgainstReference(MakeGeneric16Layout(k444Format), PixelLayout::Generic16, k444Format, 44);
+  CheckAgainstReference(MakeGeneric16Layout(kLowRedFormat), PixelLayout::Generic16, kLowRedFormat, 45);
 }
 
 TEST(TriangleSpans, WorkedValues) {
   const uint32_t kNone = 0xFFFFFFFFu;
-  const ScreenLayout k565 = ScreenLayout::Rgb565, k555 = ScreenLayout::Rgb555, k888 = ScreenLayout::Rgb888,
-                     kGen = ScreenLayout::Generic16;
+  const PixelLayout k565 = PixelLayout::Rgb565, k555 = PixelLayout::Rgb555, k888 = PixelLayout::Rgb888,
+                    kGen = PixelLayout::Generic16;
   struct Case {
-    ScreenLayout layout;
+    PixelLayout layout;
     int mode;
     int p;
     int fast;
@@ -466,7 +466,7 @@ TEST(TriangleSpans, WorkedValues) {
   }
   // 8 bits fill the index whatever the mode and parameter.
   for (int mode : {BlendSub, BlendMul, BlendAlpha}) {
-    EXPECT_EQ(Draw(ChooseTriangle(ScreenLayout::Index8, mode, 0, 0, kNone, 0x1A7), 0x00, 1), 0xA7u);
+    EXPECT_EQ(Draw(ChooseTriangle(PixelLayout::Index8, mode, 0, 0, kNone, 0x1A7), 0x00, 1), 0xA7u);
   }
 }
 

@@ -887,7 +887,7 @@ TEST_F(EndToEndTest, ShapesThroughTheSlotsMatchTheReference) {
     Start(kWidth, kHeight, bits, 1, 640, 480, bits);
     const DrawOpTable& ops = DrawOps(kDrawOpHalfDirectDraw);
     DirectDrawState& dd = DirectDraw();
-    const ScreenLayout layout = ClassifyScreenLayout(dd.screenBits, dd.screenFormat);
+    const PixelLayout layout = ClassifyScreenLayout(dd.screenBits, dd.screenFormat);
     const int bytes = bits / 8;
     const uint32_t valueMask = bits == 16 ? 0xFFFF : 0xFFFFFF;
     int r = 0, g = 0, b = 0;

@@ -29,26 +29,26 @@ PixelFormat Format(uint32_t r, uint32_t g, uint32_t b) {
 }
 
 struct Screen {
-  ScreenLayout layout;
+  PixelLayout layout;
   PixelFormat format;
   const char* name;
 };
 
 const Screen kScreens[] = {
-    {ScreenLayout::Index8, {}, "8-bit"},
-    {ScreenLayout::Rgb565, Format(0xF800, 0x07E0, 0x001F), "5:6:5"},
-    {ScreenLayout::Rgb555, Format(0x7C00, 0x03E0, 0x001F), "5:5:5"},
-    {ScreenLayout::Rgb888, {}, "8:8:8"},
-    {ScreenLayout::Generic16, Format(0x0F00, 0x00F0, 0x000F), "4:4:4"},
-    {ScreenLayout::Generic16, Format(0x001F, 0x07E0, 0xF800), "BGR 5:6:5"},
-    {ScreenLayout::Generic16, Format(0xF800, 0x07C0, 0x003E), "5:5:5:1"},
+    {PixelLayout::Index8, {}, "8-bit"},
+    {PixelLayout::Rgb565, Format(0xF800, 0x07E0, 0x001F), "5:6:5"},
+    {PixelLayout::Rgb555, Format(0x7C00, 0x03E0, 0x001F), "5:5:5"},
+    {PixelLayout::Rgb888, {}, "8:8:8"},
+    {PixelLayout::Generic16, Format(0x0F00, 0x00F0, 0x000F), "4:4:4"},
+    {PixelLayout::Generic16, Format(0x001F, 0x07E0, 0xF800), "BGR 5:6:5"},
+    {PixelLayout::Generic16, Format(0xF800, 0x07C0, 0x003E), "5:5:5:1"},
 };
 
 TransformCall CallOf(const Screen& screen, int p, uint32_t m, int fast, bool plane, int transparent, uint32_t key) {
   return {p, m, fast, plane, transparent, key, MultiplyTable().data(), &screen.format};
 }
 
-int BytesOf(ScreenLayout layout) { return layout == ScreenLayout::Index8 ? 1 : layout == ScreenLayout::Rgb888 ? 4 : 2; }
+int BytesOf(PixelLayout layout) { return layout == PixelLayout::Index8 ? 1 : layout == PixelLayout::Rgb888 ? 4 : 2; }
 
 uint32_t Get(const std::vector<uint8_t>& buf, size_t at, int bytes) {
   uint32_t v = 0;

@@ -11,21 +11,21 @@
 #include <optional>
 
 #include "engine/graphics/draw_state.h"
-#include "engine/graphics/pixel/pixel_layout.h"
-#include "engine/graphics/pixel/pixel_rules.h"
+#include "platform/pixel/pixel_layout.h"
+#include "platform/pixel/pixel_rules.h"
 #include "engine/graphics/software/transform_kernels.h"
 
 namespace transformref {
 
 struct Screen {
-  ScreenLayout layout;
+  PixelLayout layout;
   PixelFormat format;  // the generic layout's channels
   uint32_t mask[3];    // red, green, blue
   int shift[3];
   int width[3];
 };
 
-inline Screen ScreenOf(ScreenLayout layout, const PixelFormat& generic = {}) {
+inline Screen ScreenOf(PixelLayout layout, const PixelFormat& generic = {}) {
   Screen s{layout, generic, {}, {}, {}};
   auto set = [&](int c, uint32_t mask) {
     s.mask[c] = mask;
@@ -37,16 +37,16 @@ inline Screen ScreenOf(ScreenLayout layout, const PixelFormat& generic = {}) {
     s.width[c] = width;
   };
   switch (layout) {
-    case ScreenLayout::Rgb565:
+    case PixelLayout::Rgb565:
       set(0, 0xF800), set(1, 0x07E0), set(2, 0x001F);
       break;
-    case ScreenLayout::Rgb555:
+    case PixelLayout::Rgb555:
       set(0, 0x7C00), set(1, 0x03E0), set(2, 0x001F);
       break;
-    case ScreenLayout::Rgb888:
+    case PixelLayout::Rgb888:
       set(0, 0xFF0000), set(1, 0x00FF00), set(2, 0x0000FF);
       break;
-    case ScreenLayout::Generic16:
+    case PixelLayout::Generic16:
       set(0, generic.redMask), set(1, generic.greenMask), set(2, generic.blueMask);
       break;
     default:
@@ -56,7 +56,7 @@ inline Screen ScreenOf(ScreenLayout layout, const PixelFormat& generic = {}) {
 }
 
 inline int Bytes(const Screen& s) {
-  return s.layout == ScreenLayout::Index8 ? 1 : s.layout == ScreenLayout::Rgb888 ? 4 : 2;
+  return s.layout == PixelLayout::Index8 ? 1 : s.layout == PixelLayout::Rgb888 ? 4 : 2;
 }
 
 struct State {
@@ -98,11 +98,11 @@ uint32_t PerChannel(const Screen& s, F f) {
 inline uint32_t SatOp(const Screen& s, bool add, uint32_t d, uint32_t a) {
   using namespace pixelrule;
   switch (s.layout) {
-    case ScreenLayout::Rgb565:
+    case PixelLayout::Rgb565:
       return add ? SatAdd(Rgb565Layout{}, d, a) : SatSub(Rgb565Layout{}, d, a);
-    case ScreenLayout::Rgb555:
+    case PixelLayout::Rgb555:
       return add ? SatAdd(Rgb555Layout{}, d, a) : SatSub(Rgb555Layout{}, d, a);
-    case ScreenLayout::Rgb888:
+    case PixelLayout::Rgb888:
       return add ? SatAdd(Rgb888Layout{}, d, a) : SatSub(Rgb888Layout{}, d, a);
     default: {
       Generic16Layout g = MakeGeneric16Layout(s.format);
@@ -114,9 +114,9 @@ inline uint32_t SatOp(const Screen& s, bool add, uint32_t d, uint32_t a) {
 // What the pixel under texel s (alpha byte a, -1 without a plane) becomes
 // over d; nothing when it is left unchanged.
 inline std::optional<uint32_t> Pixel(const Screen& sc, const State& st, uint32_t s, uint32_t d, int a) {
-  const uint32_t low = sc.layout == ScreenLayout::Rgb888   ? 0xFFFFFFFFu
-                       : sc.layout == ScreenLayout::Index8 ? 0xFFu
-                                                           : 0xFFFFu;
+  const uint32_t low = sc.layout == PixelLayout::Rgb888   ? 0xFFFFFFFFu
+                       : sc.layout == PixelLayout::Index8 ? 0xFFu
+                                                          : 0xFFFFu;
   s &= low;
   d &= low;
   const bool stretch = st.walker == TransformWalker::Stretch;
@@ -124,13 +124,13 @@ inline std::optional<uint32_t> Pixel(const Screen& sc, const State& st, uint32_t
     if (!stretch) return st.transparent == 1;
     return plainCopy ? (st.transparent & 1) != 0 : st.transparent != 0;
   };
-  if (sc.layout == ScreenLayout::Index8) {
+  if (sc.layout == PixelLayout::Index8) {
     if (keyed(true) && s == 0) return std::nullopt;
     return s;
   }
   const bool plane = a >= 0;
   const bool modded = st.m != 0xFFFFFFFFu;
-  const bool generic = sc.layout == ScreenLayout::Generic16;
+  const bool generic = sc.layout == PixelLayout::Generic16;
   const uint32_t p = static_cast<uint32_t>(st.p < 0 ? 0 : st.p > 255 ? 255 : st.p);
   const uint32_t key = st.key & low;
   int mode = st.mode;

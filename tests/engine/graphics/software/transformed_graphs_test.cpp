@@ -192,7 +192,7 @@ TEST_F(TransformedGraphsTest, BlendedDrawsFollowTheRulesAtEveryPixel) {
   for (int bits : {16, 32}) {
     StartAt(bits);
     const DrawOpTable& ops = DrawOps(kDrawOpHalfDirectDraw);
-    const ScreenLayout layout = bits == 32 ? ScreenLayout::Rgb888 : ScreenLayout::Rgb565;
+    const PixelLayout layout = bits == 32 ? PixelLayout::Rgb888 : PixelLayout::Rgb565;
     const transformref::Screen screen = transformref::ScreenOf(layout);
     const int w = 6, h = 5;
     int g = CreateGraphHandle(w, h, 0, 1);
@@ -265,7 +265,7 @@ TEST_F(TransformedGraphsTest, BlendsReadTheBackgroundInPlaceAndTheDiagonalAsItWa
   RecordOf(g)->settings.systemMemory = 0;
   BmpData* piece = GetBmpData(PieceOf(g));
   SetBlendMode(BlendAdd, 100);
-  const transformref::Screen screen = transformref::ScreenOf(ScreenLayout::Rgb888);
+  const transformref::Screen screen = transformref::ScreenOf(PixelLayout::Rgb888);
   const transformref::State st{BlendAdd, 100, kModulateNone, 0, 0, 0, TransformWalker::Triangle};
   for (int inVideo : {0x4000, 0}) {
     State().targetInVideoMemory = inVideo;

@@ -12,7 +12,7 @@
 #include <initializer_list>
 #include <type_traits>
 
-#include "engine/graphics/pixel/pixel_layout.h"
+#include "platform/pixel/pixel_layout.h"
 
 using MulRow = const int32_t*;
 

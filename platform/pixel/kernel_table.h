@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/graphics/pixel/pixel_layout.h"
+#include "platform/pixel/pixel_layout.h"
 
 namespace kerneltable {
 
@@ -90,15 +90,15 @@ constexpr const Row* FirstRow(const Row (&rows)[N], const KernelKey<kFlags>& key
 // has no form for the layout.
 template <class Loop>
 struct LoopsByLayout {
-  static constexpr int kSlots = static_cast<int>(ScreenLayout::Unsupported);
+  static constexpr int kSlots = kDrawnLayouts;
   Loop byLayout[kSlots];
   uint8_t layouts;  // layoutbit: the layouts given a loop
 
-  constexpr Loop For(ScreenLayout layout) const {
+  constexpr Loop For(PixelLayout layout) const {
     int i = static_cast<int>(layout);
     return i >= 0 && i < kSlots ? byLayout[i] : Loop{};
   }
-  constexpr void Put(ScreenLayout layout, Loop loop) {
+  constexpr void Put(PixelLayout layout, Loop loop) {
     byLayout[static_cast<int>(layout)] = loop;
     layouts = static_cast<uint8_t>(layouts | LayoutBitOf(layout));
   }

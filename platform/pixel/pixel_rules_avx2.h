@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/graphics/pixel/pixel_layout.h"
+#include "platform/pixel/pixel_layout.h"
 
 #pragma GCC push_options
 #pragma GCC target("avx2")
@@ -66,7 +66,7 @@ inline Vec LoadAlpha16(const uint8_t* a) {
 // loop runs slower otherwise.
 inline void Finish() { _mm256_zeroupper(); }
 
-#include "engine/graphics/pixel/pixel_rules_wide.inc"
+#include "platform/pixel/pixel_rules_wide.inc"
 
 }  // namespace pixelavx2
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "engine/graphics/pixel/pixel_layout.h"
-#include "engine/graphics/pixel/pixel_rules.h"
+#include "platform/pixel/pixel_layout.h"
+#include "platform/pixel/pixel_rules.h"
 
 namespace pixelrule {
 

@@ -2,7 +2,7 @@
 // random pixels of every layout: saturating add and subtract with guard bits,
 // the halved add and subtract, the sixteen-level sums, the wrap-around lerp
 // and the multiply.
-#include "engine/graphics/pixel/pixel_rules.h"
+#include "platform/pixel/pixel_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -35,18 +35,10 @@ uint32_t ChannelBits(const L& lay) {
   return lay.red.mask | lay.green.mask | lay.blue.mask;
 }
 
-Generic16Layout Layout444() {
-  PixelFormat f;
-  BuildPixelFormatFromMasks(&f, 16, 0x0F00, 0x00F0, 0x000F, 0);
-  return MakeGeneric16Layout(f);
-}
+Generic16Layout Layout444() { return MakeGeneric16Layout(0x0F00, 0x00F0, 0x000F); }
 
 // Blue on top, red at the bottom: the channels in another order than 5:6:5.
-Generic16Layout LayoutBgr565() {
-  PixelFormat f;
-  BuildPixelFormatFromMasks(&f, 16, 0x001F, 0x07E0, 0xF800, 0);
-  return MakeGeneric16Layout(f);
-}
+Generic16Layout LayoutBgr565() { return MakeGeneric16Layout(0x001F, 0x07E0, 0xF800); }
 
 // Per channel max(d - x', 0), x' being x without the lowest bits of green and
 // red (where those bits are guard positions).

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/graphics/pixel/pixel_layout.h"
+#include "platform/pixel/pixel_layout.h"
 
 namespace pixelsse2 {
 
@@ -61,7 +61,7 @@ inline Vec LoadAlpha16(const uint8_t* a) {
 }
 inline void Finish() {}
 
-#include "engine/graphics/pixel/pixel_rules_wide.inc"
+#include "platform/pixel/pixel_rules_wide.inc"
 
 }  // namespace pixelsse2
 

@@ -1,7 +1,8 @@
-// The pixel layouts the software renderers draw in: 5:6:5 and 5:5:5 on
-// 16-bit screens, any other 16-bit layout read through the screen's pixel
-// format, and the 32-bit layout with red, green and blue in bytes 2, 1 and 0.
-// Each layout carries the masks of its packed rules: the shift-sum masks, the
+// The pixel layouts: the one list of layouts every pixel loop knows, and
+// the ones the software renderers draw in: 5:6:5 and 5:5:5 on 16-bit
+// screens, any other 16-bit layout read through the screen's pixel format,
+// and the 32-bit layout with red, green and blue in bytes 2, 1 and 0.  Each
+// drawn layout carries the masks of its packed rules: the shift-sum masks, the
 // guard bits above the channels, the halving masks and the fills that turn a
 // guard bit into a full channel.  The fixed layouts are empty types whose
 // constants fold into the loops; the generic layout holds the same names as
@@ -11,16 +12,22 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "engine/graphics/pixel_format.h"
-
-enum class ScreenLayout {
-  Index8,
+// The layouts of pixels.  The software renderers draw in the first five;
+// the 3D device also reads textures with alpha in the next three.
+enum class PixelLayout : uint8_t {
+  Index8,  // palette indices
   Rgb565,
-  Rgb555,
-  Generic16,
-  Rgb888,
-  Unsupported,  // any other depth: nothing is drawn
+  Rgb555,     // bit 15 unused
+  Generic16,  // any other 16-bit layout, read through its channel masks
+  Rgb888,     // 32 bits, red, green and blue in bytes 2, 1 and 0, the top byte unused
+  Argb1555,
+  Argb4444,
+  Argb8888,
+  Unsupported,  // any other: nothing is drawn
 };
+
+// The layouts the software renderers draw in (Index8 to Rgb888).
+constexpr int kDrawnLayouts = 5;
 
 // One bit per layout, for tables of kernels that serve several layouts.
 namespace layoutbit {
@@ -35,14 +42,20 @@ constexpr uint8_t kAll16 = k565 | k555 | kGen;
 }  // namespace layoutbit
 
 // The bit of a layout; 0 for one that is not drawn.
-constexpr uint8_t LayoutBitOf(ScreenLayout layout) {
+constexpr uint8_t LayoutBitOf(PixelLayout layout) {
   switch (layout) {
-    case ScreenLayout::Index8: return layoutbit::k8;
-    case ScreenLayout::Rgb565: return layoutbit::k565;
-    case ScreenLayout::Rgb555: return layoutbit::k555;
-    case ScreenLayout::Generic16: return layoutbit::kGen;
-    case ScreenLayout::Rgb888: return layoutbit::k888;
-    default: return 0;
+    case PixelLayout::Index8:
+      return layoutbit::k8;
+    case PixelLayout::Rgb565:
+      return layoutbit::k565;
+    case PixelLayout::Rgb555:
+      return layoutbit::k555;
+    case PixelLayout::Generic16:
+      return layoutbit::kGen;
+    case PixelLayout::Rgb888:
+      return layoutbit::k888;
+    default:
+      return 0;
   }
 }
 
@@ -59,7 +72,7 @@ struct ChannelField {
 struct Rgb565Layout {
   using Pixel = uint16_t;
   static constexpr int kBytes = 2;
-  static constexpr ScreenLayout kLayout = ScreenLayout::Rgb565;
+  static constexpr PixelLayout kLayout = PixelLayout::Rgb565;
   static constexpr ChannelField red{0xF800, 11, 5, 31};
   static constexpr ChannelField green{0x07E0, 5, 6, 63};
   static constexpr ChannelField blue{0x001F, 0, 5, 31};
@@ -78,9 +91,7 @@ struct Rgb565Layout {
   static constexpr uint32_t SatFill(uint32_t v) { return v - (v >> 5); }
   // Green's halved part is five bits wide, red's and blue's four.  The masks
   // cover both halves of a word so that pixel pairs fill alike.
-  static constexpr uint32_t HalfFill(uint32_t o) {
-    return o - ((o & 0x80108010u) >> 4) - ((o & 0x04000400u) >> 5);
-  }
+  static constexpr uint32_t HalfFill(uint32_t o) { return o - ((o & 0x80108010u) >> 4) - ((o & 0x04000400u) >> 5); }
   static constexpr uint32_t FillA(uint32_t g) { return g - (g >> 5); }
   static constexpr uint32_t FillB(uint32_t g) { return g - (g >> 6); }
 };
@@ -88,7 +99,7 @@ struct Rgb565Layout {
 struct Rgb555Layout {
   using Pixel = uint16_t;
   static constexpr int kBytes = 2;
-  static constexpr ScreenLayout kLayout = ScreenLayout::Rgb555;
+  static constexpr PixelLayout kLayout = PixelLayout::Rgb555;
   static constexpr ChannelField red{0x7C00, 10, 5, 31};
   static constexpr ChannelField green{0x03E0, 5, 5, 31};
   static constexpr ChannelField blue{0x001F, 0, 5, 31};
@@ -108,34 +119,36 @@ struct Rgb555Layout {
 };
 
 // The layout of 16-bit pixels with these channel masks.
-inline ScreenLayout Classify16BitLayout(uint32_t redMask, uint32_t greenMask, uint32_t blueMask) {
+inline PixelLayout Classify16BitLayout(uint32_t redMask, uint32_t greenMask, uint32_t blueMask) {
   auto is = [&](const auto& lay) {
     return redMask == lay.red.mask && greenMask == lay.green.mask && blueMask == lay.blue.mask;
   };
-  if (is(Rgb565Layout{})) return ScreenLayout::Rgb565;
-  if (is(Rgb555Layout{})) return ScreenLayout::Rgb555;
-  return ScreenLayout::Generic16;
+  if (is(Rgb565Layout{})) return PixelLayout::Rgb565;
+  if (is(Rgb555Layout{})) return PixelLayout::Rgb555;
+  return PixelLayout::Generic16;
 }
 
-// The layout of a screen of `bits` bits per pixel; on 16 bits the red, green
-// and blue masks are compared exactly.  (Inline: every software draw asks.)
-inline ScreenLayout ClassifyScreenLayout(int bits, const PixelFormat& format) {
+// The layout of a screen of `bits` bits per pixel (a format with members
+// redMask, greenMask, blueMask); on 16 bits the red, green and blue masks are
+// compared exactly.  (Inline: every software draw asks.)
+template <class Format>
+inline PixelLayout ClassifyScreenLayout(int bits, const Format& format) {
   switch (bits) {
     case 8:
-      return ScreenLayout::Index8;
+      return PixelLayout::Index8;
     case 32:
-      return ScreenLayout::Rgb888;
+      return PixelLayout::Rgb888;
     case 16:
       return Classify16BitLayout(format.redMask, format.greenMask, format.blueMask);
     default:
-      return ScreenLayout::Unsupported;
+      return PixelLayout::Unsupported;
   }
 }
 
 struct Rgb888Layout {
   using Pixel = uint32_t;
   static constexpr int kBytes = 4;
-  static constexpr ScreenLayout kLayout = ScreenLayout::Rgb888;
+  static constexpr PixelLayout kLayout = PixelLayout::Rgb888;
   static constexpr ChannelField red{0xFF0000, 16, 8, 255};
   static constexpr ChannelField green{0x00FF00, 8, 8, 255};
   static constexpr ChannelField blue{0x0000FF, 0, 8, 255};
@@ -159,7 +172,7 @@ struct Rgb888Layout {
 struct Generic16Layout {
   using Pixel = uint16_t;
   static constexpr int kBytes = 2;
-  static constexpr ScreenLayout kLayout = ScreenLayout::Generic16;
+  static constexpr PixelLayout kLayout = PixelLayout::Generic16;
   ChannelField red;
   ChannelField green;
   ChannelField blue;
@@ -184,8 +197,15 @@ struct Generic16Layout {
   }
 };
 
-// The generic layout of a pixel format (16 bits; channel widths as given).
-Generic16Layout MakeGeneric16Layout(const PixelFormat& format);
+// The generic layout of 16-bit pixels with these channel masks.
+Generic16Layout MakeGeneric16Layout(uint32_t redMask, uint32_t greenMask, uint32_t blueMask);
+
+// The generic layout of a pixel format (a format with members redMask,
+// greenMask, blueMask; 16 bits, channel widths as given).
+template <class Format>
+Generic16Layout MakeGeneric16Layout(const Format& format) {
+  return MakeGeneric16Layout(format.redMask, format.greenMask, format.blueMask);
+}
 
 // The shift-sum masks for a weight k of 1 to 16 (the sixteen-level sum of
 // x * k / 16): entry j holds M_j when bit 4 - j of k is set.  With a weight per
@@ -211,8 +231,8 @@ constexpr ShiftSumMasks MakeChannelShiftSumMasks(const L& lay, int kRed, int kGr
     return mask & (0u - ((static_cast<uint32_t>(k) >> (4 - j)) & 1u));
   };
   const auto level = [&](int j) {
-    return lay.sumMask[j] & (keep(kRed, j, lay.red.mask) | keep(kGreen, j, lay.green.mask) |
-                             keep(kBlue, j, lay.blue.mask));
+    return lay.sumMask[j] &
+           (keep(kRed, j, lay.red.mask) | keep(kGreen, j, lay.green.mask) | keep(kBlue, j, lay.blue.mask));
   };
   return ShiftSumMasks{{level(0), level(1), level(2), level(3), level(4)}};
 }

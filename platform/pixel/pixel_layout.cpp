@@ -1,8 +1,7 @@
-// Classifying a screen's pixel layout and building the generic 16-bit layout
-// from a pixel format.
-#include "engine/graphics/pixel/pixel_layout.h"
+// Building the generic 16-bit layout from its channel masks.
+#include "platform/pixel/pixel_layout.h"
 
-#include "platform/channel_mask.h"
+#include "platform/pixel/channel_mask.h"
 
 namespace {
 
@@ -22,15 +21,15 @@ ChannelField FieldOf(uint32_t mask) {
 
 }  // namespace
 
-Generic16Layout MakeGeneric16Layout(const PixelFormat& format) {
+Generic16Layout MakeGeneric16Layout(uint32_t redMask, uint32_t greenMask, uint32_t blueMask) {
   Generic16Layout g{};
-  g.red = FieldOf(format.redMask);
-  g.green = FieldOf(format.greenMask);
-  g.blue = FieldOf(format.blueMask);
+  g.red = FieldOf(redMask);
+  g.green = FieldOf(greenMask);
+  g.blue = FieldOf(blueMask);
   uint32_t all = g.red.mask | g.green.mask | g.blue.mask;
   for (int j = 0; j < 5; ++j) {
-    g.sumMask[j] = ((g.red.mask >> j) & g.red.mask) | ((g.green.mask >> j) & g.green.mask) |
-                   ((g.blue.mask >> j) & g.blue.mask);
+    g.sumMask[j] =
+        ((g.red.mask >> j) & g.red.mask) | ((g.green.mask >> j) & g.green.mask) | ((g.blue.mask >> j) & g.blue.mask);
   }
   g.guard = 0;
   g.lowBits = 0;
