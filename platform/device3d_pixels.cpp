@@ -11,14 +11,8 @@
 #include <type_traits>
 
 #include "platform/pixel/pixel_access.h"
+#include "platform/pixel/vector_width.h"
 #include "platform/pixel_rows.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 namespace platform::pixels3d {
 
@@ -349,93 +343,10 @@ SpanFn PickTexture(const Pipeline& p) {
 
 // --- row copies ----------------------------------------------------------------------
 
-// Texels of one colour layout onto the target: the colour bits copied, the
-// others cleared, texels whose colour bits equal the key left out.  The
-// scalar rule; the vector loops below give its pixels.
-template <typename P, uint32_t Mask, bool Keyed>
-void CopyRowScalar(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t = 255) {
-  for (int i = 0; i < count; ++i) {
-    const uint32_t s = Load<P>(texels + static_cast<size_t>(i) * sizeof(P)) & Mask;
-    if (Keyed && s == key) continue;
-    Store<P>(dest + static_cast<size_t>(i) * sizeof(P), s);
-  }
-}
-
-#if defined(__SSE2__)
-template <typename P, uint32_t Mask, bool Keyed>
-void CopyRowSse2(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t) {
-  constexpr int kLanes = 16 / static_cast<int>(sizeof(P));
-  const __m128i mask = sizeof(P) == 4 ? _mm_set1_epi32(static_cast<int>(Mask))
-                                      : _mm_set1_epi16(static_cast<short>(Mask & 0xFFFF));
-  const __m128i keys = sizeof(P) == 4 ? _mm_set1_epi32(static_cast<int>(key))
-                                      : _mm_set1_epi16(static_cast<short>(key & 0xFFFF));
-  int i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    const auto* in = reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(i) * sizeof(P));
-    auto* out = reinterpret_cast<__m128i*>(dest + static_cast<size_t>(i) * sizeof(P));
-    __m128i s = _mm_and_si128(_mm_loadu_si128(in), mask);
-    if constexpr (Keyed) {
-      const __m128i keep = sizeof(P) == 4 ? _mm_cmpeq_epi32(s, keys) : _mm_cmpeq_epi16(s, keys);
-      const int keyedLanes = _mm_movemask_epi8(keep);
-      if (keyedLanes == 0xFFFF) continue;
-      if (keyedLanes != 0) s = _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(out)), _mm_andnot_si128(keep, s));
-    }
-    _mm_storeu_si128(out, s);
-  }
-  CopyRowScalar<P, Mask, Keyed>(dest + static_cast<size_t>(i) * sizeof(P), texels + static_cast<size_t>(i) * sizeof(P),
-                                count - i, key);
-}
-#endif
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// With 64-byte vectors and per-lane store masks: the destination is never
-// read, and the last lanes load and store under a mask.
-template <typename P, uint32_t Mask, bool Keyed>
-__attribute__((target("avx512f,avx512bw"))) void CopyRowAvx512(uint8_t* dest, const uint8_t* texels, int count,
-                                                                 uint32_t key, uint32_t) {
-  constexpr int kLanes = 64 / static_cast<int>(sizeof(P));
-  for (int i = 0; i < count; i += kLanes) {
-    const int left = count - i;
-    const uint64_t lanes = left >= kLanes ? (kLanes == 64 ? ~0ull : (1ull << kLanes) - 1) : (1ull << left) - 1;
-    const uint8_t* in = texels + static_cast<size_t>(i) * sizeof(P);
-    uint8_t* out = dest + static_cast<size_t>(i) * sizeof(P);
-    if constexpr (sizeof(P) == 4) {
-      const __mmask16 m = static_cast<__mmask16>(lanes);
-      const __m512i s = _mm512_and_si512(_mm512_maskz_loadu_epi32(m, in), _mm512_set1_epi32(static_cast<int>(Mask)));
-      const __mmask16 keep =
-          Keyed ? _mm512_mask_cmpneq_epi32_mask(m, s, _mm512_set1_epi32(static_cast<int>(key))) : m;
-      _mm512_mask_storeu_epi32(out, keep, s);
-    } else {
-      const __mmask32 m = static_cast<__mmask32>(lanes);
-      const __m512i s =
-          _mm512_and_si512(_mm512_maskz_loadu_epi16(m, in), _mm512_set1_epi16(static_cast<short>(Mask & 0xFFFF)));
-      const __mmask32 keep =
-          Keyed ? _mm512_mask_cmpneq_epi16_mask(m, s, _mm512_set1_epi16(static_cast<short>(key & 0xFFFF))) : m;
-      _mm512_mask_storeu_epi16(out, keep, s);
-    }
-  }
-  _mm256_zeroupper();
-}
-
-bool HasAvx512bw() { return cpu::widestVectors() >= cpu::VectorWidth::Bytes64; }
-#endif
-
-template <typename P, uint32_t Mask, bool Keyed>
-RowFn BestCopyRow() {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (HasAvx512bw()) return &CopyRowAvx512<P, Mask, Keyed>;
-#endif
-#if defined(__SSE2__)
-  return &CopyRowSse2<P, Mask, Keyed>;
-#else
-  return &CopyRowScalar<P, Mask, Keyed>;
-#endif
-}
-
-
 // Texels blended onto the target at one alpha: for each colour channel
-// (s x a + d x (255 - a) + 127) / 255 on 8-bit values, the scalar rule
-// first, then 8 (16-bit layouts) or 4 (32-bit) pixels a step.
+// (s x a + d x (255 - a) + 127) / 255 on 8-bit values, the scalar rule of
+// the vector loops of device3d_rows_wide.inc.  (The row copies' scalar rule
+// is the vector layer's CopyPixels.)
 template <PixelLayout L, bool Keyed>
 void BlendRowScalar(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t alpha) {
   using F = Format<L>;
@@ -453,98 +364,19 @@ void BlendRowScalar(uint8_t* dest, const uint8_t* texels, int count, uint32_t ke
   }
 }
 
-#if defined(__SSE2__)
-// (x + 127) / 255 in each 16-bit lane, for x up to 65025.
-inline __m128i Div255Lanes(__m128i x) {
-  x = _mm_add_epi16(x, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-}
-inline __m128i BlendLanes(__m128i s, __m128i d, __m128i a, __m128i na) {
-  return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, na)));
-}
+#define PIXEL_WIDE_64 1
+#define PIXEL_WIDE_LOOPS_FILE "platform/device3d_rows_wide.inc"
+#include "platform/pixel/wide_widths.inc"
 
-// The lanes of one layout for the blend at one alpha: how many pixels a
-// vector holds, a value in every pixel, the key test, and the blend of a
-// vector of texels over a vector of target pixels (colour bits only).
-struct Lanes8888 {
-  static constexpr PixelLayout kLayout = PixelLayout::Rgb888;
-  static constexpr int kPixels = 4;
-  static __m128i Splat(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
-  static __m128i Equal(__m128i x, __m128i y) { return _mm_cmpeq_epi32(x, y); }
-  static __m128i Blend(__m128i s, __m128i d, __m128i a, __m128i na) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lo = BlendLanes(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), a, na);
-    const __m128i hi = BlendLanes(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), a, na);
-    return _mm_packus_epi16(lo, hi);
-  }
-};
-
-// 5:6:5 (GreenBits 6) and 5:5:5 (GreenBits 5).  Channels widen as
-// (c x 1053) >> 7 for 5 bits and (c x 259 + 3) >> 6 for 6 bits, which are
-// c x 255 / (2^w - 1) exactly.
-template <int GreenBits>
-struct Lanes16 {
-  static constexpr PixelLayout kLayout = GreenBits == 6 ? PixelLayout::Rgb565 : PixelLayout::Rgb555;
-  static constexpr int kPixels = 8;
-  static constexpr int kRedShift = 5 + GreenBits;
-  static __m128i Splat(uint32_t v) { return _mm_set1_epi16(static_cast<short>(v & 0xFFFF)); }
-  static __m128i Equal(__m128i x, __m128i y) { return _mm_cmpeq_epi16(x, y); }
-  static __m128i Widen5(__m128i c) { return _mm_srli_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(1053)), 7); }
-  static __m128i WidenGreen(__m128i c) {
-    if constexpr (GreenBits == 6) {
-      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(259)), _mm_set1_epi16(3)), 6);
-    } else {
-      return Widen5(c);
-    }
-  }
-  static __m128i Blend(__m128i s, __m128i d, __m128i a, __m128i na) {
-    const __m128i five = _mm_set1_epi16(31), green = _mm_set1_epi16((1 << GreenBits) - 1);
-    const __m128i r = BlendLanes(Widen5(_mm_and_si128(_mm_srli_epi16(s, kRedShift), five)),
-                                 Widen5(_mm_and_si128(_mm_srli_epi16(d, kRedShift), five)), a, na);
-    const __m128i g = BlendLanes(WidenGreen(_mm_and_si128(_mm_srli_epi16(s, 5), green)),
-                                 WidenGreen(_mm_and_si128(_mm_srli_epi16(d, 5), green)), a, na);
-    const __m128i b = BlendLanes(Widen5(_mm_and_si128(s, five)), Widen5(_mm_and_si128(d, five)), a, na);
-    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), kRedShift),
-                                     _mm_slli_epi16(_mm_srli_epi16(g, 8 - GreenBits), 5)),
-                        _mm_srli_epi16(b, 3));
-  }
-};
-
-// A vector of pixels a step, the scalar rule for the rest.
-template <class Lanes, bool Keyed>
-void BlendRowLanes(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t alpha) {
-  using F = Format<Lanes::kLayout>;
-  constexpr size_t kBytes = sizeof(typename F::Pixel);
-  const __m128i a = _mm_set1_epi16(static_cast<short>(alpha));
-  const __m128i na = _mm_set1_epi16(static_cast<short>(255 - alpha));
-  const __m128i colours = Lanes::Splat(F::kColorMask);
-  const __m128i keys = Lanes::Splat(key);
-  int i = 0;
-  for (; i + Lanes::kPixels <= count; i += Lanes::kPixels) {
-    auto* out = reinterpret_cast<__m128i*>(dest + static_cast<size_t>(i) * kBytes);
-    const __m128i s =
-        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(i) * kBytes)), colours);
-    const __m128i d = _mm_loadu_si128(out);
-    __m128i result = _mm_and_si128(Lanes::Blend(s, d, a, na), colours);
-    if constexpr (Keyed) {
-      const __m128i keep = Lanes::Equal(s, keys);
-      result = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, result));
-    }
-    _mm_storeu_si128(out, result);
-  }
-  BlendRowScalar<Lanes::kLayout, Keyed>(dest + static_cast<size_t>(i) * kBytes, texels + static_cast<size_t>(i) * kBytes,
-                                        count - i, key, alpha);
+// The vector form of a row copy for the vectors in use.
+template <typename P, uint32_t Mask, bool Keyed>
+RowFn BestCopyRow() {
+  return PIXEL_WIDE_FOR(cpu::widestVectors(), CopyRow<P, Mask, Keyed>);
 }
-#endif
 
 template <PixelLayout L, bool Keyed>
 RowFn BlendRowFor() {
-#if defined(__SSE2__)
-  if constexpr (L == PixelLayout::Rgb888) return &BlendRowLanes<Lanes8888, Keyed>;
-  if constexpr (L == PixelLayout::Rgb565) return &BlendRowLanes<Lanes16<6>, Keyed>;
-  if constexpr (L == PixelLayout::Rgb555) return &BlendRowLanes<Lanes16<5>, Keyed>;
-#endif
-  return &BlendRowScalar<L, Keyed>;
+  return PIXEL_WIDE_FOR(cpu::widestVectors(), BlendRow<L, Keyed>);
 }
 
 // Layouts without spare bits copy as plain memory.

@@ -1,13 +1,11 @@
 // MT19937: seeding by the multiplier 69069, block generation one word at a
-// time and, in the MMX form, two words at a time (SSE2 where available), and
-// the draws the game uses.
+// time and, in the MMX form, two words at a time (as one two-lane vector),
+// and the draws the game uses.
 #include "engine/base/random_mt.h"
 
-#include "platform/system.h"
+#include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/system.h"
 
 namespace {
 
@@ -42,44 +40,33 @@ inline uint32_t Temper(uint32_t y) {
   return y;
 }
 
+// Two words in the lanes of one vector (the compiler's vector types).
+typedef uint32_t Pair __attribute__((vector_size(8)));
+
+inline Pair LoadPair(const uint32_t* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void StorePair(uint32_t* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
 // Words k and k+1 at once.  Both read state[k+1] and state[k+2] before
 // either is written, as the one-word loop does.
 inline void TwistPair(uint32_t* cur, const uint32_t* partner) {
-#if defined(__SSE2__)
-  const __m128i upper = _mm_set1_epi32(static_cast<int>(kUpperMask));
-  const __m128i lower = _mm_set1_epi32(static_cast<int>(kLowerMask));
-  const __m128i one = _mm_set1_epi32(1);
-  const __m128i matrix = _mm_set1_epi32(static_cast<int>(kMatrix));
-  const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cur));
-  const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cur + 1));
-  const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(partner));
-  const __m128i y = _mm_or_si128(_mm_and_si128(a, upper), _mm_and_si128(b, lower));
+  const Pair y = (LoadPair(cur) & kUpperMask) | (LoadPair(cur + 1) & kLowerMask);
   // 0 - (y & 1) is all ones exactly for odd y.
-  const __m128i odd = _mm_sub_epi32(_mm_setzero_si128(), _mm_and_si128(y, one));
-  const __m128i r = _mm_xor_si128(_mm_xor_si128(p, _mm_srli_epi32(y, 1)), _mm_and_si128(odd, matrix));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(cur), r);
-#else
-  const uint32_t y0 = (cur[0] & kUpperMask) | (cur[1] & kLowerMask);
-  const uint32_t y1 = (cur[1] & kUpperMask) | (cur[2] & kLowerMask);
-  cur[0] = partner[0] ^ (y0 >> 1) ^ ((0u - (y0 & 1u)) & kMatrix);
-  cur[1] = partner[1] ^ (y1 >> 1) ^ ((0u - (y1 & 1u)) & kMatrix);
-#endif
+  const Pair odd = 0u - (y & 1u);
+  StorePair(cur, LoadPair(partner) ^ (y >> 1) ^ (odd & kMatrix));
 }
 
 inline void TemperPair(const uint32_t* in, uint32_t* out) {
-#if defined(__SSE2__)
-  const __m128i b = _mm_set1_epi32(static_cast<int>(kTemperB));
-  const __m128i c = _mm_set1_epi32(static_cast<int>(kTemperC));
-  __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
-  y = _mm_xor_si128(y, _mm_srli_epi32(y, 11));
-  y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 7), b));
-  y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 15), c));
-  y = _mm_xor_si128(y, _mm_srli_epi32(y, 18));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), y);
-#else
-  out[0] = Temper(in[0]);
-  out[1] = Temper(in[1]);
-#endif
+  Pair y = LoadPair(in);
+  y ^= y >> 11;
+  y ^= (y << 7) & kTemperB;
+  y ^= (y << 15) & kTemperC;
+  y ^= y >> 18;
+  StorePair(out, y);
 }
 
 void GenerateByFlag() {

@@ -14,11 +14,7 @@
 #include "platform/pixel/pixel_access.h"
 #include "platform/pixel/pixel_layout.h"
 #include "platform/cpu_vectors.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define PIXEL_CONVERT_AVX2 1
-#endif
+#include "platform/pixel/vector_width.h"
 
 namespace {
 
@@ -294,85 +290,20 @@ void ConvertFixed(const Block& block) {
   }
 }
 
-#if defined(PIXEL_CONVERT_AVX2)
-// Eight pixels of 32-bit lanes 0x??RRGGBB in the screen's layout: X8R8G8B8
-// lanes, or 16-bit values in the low half of each lane (as StoreFixed
-// narrows them).
-template <PixelLayout Screen>
-__attribute__((target("avx2"))) inline __m256i FixedLanesAvx2(__m256i p) {
-  if constexpr (Screen == PixelLayout::Rgb888) {
-    return _mm256_and_si256(p, _mm256_set1_epi32(0xFFFFFF));
-  } else if constexpr (Screen == PixelLayout::Rgb565) {
-    return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(p, 8), _mm256_set1_epi32(0xF800)),
-                                           _mm256_and_si256(_mm256_srli_epi32(p, 5), _mm256_set1_epi32(0x07E0))),
-                           _mm256_and_si256(_mm256_srli_epi32(p, 3), _mm256_set1_epi32(0x001F)));
-  } else {
-    return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(p, 9), _mm256_set1_epi32(0x7C00)),
-                                           _mm256_and_si256(_mm256_srli_epi32(p, 6), _mm256_set1_epi32(0x03E0))),
-                           _mm256_and_si256(_mm256_srli_epi32(p, 3), _mm256_set1_epi32(0x001F)));
-  }
-}
-
-// 24- or 32-bit pixels to a fixed screen, not mirrored, eight pixels a step
-// with AVX2 (24-bit pixels are spread to lanes by byte shuffles, each
-// 16-byte half taking four); the rest as ConvertFixed does.  Run only where
-// the processor has AVX2.
-template <int SourceBytes, PixelLayout Screen>
-__attribute__((target("avx2"))) void ConvertFixedAvx2(const Block& block) {
-  constexpr int kDestBytes = Screen == PixelLayout::Rgb888 ? 4 : 2;
-  const Block b = block;
-  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
-                                          -1, 6, 7, 8, -1, 9, 10, 11, -1);
-  // A 24-bit step's second half loads 16 bytes from 12 bytes past its first
-  // pixel, 28 bytes in all: steps stop where that would pass the row.
-  constexpr int kStepReach = SourceBytes == 3 ? 10 : 8;
-  for (int row = 0; row < b.height; ++row) {
-    const uint8_t* s =
-        b.source + static_cast<ptrdiff_t>(b.top + row) * b.sourcePitch + static_cast<ptrdiff_t>(b.left) * SourceBytes;
-    uint8_t* d = b.dest + static_cast<ptrdiff_t>(b.y + row) * b.destPitch + static_cast<ptrdiff_t>(b.x) * kDestBytes;
-    int col = 0;
-    for (; col + kStepReach <= b.width; col += 8) {
-      const uint8_t* at = s + static_cast<ptrdiff_t>(col) * SourceBytes;
-      __m256i p;
-      if constexpr (SourceBytes == 3) {
-        p = _mm256_shuffle_epi8(
-            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1),
-            spread);
-      } else {
-        p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-      }
-      const __m256i v = FixedLanesAvx2<Screen>(p);
-      uint8_t* to = d + static_cast<ptrdiff_t>(col) * kDestBytes;
-      if constexpr (Screen == PixelLayout::Rgb888) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
-      } else {
-        // Lanes 0-3 and 4-7 packed to 16 bits in each half, the halves'
-        // low quarters then joined.
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(packed));
-      }
-    }
-    _mm256_zeroupper();
-    for (; col < b.width; ++col) {
-      StoreFixed<Screen>(d + static_cast<ptrdiff_t>(col) * kDestBytes,
-                         LoadBytes<SourceBytes>(s + static_cast<ptrdiff_t>(col) * SourceBytes));
-    }
-  }
-}
+#define PIXEL_WIDE_LOOPS_FILE "engine/graphics/pixel_convert_wide.inc"
+#include "platform/pixel/wide_widths.inc"
 
 template <int SourceBytes>
-void ConvertFixedAvx2To(PixelLayout screen, const Block& b) {
+void ConvertFixedWideTo(platform::cpu::VectorWidth width, PixelLayout screen, const Block& b) {
   switch (screen) {
     case PixelLayout::Rgb565:
-      return ConvertFixedAvx2<SourceBytes, PixelLayout::Rgb565>(b);
+      return PIXEL_WIDE_FOR(width, ConvertFixedWide<SourceBytes, PixelLayout::Rgb565>)(b);
     case PixelLayout::Rgb555:
-      return ConvertFixedAvx2<SourceBytes, PixelLayout::Rgb555>(b);
+      return PIXEL_WIDE_FOR(width, ConvertFixedWide<SourceBytes, PixelLayout::Rgb555>)(b);
     default:
-      return ConvertFixedAvx2<SourceBytes, PixelLayout::Rgb888>(b);
+      return PIXEL_WIDE_FOR(width, ConvertFixedWide<SourceBytes, PixelLayout::Rgb888>)(b);
   }
 }
-#endif
 
 template <int SourceBytes>
 void ConvertFixedTo(PixelLayout screen, const Block& b) {
@@ -441,16 +372,15 @@ int ConvertBlock(void* destPixels, int destPitch, const PixelFormat* destFormat,
   if (fastPaths && screen != PixelLayout::Unsupported && !useKey && !alphaFromPlane && alphaOnly == 0 &&
       (ditherMode == kDitherNone || screen == PixelLayout::Rgb888) &&
       (HasMasks(src, 24, 0xFF0000, 0xFF00, 0xFF) || HasMasks(src, 32, 0xFF0000, 0xFF00, 0xFF))) {
-#if defined(PIXEL_CONVERT_AVX2)
-    if (!block.mirror && platform::cpu::widestVectors() >= platform::cpu::VectorWidth::Bytes32) {
+    if (!block.mirror) {
+      const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
       if (sourceBytes == 3) {
-        ConvertFixedAvx2To<3>(screen, block);
+        ConvertFixedWideTo<3>(width, screen, block);
       } else {
-        ConvertFixedAvx2To<4>(screen, block);
+        ConvertFixedWideTo<4>(width, screen, block);
       }
       return 0;
     }
-#endif
     if (sourceBytes == 3) {
       ConvertFixedTo<3>(screen, block);
     } else {

@@ -19,8 +19,7 @@
 #include "platform/pixel/pixel_access.h"
 #include "platform/pixel/pixel_pairs.h"
 #include "platform/pixel/pixel_rules.h"
-#include "platform/pixel/pixel_rules_avx2.h"
-#include "platform/pixel/pixel_rules_sse2.h"
+#include "platform/pixel/vector_width.h"
 #include "platform/cpu_vectors.h"
 
 namespace imagekernel {
@@ -106,12 +105,7 @@ struct AnyLayoutTraits : RuleTraits {
 
 // The fixed layouts have wide forms of the common rules.
 template <class L>
-constexpr bool kHasWide =
-#if defined(__SSE2__)
-    !std::is_same_v<L, Generic16Layout>;
-#else
-    false;
-#endif
+constexpr bool kHasWide = !std::is_same_v<L, Generic16Layout>;
 
 template <class L>
 struct NonePlaneMod : RuleTraits {
@@ -447,10 +441,9 @@ template <class L, class R, bool Keyed>
   }
 }
 
-// The wide loops, once with SSE2 and once with AVX2 (compiled for it, run
-// only where the processor has it).
+// The wide loops, once per vector width (16 and 32 bytes).
 #define PIXEL_WIDE_LOOPS_FILE "engine/graphics/ddraw/image_kernel_wide.inc"
-#include "platform/pixel/pixel_wide_namespaces.inc"
+#include "platform/pixel/wide_widths.inc"
 
 // Two 16-bit pixels a step, where the first row's destination tells whether
 // a single pixel goes first (the same for every row).
@@ -485,20 +478,14 @@ void Run(const ImageBlit& b, const R& rule) {
       return;
     }
   }
-#if defined(__SSE2__)
   if constexpr (R::kWide) {
     if (!b.singlePixelsOnly) {
-#if defined(PIXEL_RULES_AVX2)
-      if (platform::cpu::widestVectors() >= platform::cpu::VectorWidth::Bytes32) {
-        keyed ? avx2::WideLoop<L, R, true>(b, rule) : avx2::WideLoop<L, R, false>(b, rule);
-        return;
-      }
-#endif
-      keyed ? sse2::WideLoop<L, R, true>(b, rule) : sse2::WideLoop<L, R, false>(b, rule);
+      const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
+      keyed ? PIXEL_WIDE_FOR(width, WideLoop<L, R, true>)(b, rule)
+            : PIXEL_WIDE_FOR(width, WideLoop<L, R, false>)(b, rule);
       return;
     }
   }
-#endif
   if (keyed) {
     SingleLoop<L, R, true>(b, rule);
   } else {

@@ -17,9 +17,8 @@
 #include "engine/graphics/draw_state.h"
 #include "platform/pixel/pixel_access.h"
 #include "platform/pixel/pixel_pairs.h"
-#include "platform/pixel/pixel_rules_avx2.h"
-#include "platform/pixel/pixel_rules_sse2.h"
 #include "platform/cpu_vectors.h"
+#include "platform/pixel/vector_width.h"
 
 namespace {
 
@@ -273,36 +272,13 @@ void IndexPoints(const FlatBlend& b, uint8_t* const* dest, const uint8_t* const*
   for (int i = 0; i < count; ++i) *dest[i] = static_cast<uint8_t>(b.color & 0xFF);
 }
 
-// The wide spans, once with SSE2 and once with AVX2 (compiled for it, run
-// only where the processor has it).
+// The wide spans, once per vector width (16 and 32 bytes).
 #define PIXEL_WIDE_LOOPS_FILE "engine/graphics/software/flat_kernel_wide.inc"
-#include "platform/pixel/pixel_wide_namespaces.inc"
+#include "platform/pixel/wide_widths.inc"
 
 // Whether rule R has a wide span on layout L.
 template <class L, class R>
-constexpr bool kRunsWide =
-#if defined(__SSE2__)
-    R::kWide && !std::is_same_v<L, Generic16Layout>;
-#else
-    false;
-#endif
-
-// Rule R's span in 32-byte vectors on layout L, if it has one.
-template <class L, class R>
-constexpr FlatSpanFn kSpan32 =
-#if defined(PIXEL_RULES_AVX2)
-    &avx2::Span<L, R>;
-#else
-    nullptr;
-#endif
-
-template <class L, class R>
-constexpr FlatRowsFn kRows32 =
-#if defined(PIXEL_RULES_AVX2)
-    &avx2::Rows<L, R>;
-#else
-    nullptr;
-#endif
+constexpr bool kRunsWide = R::kWide && !std::is_same_v<L, Generic16Layout>;
 
 template <class L, class R>
 void Prepare(FlatBlend* b, const int32_t* table) {
@@ -320,8 +296,8 @@ constexpr LoopsByLayout<FlatLoop> kLoops = [] {
     if constexpr ((R::kLayouts & LayoutBitOf(L::kLayout)) == 0) {
       return;
     } else if constexpr (kRunsWide<L, R>) {
-      loops.Put(L::kLayout, {&sse2::Span<L, R>, &Prepare<L, R>, &Points<L, R>, kSpan32<L, R>, &sse2::Rows<L, R>,
-                             kRows32<L, R>});
+      loops.Put(L::kLayout, {&w16::Span<L, R>, &Prepare<L, R>, &Points<L, R>, &w32::Span<L, R>, &w16::Rows<L, R>,
+                             &w32::Rows<L, R>});
     } else if constexpr (R::kPairs && L::kBytes == 2 && !std::is_same_v<L, Generic16Layout>) {
       loops.Put(L::kLayout, {&PairSpan<L, R>, &Prepare<L, R>, &Points<L, R>});
     } else {

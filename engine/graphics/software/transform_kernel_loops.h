@@ -6,7 +6,7 @@
 // once for the whole run of pixels that shows it; rules whose value does not
 // read d fill the run, and when such a rule draws unkeyed and a texel row
 // repeats, the row is a copy of the destination row before it.  Rules with
-// wide forms blend whole rows of spread texels (stretch_wide_rows.h).  The
+// wide forms blend whole rows of spread texels (transform_wide.h).  The
 // loops test only the key, the alpha byte and their counters.
 #pragma once
 
@@ -21,10 +21,9 @@
 #include <vector>
 
 #include "platform/pixel/pixel_access.h"
-#include "engine/graphics/software/stretch_wide_rows.h"
 #include "engine/graphics/software/transform_kernels.h"
 #include "engine/graphics/software/transform_rules.h"
-#include "engine/graphics/software/transform_span_wide.h"
+#include "engine/graphics/software/transform_wide.h"
 
 namespace transformkernel {
 
@@ -124,7 +123,7 @@ template <class L, class R, bool Keyed>
   // Rules with wide forms: the row's texels (and alpha bytes) spread one per
   // pixel into buffers kept while the texel row repeats (unless the texels
   // share the destination's memory), then blended a vector a step
-  // (stretch_wide_rows.h).
+  // (transform_wide.h).
   constexpr bool kSpread = kWideRows<R>;
   const std::vector<TexelRun> runs = RunsOf(w);
   const bool shrinking = runs.size() == static_cast<size_t>(w.width);
@@ -133,7 +132,13 @@ template <class L, class R, bool Keyed>
   const std::vector<ptrdiff_t> alphaAt = kSpread && R::kPlane ? OffsetsOf(runs, w.alphaStep) : std::vector<ptrdiff_t>{};
   std::vector<uint8_t> spread(kSpread ? rowBytes : 0), spreadAlpha(alphaAt.size());
   const uint8_t* spreadRow = nullptr;
-  const bool wideAvx2 = kSpread && WideRowsInAvx2();
+  const auto wideRow = [] {
+    if constexpr (kSpread) {
+      return WideStretchRowFor<L, R, Keyed>(platform::cpu::widestVectors());
+    } else {
+      return nullptr;
+    }
+  }();
   uint8_t* destRow = w.dest;
   const uint8_t* readRow = w.read;
   const uint8_t* sourceRow = w.source;
@@ -148,8 +153,8 @@ template <class L, class R, bool Keyed>
         for (size_t x = 0; x < alphaAt.size(); ++x) spreadAlpha[x] = alphaRow[alphaAt[x]];
         spreadRow = sourceRow;
       }
-      WideStretchRow<L, R, Keyed>(
-          rule, {spread.data(), R::kPlane ? spreadAlpha.data() : nullptr, destRow, readRow, w.width, key}, wideAvx2);
+      if constexpr (kSpread)
+        wideRow(rule, {spread.data(), R::kPlane ? spreadAlpha.data() : nullptr, destRow, readRow, w.width, key});
     } else if (kReuseRows && w.sourceApart && sourceRow == lastSourceRow) {
       std::memmove(destRow, lastDestRow, rowBytes);
     } else if (kReuseRows && shrinking) {

@@ -1,29 +1,47 @@
-// Vector forms of the affine span loop for the blending rules on the fixed
-// layouts (32-bit, 5:6:5, 5:5:5): the texels of a vector of pixels are
-// gathered one by one, then blended with the destination four to sixteen
-// pixels at a time (SSE2, or AVX2 where the processor has it).  They draw
-// the leading whole vectors of a span; the single-pixel loop of
-// transform_kernel_loops.h draws the rest and every span these forms do not
-// take.  Their values are those of the single-pixel loop: the kernel tests
-// compare them on random spans at every vector width.
+// The wide forms of the image-transform kernels on the fixed layouts (32-bit,
+// 5:6:5, 5:5:5), compiled once per vector width (16 and 32 bytes):
+// - the wide rows of the stretched walk: once the texels of a row are spread
+//   one per pixel (with their alpha bytes), the table alpha, add, subtract
+//   and multiply rules and the plane rules blend a vector of pixels a step
+//   (stretch_wide_rows.inc);
+// - the affine span loop of the same rules: the texels of a vector of pixels
+//   gathered, then blended with the destination a vector at a time; they
+//   draw the leading whole vectors of a span, the single-pixel loop of
+//   transform_kernel_loops.h the rest and every span these forms do not take
+//   (transform_span_wide.inc).
+// The rules are those of transform_rules.h, their wide forms in
+// transform_wide_rules.inc.  Their values are those of the single-pixel
+// loops: the kernel tests compare them at every vector width.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/pixel/pixel_access.h"
-#include "platform/pixel/pixel_rules_avx2.h"
-#include "platform/pixel/pixel_rules_sse2.h"
-#include "engine/graphics/software/stretch_wide_rows.h"
 #include "engine/graphics/software/transform_kernels.h"
 #include "engine/graphics/software/transform_rules.h"
-#include "platform/cpu_vectors.h"
+#include "platform/pixel/pixel_access.h"
+#include "platform/pixel/vector_width.h"
 
 namespace transformkernel {
 
-// The rules with wide span forms, and the modulation each applies to its
-// texel before blending.
+// One row of pixels whose texels are spread one per pixel.
+struct WideRowPixels {
+  const uint8_t* texels;  // the texel of each pixel
+  const uint8_t* alpha;   // the alpha byte of each pixel; null without a plane
+  uint8_t* dest;
+  const uint8_t* read;  // where d is read
+  int width;
+  uint32_t key;
+};
+
+// The layouts with wide forms.
+template <class L>
+constexpr bool kWideLayout =
+    std::is_same_v<L, Rgb888Layout> || std::is_same_v<L, Rgb565Layout> || std::is_same_v<L, Rgb555Layout>;
+
+// The rules with wide forms, and the modulation each applies to its texel
+// before blending.
 template <class R>
 struct WideSpanForm : std::false_type {};
 template <class L, class M>
@@ -51,14 +69,20 @@ struct WideSpanForm<SatPlaneT<L, Op, M>> : std::true_type {
   using Mod = M;
 };
 
+// Rules with wide span forms, on the layouts that have them.
 template <class L, class R>
-constexpr bool kWideSpan =
-#if defined(__SSE2__)
-    (std::is_same_v<L, Rgb888Layout> || std::is_same_v<L, Rgb565Layout> || std::is_same_v<L, Rgb555Layout>) &&
-    WideSpanForm<R>::value;
-#else
-    false;
-#endif
+constexpr bool kWideSpan = kWideLayout<L>&& WideSpanForm<R>::value;
+
+// Rules with wide rows: those without modulation, on the layouts with wide
+// forms.
+template <class R>
+constexpr bool kWideRows = [] {
+  if constexpr (WideSpanForm<R>::value) {
+    return std::is_same_v<typename WideSpanForm<R>::Mod, NoMod> && kWideLayout<decltype(R::v.lay)>;
+  } else {
+    return false;
+  }
+}();
 
 // Whether a span may be drawn a vector at a time: the texels it may read do
 // not lie under its pixels, and d is read either at the pixels themselves or
@@ -79,23 +103,14 @@ inline bool SpanReadsApart(const TransformSpan& sp, int bytes) {
   return s1 <= d0 || d1 <= s0;
 }
 
-// The loops join the rules' wide forms in the namespaces of
-// stretch_wide_rows.h.
-#if defined(__SSE2__)
-namespace widesse2 {
-#include "engine/graphics/software/transform_span_wide.inc"
-}  // namespace widesse2
-#endif
-#if defined(PIXEL_RULES_AVX2)
-#pragma GCC push_options
-#pragma GCC target("avx2")
-namespace wideavx2 {
-#define TRANSFORM_SPAN_GATHER 1
-#include "engine/graphics/software/transform_span_wide.inc"
-#undef TRANSFORM_SPAN_GATHER
-}  // namespace wideavx2
-#pragma GCC pop_options
-#endif
+#define PIXEL_WIDE_LOOPS_FILE "engine/graphics/software/transform_wide.inc"
+#include "platform/pixel/wide_widths.inc"
+
+// The wide row of rule R for the vectors of `width`.
+template <class L, class R, bool Keyed>
+inline auto WideStretchRowFor(platform::cpu::VectorWidth width) {
+  return PIXEL_WIDE_FOR(width, Row<L, R, Keyed>);
+}
 
 // Draws the leading whole vectors of a span with the widest vectors allowed;
 // answers how many pixels it drew (0 when the span is left to the
@@ -104,12 +119,7 @@ template <class L, class R, bool Keyed>
 int DrawWideSpan(const R& rule, const TransformSpan& span, uint32_t key) {
   if constexpr (kWideSpan<L, R>) {
     if (span.count < 16 / L::kBytes || !SpanReadsApart(span, L::kBytes)) return 0;
-#if defined(PIXEL_RULES_AVX2)
-    if (platform::cpu::widestVectors() >= platform::cpu::VectorWidth::Bytes32) {
-      return wideavx2::WideSpan<L, R, Keyed>(rule, span, key);
-    }
-#endif
-    return widesse2::WideSpan<L, R, Keyed>(rule, span, key);
+    return PIXEL_WIDE_FOR(platform::cpu::widestVectors(), WideSpan<L, R, Keyed>)(rule, span, key);
   } else {
     return 0;
   }
