@@ -4,7 +4,7 @@
 // one function per screen layout.  The gate tests the layout, the blend
 // mode, the family's yes/no flags and the classes of the blend parameter.
 // Calls come in runs with the same blend state, so each family remembers its
-// last choice and walks the table only when the key changes.
+// last choice (LastChoice) and walks the table only when the key changes.
 #pragma once
 
 #include <cstddef>
@@ -106,21 +106,29 @@ struct LoopsByLayout {
   constexpr bool Covers(uint8_t wanted) const { return (layouts & wanted) == wanted; }
 };
 
-// The last choice of a family and the key it was made for.
+// The one small cache of every family: the last choice and the key it was
+// made for, the raw inputs of a call and the vector width.  `make(&choice)`
+// makes the choice in place when the key changes.
 template <class Key, class Choice>
 class LastChoice {
  public:
-  template <class Choose>
-  const Choice& For(const Key& key, Choose choose) {
-    if (!valid_ || !(key_ == key)) {
-      choice_ = choose(key);
-      key_ = key;
-      valid_ = true;
-    }
-    return choice_;
+  template <class Make>
+  const Choice& For(const Key& key, Make make) {
+    if (valid_ && key_ == key) [[likely]]
+      return choice_;
+    return Remake(key, make);
   }
 
  private:
+  // Out of line, so that the kept choice's path stays short.
+  template <class Make>
+  [[gnu::noinline]] const Choice& Remake(const Key& key, Make& make) {
+    make(&choice_);
+    key_ = key;
+    valid_ = true;
+    return choice_;
+  }
+
   bool valid_ = false;
   Key key_{};
   Choice choice_{};

@@ -12,7 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <new>
+#include <type_traits>
 
 #include "engine/graphics/ddraw/image_kernels.h"
 #include "platform/pixel/kernel_table.h"
@@ -64,25 +65,12 @@ struct CallValues {
   uint32_t PlaneStrength(uint32_t a) const { return (a * p) >> 8; }
 };
 
-// The last rule made on a fixed layout with its call's values, made again
-// only when what they are made of changes (the blend parameter, the
-// modulation, the table): a run of small sprites drawn with one setting
-// makes the rule once and draws with it in place.
-template <class Rule>
-const Rule& LastRule(const ImageBlit& b) {
-  struct Last {
-    int blendParam;
-    uint32_t modulateColor;
-    const int32_t* multiplyTable;
-    Rule rule;
-  };
-  static thread_local std::optional<Last> last;
-  if (!last || last->blendParam != b.blendParam || last->modulateColor != b.modulateColor ||
-      last->multiplyTable != b.multiplyTable) [[unlikely]] {
-    using L = decltype(Rule::v.lay);
-    last.emplace(Last{b.blendParam, b.modulateColor, b.multiplyTable, Rule{{}, CallValues<L>(L{}, b)}});
-  }
-  return last->rule;
+// The rule of a choice, copied out of its values so that no store to the
+// destination can alias it.
+template <class R>
+R RuleIn(const void* values) {
+  static_assert(std::is_trivially_copyable_v<R> && sizeof(R) <= kImageValueBytes);
+  return *std::launder(reinterpret_cast<const R*>(values));
 }
 
 // ---------------------------------------------------------------------------
@@ -431,9 +419,9 @@ inline void OnePixel(const Rows& r, int x, uint32_t key, const R& rule) {
 }
 
 template <class L, class R, bool Keyed>
-[[gnu::flatten]] void SingleLoop(const ImageBlit& call, const R& ruleOfCall) {
+[[gnu::flatten]] void SingleLoop(const ImageBlit& call, const void* values) {
   const ImageBlit b = call;
-  const R rule = ruleOfCall;
+  const R rule = RuleIn<R>(values);
   const uint32_t key = static_cast<typename L::Pixel>(b.key);
   for (int y = 0; y < b.height; ++y) {
     Rows r = RowsAt(b, y);
@@ -448,10 +436,10 @@ template <class L, class R, bool Keyed>
 // Two 16-bit pixels a step, where the first row's destination tells whether
 // a single pixel goes first (the same for every row).
 template <class L, class R>
-[[gnu::flatten]] void PairLoop(const ImageBlit& call, const R& ruleOfCall) {
+[[gnu::flatten]] void PairLoop(const ImageBlit& call, const void* values) {
   static_assert(L::kBytes == 2);
   const ImageBlit b = call;
-  const R rule = ruleOfCall;
+  const R rule = RuleIn<R>(values);
   const bool lead = pixelpairs::LeadsWithOne(b.dest);
   for (int y = 0; y < b.height; ++y) {
     Rows r = RowsAt(b, y);
@@ -468,50 +456,55 @@ template <class L, class R>
   }
 }
 
-// Runs a rule: keyed or not, in pairs where the rule and the call allow.
-template <class L, class R>
-void Run(const ImageBlit& b, const R& rule) {
-  bool keyed = R::kKey && b.transparent != 0;
-  if constexpr (R::kPairs && L::kBytes == 2) {
-    if (!keyed && !b.singlePixelsOnly && b.width > 0) {
-      PairLoop<L, R>(b, rule);
-      return;
-    }
-  }
-  if constexpr (R::kWide) {
-    if (!b.singlePixelsOnly) {
-      const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
-      keyed ? PIXEL_WIDE_FOR(width, WideLoop<L, R, true>)(b, rule)
-            : PIXEL_WIDE_FOR(width, WideLoop<L, R, false>)(b, rule);
-      return;
-    }
-  }
-  if (keyed) {
-    SingleLoop<L, R, true>(b, rule);
+// The fastest loop of rule R on layout L, unkeyed or keyed, with the vectors
+// of `Width`: pixel pairs (16-bit layouts, unkeyed), else the wide loop,
+// else one pixel at a time.
+template <class L, class R, bool Keyed, platform::cpu::VectorWidth Width>
+constexpr ImageLoop FastLoop() {
+  if constexpr (R::kPairs && L::kBytes == 2 && !Keyed) {
+    return &PairLoop<L, R>;
+  } else if constexpr (R::kWide) {
+    return PIXEL_WIDE_FOR(Width, WideLoop<L, R, Keyed>);
   } else {
-    SingleLoop<L, R, false>(b, rule);
+    return &SingleLoop<L, R, Keyed>;
   }
 }
 
-// The loop of rule R on layout L: the rule's values for the call, then the
-// rectangle.  The generic layout is read from the screen's pixel format.
+// The values of rule R on layout L for a call, built in place.  The generic
+// layout is read from the screen's pixel format.
 template <template <class> class R, class L>
-void RunRule(const ImageBlit& b) {
+void Prepare(void* values, const ImageBlit& b) {
   if constexpr (std::is_same_v<L, Generic16Layout>) {
-    if (b.screenFormat == nullptr) return;
-    R<L> rule{{}, CallValues<L>(MakeGeneric16Layout(*b.screenFormat), b)};
-    Run<L>(b, rule);
+    ::new (values) R<L>{{}, CallValues<L>(MakeGeneric16Layout(*b.screenFormat), b)};
   } else {
-    Run<L>(b, LastRule<R<L>>(b));
+    ::new (values) R<L>{{}, CallValues<L>(L{}, b)};
   }
 }
+
+template <template <class> class R, class L>
+constexpr ImageLoops kLoopsOn = [] {
+  using Rule = R<L>;
+  using platform::cpu::VectorWidth;
+  ImageLoops loops{};
+  loops.prepare = &Prepare<R, L>;
+  loops.keyed = Rule::kKey;
+  loops.single[0] = &SingleLoop<L, Rule, false>;
+  loops.single[1] = &SingleLoop<L, Rule, true>;
+  loops.fast[0][0] = FastLoop<L, Rule, false, VectorWidth::Bytes16>();
+  loops.fast[0][1] = FastLoop<L, Rule, true, VectorWidth::Bytes16>();
+  loops.fast[1][0] = FastLoop<L, Rule, false, VectorWidth::Bytes32>();
+  loops.fast[1][1] = FastLoop<L, Rule, true, VectorWidth::Bytes32>();
+  loops.fast[2][0] = FastLoop<L, Rule, false, VectorWidth::Bytes64>();
+  loops.fast[2][1] = FastLoop<L, Rule, true, VectorWidth::Bytes64>();
+  return loops;
+}();
 
 // Rule R's loops on every layout it has a form for.
 template <template <class> class R>
-constexpr kerneltable::LoopsByLayout<ImageLoop> kLoops = [] {
-  kerneltable::LoopsByLayout<ImageLoop> loops{};
+constexpr kerneltable::LoopsByLayout<const ImageLoops*> kLoops = [] {
+  kerneltable::LoopsByLayout<const ImageLoops*> loops{};
   auto put = [&]<class L>(L) {
-    if constexpr ((R<L>::kLayouts & LayoutBitOf(L::kLayout)) != 0) loops.Put(L::kLayout, &RunRule<R, L>);
+    if constexpr ((R<L>::kLayouts & LayoutBitOf(L::kLayout)) != 0) loops.Put(L::kLayout, &kLoopsOn<R, L>);
   };
   put(Rgb565Layout{});
   put(Rgb555Layout{});

@@ -130,51 +130,105 @@ Key KeyOf(PixelLayout layout, int mode, const ImageBlit& b) {
   return k;
 }
 
-ImageChoice Decide(const Key& key, PixelLayout layout) {
+int WidthIndex(platform::cpu::VectorWidth width) {
+  switch (width) {
+    case platform::cpu::VectorWidth::Bytes64:
+      return 2;
+    case platform::cpu::VectorWidth::Bytes32:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// The loop of a rule's loops for a call with vectors of `width`.
+ImageLoop LoopFor(const ImageLoops& loops, const ImageBlit& b, platform::cpu::VectorWidth width) {
+  const int keyed = loops.keyed && b.transparent != 0 ? 1 : 0;
+  return b.singlePixelsOnly != 0 ? loops.single[keyed] : loops.fast[WidthIndex(width)][keyed];
+}
+
+// Draws nothing: the generic layout without the screen's pixel format.
+void DrawNothing(const ImageBlit&, const void*) {}
+
+void Decide(ImageChoice* choice, const Key& key, PixelLayout layout, const ImageBlit& b,
+            platform::cpu::VectorWidth width) {
   const ImageKernelRow* row = key.layout != 0 ? FirstRow(kRows, key) : nullptr;
   if (row != nullptr && row->outcome == ImageOutcome::AsNone) {
     Key none = key;
     none.mode = BlendNone;
     row = FirstRow(kRows, none);
   }
-  if (row == nullptr || row->outcome == ImageOutcome::Nothing) return {ImageKernelResult::Nothing, nullptr, nullptr};
-  if (row->outcome == ImageOutcome::PlainCopy) return {ImageKernelResult::PlainCopy, nullptr, nullptr};
-  return {ImageKernelResult::Drawn, row->loops->For(layout), row->rule};
+  choice->loop = nullptr;
+  choice->rule = nullptr;
+  choice->row = nullptr;
+  if (row == nullptr || row->outcome == ImageOutcome::Nothing) {
+    choice->result = ImageKernelResult::Nothing;
+  } else if (row->outcome == ImageOutcome::PlainCopy) {
+    choice->result = ImageKernelResult::PlainCopy;
+  } else {
+    const ImageLoops& loops = *row->loops->For(layout);
+    choice->result = ImageKernelResult::Drawn;
+    choice->rule = row->rule;
+    choice->row = row;
+    if (layout == PixelLayout::Generic16 && b.screenFormat == nullptr) {
+      choice->loop = &DrawNothing;
+    } else {
+      choice->loop = LoopFor(loops, b, width);
+      loops.prepare(choice->values, b);
+    }
+  }
 }
 
-// What the choice is made of, as the call brings it: the blend parameter
-// unclamped, the two blend flags as set and the plane and modulation as
-// tested, packed into words so that a run of draws with one setting
-// compares them and nothing else.  Every input of KeyOf and Decide is here.
+// What the choice and the rule's values are made of, as the call brings
+// them: the blend parameter unclamped, the two blend flags as set, the
+// modulation, the table, the plane, key and single-pixel flags as tested
+// and the vector width, packed into words so that a run of draws with one
+// setting compares them and nothing else.  (The generic layout's values
+// also read the screen's pixel format, so they are made again every call.)
 struct RawInputs {
   uint64_t modeAndParam;  // blend mode, blend parameter
   uint64_t blendFlags;    // sixteen levels, byte lanes
-  uint32_t layoutAndFlags;
+  uint64_t modulationAndFlags;
+  const int32_t* multiplyTable;
 
   bool operator==(const RawInputs&) const = default;
 };
 
-__attribute__((always_inline)) inline RawInputs RawInputsOf(PixelLayout layout, int mode, const ImageBlit& b) {
-  uint32_t flags = (b.alpha != nullptr ? 1u : 0u) | (b.modulateColor != 0xFFFFFFFFu ? 2u : 0u);
+__attribute__((always_inline)) inline RawInputs RawInputsOf(PixelLayout layout, int mode, const ImageBlit& b,
+                                                            platform::cpu::VectorWidth width) {
+  const uint32_t flags = (b.alpha != nullptr ? 1u : 0u) | (b.transparent != 0 ? 2u : 0u) |
+                         (b.singlePixelsOnly != 0 ? 4u : 0u) | static_cast<uint32_t>(width) << 3 |
+                         static_cast<uint32_t>(layout) << 8;
   return {static_cast<uint32_t>(mode) | (static_cast<uint64_t>(static_cast<uint32_t>(b.blendParam)) << 32),
           static_cast<uint32_t>(b.fastBlend) | (static_cast<uint64_t>(static_cast<uint32_t>(b.mmx)) << 32),
-          static_cast<uint32_t>(layout) | (flags << 8)};
+          b.modulateColor | (static_cast<uint64_t>(flags) << 32), b.multiplyTable};
 }
 
 }  // namespace
 
 std::span<const ImageKernelRow> ImageKernelRows() { return kRows; }
 
+void RunImageRow(const ImageKernelRow& row, PixelLayout layout, const ImageBlit& blit,
+                 platform::cpu::VectorWidth width) {
+  const ImageLoops* loops = row.loops != nullptr ? row.loops->For(layout) : nullptr;
+  if (loops == nullptr || (layout == PixelLayout::Generic16 && blit.screenFormat == nullptr)) return;
+  alignas(16) unsigned char values[kImageValueBytes];
+  loops->prepare(values, blit);
+  LoopFor(*loops, blit, width)(blit, values);
+}
+
 namespace {
 
+// The last choice: a run of draws with one setting chooses and prepares
+// once and then draws straight through.
 LastChoice<RawInputs, ImageChoice> g_lastImageChoice;
 
-// The remembered choice, remade when an input changes.  (Inline in both
-// callers: a run of small sprites asks once a draw.)
 __attribute__((always_inline)) inline const ImageChoice& Chosen(PixelLayout layout, int blendMode,
                                                                 const ImageBlit& blit) {
-  return g_lastImageChoice.For(RawInputsOf(layout, blendMode, blit),
-                               [&](const RawInputs&) { return Decide(KeyOf(layout, blendMode, blit), layout); });
+  const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
+  return g_lastImageChoice.For(RawInputsOf(layout, blendMode, blit, width), [&](ImageChoice* choice) {
+    Decide(choice, KeyOf(layout, blendMode, blit), layout, blit, width);
+  });
 }
 
 }  // namespace
@@ -185,6 +239,11 @@ ImageChoice ChooseImageKernel(PixelLayout layout, int blendMode, const ImageBlit
 
 ImageKernelResult RunImageKernel(PixelLayout layout, int blendMode, const ImageBlit& blit) {
   const ImageChoice& choice = Chosen(layout, blendMode, blit);
-  if (choice.result == ImageKernelResult::Drawn && blit.width > 0 && blit.height > 0) choice.loop(blit);
+  if (choice.result != ImageKernelResult::Drawn || blit.width <= 0 || blit.height <= 0) return choice.result;
+  if (layout == PixelLayout::Generic16) [[unlikely]] {
+    RunImageRow(*choice.row, layout, blit, platform::cpu::widestVectors());
+  } else {
+    choice.loop(blit, choice.values);
+  }
   return choice.result;
 }

@@ -2,15 +2,18 @@
 // an optional alpha plane and a background, the destination pixels of one
 // draw on a 16- or 32-bit screen under the blend mode, blend parameter,
 // modulation colour, sixteen-level flag and byte-lane flag.  The kernel is
-// chosen once per call from a table of rows, each holding its rule's loops;
-// the loops test only the key, the alpha byte and their counters.
-// Everything works on plain memory.
+// chosen from a table of rows, each holding its rule's loops, and kept with
+// the rule's values for the call while the call's inputs and the vector
+// width stay the same; the chosen loop tests only the key, the alpha byte
+// and its counters.  Everything works on plain memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "engine/graphics/pixel_format.h"
+#include "platform/cpu_vectors.h"
 #include "platform/pixel/kernel_table.h"
 #include "platform/pixel/pixel_layout.h"
 
@@ -42,8 +45,22 @@ enum class ImageKernelResult {
   PlainCopy,  // the caller copies the texels plainly instead
 };
 
-// The loop of one rule on one layout: the whole rectangle of `blit`.
-using ImageLoop = void (*)(const ImageBlit& blit);
+// The loop of one rule on one layout: the whole rectangle of `blit`, with
+// the rule's values for the call.
+using ImageLoop = void (*)(const ImageBlit& blit, const void* values);
+
+// Room for a rule's values for a call.
+constexpr size_t kImageValueBytes = 384;
+
+// A rule's loops on one layout: one pixel at a time and the fastest loop for
+// each vector width (16, 32, 64 bytes), each unkeyed and keyed, and the
+// values it prepares for a call.
+struct ImageLoops {
+  void (*prepare)(void* values, const ImageBlit& blit);
+  ImageLoop single[2];
+  ImageLoop fast[3][2];
+  bool keyed;  // the rule honours the key at all
+};
 
 enum class ImageOutcome : uint8_t {
   Draw,  // the row's loops
@@ -60,7 +77,7 @@ enum ImageFlag { kImagePlane, kImageModulate, kImageSixteen, kImageLane, kImageF
 struct ImageKernelRow {
   kerneltable::KernelGate<kImageFlags> gate;
   ImageOutcome outcome;
-  const kerneltable::LoopsByLayout<ImageLoop>* loops;
+  const kerneltable::LoopsByLayout<const ImageLoops*>* loops;
   const char* rule;
 };
 
@@ -68,13 +85,21 @@ struct ImageKernelRow {
 std::span<const ImageKernelRow> ImageKernelRows();
 
 struct ImageChoice {
-  ImageKernelResult result;  // Drawn: `loop` draws
+  ImageKernelResult result;  // Drawn: `loop` draws with `values`
   ImageLoop loop;
   const char* rule;  // the row's rule, for Drawn
+  const ImageKernelRow* row;
+  alignas(16) unsigned char values[kImageValueBytes];
 };
 
-// The choice for a call: layout, blend mode and the flags of `blit`.
+// The choice for a call: layout, blend mode and the flags of `blit`, with
+// the vectors in use.
 ImageChoice ChooseImageKernel(PixelLayout layout, int blendMode, const ImageBlit& blit);
+
+// Draws `blit` with the loop of `row` on `layout` that a call would take
+// with vectors of `width` (one pixel at a time for singlePixelsOnly).
+void RunImageRow(const ImageKernelRow& row, PixelLayout layout, const ImageBlit& blit,
+                 platform::cpu::VectorWidth width);
 
 // Chooses and runs the kernel.  Layouts other than the 16- and 32-bit ones
 // draw nothing.

@@ -141,7 +141,7 @@ TransformKernel ChooseTransformKernel(TransformWalker walker, PixelLayout layout
   k.key.params = ParamClassesOf(std::clamp(call.blendParam, 0, 255));
   k.walker = static_cast<uint8_t>(walker);
   static LastChoice<KeyWithWalker, const TransformKernelRow*> last;
-  const TransformKernelRow* row = last.For(k, [](const KeyWithWalker& key) { return Decide(key); });
+  const TransformKernelRow* row = last.For(k, [&](const TransformKernelRow** choice) { *choice = Decide(k); });
 
   TransformKernel kernel{};
   kernel.rule = "Nothing";

@@ -344,9 +344,8 @@ TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
   for (const ImageKernelRow& row : ImageKernelRows()) {
     if (row.outcome != ImageOutcome::Draw) continue;
     for (PixelLayout layout : {PixelLayout::Rgb565, PixelLayout::Rgb555, PixelLayout::Generic16, PixelLayout::Rgb888}) {
-      ImageLoop loop = row.loops->For(layout);
       if ((row.gate.layouts & LayoutBitOf(layout)) == 0 || !done.insert({row.loops, layout}).second) continue;
-      ASSERT_NE(loop, nullptr) << row.rule;
+      ASSERT_NE(row.loops->For(layout), nullptr) << row.rule;
       int bytes = layout == PixelLayout::Rgb888 ? 4 : 2;
       int bits = bytes * 8;
       for (int trial = 0; trial < 150; ++trial) {
@@ -399,12 +398,10 @@ TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
           ImageBlit fb = b;
           fb.dest = fast.back().data() + offset;
           if (inPlace) fb.back = fb.dest;
-          VectorWidth before = platform::cpu::limitVectors(width);
-          loop(fb);
-          platform::cpu::limitVectors(before);
+          RunImageRow(row, layout, fb, width);
         }
         b.singlePixelsOnly = 1;
-        loop(b);
+        RunImageRow(row, layout, b, VectorWidth::Bytes16);
         for (size_t i = 0; i < widths.size(); ++i) {
           ASSERT_EQ(fast[i], dest) << "layout " << static_cast<int>(layout) << " rule " << row.rule << " w " << w
                                    << " offset " << offset << " keyed " << b.transparent << " p " << b.blendParam
