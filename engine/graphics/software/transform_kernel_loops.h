@@ -112,7 +112,7 @@ inline void GatherRow(const R& rule, uint8_t* dest, const uint8_t* sourceRow, co
   if (x < n) Store<P>(dest + x * sizeof(P), static_cast<uint32_t>(pixel(x)));
 }
 
-template <class L, class R, bool Keyed>
+template <class L, class R, bool Keyed, platform::cpu::VectorWidth Width>
 [[gnu::flatten]] void StretchLoop(const TransformKernel& kernel, const StretchWalk& walk) {
   using P = typename L::Pixel;
   const R rule = RuleOf<R>(kernel);
@@ -132,9 +132,9 @@ template <class L, class R, bool Keyed>
   const std::vector<ptrdiff_t> alphaAt = kSpread && R::kPlane ? OffsetsOf(runs, w.alphaStep) : std::vector<ptrdiff_t>{};
   std::vector<uint8_t> spread(kSpread ? rowBytes : 0), spreadAlpha(alphaAt.size());
   const uint8_t* spreadRow = nullptr;
-  const auto wideRow = [] {
+  constexpr auto wideRow = [] {
     if constexpr (kSpread) {
-      return WideStretchRowFor<L, R, Keyed>(platform::cpu::widestVectors());
+      return PIXEL_WIDE_FOR(Width, Row<L, R, Keyed>);
     } else {
       return nullptr;
     }
@@ -189,14 +189,14 @@ template <class L, class R, bool Keyed>
   }
 }
 
-template <class L, class R, bool Keyed>
+template <class L, class R, bool Keyed, platform::cpu::VectorWidth Width>
 [[gnu::flatten]] void SpanLoop(const TransformKernel& kernel, const TransformSpan& span) {
   using P = typename L::Pixel;
   const R rule = RuleOf<R>(kernel);
   const TransformSpan sp = span;
   const uint32_t key = static_cast<P>(kernel.key);
   // Rules with wide forms draw the leading whole vectors there.
-  const int wide = DrawWideSpan<L, R, Keyed>(rule, sp, key);
+  const int wide = DrawWideSpan<L, R, Keyed, Width>(rule, sp, key);
   uint32_t u = static_cast<uint32_t>(sp.u) + static_cast<uint32_t>(wide) * static_cast<uint32_t>(sp.du);
   uint32_t v = static_cast<uint32_t>(sp.v) + static_cast<uint32_t>(wide) * static_cast<uint32_t>(sp.dv);
   for (int i = wide; i < sp.count; ++i, u += static_cast<uint32_t>(sp.du), v += static_cast<uint32_t>(sp.dv)) {
@@ -231,13 +231,21 @@ void Prepare(void* values, PixelLayout, const TransformCall& call) {
 }
 
 template <template <class> class R, class L>
-constexpr TransformLoops kLoopsOn = {
-    {&StretchLoop<L, R<L>, false>, &StretchLoop<L, R<L>, true>},
-    {&SpanLoop<L, R<L>, false>, &SpanLoop<L, R<L>, true>},
-    &Prepare<R, L>,
-    R<L>::kPlainKey,
-    R<L>::kKey,
-};
+constexpr TransformLoops kLoopsOn = [] {
+  using platform::cpu::VectorWidth;
+  using Rule = R<L>;
+  return TransformLoops{
+      {{&StretchLoop<L, Rule, false, VectorWidth::Bytes16>, &StretchLoop<L, Rule, true, VectorWidth::Bytes16>},
+       {&StretchLoop<L, Rule, false, VectorWidth::Bytes32>, &StretchLoop<L, Rule, true, VectorWidth::Bytes32>},
+       {&StretchLoop<L, Rule, false, VectorWidth::Bytes64>, &StretchLoop<L, Rule, true, VectorWidth::Bytes64>}},
+      {{&SpanLoop<L, Rule, false, VectorWidth::Bytes16>, &SpanLoop<L, Rule, true, VectorWidth::Bytes16>},
+       {&SpanLoop<L, Rule, false, VectorWidth::Bytes32>, &SpanLoop<L, Rule, true, VectorWidth::Bytes32>},
+       {&SpanLoop<L, Rule, false, VectorWidth::Bytes64>, &SpanLoop<L, Rule, true, VectorWidth::Bytes64>}},
+      &Prepare<R, L>,
+      Rule::kPlainKey,
+      Rule::kKey,
+  };
+}();
 
 // Rule R's loops on every layout it has a form for.
 template <template <class> class R>

@@ -10,6 +10,7 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/software/transform_kernel_loops.h"
 #include "engine/graphics/software/transform_kernels.h"
+#include "platform/cpu_vectors.h"
 
 namespace {
 
@@ -150,8 +151,10 @@ TransformKernel ChooseTransformKernel(TransformWalker walker, PixelLayout layout
   if (loops == nullptr) return kernel;
   int keyed = KeyTest(walker, *loops, call.transparent) ? 1 : 0;
   kernel.rule = row->rule;
-  kernel.stretch = loops->stretch[keyed];
-  kernel.span = loops->span[keyed];
+  const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
+  const int w = width == platform::cpu::VectorWidth::Bytes64 ? 2 : width == platform::cpu::VectorWidth::Bytes32 ? 1 : 0;
+  kernel.stretch = loops->stretch[w][keyed];
+  kernel.span = loops->span[w][keyed];
   kernel.key = call.key;
   loops->prepare(kernel.values, layout, call);
   return kernel;

@@ -109,11 +109,11 @@ enum class TransformOutcome : uint8_t {
   AsNone,  // as the BlendNone rows with the same flags
 };
 
-// A rule's walks on one layout, unkeyed and keyed, and the values it
-// prepares for a call into `values`.
+// A rule's walks on one layout for each vector width (16, 32, 64 bytes),
+// unkeyed and keyed, and the values it prepares for a call into `values`.
 struct TransformLoops {
-  TransformStretchFn stretch[2];
-  TransformSpanFn span[2];
+  TransformStretchFn stretch[3][2];
+  TransformSpanFn span[3][2];
   void (*prepare)(void* values, PixelLayout layout, const TransformCall& call);
   bool plainKey;  // the stretched walk's key test reads only bit 0 of the flag
   bool keyed;     // the rule honours the key at all
@@ -130,8 +130,8 @@ struct TransformKernelRow {
 // The table, in the order it is walked.
 std::span<const TransformKernelRow> TransformKernelRows();
 
-// The kernel of a call.  Layouts that are not drawn and modes without a row
-// draw nothing.
+// The kernel of a call, with the vectors in use.  Layouts that are not drawn
+// and modes without a row draw nothing.
 TransformKernel ChooseTransformKernel(TransformWalker walker, PixelLayout layout, int blendMode,
                                       const TransformCall& call);
 

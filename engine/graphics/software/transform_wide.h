@@ -106,20 +106,14 @@ inline bool SpanReadsApart(const TransformSpan& sp, int bytes) {
 #define PIXEL_WIDE_LOOPS_FILE "engine/graphics/software/transform_wide.inc"
 #include "platform/pixel/wide_widths.inc"
 
-// The wide row of rule R for the vectors of `width`.
-template <class L, class R, bool Keyed>
-inline auto WideStretchRowFor(platform::cpu::VectorWidth width) {
-  return PIXEL_WIDE_FOR(width, Row<L, R, Keyed>);
-}
-
-// Draws the leading whole vectors of a span with the widest vectors allowed;
+// Draws the leading whole vectors of a span with the vectors of `Width`;
 // answers how many pixels it drew (0 when the span is left to the
 // single-pixel loop).
-template <class L, class R, bool Keyed>
+template <class L, class R, bool Keyed, platform::cpu::VectorWidth Width>
 int DrawWideSpan(const R& rule, const TransformSpan& span, uint32_t key) {
   if constexpr (kWideSpan<L, R>) {
     if (span.count < 16 / L::kBytes || !SpanReadsApart(span, L::kBytes)) return 0;
-    return PIXEL_WIDE_FOR(platform::cpu::widestVectors(), WideSpan<L, R, Keyed>)(rule, span, key);
+    return PIXEL_WIDE_FOR(Width, WideSpan<L, R, Keyed>)(rule, span, key);
   } else {
     return 0;
   }

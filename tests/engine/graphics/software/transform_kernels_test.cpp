@@ -353,7 +353,6 @@ TEST(TransformKernels, SpansEqualTheReference) {
     if (c.plane && r.Below(2) == 0) std::fill(pic.alpha.begin(), pic.alpha.end(), r.NextAlpha());
     TransformWalker walker = r.Below(2) == 0 ? TransformWalker::Triangle : TransformWalker::Rotate;
     TransformCall call = CallOf(*c.screen, c.p, c.m, c.fast, c.plane, c.transparent, pic.key);
-    TransformKernel kernel = ChooseTransformKernel(walker, c.screen->layout, c.mode, call);
 
     // Long enough for two 32-byte vectors and a tail; d read apart or in place.
     const int count = 1 + static_cast<int>(r.Below(40));
@@ -387,6 +386,7 @@ TEST(TransformKernels, SpansEqualTheReference) {
                          c.plane ? pic.alpha.data() : nullptr,
                          pic.w};
       VectorWidth limit = platform::cpu::limitVectors(width);
+      TransformKernel kernel = ChooseTransformKernel(walker, c.screen->layout, c.mode, call);
       RunSpan(kernel, span);
       platform::cpu::limitVectors(limit);
 
@@ -417,7 +417,6 @@ TEST(TransformKernels, SpansOverTheirOwnTexelsReadThemAsTheyGo) {
     const int bytes = BytesOf(screen->layout), count = 37;
     for (int mode : {int{BlendAlpha}, int{BlendAdd}, int{BlendMul}}) {
       TransformCall call = CallOf(*screen, 100, 0xFFFFFFFFu, 0, false, 0, 0);
-      TransformKernel kernel = ChooseTransformKernel(TransformWalker::Rotate, screen->layout, mode, call);
       std::vector<uint8_t> row(static_cast<size_t>((count + 1) * bytes));
       for (auto& b : row) b = static_cast<uint8_t>(r.Next(8));
       std::vector<uint8_t> want = row;
@@ -434,6 +433,7 @@ TEST(TransformKernels, SpansOverTheirOwnTexelsReadThemAsTheyGo) {
         TransformSpan span{dest, dest, count, 0, 0, 1 << kSpanFractionBits, 0, static_cast<uint32_t>(count), 1,
                            got.data(), static_cast<ptrdiff_t>(got.size()), nullptr, 0};
         VectorWidth limit = platform::cpu::limitVectors(width);
+        TransformKernel kernel = ChooseTransformKernel(TransformWalker::Rotate, screen->layout, mode, call);
         RunSpan(kernel, span);
         platform::cpu::limitVectors(limit);
         EXPECT_EQ(got, want) << screen->name << " mode " << mode << " rule " << kernel.rule << " width "
