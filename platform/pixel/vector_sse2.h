@@ -137,17 +137,7 @@ inline void CopyKeyedBlock(uint8_t* out, const uint8_t* in, uint32_t key) {
   StoreWhereClear<Bytes>(out, s, EqualLanes<Bytes>(s, SetLanes<Bytes>(key)));
 }
 
-// The pixels of `s` that differ from `keys` stored at `out`.
-template <int Bytes>
-inline void StoreUnlessKey(uint8_t* out, Vec s, Vec keys) {
-  StoreWhereClear<Bytes>(out, s, EqualLanes<Bytes>(s, keys));
-}
-
-// The last `lanes` (fewer than a vector) pixels of a row copy, one by one.
-template <int Bytes, bool Keyed>
-inline void CopyLast(uint8_t* out, const uint8_t* in, int lanes, uint32_t bits, uint32_t key) {
-  CopyPixels<Bytes, Keyed>(out, in, lanes, bits, key);
-}
+#include "platform/pixel/vector_unmasked.inc"
 
 #include "platform/pixel/pixel_rules_wide.inc"
 
