@@ -202,6 +202,13 @@ bool Same(const Vertex& a, const Vertex& b) {
   return a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v && a.diffuse == b.diffuse;
 }
 
+// Whether two byte ranges share a byte (compared as addresses: the two may
+// lie in different objects).
+bool Overlap(const uint8_t* a, int aBytes, const uint8_t* b, int bBytes) {
+  const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+  return x < y + static_cast<uintptr_t>(bBytes) && y < x + static_cast<uintptr_t>(aBytes);
+}
+
 // The quad (tl, tr, bl, br) drawn as two triangles over its diagonal from
 // tr to bl, the second coloured `secondDiffuse`, when it is an unscaled
 // axis-aligned rectangle facing the viewer: its rows, copied when the draw
@@ -239,8 +246,13 @@ bool Rectangle(const Context& c, const Vertex& tl, const Vertex& tr, const Verte
   uint8_t* dest = c.at(x0, y0);
   for (int y = y0; y < y1; ++y, dest += c.targetPitch, v += one) {
     const int64_t ty = v >> 32;
-    if (columnsInside && ty >= 0 && ty < p.textureHeight) {
-      rows.row(dest, p.texels + ty * p.texturePitch + tx * p.texture.bytes, count, p.key, rows.alpha);
+    const uint8_t* texels = columnsInside && ty >= 0 && ty < p.textureHeight
+                                ? p.texels + ty * p.texturePitch + tx * p.texture.bytes
+                                : nullptr;
+    // A texture drawn onto itself may give a row whose texels overlap its
+    // pixels: a row copy must not be handed such a pair, the span takes it.
+    if (texels != nullptr && !Overlap(dest, count * c.targetBytes, texels, count * p.texture.bytes)) {
+      rows.row(dest, texels, count, p.key, rows.alpha);
     } else {
       c.span(p, shade, Span{dest, count, u, v, p.textured ? one : 0, 0});
     }

@@ -1066,3 +1066,30 @@ TEST_F(Device3DTest, DepthTestKeepsTheNearerPixelWhenADepthSurfaceIsAttached) {
 }
 
 }  // namespace
+
+// A surface that is both the texture and the target, drawn onto itself one
+// pixel to the right and one row down: the unscaled rows overlap their
+// texels, so the row copies leave them to the generic loop, which the other
+// copy of the surface is drawn with.
+TEST_F(Device3DTest, ATextureDrawnOntoItselfOverlappingGivesTheGenericLoopsPixels) {
+  std::mt19937 rng(7);
+  for (const SurfaceFormat& format : {SurfaceFormat::rgb565(), SurfaceFormat::xrgb8888()}) {
+    Surface* both[2] = {Make(64, 8, format, caps::Texture | caps::OffscreenPlain | caps::RenderTarget),
+                        Make(64, 8, format, caps::Texture | caps::OffscreenPlain | caps::RenderTarget)};
+    Random(both[0], rng);
+    for (int y = 0; y < 8; ++y)
+      std::memcpy(both[1]->rowPointer(y), both[0]->rowPointer(y), static_cast<size_t>(both[0]->pitch()));
+    for (int i = 0; i < 2; ++i) {
+      platform::setDevice3DGenericOnly(i == 0);
+      Device3D& d = Device(both[i]);
+      d.setTexture(both[i]);
+      for (const auto& [x, y] : {std::pair{1, 0}, std::pair{0, 1}}) {
+        ASSERT_EQ(Draw(d, Picture(x, y, 32, 6, 64, 8)), Result3D::Ok);
+      }
+    }
+    for (int y = 0; y < 8; ++y) {
+      ASSERT_EQ(std::memcmp(both[0]->rowPointer(y), both[1]->rowPointer(y), static_cast<size_t>(both[0]->pitch())), 0)
+          << "row " << y;
+    }
+  }
+}
