@@ -1,6 +1,4 @@
 // The game's entry: the engine settings, start-up, the menu and shutdown.
-#include "game/win_main.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>

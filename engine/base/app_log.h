@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/engine.h"
 #include "engine/base/engine_types.h"
 
 struct AppLogState {
@@ -23,11 +24,4 @@ AppLogState& AppLog();
 // settings stay.  The frame calls it when it makes the main window.
 void ClearAppLogRunState();
 
-int EnableAppLog(int flag);
 int ResetAppLogFile();
-// Appends a text; a line is stamped and indented at its first piece.
-// Always returns -1 so that failure paths can return its result.
-int WriteAppLog(const char* text);
-int WriteAppLogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int AppLogIndentIn();
-int AppLogIndentOut();

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/engine.h"
+
 // Which counters the clocks read: chosen at start-up by the frame (the
 // performance counter by the timer test, the time-stamp counter's rate by
 // the system report).
@@ -17,12 +19,3 @@ struct ClockSource {
 
 ClockSource& Clocks();
 
-// Milliseconds of the multimedia clock, wrapping after 2^32; elapsed times
-// are differences of two readings.  With useCpuCounter = 1, a time-stamp
-// counter present and the engine started, the time-stamp counter is read
-// instead.
-uint32_t ReadMillisecondClock(int useCpuCounter);
-
-// Microseconds: the time-stamp counter as above, else the performance
-// counter when it was chosen at start-up, else the millisecond clock x 1000.
-uint64_t ReadMicrosecondClock(int useCpuCounter);

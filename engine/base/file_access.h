@@ -5,20 +5,8 @@
 
 #include <cstddef>
 
-struct FileAccessTable {
-  void* (*open)(const char* path, int readAhead, int blocking);
-  int (*close)(void* file);
-  int (*tell)(void* file);
-  int (*seek)(void* file, int offset, int origin);
-  size_t (*read)(void* buffer, size_t elementSize, size_t count, void* file);
-  int (*eof)(void* file);
-  int (*idle)(void* file);
-  int (*setDir)(const char* path);
-  int (*getDir)(char* buffer);  // buffer of kPathMax (260) characters
-};
+#include "engine/engine.h"
 
-// Installs a table (null installs the defaults).
-int SetFileAccessFuncs(const FileAccessTable* table);
 int IsDefaultFileAccess();
 
 void* FileAccessOpen(const char* path, int readAhead, int blocking);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/engine.h"
+
 constexpr int kRandomMTStateSize = 624;
 
 struct RandomMTState {
@@ -21,12 +23,6 @@ struct RandomMTState {
 // MMX flag to run the paired form.
 RandomMTState& RandomMT();
 
-// Seeds, sets the MMX flag and generates the first block; returns its last
-// value.
-uint32_t SeedRandomMT(uint32_t seed);
-uint32_t NextRandomMT();
-// A value from 0 to maximum inclusive.
-int RandomUpTo(int maximum);
 // 1 when the processor has CPUID and reports MMX, else 0.
 int CheckMmxSupport();
 // Regenerates the state and the 624 outputs one word at a time, or (the MMX

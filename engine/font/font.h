@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/engine.h"
 #include "engine/base/engine_types.h"
 
 namespace platform {
@@ -12,22 +13,11 @@ class Surface;
 
 struct FontRecord;
 
-// --- font handles and the default font ---------------------------------------
-int CreateFontToHandle(const char* face, int size, int thickness, int fontType, int charsetIndex, int slot,
-                       int check);
-int DeleteFontHandle(int font);
-int SetFontDeleteNotify(int font, int* notify);
 int InitFontSystem();
 int TermFontSystem();
 int RecreateAllFontHandles();
 int SyncDefaultFont();
-int ResetDefaultFont(const char* face, int size, int thickness);
-int QueryFontSettings(char* faceOut, int* sizeOut, int* thicknessOut, int font);
-int GetStandardFontHandle();
 FontRecord* GetFontRecord(int font);
-int IsValidFontHandle(int font);
-int QueryFontSize(int font);
-int QueryDefaultFontSize();
 
 // --- glyph cache -----------------------------------------------------------------
 int ClearFontCache(int font);

@@ -1,8 +1,10 @@
-// Graphs from pictures: a graph of a picture's size, the transfer of the
-// picture's pixels into the back end's storage of a graph, and the loading of
-// a picture file (with its alpha picture, or else as a movie) into a graph.
+// Graphs from pictures: a graph of a picture's size and the transfer of the
+// picture's pixels into the back end's storage of a graph.  The loading of a
+// picture file (with its alpha picture, or else as a movie) into a graph is
+// declared in engine.h.
 #pragma once
 
+#include "engine/engine.h"
 #include "engine/graphics/graph_image.h"
 #include "engine/graphics/pixel_format.h"
 #include "engine/base/engine_types.h"
@@ -30,6 +32,3 @@ int TransferImagePartToGraph(const PixelFormat* bitmapFormat, platform::gdi::Bit
                              int sourceKind, const GraphImage* image, const GraphImage* alphaImage,
                              const Rect* sourceRect, int destX, int destY, int graph, int mirror);
 
-// A graph handle, or -1.
-int LoadGraphFile(const char* path, int use3D, int mirror, int movieSurfaceMode);
-int LoadGraphDefault(const char* path);

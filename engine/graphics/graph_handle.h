@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/engine.h"
 #include "engine/base/engine_handle.h"
 
 constexpr int kGraphMax = 30000;
@@ -43,14 +44,9 @@ struct GraphRecord {
 using GraphHandleTable = HandleTable<GraphRecord, kHandleGraph, kGraphMax>;
 
 int AddGraphData(int width, int height, int use3D, GraphRecord** out, int alphaFlag);
-int CreateGraphHandle(int width, int height, int use3D, int alphaFlag);
 int CreateBlankGraph(int width, int height);
-int DeleteGraphHandle(int handle, int logFlag);
-int SetGraphDeleteNotify(int handle, int* notify);
-int DeleteAllGraphHandles(int logFlag);
 GraphRecord* GetGraphRecord(int handle);
 int GraphHandleFromRecord(const GraphRecord* record);
-int QueryGraphSize(int target, int* width, int* height);
 
 // Records where the graph's pixels came from (for a reload after a display
 // loss): the file name (null = none), the directory, the mirror flag and the

@@ -3,13 +3,11 @@
 // of the graphics manager.
 #pragma once
 
+#include "engine/engine.h"
 #include "engine/font/font_record.h"
 #include "engine/graphics/draw_screen_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/surface_table.h"
-#include "engine/system/startup_settings.h"
-
-using RestoreCallback = int (*)();
 
 struct GraphicsManagerState {
   int initialised;
@@ -35,27 +33,9 @@ int TermGraphicsManager();
 int UsesTextureGraphs();
 int SetGraphicsStopped(int flag);
 int IsGraphicsStopped();
-int SetRestoreCallback(RestoreCallback callback);
 int HasRestoreCallback();
 int FlagAllGraphsLost();
 int SetBackfaceCulling(int flag);
-int SetAlphaTestFlag(int flag);
-int GetAlphaTestFlag();
-int SetNewGraphAlphaTestFlag(int flag);
-int GetNewGraphAlphaTestFlag();
-int SetSystemMemoryFlag(int flag);
-int GetSystemMemoryFlag();
-int SetUseVideoMemory(int flag);
-int GetUseVideoMemory();
-int SetCreateColorBitDepth(int bits);
-int GetCreateColorBitDepth();
-int SetNewGraphColorBitDepth(int bits);
-int GetNewGraphColorBitDepth();
-int SetAlphaChFlag(int flag);
-int GetAlphaChFlag();
-int SetNewGraphAlphaChFlag(int flag);
-int GetNewGraphAlphaChFlag();
 int GetDitherMode();
-int GetDrawTarget();
 DrawScreenState* GetDrawScreenState();
 int GetScreenSizeAndDepth(int* width, int* height, int* bits);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/engine.h"
 #include "engine/graphics/pixel_format.h"
 
 constexpr int kPaletteSize = 256;
@@ -12,16 +13,11 @@ constexpr int kPaletteSize = 256;
 // The palette of an 8-bit screen, darkest first: red, green, blue.
 extern const uint8_t DefaultPaletteTable[kPaletteSize][3];
 
-// The pixel value of the screen for a colour (on an 8-bit screen the index
-// of the nearest palette entry).
-int MakeScreenColor(int red, int green, int blue);
 // The pixel value of a colour in `format`, alpha included when the format
 // has alpha bits (on an 8-bit screen the nearest palette index instead).
 uint32_t MakeFormatColor(const PixelFormat* format, int red, int green, int blue, int alpha);
 // The same in `format` whatever the screen is.
 uint32_t PackFormatColor(const PixelFormat* format, int red, int green, int blue, int alpha);
-// The colour of a screen pixel value; -1 for an index outside the palette.
-int SplitScreenColor(int pixel, int* red, int* green, int* blue);
 // The index of the palette entry nearest to a colour (squared distance; the
 // lowest index wins a tie).
 int FindNearestPaletteIndex(int red, int green, int blue);

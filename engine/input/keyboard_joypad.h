@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/engine.h"
 #include "platform/input.h"
 
 constexpr int kJoypadMax = 8;
@@ -37,7 +38,6 @@ DirectInputState& DirectInput();
 
 int InitDirectInput();
 int TermDirectInput();
-int IsKeyDown(int scanCode);
 int UpdateKeyboardState();
 // Sets up one attached joypad; 1 to go on with the next, 0 to stop.
 int EnumJoypadCallback(const platform::input::JoypadInstance& instance);

@@ -1,5 +1,5 @@
 // The mouse, read from the layer's cursor and button state.
-#include "engine/input/mouse.h"
+#include "engine/engine.h"
 
 #include "engine/system/message_pump.h"
 #include "platform/input.h"

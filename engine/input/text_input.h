@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/engine.h"
 #include "engine/base/engine_types.h"
 
 // The ring holds at most kInputRingSize - 1 bytes.
@@ -76,9 +77,6 @@ int ResetTextInput();
 int PushInputChar(int byte);
 // 1 when the ring holds as many bytes as it can.
 int IsInputCharRingFull();
-// The next character (1 or 2 bytes, out[1] = 0 for one) or 0 when there is
-// none yet; with remove 0 it stays in the ring.
-int PopInputChar(char out[2], int remove);
 int IsEditControlCode(int byte);
 // Characters of `text` whose bytes all lie before `byteOffset`.
 int CountCharsToByte(const char* text, int byteOffset);

@@ -1,19 +1,13 @@
 // Movie playback services: movies shown in graphs and the media graph.
 #pragma once
 
+#include "engine/engine.h"
 #include "engine/base/engine_types.h"
 #include "engine/graphics/pixel_format.h"
 
 namespace platform {
 class Surface;
 }
-
-// How a movie's frames reach its graph.
-enum MovieSurfaceMode : int {
-  MovieSurfaceStream = 0,   // the stream's own sample surface, copied into the graph
-  MovieSurfaceOverlay = 1,  // an overlay shown on the screen (this platform has none)
-  MovieSurfaceRgb24 = 2,    // a 24-bit RGB surface in system memory, copied into the graph
-};
 
 struct MovieRecord;
 
@@ -42,9 +36,6 @@ int RestoreMovieRecordSurfaces(MovieRecord* movie);
 // The operations on the movie a graph shows (0 for a graph without one, -1
 // for an invalid graph or movie handle).
 int UpdateGraphMovie(int graphHandle);
-int PlayGraphMovie(int graphHandle);
-int PauseGraphMovie(int graphHandle);
-int CloseGraphMovie(int graphHandle);
 int PlayAllGraphMovies();
 int PauseAllGraphMovies();
 // Around a display change: every movie keeps its time and lets go of its

@@ -2,8 +2,8 @@
 // main window between the two.
 #pragma once
 
-int EngineStartup();
-int EngineShutdown();
+#include "engine/engine.h"
+
 // True from the start of EngineShutdown to its end.
 bool EngineShuttingDown();
 int CreateMainWindow();

@@ -2,12 +2,11 @@
 // title, and bringing it to the foreground.
 #pragma once
 
+#include "engine/engine.h"
 #include "engine/base/engine_types.h"
 
-int ChangeWindowMode(int windowMode);
 int SetWindowedFlag(int windowMode);
 int ApplyWindowStyle();
 int FitWindowToScreenSize();
 int OnWindowMoved(MessageLong packedClientPosition);
-int SetMainWindowTitle(const char* title);
 void ForceForegroundWindow(WindowHandle window, int topmost);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/base/engine_types.h"
-#include "engine/system/startup_settings.h"
+#include "engine/engine.h"
 
 namespace platform {
 class Region;

@@ -13,7 +13,7 @@
 #include "engine/graphics/screen_color.h"
 #include "engine/base/random_mt.h"
 #include "game/hanbetu_test.h"
-#include "game/win_main.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/fault.h"
 #include "play_support.h"

@@ -12,7 +12,7 @@
 #include "engine/base/engine_types.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/screen.h"
-#include "engine/system/startup_settings.h"
+#include "engine/engine.h"
 
 namespace platform {
 class Display;

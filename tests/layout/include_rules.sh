@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Checks the include rules of the tree under the given source folder:
+# - a game file includes engine/engine.h and the game's own headers, and
+#   nothing else of the tree or of the libraries below the platform;
+# - no engine file includes a library the platform wraps (SDL2, FFmpeg,
+#   FreeType, fontconfig, X11, mpg123).
+# Prints one line per broken rule and exits with 1 when there is any.
+set -u
+root=${1:?usage: include_rules.sh SOURCE_FOLDER}
+cd "$root" || exit 2
+
+wrapped='SDL2?/|SDL\.h|SDL_|libav[a-z]*/|libsw[a-z]*/|ft2build\.h|freetype/|fontconfig/|X11/|mpg123\.h'
+broken=0
+
+# Every include of the files found by `find $@`: "file:line:target" with the
+# target in its quotes or angle brackets.
+includes() {
+  find "$@" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -print0 |
+    xargs -0 -r grep -Hn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' |
+    sed -E 's/^([^:]*:[0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*([<"][^>"]*[>"]).*/\1:\2/'
+}
+
+report() {
+  echo "$1: $2"
+  broken=1
+}
+
+while IFS= read -r line; do
+  where=${line%:*}
+  target=${line##*:}
+  case $target in
+    '"engine/engine.h"') ;;
+    \"game/*) [[ $target == *..* ]] && report "$where" "a game file includes $target" ;;
+    \"*) report "$where" "a game file includes $target: the game includes engine/engine.h and its own headers only" ;;
+    *) [[ $target =~ ^\<($wrapped) ]] && report "$where" "a game file includes $target" ;;
+  esac
+done < <(includes game)
+
+while IFS= read -r line; do
+  where=${line%:*}
+  target=${line##*:}
+  [[ $target =~ ^\<($wrapped) ]] && report "$where" "an engine file includes $target, which only the platform may use"
+done < <(includes engine)
+
+exit $broken
