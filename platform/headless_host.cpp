@@ -2,6 +2,7 @@
 // headless_host.h).
 #include "platform/headless_host.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -90,6 +91,71 @@ void HeadlessHost::setFullScreen(bool on, int width, int height) {
   fullScreen_ = on;
   fullScreenWidth_ = on ? width : 0;
   fullScreenHeight_ = on ? height : 0;
+}
+
+std::vector<input::JoypadInstance> HeadlessHost::joypads() {
+  std::vector<input::JoypadInstance> out;
+  for (const Joypad& j : joypads_) out.push_back(j.instance);
+  return out;
+}
+
+int HeadlessHost::openJoypad(int instanceId) {
+  if (joypadShown(instanceId) == nullptr) return -1;
+  const int handle = nextJoypad_++;
+  openJoypads_[handle] = instanceId;
+  return handle;
+}
+
+bool HeadlessHost::readJoypad(int handle, input::RawJoypadState& out) {
+  auto it = openJoypads_.find(handle);
+  if (it == openJoypads_.end()) return false;
+  out = joypads_[static_cast<size_t>(it->second)].shown;
+  return true;
+}
+
+void HeadlessHost::closeJoypad(int handle) { openJoypads_.erase(handle); }
+
+bool HeadlessHost::imeCandidates(input::ImeCandidates& out) {
+  if (!candidates_) return false;
+  out = *candidates_;
+  return true;
+}
+
+int HeadlessHost::addJoypad(const std::string& instanceName, const std::string& productName) {
+  Joypad j;
+  j.instance.id = static_cast<int>(joypads_.size());
+  j.instance.instanceName = instanceName;
+  j.instance.productName = productName;
+  joypads_.push_back(j);
+  return j.instance.id;
+}
+
+input::RawJoypadState* HeadlessHost::joypadShown(int instanceId) {
+  if (instanceId < 0 || instanceId >= static_cast<int>(joypads_.size())) return nullptr;
+  return &joypads_[static_cast<size_t>(instanceId)].shown;
+}
+
+void HeadlessHost::setJoypadAxis(int instanceId, int axis, int raw) {
+  input::RawJoypadState* shown = joypadShown(instanceId);
+  if (shown != nullptr && axis >= 0 && axis < input::kJoypadAxes) shown->axes[axis] = std::clamp(raw, -32768, 32767);
+}
+
+void HeadlessHost::setJoypadButton(int instanceId, int index, bool down) {
+  input::RawJoypadState* shown = joypadShown(instanceId);
+  if (shown != nullptr && index >= 0 && index < input::kJoypadButtons) shown->buttons[index] = down;
+}
+
+void HeadlessHost::setJoypadHat(int instanceId, int index, uint32_t hundredthsOfDegree) {
+  input::RawJoypadState* shown = joypadShown(instanceId);
+  if (shown != nullptr && index >= 0 && index < input::kJoypadHats) shown->hats[index] = hundredthsOfDegree;
+}
+
+void HeadlessHost::setImeCandidates(const input::ImeCandidates* candidates) {
+  if (candidates != nullptr) {
+    candidates_ = *candidates;
+  } else {
+    candidates_.reset();
+  }
 }
 
 }  // namespace platform

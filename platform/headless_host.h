@@ -1,10 +1,12 @@
 // A host without a display for tests: the desktop is chosen by the test, the
-// window is a record of what the layer asked of it, and events are queued by
-// the test and delivered at the next poll.  It starts with focus.
+// window is a record of what the layer asked of it, events are queued by the
+// test and delivered at the next poll, and joypads and the input method's
+// candidates are what the test attached.  It starts with focus.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +36,11 @@ class HeadlessHost : public Host {
   bool offersDisplayMode(const DisplayModeInfo& mode) override;
   void presentFrame(const FrameView& frame) override;
   void setFullScreen(bool on, int width, int height) override;
+  std::vector<input::JoypadInstance> joypads() override;
+  int openJoypad(int instanceId) override;
+  bool readJoypad(int handle, input::RawJoypadState& out) override;
+  void closeJoypad(int handle) override;
+  bool imeCandidates(input::ImeCandidates& out) override;
 
   // A presented frame, each pixel as 0x00RRGGBB.
   struct Frame {
@@ -54,6 +61,14 @@ class HeadlessHost : public Host {
   // The only full-screen modes the display offers from now on (a refresh of
   // 0 in a request matches any listed refresh).
   void setDisplayModes(std::vector<DisplayModeInfo> modes) { modes_ = std::move(modes); }
+  // Attaches a joypad; its instance id.  What it shows: a raw axis value
+  // (-32768 to 32767), a button, a hat direction.
+  int addJoypad(const std::string& instanceName, const std::string& productName);
+  void setJoypadAxis(int instanceId, int axis, int raw);
+  void setJoypadButton(int instanceId, int index, bool down);
+  void setJoypadHat(int instanceId, int index, uint32_t hundredthsOfDegree);
+  // The candidate list the input method offers (null: none).
+  void setImeCandidates(const input::ImeCandidates* candidates);
 
   // --- what the layer did -------------------------------------------------
   const std::string& title() const { return title_; }
@@ -100,6 +115,15 @@ class HeadlessHost : public Host {
   bool fullScreen_ = false;
   int fullScreenWidth_ = 0;
   int fullScreenHeight_ = 0;
+  struct Joypad {
+    input::JoypadInstance instance;
+    input::RawJoypadState shown;
+  };
+  std::vector<Joypad> joypads_;  // by instance id
+  input::RawJoypadState* joypadShown(int instanceId);  // null for no such joypad
+  std::map<int, int> openJoypads_;  // instance id by handle
+  int nextJoypad_ = 0;
+  std::optional<input::ImeCandidates> candidates_;
 };
 
 }  // namespace platform

@@ -28,4 +28,14 @@ bool hasHost() { return held() != nullptr; }
 
 std::unique_ptr<audio::Output> Host::openAudioOutput() { return audio::makeNullOutput(); }
 
+std::vector<input::JoypadInstance> Host::joypads() { return {}; }
+
+int Host::openJoypad(int) { return -1; }
+
+bool Host::readJoypad(int, input::RawJoypadState&) { return false; }
+
+void Host::closeJoypad(int) {}
+
+bool Host::imeCandidates(input::ImeCandidates&) { return false; }
+
 }  // namespace platform

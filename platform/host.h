@@ -1,5 +1,5 @@
 // The host: everything that touches the outside world (the window on screen,
-// input events, the message box).  `SdlHost` is the real one; `HeadlessHost`
+// input events, joypads, the message box).  `SdlHost` is the real one; `HeadlessHost`
 // serves tests with scripted events and in-memory frames.  Everything else in
 // the layer is the same code under both.
 #pragma once
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/input.h"
 
 namespace platform {
 
@@ -137,9 +138,21 @@ class Host {
   virtual void presentFrame(const FrameView& frame);
   // Full screen of the given screen size, or back to the window.
   virtual void setFullScreen(bool on, int width, int height);
+
+  // The joypads attached to the machine (this default has none).  An open
+  // joypad is read by the handle `openJoypad` answers (-1 when it cannot be
+  // opened) until it is closed.
+  virtual std::vector<input::JoypadInstance> joypads();
+  virtual int openJoypad(int instanceId);
+  virtual bool readJoypad(int handle, input::RawJoypadState& out);
+  virtual void closeJoypad(int handle);
+
+  // The candidate list the input method offers for the composition; false
+  // when it offers none (this default: the input method shows its own).
+  virtual bool imeCandidates(input::ImeCandidates& out);
 };
 
-// The host in use.  Without one set, the first use installs an `SdlHost`.
+// The host in use.  Without one set, the first use installs the real host.
 Host& host();
 void setHost(std::unique_ptr<Host> host);
 bool hasHost();

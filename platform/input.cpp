@@ -1,8 +1,8 @@
 // Input device state on SDL2: the key table fed by host key events through
 // one table of scan codes, keyboard and joypad devices with acquisition,
 // change signals and ranged axes, the mouse cursor and buttons, and the
-// composition state of the input method.  Real joypads come from SDL's
-// joystick API and only under the SDL host; tests add their own.
+// composition state of the input method.  Joypads and the input method's
+// candidates come from the host.
 #include "platform/input.h"
 
 #include <SDL2/SDL.h>
@@ -16,7 +16,6 @@
 
 #include "platform/fault.h"
 #include "platform/host.h"
-#include "platform/sdl_host.h"
 #include "platform/text.h"
 #include "platform/window.h"
 
@@ -97,22 +96,12 @@ struct AxisSetting {
 struct DeviceData {
   DeviceKind kind = DeviceKind::Keyboard;
   int instanceId = 0;
-  SDL_Joystick* joystick = nullptr;  // a real joypad
+  int joypad = -1;  // the host's handle of an open joypad
   bool acquired = false;
   bool notify = false;
   bool signalled = false;
   AxisSetting axes[kJoypadAxes];
 };
-
-struct TestJoypad {
-  JoypadInstance instance;
-  int raw[kJoypadAxes] = {};
-  bool buttons[kJoypadButtons] = {};
-  uint32_t hats[kJoypadHats] = {kHatCentred, kHatCentred, kHatCentred, kHatCentred};
-};
-
-// Test joypads take ids from here so they never meet SDL's device indexes.
-constexpr int kFirstTestJoypadId = 1000;
 
 struct InputState {
   bool created = false;
@@ -127,10 +116,6 @@ struct InputState {
   int cursorByte = 0;
   std::vector<uint32_t> clauses;
   std::deque<std::string> results;
-  bool hasTestCandidates = false;
-  ImeCandidates testCandidates;
-  std::vector<TestJoypad> testJoypads;
-  bool joystickSubsystem = false;
 };
 
 InputState& state() {
@@ -141,23 +126,6 @@ InputState& state() {
 DeviceData* find(Device device) {
   auto it = state().devices.find(device);
   return it == state().devices.end() ? nullptr : &it->second;
-}
-
-TestJoypad* findTestJoypad(int id) {
-  for (TestJoypad& j : state().testJoypads) {
-    if (j.instance.id == id) return &j;
-  }
-  return nullptr;
-}
-
-// Real joypads exist only under the SDL host; the headless host has none.
-bool realJoypadsAvailable() {
-  if (!hasHost() || dynamic_cast<SdlHost*>(&host()) == nullptr) return false;
-  if (!state().joystickSubsystem) {
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
-    state().joystickSubsystem = true;
-  }
-  return true;
 }
 
 void signalKeyboards() {
@@ -178,20 +146,6 @@ int32_t ScaleAxis(int raw, const AxisSetting& a) {
   double hi = a.maximum;
   double v = (lo + hi) / 2.0 + g * (hi - lo) / 2.0;
   return static_cast<int32_t>(std::lround(std::clamp(v, lo, hi)));
-}
-
-uint32_t HatDirection(uint8_t sdlHat) {
-  switch (sdlHat) {
-    case SDL_HAT_UP: return 0;
-    case SDL_HAT_RIGHTUP: return 4500;
-    case SDL_HAT_RIGHT: return 9000;
-    case SDL_HAT_RIGHTDOWN: return 13500;
-    case SDL_HAT_DOWN: return 18000;
-    case SDL_HAT_LEFTDOWN: return 22500;
-    case SDL_HAT_LEFT: return 27000;
-    case SDL_HAT_LEFTUP: return 31500;
-    default: return kHatCentred;
-  }
 }
 
 // Byte length of the first `chars` characters of a UTF-8 text.
@@ -248,21 +202,8 @@ void releaseSystem() {
 bool systemReady() { return state().created && state().initialized; }
 
 std::vector<JoypadInstance> attachedJoypads() {
-  std::vector<JoypadInstance> out;
-  if (!systemReady()) return out;
-  if (realJoypadsAvailable()) {
-    int n = SDL_NumJoysticks();
-    for (int i = 0; i < n; ++i) {
-      const char* name = SDL_JoystickNameForIndex(i);
-      JoypadInstance j;
-      j.id = i;
-      j.instanceName = name != nullptr ? name : "";
-      j.productName = j.instanceName;
-      out.push_back(j);
-    }
-  }
-  for (const TestJoypad& t : state().testJoypads) out.push_back(t.instance);
-  return out;
+  if (!systemReady() || !hasHost()) return {};
+  return host().joypads();
 }
 
 Device createKeyboard() {
@@ -277,13 +218,9 @@ Device createJoypad(int instanceId) {
   DeviceData d;
   d.kind = DeviceKind::Joypad;
   d.instanceId = instanceId;
-  if (instanceId >= kFirstTestJoypadId) {
-    if (findTestJoypad(instanceId) == nullptr) return kNoDevice;
-  } else {
-    if (!realJoypadsAvailable()) return kNoDevice;
-    d.joystick = SDL_JoystickOpen(instanceId);
-    if (d.joystick == nullptr) return kNoDevice;
-  }
+  if (!hasHost()) return kNoDevice;
+  d.joypad = host().openJoypad(instanceId);
+  if (d.joypad < 0) return kNoDevice;
   Device h = state().nextDevice++;
   state().devices[h] = d;
   return h;
@@ -363,33 +300,19 @@ ReadResult readJoypad(Device joypad, JoypadState& out) {
   if (d == nullptr || d->kind != DeviceKind::Joypad) return ReadResult::Failed;
   if (!d->acquired) return ReadResult::Lost;
   if (fault::fails("dinput.read")) return ReadResult::Failed;
+  RawJoypadState raw;
+  if (!hasHost() || !host().readJoypad(d->joypad, raw)) return ReadResult::Failed;
   out = JoypadState{};
-  int raw[kJoypadAxes] = {};
-  if (d->joystick != nullptr) {
-    SDL_JoystickUpdate();
-    int axes = std::min(SDL_JoystickNumAxes(d->joystick), kJoypadAxes);
-    for (int i = 0; i < axes; ++i) raw[i] = SDL_JoystickGetAxis(d->joystick, i);
-    int buttons = std::min(SDL_JoystickNumButtons(d->joystick), kJoypadButtons);
-    for (int i = 0; i < buttons; ++i) out.buttons[i] = SDL_JoystickGetButton(d->joystick, i) ? 0x80 : 0;
-    int hats = SDL_JoystickNumHats(d->joystick);
-    for (int i = 0; i < kJoypadHats; ++i) {
-      out.hats[i] = i < hats ? HatDirection(SDL_JoystickGetHat(d->joystick, i)) : kHatCentred;
-    }
-  } else {
-    const TestJoypad* t = findTestJoypad(d->instanceId);
-    if (t == nullptr) return ReadResult::Failed;
-    std::copy(std::begin(t->raw), std::end(t->raw), raw);
-    for (int i = 0; i < kJoypadButtons; ++i) out.buttons[i] = t->buttons[i] ? 0x80 : 0;
-    std::copy(std::begin(t->hats), std::end(t->hats), out.hats);
-  }
-  for (int i = 0; i < kJoypadAxes; ++i) out.axes[i] = ScaleAxis(raw[i], d->axes[i]);
+  for (int i = 0; i < kJoypadAxes; ++i) out.axes[i] = ScaleAxis(raw.axes[i], d->axes[i]);
+  for (int i = 0; i < kJoypadButtons; ++i) out.buttons[i] = raw.buttons[i] ? 0x80 : 0;
+  std::copy(std::begin(raw.hats), std::end(raw.hats), out.hats);
   return ReadResult::Ok;
 }
 
 void release(Device device) {
   auto it = state().devices.find(device);
   if (it == state().devices.end()) return;
-  if (it->second.joystick != nullptr) SDL_JoystickClose(it->second.joystick);
+  if (it->second.joypad >= 0 && hasHost()) host().closeJoypad(it->second.joypad);
   state().devices.erase(it);
 }
 
@@ -416,13 +339,7 @@ std::string takeImeResult() {
 
 bool imeOpen(WindowHandle window) { return imeEnabled(window); }
 
-bool imeCandidates(ImeCandidates& out) {
-  // SDL's editing events carry no candidates: the host's input method shows
-  // its own list.  Only a test offers one.
-  if (!state().hasTestCandidates) return false;
-  out = state().testCandidates;
-  return true;
-}
+bool imeCandidates(ImeCandidates& out) { return hasHost() && host().imeCandidates(out); }
 
 // --- feeding the state ------------------------------------------------------------
 
@@ -484,40 +401,9 @@ void loseDevices() {
   for (auto& [h, d] : state().devices) d.acquired = false;
 }
 
-int addTestJoypad(const std::string& instanceName, const std::string& productName) {
-  TestJoypad j;
-  j.instance.id = kFirstTestJoypadId + static_cast<int>(state().testJoypads.size());
-  j.instance.instanceName = instanceName;
-  j.instance.productName = productName;
-  state().testJoypads.push_back(j);
-  return j.instance.id;
-}
-
-void setTestJoypadAxis(int instanceId, int axis, int raw) {
-  TestJoypad* j = findTestJoypad(instanceId);
-  if (j != nullptr && axis >= 0 && axis < kJoypadAxes) j->raw[axis] = std::clamp(raw, -32768, 32767);
-}
-
-void setTestJoypadButton(int instanceId, int index, bool down) {
-  TestJoypad* j = findTestJoypad(instanceId);
-  if (j != nullptr && index >= 0 && index < kJoypadButtons) j->buttons[index] = down;
-}
-
-void setTestJoypadHat(int instanceId, int index, uint32_t hundredthsOfDegree) {
-  TestJoypad* j = findTestJoypad(instanceId);
-  if (j != nullptr && index >= 0 && index < kJoypadHats) j->hats[index] = hundredthsOfDegree;
-}
-
-void setTestImeCandidates(const ImeCandidates* candidates) {
-  state().hasTestCandidates = candidates != nullptr;
-  state().testCandidates = candidates != nullptr ? *candidates : ImeCandidates{};
-}
-
 void resetForTests() {
   releaseSystem();
-  bool joystick = state().joystickSubsystem;
   state() = InputState{};
-  state().joystickSubsystem = joystick;
 }
 
 }  // namespace platform::input

@@ -54,6 +54,14 @@ enum Axis {
   AxisSlider1 = 7
 };
 
+// What a joypad shows as the host reads it: axes from -32768 to 32767,
+// buttons, and hats as in `JoypadState`.
+struct RawJoypadState {
+  int axes[kJoypadAxes] = {};
+  bool buttons[kJoypadButtons] = {};
+  uint32_t hats[kJoypadHats] = {kHatCentred, kHatCentred, kHatCentred, kHatCentred};
+};
+
 // One reading of a joypad.  Axes lie in the range set for them; a hat is the
 // direction in hundredths of a degree clockwise from up, or kHatCentred;
 // buttons have bit 7 set while down.
@@ -77,7 +85,7 @@ bool initializeSystem();
 void releaseSystem();
 bool systemReady();
 
-// Joypads attached now: the real host's, or none, plus those a test added.
+// Joypads attached now (the host's; none without a host).
 std::vector<JoypadInstance> attachedJoypads();
 
 Device createKeyboard();              // "dinput.keyboard"
@@ -177,14 +185,7 @@ void cancelComposition();
 // Every acquired device loses its acquisition, as when another program takes
 // the device away.
 void loseDevices();
-// Adds a joypad seen by `attachedJoypads`; returns its instance id.
-int addTestJoypad(const std::string& instanceName, const std::string& productName);
-// Sets a raw axis value (-32768 to 32767), a button, or a hat direction.
-void setTestJoypadAxis(int instanceId, int axis, int raw);
-void setTestJoypadButton(int instanceId, int index, bool down);
-void setTestJoypadHat(int instanceId, int index, uint32_t hundredthsOfDegree);
-void setTestImeCandidates(const ImeCandidates* candidates);
-// Forgets every device, key, button, composition and test joypad.
+// Forgets every device, key, button and composition.
 void resetForTests();
 
 }  // namespace platform::input

@@ -81,6 +81,7 @@ void reportNoDisplay(const char* reason) {
 SdlHost::SdlHost() = default;
 
 SdlHost::~SdlHost() {
+  closeJoypads();
   closeWindow();
   if (videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

@@ -1,12 +1,15 @@
 // The real host on SDL2: one window showing the presented frames, SDL events
-// translated into host events, and SDL's message box.
+// translated into host events, SDL's joysticks as joypads, and SDL's message
+// box.
 #pragma once
 
 #include "platform/host.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
+struct _SDL_Joystick;
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -34,12 +37,19 @@ class SdlHost : public Host {
   std::unique_ptr<audio::Output> openAudioOutput() override;
   void presentFrame(const FrameView& frame) override;
   void setFullScreen(bool on, int width, int height) override;
+  std::vector<input::JoypadInstance> joypads() override;
+  int openJoypad(int instanceId) override;
+  bool readJoypad(int handle, input::RawJoypadState& out) override;
+  void closeJoypad(int handle) override;
 
   SDL_Window* sdlWindow() const { return window_; }
 
  private:
   bool initVideo();
   void dropRenderer();
+  // SDL's joystick subsystem, started at the first look for joypads.
+  bool joystickReady();
+  void closeJoypads();
 
   // Presentation: a renderer without vsync and a streaming texture in the
   // frame's format (8-bit and unusual layouts come as 32-bit colours).
@@ -61,6 +71,9 @@ class SdlHost : public Host {
   bool everFocused_ = false;
   bool goneReported_ = false;  // the window's destruction by another program was reported
   DesktopInfo desktop_;
+  bool joystickReady_ = false;
+  std::map<int, _SDL_Joystick*> joysticks_;  // by the handles openJoypad answered
+  int nextJoypad_ = 0;
 };
 
 }  // namespace platform

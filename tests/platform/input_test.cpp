@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/fault.h"
+#include "platform/headless_host.h"
 
 namespace {
 
@@ -21,13 +23,19 @@ class InputLayerTest : public ::testing::Test {
   void SetUp() override {
     in::resetForTests();
     platform::fault::clearAll();
+    auto h = std::make_unique<platform::HeadlessHost>();
+    host_ = h.get();
+    platform::setHost(std::move(h));
     ASSERT_TRUE(in::createSystem());
     ASSERT_TRUE(in::initializeSystem());
   }
   void TearDown() override {
     in::resetForTests();
     platform::fault::clearAll();
+    platform::setHost(nullptr);
   }
+
+  platform::HeadlessHost* host_ = nullptr;
 };
 
 TEST(ScanCodeTable, KeysTheGameAndLineEditsUse) {
@@ -96,7 +104,7 @@ TEST_F(InputLayerTest, KeyboardSignalsChangesAndIsReacquiredAfterLoss) {
 }
 
 TEST_F(InputLayerTest, JoypadAxesAreScaledToTheirRangeAfterTheDeadZone) {
-  int id = in::addTestJoypad("pad", "Pad Product");
+  int id = host_->addJoypad("pad", "Pad Product");
   std::vector<in::JoypadInstance> attached = in::attachedJoypads();
   ASSERT_EQ(attached.size(), 1u);
   EXPECT_EQ(attached[0].productName, "Pad Product");
@@ -117,14 +125,14 @@ TEST_F(InputLayerTest, JoypadAxesAreScaledToTheirRangeAfterTheDeadZone) {
   };
   in::JoypadState st;
   for (const Case& c : cases) {
-    in::setTestJoypadAxis(id, in::AxisX, c.raw);
+    host_->setJoypadAxis(id, in::AxisX, c.raw);
     ASSERT_EQ(in::readJoypad(pad, st), in::ReadResult::Ok);
     EXPECT_EQ(st.axes[in::AxisX], c.expected) << c.raw;
   }
   // An axis left at its own range reads the raw value.
-  in::setTestJoypadAxis(id, in::AxisY, -1234);
-  in::setTestJoypadButton(id, 3, true);
-  in::setTestJoypadHat(id, 0, 9000);
+  host_->setJoypadAxis(id, in::AxisY, -1234);
+  host_->setJoypadButton(id, 3, true);
+  host_->setJoypadHat(id, 0, 9000);
   ASSERT_EQ(in::readJoypad(pad, st), in::ReadResult::Ok);
   EXPECT_EQ(st.axes[in::AxisY], -1234);
   EXPECT_EQ(st.buttons[3], 0x80);

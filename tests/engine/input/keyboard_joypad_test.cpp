@@ -135,7 +135,8 @@ TEST_F(KeyboardTest, AKeyboardThatCannotBeAcquiredEndsTheProgram) {
 
 TEST_F(KeyboardTest, AtMostEightJoypadsAreSetUpAndFailingOnesAreSkipped) {
   EnableLog();
-  for (int i = 0; i < 10; ++i) platform::input::addTestJoypad("pad", "product");
+  int ids[10];
+  for (int& id : ids) id = host().addJoypad("pad", "product");
   platform::fault::inject("dinput.range", platform::fault::Mode::Once);  // the first pad's X axis
   Start();
   const DirectInputState& s = DirectInput();
@@ -146,7 +147,7 @@ TEST_F(KeyboardTest, AtMostEightJoypadsAreSetUpAndFailingOnesAreSkipped) {
 
   // The pads that were set up read in their range.
   platform::input::JoypadState st;
-  platform::input::setTestJoypadAxis(1001, platform::input::AxisY, 32767);
+  host().setJoypadAxis(ids[1], platform::input::AxisY, 32767);
   ASSERT_EQ(platform::input::readJoypad(s.joypads[0].device, st), platform::input::ReadResult::Ok);
   EXPECT_EQ(st.axes[platform::input::AxisY], 1000);
 }

@@ -136,7 +136,7 @@ TEST_F(TextInputTest, CandidateListsAreCopiedAndFreed) {
   platform::input::ImeCandidates offered;
   offered.items = {"仮名", "かな", "カナ"};
   offered.selection = 1;
-  platform::input::setTestImeCandidates(&offered);
+  host().setImeCandidates(&offered);
   Send(platform::msg::ImeNotify, platform::input::imenotice::OpenCandidates, 0);
   const ImeCandidateList* list = TextInput().candidates;
   ASSERT_NE(list, nullptr);
@@ -150,7 +150,6 @@ TEST_F(TextInputTest, CandidateListsAreCopiedAndFreed) {
 
   Send(platform::msg::ImeNotify, platform::input::imenotice::OpenStatusChanged, 0);
   EXPECT_EQ(TextInput().imeOpenStatus, 1);
-  platform::input::setTestImeCandidates(nullptr);
 }
 
 }  // namespace
