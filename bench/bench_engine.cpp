@@ -14,7 +14,7 @@
 #include "engine/graphics/graphics_manager.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/window_mode.h"
-#include "platform/headless_host.h"
+#include "platform/testing/headless_host.h"
 #include "platform/window.h"
 
 namespace {

@@ -21,7 +21,7 @@ extern "C" {
 #include "engine/graphics/graph_handle.h"
 #include "engine/movie/movie.h"
 #include "engine/movie/movie_record.h"
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 #include "support/movie_files.h"
 
 namespace {

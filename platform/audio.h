@@ -140,8 +140,4 @@ int outputRate(Device* device);
 // output would.  The output thread calls this; tests may too.
 void mix(Device* device, int16_t* out, int frames);
 
-// --- for tests ---------------------------------------------------------------
-// The capabilities that null outputs opened from now on report.
-void setNullOutputCaps(const DeviceCaps& caps);
-
 }  // namespace platform::audio

@@ -14,8 +14,6 @@ namespace {
 constexpr int kNullOutputRate = 44100;
 constexpr uint64_t kNsPerSecond = 1000000000ull;
 
-DeviceCaps g_nullCaps;
-
 // Frames of the output played in `ns` nanoseconds, without overflow.
 uint64_t framesIn(uint64_t ns, uint64_t rate) {
   return ns / kNsPerSecond * rate + ns % kNsPerSecond * rate / kNsPerSecond;
@@ -61,8 +59,6 @@ class NullOutput : public Output {
 
 }  // namespace
 
-std::unique_ptr<Output> makeNullOutput() { return std::make_unique<NullOutput>(g_nullCaps); }
-
-void setNullOutputCaps(const DeviceCaps& caps) { g_nullCaps = caps; }
+std::unique_ptr<Output> makeNullOutput(const DeviceCaps& caps) { return std::make_unique<NullOutput>(caps); }
 
 }  // namespace platform::audio

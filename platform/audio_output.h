@@ -29,7 +29,8 @@ class Output {
   virtual void catchUp() = 0;
 };
 
-std::unique_ptr<Output> makeNullOutput();
+// An output that reports `caps` (the headless host's tests choose them).
+std::unique_ptr<Output> makeNullOutput(const DeviceCaps& caps = DeviceCaps{});
 // SDL's default audio device; null when it cannot be opened.
 std::unique_ptr<Output> openSdlOutput();
 

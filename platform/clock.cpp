@@ -1,20 +1,17 @@
-// The layer's clocks over CLOCK_MONOTONIC, and the manual clock tests drive.
+// The layer's clocks over CLOCK_MONOTONIC, or over a source installed in its
+// place.
 #include "platform/clock.h"
 
 #include <ctime>
 #include <time.h>
 
+#include "platform/clock_source.h"
+
 namespace platform::clock {
 
 namespace {
 
-struct ClockState {
-  bool manual = false;
-  uint64_t manualNs = 0;
-  uint64_t autoAdvanceNs = 0;
-};
-
-ClockState g_clock;
+Source* g_source = nullptr;
 
 uint64_t realNs() {
   timespec ts{};
@@ -22,13 +19,11 @@ uint64_t realNs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-uint64_t nowNs() {
-  if (!g_clock.manual) return realNs();
-  g_clock.manualNs += g_clock.autoAdvanceNs;
-  return g_clock.manualNs;
-}
+uint64_t nowNs() { return g_source != nullptr ? g_source->nowNs() : realNs(); }
 
 }  // namespace
+
+void setSource(Source* source) { g_source = source; }
 
 uint32_t milliseconds() { return static_cast<uint32_t>(nowNs() / 1000000ull); }
 
@@ -40,8 +35,8 @@ int minimumPeriodMs() { return 1; }
 
 void sleepMs(int milliseconds) {
   if (milliseconds < 0) milliseconds = 0;
-  if (g_clock.manual) {
-    g_clock.manualNs += static_cast<uint64_t>(milliseconds) * 1000000ull;
+  if (g_source != nullptr) {
+    g_source->sleepMs(milliseconds);
     return;
   }
   timespec ts{};
@@ -51,21 +46,5 @@ void sleepMs(int milliseconds) {
   while (nanosleep(&ts, &ts) != 0) {
   }
 }
-
-void useManualClock(bool on) {
-  g_clock.manual = on;
-  if (on) {
-    g_clock.manualNs = 0;
-    g_clock.autoAdvanceNs = 0;
-  }
-}
-
-bool isManual() { return g_clock.manual; }
-
-void advanceNs(uint64_t nanoseconds) { g_clock.manualNs += nanoseconds; }
-
-void setAutoAdvanceNs(uint64_t nanoseconds) { g_clock.autoAdvanceNs = nanoseconds; }
-
-void setManualNs(uint64_t nanoseconds) { g_clock.manualNs = nanoseconds; }
 
 }  // namespace platform::clock

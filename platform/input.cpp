@@ -16,10 +16,16 @@
 
 #include "platform/fault.h"
 #include "platform/host.h"
+#include "platform/input_state.h"
 #include "platform/text.h"
 #include "platform/window.h"
 
 namespace platform::input {
+
+InputState& inputState() {
+  static InputState s;
+  return s;
+}
 
 namespace {
 
@@ -87,49 +93,13 @@ constexpr std::array<uint8_t, SDL_NUM_SCANCODES> BuildScanCodeTable() {
 }
 constexpr std::array<uint8_t, SDL_NUM_SCANCODES> kScanCodeOfUsage = BuildScanCodeTable();
 
-struct AxisSetting {
-  int minimum = -32768;
-  int maximum = 32767;
-  int deadZone = 0;
-};
-
-struct DeviceData {
-  DeviceKind kind = DeviceKind::Keyboard;
-  int instanceId = 0;
-  int joypad = -1;  // the host's handle of an open joypad
-  bool acquired = false;
-  bool notify = false;
-  bool signalled = false;
-  AxisSetting axes[kJoypadAxes];
-};
-
-struct InputState {
-  bool created = false;
-  bool initialized = false;
-  std::map<Device, DeviceData> devices;
-  Device nextDevice = 1;
-  uint8_t keys[kKeyCount] = {};
-  Point cursor;
-  int buttons = 0;
-  bool composing = false;
-  std::string composition;
-  int cursorByte = 0;
-  std::vector<uint32_t> clauses;
-  std::deque<std::string> results;
-};
-
-InputState& state() {
-  static InputState s;
-  return s;
-}
-
 DeviceData* find(Device device) {
-  auto it = state().devices.find(device);
-  return it == state().devices.end() ? nullptr : &it->second;
+  auto it = inputState().devices.find(device);
+  return it == inputState().devices.end() ? nullptr : &it->second;
 }
 
 void signalKeyboards() {
-  for (auto& [h, d] : state().devices) {
+  for (auto& [h, d] : inputState().devices) {
     if (d.kind == DeviceKind::Keyboard && d.notify) d.signalled = true;
   }
 }
@@ -164,7 +134,7 @@ uint32_t SjisOffset(const std::string& utf8, int chars) {
 }
 
 void clearComposition() {
-  InputState& s = state();
+  InputState& s = inputState();
   s.composing = false;
   s.composition.clear();
   s.cursorByte = 0;
@@ -182,24 +152,24 @@ int scanCodeOfUsage(int usage) {
 
 bool createSystem() {
   if (fault::fails("dinput.create")) return false;
-  state().created = true;
+  inputState().created = true;
   return true;
 }
 
 bool initializeSystem() {
-  if (!state().created || fault::fails("dinput.initialize")) return false;
-  state().initialized = true;
+  if (!inputState().created || fault::fails("dinput.initialize")) return false;
+  inputState().initialized = true;
   return true;
 }
 
 void releaseSystem() {
-  InputState& s = state();
+  InputState& s = inputState();
   while (!s.devices.empty()) release(s.devices.begin()->first);
   s.created = false;
   s.initialized = false;
 }
 
-bool systemReady() { return state().created && state().initialized; }
+bool systemReady() { return inputState().created && inputState().initialized; }
 
 std::vector<JoypadInstance> attachedJoypads() {
   if (!systemReady() || !hasHost()) return {};
@@ -208,8 +178,8 @@ std::vector<JoypadInstance> attachedJoypads() {
 
 Device createKeyboard() {
   if (!systemReady() || fault::fails("dinput.keyboard")) return kNoDevice;
-  Device h = state().nextDevice++;
-  state().devices[h] = DeviceData{};
+  Device h = inputState().nextDevice++;
+  inputState().devices[h] = DeviceData{};
   return h;
 }
 
@@ -221,8 +191,8 @@ Device createJoypad(int instanceId) {
   if (!hasHost()) return kNoDevice;
   d.joypad = host().openJoypad(instanceId);
   if (d.joypad < 0) return kNoDevice;
-  Device h = state().nextDevice++;
-  state().devices[h] = d;
+  Device h = inputState().nextDevice++;
+  inputState().devices[h] = d;
   return h;
 }
 
@@ -291,7 +261,7 @@ ReadResult readKeys(Device keyboard, uint8_t keys[kKeyCount]) {
   if (d == nullptr || d->kind != DeviceKind::Keyboard) return ReadResult::Failed;
   if (!d->acquired) return ReadResult::Lost;
   if (fault::fails("dinput.read")) return ReadResult::Failed;
-  std::copy(std::begin(state().keys), std::end(state().keys), keys);
+  std::copy(std::begin(inputState().keys), std::end(inputState().keys), keys);
   return ReadResult::Ok;
 }
 
@@ -310,27 +280,27 @@ ReadResult readJoypad(Device joypad, JoypadState& out) {
 }
 
 void release(Device device) {
-  auto it = state().devices.find(device);
-  if (it == state().devices.end()) return;
+  auto it = inputState().devices.find(device);
+  if (it == inputState().devices.end()) return;
   if (it->second.joypad >= 0 && hasHost()) host().closeJoypad(it->second.joypad);
-  state().devices.erase(it);
+  inputState().devices.erase(it);
 }
 
 // --- mouse --------------------------------------------------------------------
 
-Point cursorPosition() { return state().cursor; }
+Point cursorPosition() { return inputState().cursor; }
 
-int mouseButtons() { return state().buttons; }
+int mouseButtons() { return inputState().buttons; }
 
 // --- input method ---------------------------------------------------------------
 
-bool imeComposing() { return state().composing; }
-std::string imeCompositionText() { return state().composition; }
-int imeCursorByte() { return state().cursorByte; }
-std::vector<uint32_t> imeClauseOffsets() { return state().clauses; }
+bool imeComposing() { return inputState().composing; }
+std::string imeCompositionText() { return inputState().composition; }
+int imeCursorByte() { return inputState().cursorByte; }
+std::vector<uint32_t> imeClauseOffsets() { return inputState().clauses; }
 
 std::string takeImeResult() {
-  InputState& s = state();
+  InputState& s = inputState();
   if (s.results.empty()) return std::string();
   std::string r = std::move(s.results.front());
   s.results.pop_front();
@@ -347,23 +317,23 @@ void noteKey(int usage, bool down, bool repeat) {
   int code = scanCodeOfUsage(usage);
   if (code == 0 || repeat) return;
   uint8_t value = down ? 0x80 : 0;
-  if (state().keys[code] == value) return;
-  state().keys[code] = value;
+  if (inputState().keys[code] == value) return;
+  inputState().keys[code] = value;
   signalKeyboards();
 }
 
 void noteMouse(Point desktop, int buttonBit, bool down) {
-  state().cursor = desktop;
+  inputState().cursor = desktop;
   if (buttonBit == 0) return;
   if (down) {
-    state().buttons |= buttonBit;
+    inputState().buttons |= buttonBit;
   } else {
-    state().buttons &= ~buttonBit;
+    inputState().buttons &= ~buttonBit;
   }
 }
 
 CompositionChange noteComposition(const std::string& utf8, int cursorChars, int selectionChars) {
-  InputState& s = state();
+  InputState& s = inputState();
   if (utf8.empty()) {
     if (!s.composing) return CompositionChange::None;
     clearComposition();
@@ -389,21 +359,10 @@ CompositionChange noteComposition(const std::string& utf8, int cursorChars, int 
 }
 
 void noteResult(const std::string& utf8) {
-  state().results.push_back(text::utf8ToSjis(utf8));
+  inputState().results.push_back(text::utf8ToSjis(utf8));
   clearComposition();
 }
 
 void cancelComposition() { clearComposition(); }
-
-// --- tests -------------------------------------------------------------------------
-
-void loseDevices() {
-  for (auto& [h, d] : state().devices) d.acquired = false;
-}
-
-void resetForTests() {
-  releaseSystem();
-  state() = InputState{};
-}
 
 }  // namespace platform::input

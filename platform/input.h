@@ -180,12 +180,4 @@ void noteResult(const std::string& utf8);
 // Drops a composition without a result.
 void cancelComposition();
 
-// --- tests -------------------------------------------------------------------------
-
-// Every acquired device loses its acquisition, as when another program takes
-// the device away.
-void loseDevices();
-// Forgets every device, key, button and composition.
-void resetForTests();
-
 }  // namespace platform::input

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless_host.h"
+#include "platform/testing/headless_host.h"
 
 // Installs the headless host with a desktop of the given size (32 bits, as
 // the test's X server shows); returns it for `WriteHeadlessFrame`.

@@ -46,7 +46,7 @@
 #include "engine/system/message_pump.h"
 #include "engine/system/window_mode.h"
 #include "platform/device3d.h"
-#include "platform/headless_host.h"
+#include "platform/testing/headless_host.h"
 #include "platform/surface.h"
 #include "support/fuzz_support.h"
 #include "support/value_reader.h"

@@ -14,7 +14,7 @@
 #include "engine/input/line_edit.h"
 #include "engine/input/text_input.h"
 #include "engine/system/message_pump.h"
-#include "platform/headless_host.h"
+#include "platform/testing/headless_host.h"
 #include "platform/input.h"
 #include "support/fuzz_support.h"
 

@@ -9,7 +9,7 @@
 #include "engine/sound/sound_handles.h"
 #include "engine/sound/stream_sound.h"
 #include "engine/base/file_access.h"
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 #include "support/fuzz_support.h"
 
 namespace {

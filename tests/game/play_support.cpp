@@ -19,6 +19,7 @@
 #include "game/game_frame.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/testing/input_testing.h"
 #include "support/picture_files.h"
 
 namespace gametest {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/menu_screen.h"
-#include "platform/headless_host.h"
+#include "platform/testing/headless_host.h"
 #include "support/engine_fixture.h"
 
 namespace gametest {

@@ -14,7 +14,7 @@
 #include "engine/base/random_mt.h"
 #include "game/hanbetu_test.h"
 #include "engine/engine.h"
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 #include "platform/fault.h"
 #include "play_support.h"
 

@@ -9,8 +9,9 @@
 #include "engine/font/font_record.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/sound/sound_state.h"
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 #include "platform/input.h"
+#include "platform/testing/input_testing.h"
 #include "play_support.h"
 
 namespace gametest {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 #include "platform/fault.h"
-#include "platform/headless_host.h"
+#include "platform/testing/headless_host.h"
 
 namespace audio = platform::audio;
 
@@ -25,7 +25,6 @@ class AudioTest : public ::testing::Test {
     platform::setHost(std::make_unique<platform::HeadlessHost>());
     platform::clock::useManualClock(true);
     platform::clock::setManualNs(1000000000ull);
-    audio::setNullOutputCaps(audio::DeviceCaps{});
     device_ = audio::createDevice();
     ASSERT_NE(device_, nullptr);
   }

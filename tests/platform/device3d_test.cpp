@@ -15,12 +15,12 @@
 #include <random>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/cpu_vectors.h"
 #include "platform/device3d.h"
 #include "platform/display_device.h"
 #include "platform/fault.h"
-#include "platform/headless_host.h"
+#include "platform/testing/clock_testing.h"
+#include "platform/testing/headless_host.h"
 #include "platform/window.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 #include "platform/display_device.h"
 #include "platform/fault.h"
-#include "platform/headless_host.h"
+#include "platform/testing/headless_host.h"
 #include "platform/window.h"
 #include "support/engine_fixture.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 #include "platform/fault.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 #include "platform/fault.h"
 #include "platform/text.h"
 #include "support/engine_fixture.h"

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/fault.h"
-#include "platform/headless_host.h"
+#include "platform/testing/input_testing.h"
+#include "platform/testing/headless_host.h"
 
 namespace {
 

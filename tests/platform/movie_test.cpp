@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 #include "platform/display.h"
 #include "platform/movie.h"
 #include "platform/surface.h"

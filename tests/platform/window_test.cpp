@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/headless_host.h"
+#include "platform/testing/headless_host.h"
 #include "platform/input_events.h"
 #include "platform/window.h"
 #include "support/engine_fixture.h"

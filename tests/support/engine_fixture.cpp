@@ -10,7 +10,7 @@
 #include "engine/base/app_log.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/system/main_window_state.h"
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 #include "platform/fault.h"
 #include "platform/window.h"
 

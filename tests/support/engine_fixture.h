@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_host.h"
+#include "platform/testing/headless_host.h"
 
 namespace testsupport {
 

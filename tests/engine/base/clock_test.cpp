@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 #include "platform/system.h"
 #include "support/engine_fixture.h"
 

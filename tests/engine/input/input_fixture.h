@@ -11,6 +11,7 @@
 #include "engine/system/message_pump.h"
 #include "engine/system/window_mode.h"
 #include "platform/input.h"
+#include "platform/testing/input_testing.h"
 #include "support/engine_fixture.h"
 
 class InputTest : public testsupport::EngineTest {

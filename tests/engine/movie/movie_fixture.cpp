@@ -18,7 +18,7 @@
 #include "engine/system/engine_startup.h"
 #include "engine/system/window_mode.h"
 #include "platform/audio.h"
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 #include "platform/surface.h"
 
 void MovieTest::TearDown() {

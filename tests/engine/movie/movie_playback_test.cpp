@@ -20,9 +20,9 @@
 #include "engine/system/message_pump.h"
 #include "movie_fixture.h"
 #include "platform/audio.h"
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 #include "platform/fault.h"
-#include "platform/headless_host.h"
+#include "platform/testing/headless_host.h"
 #include "platform/movie.h"
 #include "platform/window.h"
 

@@ -22,7 +22,6 @@ class SoundDeviceTest : public testsupport::EngineTest {
     EngineTest::SetUp();
     MainWindow().active = 1;
     InitStreamFunctionSets();
-    audio::setNullOutputCaps(audio::DeviceCaps{});
   }
   void TearDown() override {
     TermSoundSystem();
@@ -46,7 +45,7 @@ TEST_F(SoundDeviceTest, PrimaryFormatFollowsTheCapabilities) {
     audio::DeviceCaps caps;
     caps.flags = c.flags;
     caps.maxSecondaryRate = c.maxRate;
-    audio::setNullOutputCaps(caps);
+    host().setAudioCaps(caps);
     ASSERT_EQ(InitSoundSystem(), 0);
     audio::PcmFormat f;
     ASSERT_EQ(audio::getFormat(SoundState().primaryBuffer, &f), 0);

@@ -9,7 +9,7 @@
 #include "engine/system/main_window_state.h"
 #include "engine/base/stream.h"
 #include "platform/audio.h"
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 
 namespace soundtest {
 
@@ -24,7 +24,6 @@ void SoundTest::SetUp() {
   platform::clock::setAutoAdvanceNs(0);
   MainWindow().active = 1;
   InitStreamFunctionSets();
-  platform::audio::setNullOutputCaps(platform::audio::DeviceCaps{});
   ASSERT_EQ(InitSoundSystem(), 0);
 }
 

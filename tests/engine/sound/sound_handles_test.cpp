@@ -4,7 +4,7 @@
 #include "engine/sound/sound_handles.h"
 #include "engine/sound/sound_state.h"
 #include "platform/audio.h"
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 #include "platform/window.h"
 #include "sound_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/base/app_log.h"
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 #include "support/engine_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/system/main_window_state.h"
 #include "engine/system/message_pump.h"
 #include "engine/system/window_mode.h"
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 #include "platform/window.h"
 #include "support/engine_fixture.h"
 

@@ -12,10 +12,10 @@
 
 #include "engine/base/app_log.h"
 #include "engine/system/main_window_state.h"
-#include "platform/clock.h"
+#include "platform/testing/clock_testing.h"
 #include "platform/com.h"
 #include "platform/fault.h"
-#include "platform/headless_host.h"
+#include "platform/testing/headless_host.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "support/engine_fixture.h"

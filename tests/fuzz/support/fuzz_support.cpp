@@ -20,8 +20,8 @@
 #include "engine/system/window_mode.h"
 #include "engine/graphics/screen.h"
 #include "platform/audio.h"
-#include "platform/clock.h"
-#include "platform/headless_host.h"
+#include "platform/testing/clock_testing.h"
+#include "platform/testing/headless_host.h"
 #include "platform/host.h"
 #include "platform/window.h"
 
@@ -88,7 +88,6 @@ void StartSound() {
   if (started) return;
   started = true;
   StartEngine();
-  platform::audio::setNullOutputCaps(platform::audio::DeviceCaps{});
   if (InitSoundSystem() != 0) Fail(__FILE__, __LINE__, "the sound module did not start");
 }
 

@@ -4,7 +4,7 @@
 // the first scene after a display loss, and the forwarding slots.
 #include "d3d_fixture.h"
 #include "engine/system/message_pump.h"
-#include "platform/headless_host.h"
+#include "platform/testing/headless_host.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "d3d_fixture.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/system/message_pump.h"
-#include "platform/headless_host.h"
+#include "platform/testing/headless_host.h"
 #include "support/picture_files.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/graphics/software/software_shapes.h"
 #include "engine/system/main_window_state.h"
 #include "engine/system/message_pump.h"
-#include "platform/headless_host.h"
+#include "platform/testing/headless_host.h"
 
 namespace {
 

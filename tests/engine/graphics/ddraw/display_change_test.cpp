@@ -14,7 +14,7 @@
 #include "engine/system/message_pump.h"
 #include "engine/graphics/draw_state.h"
 #include "platform/display_device.h"
-#include "platform/headless_host.h"
+#include "platform/testing/headless_host.h"
 
 namespace {
 

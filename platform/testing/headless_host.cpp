@@ -1,9 +1,11 @@
 // The headless host's window record, desktop and scripted events (see
 // headless_host.h).
-#include "platform/headless_host.h"
+#include "platform/testing/headless_host.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include "platform/audio_output.h"
 
 namespace platform {
 
@@ -92,6 +94,8 @@ void HeadlessHost::setFullScreen(bool on, int width, int height) {
   fullScreenWidth_ = on ? width : 0;
   fullScreenHeight_ = on ? height : 0;
 }
+
+std::unique_ptr<audio::Output> HeadlessHost::openAudioOutput() { return audio::makeNullOutput(audioCaps_); }
 
 std::vector<input::JoypadInstance> HeadlessHost::joypads() {
   std::vector<input::JoypadInstance> out;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/host.h"
 #include "platform/region.h"
 
@@ -36,6 +37,7 @@ class HeadlessHost : public Host {
   bool offersDisplayMode(const DisplayModeInfo& mode) override;
   void presentFrame(const FrameView& frame) override;
   void setFullScreen(bool on, int width, int height) override;
+  std::unique_ptr<audio::Output> openAudioOutput() override;
   std::vector<input::JoypadInstance> joypads() override;
   int openJoypad(int instanceId) override;
   bool readJoypad(int handle, input::RawJoypadState& out) override;
@@ -61,6 +63,8 @@ class HeadlessHost : public Host {
   // The only full-screen modes the display offers from now on (a refresh of
   // 0 in a request matches any listed refresh).
   void setDisplayModes(std::vector<DisplayModeInfo> modes) { modes_ = std::move(modes); }
+  // The capabilities the sound outputs opened from now on report.
+  void setAudioCaps(const audio::DeviceCaps& caps) { audioCaps_ = caps; }
   // Attaches a joypad; its instance id.  What it shows: a raw axis value
   // (-32768 to 32767), a button, a hat direction.
   int addJoypad(const std::string& instanceName, const std::string& productName);
@@ -124,6 +128,7 @@ class HeadlessHost : public Host {
   std::map<int, int> openJoypads_;  // instance id by handle
   int nextJoypad_ = 0;
   std::optional<input::ImeCandidates> candidates_;
+  audio::DeviceCaps audioCaps_;
 };
 
 }  // namespace platform
