@@ -3,7 +3,7 @@
 #include "platform/host.h"
 
 #include "platform/audio_output.h"
-#include "platform/sdl_host.h"
+#include "platform/sdl/sdl_host.h"
 
 namespace platform {
 

@@ -2,14 +2,8 @@
 // desktop, the cursor and the second-instance lock (see window.h).
 #include "platform/window.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -17,6 +11,7 @@
 
 #include "platform/host.h"
 #include "platform/input_events.h"
+#include "platform/lock_file.h"
 #include "platform/movie.h"
 #include "platform/region.h"
 #include "platform/text.h"
@@ -100,41 +95,17 @@ void updateHostCursor() { host().setCursorVisible(cursorVisible()); }
 
 }  // namespace
 
-std::string instanceLockPath(std::string_view className) {
-  std::string dir = sys().lockDirectory;
-  if (dir.empty()) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st{};
-    if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
-      dir = runtime;
-    } else {
-      dir = "/tmp";
-    }
-  }
-  return dir + "/" + std::string(className) + "-" + std::to_string(getuid()) + ".lock";
-}
+std::string instanceLockPath(std::string_view className) { return lockfile::path(sys().lockDirectory, className); }
 
 namespace {
-
-// Opens the lock file of a class, refusing anything but a regular file of ours.
-int openLockFile(std::string_view className) {
-  int fd = open(instanceLockPath(className).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 void takeInstanceLock(std::string_view className) {
   InstanceLock& lock = sys().locks[std::string(className)];
   if (lock.windows++ > 0) return;
-  lock.fd = openLockFile(className);
-  if (lock.fd >= 0 && flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
+  lock.fd = lockfile::open(instanceLockPath(className));
+  if (lock.fd >= 0 && !lockfile::tryLock(lock.fd)) {
     // Another copy holds it; this one runs beside it without the lock.
-    close(lock.fd);
+    lockfile::close(lock.fd);
     lock.fd = -1;
   }
 }
@@ -143,7 +114,7 @@ void dropInstanceLock(std::string_view className) {
   auto it = sys().locks.find(className);
   if (it == sys().locks.end()) return;
   if (--it->second.windows > 0) return;
-  if (it->second.fd >= 0) close(it->second.fd);
+  lockfile::close(it->second.fd);
   sys().locks.erase(it);
 }
 
@@ -290,10 +261,10 @@ bool findWindowOfClass(std::string_view className) {
   for (auto& [h, w] : sys().windows) {
     if (w.className == className) return true;
   }
-  int fd = openLockFile(className);
+  int fd = lockfile::open(instanceLockPath(className));
   if (fd < 0) return false;
-  bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
-  close(fd);  // closing drops a lock this test took
+  bool held = !lockfile::tryLock(fd);
+  lockfile::close(fd);  // closing drops a lock this test took
   return held;
 }
 
@@ -521,9 +492,7 @@ void setInstanceLockDirectory(std::string_view directory) { sys().lockDirectory 
 
 void resetWindows() {
   WindowSystem& s = sys();
-  for (auto& [name, lock] : s.locks) {
-    if (lock.fd >= 0) close(lock.fd);
-  }
+  for (auto& [name, lock] : s.locks) lockfile::close(lock.fd);
   bool hadHostWindow = false;
   for (auto& [h, w] : s.windows) hadHostWindow |= w.onHost;
   if (hadHostWindow && hasHost()) host().closeWindow();

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/sdl_host.h"
+#include "platform/sdl/sdl_host.h"
 
 namespace platform {
 

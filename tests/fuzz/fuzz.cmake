@@ -18,7 +18,8 @@ file(GLOB FUZZ_SUPPORT_SOURCES CONFIGURE_DEPENDS ${FUZZ_DIR}/support/*.cpp)
 list(TRANSFORM FUZZ_SUPPORT_SOURCES REPLACE "^${CMAKE_SOURCE_DIR}" "${CP932_COPY_DIR}")
 add_library(fuzz_support STATIC ${FUZZ_SUPPORT_SOURCES})
 target_include_directories(fuzz_support PUBLIC ${CP932_COPY_DIR}/tests/fuzz)
-target_link_libraries(fuzz_support PUBLIC engine platform_testing)
+# The line-edit harness names keys by SDL's scancodes.
+target_link_libraries(fuzz_support PUBLIC engine platform_testing PkgConfig::SDL2)
 
 file(GLOB FUZZ_HARNESSES CONFIGURE_DEPENDS ${FUZZ_DIR}/*_fuzz.cpp)
 set(FUZZ_NAMES)

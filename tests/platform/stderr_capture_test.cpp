@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/stderr_capture.h"
+#include "platform/posix/stderr_capture.h"
 
 namespace {
 

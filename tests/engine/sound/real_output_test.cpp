@@ -8,7 +8,7 @@
 #include "engine/base/stream.h"
 #include "platform/testing/clock_testing.h"
 #include "platform/testing/headless_host.h"
-#include "platform/sdl_host.h"
+#include "platform/sdl/sdl_host.h"
 #include "sound_fixture.h"
 #include "support/engine_fixture.h"
 

@@ -1,5 +1,5 @@
 // Standard error held back in a memory file (see stderr_capture.h).
-#include "platform/stderr_capture.h"
+#include "platform/posix/stderr_capture.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

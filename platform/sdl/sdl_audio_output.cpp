@@ -8,8 +8,8 @@
 
 #include "platform/audio_mixer.h"
 #include "platform/audio_output.h"
-#include "platform/sdl_host.h"
-#include "platform/stderr_capture.h"
+#include "platform/sdl/sdl_host.h"
+#include "platform/posix/stderr_capture.h"
 #include "platform/text.h"
 
 namespace platform::audio {

@@ -1,5 +1,5 @@
 // Letting errors about a vanished X11 window pass (see x11_window_watch.h).
-#include "platform/x11_window_watch.h"
+#include "platform/sdl/x11_window_watch.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>

@@ -1,15 +1,15 @@
 // The real host on SDL2: the desktop, the window with its title, size,
 // position and full-screen state, presentation of frames through SDL's
 // software renderer, SDL events turned into host events, and the message box.
-#include "platform/sdl_host.h"
+#include "platform/sdl/sdl_host.h"
 
 #include <SDL2/SDL.h>
 
 #include <cstdio>
 #include <string_view>
 
-#include "platform/stderr_capture.h"
-#include "platform/x11_window_watch.h"
+#include "platform/posix/stderr_capture.h"
+#include "platform/sdl/x11_window_watch.h"
 
 namespace platform {
 
