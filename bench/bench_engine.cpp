@@ -15,6 +15,7 @@
 #include "engine/system/engine_startup.h"
 #include "engine/system/window_mode.h"
 #include "platform/testing/headless_host.h"
+#include "platform/testing/window_testing.h"
 #include "platform/window.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "platform/device3d_pixels.h"
 #include "platform/device3d_raster.h"
+#include "platform/device3d_settings.h"
 #include "platform/display_device.h"
 #include "platform/fault.h"
 
@@ -30,18 +31,6 @@ Device3DDescription MakeDescription(Device3DKind kind, const char* name) {
   d.maxTextureHeight = 2048;
   return d;
 }
-
-struct ProfileHolder {
-  bool replaced = false;
-  Device3DProfile profile;
-};
-
-ProfileHolder& Profile() {
-  static ProfileHolder holder;
-  return holder;
-}
-
-bool g_genericOnly = false;
 
 const char* const kRenderStateNames[] = {"lighting",       "texturePerspective", "shadeMode", "blendEnable",
                                          "sourceBlend",    "destBlend",          "colorKeyEnable",
@@ -213,22 +202,16 @@ Device3DProfile defaultDevice3DProfile() {
   return p;
 }
 
-void setDevice3DProfile(const Device3DProfile& profile) {
-  Profile().replaced = true;
-  Profile().profile = profile;
+Device3DSettings& device3DSettings() {
+  static Device3DSettings settings;
+  return settings;
 }
-
-void resetDevice3DProfile() {
-  Profile().replaced = false;
-  Profile().profile = Device3DProfile{};
-}
-
-void setDevice3DGenericOnly(bool on) { g_genericOnly = on; }
 
 // --- Graphics3D ------------------------------------------------------------------
 
 Graphics3D::Graphics3D(DisplayDevice& display)
-    : display_(&display), profile_(Profile().replaced ? Profile().profile : defaultDevice3DProfile()) {}
+    : display_(&display),
+      profile_(device3DSettings().profileReplaced ? device3DSettings().profile : defaultDevice3DProfile()) {}
 
 Graphics3D* Graphics3D::open(DisplayDevice& display) {
   if (fault::fails("device3d.open")) return nullptr;
@@ -443,7 +426,7 @@ Result3D Device3D::draw(Primitive3D type, uint32_t vertexLayout, const void* ver
   job.count = count;
   if (vertexLayout == kVertexScene) Combine(transforms_, job.transform);
   job.depth = depth;
-  job.genericOnly = g_genericOnly;
+  job.genericOnly = device3DSettings().genericOnly;
   const raster3d::DrawCounts drawn = raster3d::draw(job);
   counters_.triangles += drawn.triangles;
   counters_.lines += drawn.lines;

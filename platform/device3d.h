@@ -83,16 +83,13 @@ struct DepthFormat3D {
   SurfaceFormat surfaceFormat;
 };
 
-// What the device offers, replaceable by tests (larger limits, missing
-// formats) so that a renderer's fall-backs can run.
+// What the device offers.
 struct Device3DProfile {
   std::vector<Device3DDescription> devices;
   std::vector<DepthFormat3D> depthFormats;
   std::vector<SurfaceFormat> textureFormats;
 };
 Device3DProfile defaultDevice3DProfile();
-void setDevice3DProfile(const Device3DProfile& profile);
-void resetDevice3DProfile();
 
 // Texture formats beside the surface formats of surface.h.
 namespace texformat {
@@ -320,10 +317,5 @@ class Graphics3D {
   DisplayDevice* display_;
   Device3DProfile profile_;
 };
-
-// Test hook: with it on, every draw takes the generic pixel path (the
-// reference every specialised loop must equal) and no quad is copied by
-// rows.  (The vector widths the loops use follow cpu::limitVectors.)
-void setDevice3DGenericOnly(bool on);
 
 }  // namespace platform

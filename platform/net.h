@@ -92,7 +92,4 @@ int lastError();
 // Closes every socket.
 void cleanup();
 
-// The number of open sockets (tests).
-int openSocketCount();
-
 }  // namespace platform::net

@@ -130,17 +130,11 @@ bool isWindowActive(WindowHandle window);
 bool setImeEnabled(WindowHandle window, bool enabled);
 bool imeEnabled(WindowHandle window);
 
-// Where the instance locks live (default: the user's runtime directory).
-void setInstanceLockDirectory(std::string_view directory);
-
 // The names that come with a DropFiles message (Shift-JIS); the receiver
 // hands the list back with `finishDroppedFiles`.
 struct DroppedFileList {
   std::vector<std::string> names;
 };
 void finishDroppedFiles(DroppedFileList* list);
-
-// Forgets every window, class and message (tests).
-void resetWindows();
 
 }  // namespace platform

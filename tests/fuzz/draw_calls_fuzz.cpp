@@ -46,6 +46,7 @@
 #include "engine/system/message_pump.h"
 #include "engine/system/window_mode.h"
 #include "platform/device3d.h"
+#include "platform/testing/device3d_testing.h"
 #include "platform/testing/headless_host.h"
 #include "platform/surface.h"
 #include "support/fuzz_support.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "engine/base/file_layer.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "platform/file.h"
 #include "support/fuzz_support.h"
 

@@ -23,6 +23,7 @@
 #include "engine/network/net_state.h"
 #include "engine/network/network.h"
 #include "platform/net.h"
+#include "platform/testing/window_testing.h"
 #include "platform/window.h"
 #include "support/fuzz_support.h"
 

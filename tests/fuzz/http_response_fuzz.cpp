@@ -27,6 +27,7 @@
 
 #include "engine/network/http_transfer.h"
 #include "engine/network/network.h"
+#include "platform/testing/window_testing.h"
 #include "platform/window.h"
 #include "support/fuzz_support.h"
 

@@ -15,7 +15,7 @@
 #include "game/hanbetu_test.h"
 #include "engine/engine.h"
 #include "platform/testing/clock_testing.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "play_support.h"
 
 namespace gametest {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/testing/clock_testing.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "platform/testing/headless_host.h"
 
 namespace audio = platform::audio;

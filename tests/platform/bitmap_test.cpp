@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 
 namespace {
 

@@ -18,9 +18,11 @@
 #include "platform/cpu_vectors.h"
 #include "platform/device3d.h"
 #include "platform/display_device.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "platform/testing/clock_testing.h"
+#include "platform/testing/device3d_testing.h"
 #include "platform/testing/headless_host.h"
+#include "platform/testing/window_testing.h"
 #include "platform/window.h"
 
 namespace {

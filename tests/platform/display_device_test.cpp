@@ -11,8 +11,9 @@
 
 #include "platform/testing/clock_testing.h"
 #include "platform/display_device.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "platform/testing/headless_host.h"
+#include "platform/testing/window_testing.h"
 #include "platform/window.h"
 #include "support/engine_fixture.h"
 

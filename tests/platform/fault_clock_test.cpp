@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/clock_testing.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 
 namespace {
 

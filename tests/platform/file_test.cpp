@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/testing/clock_testing.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "platform/text.h"
 #include "support/engine_fixture.h"
 

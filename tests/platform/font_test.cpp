@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "platform/text.h"
 
 namespace {

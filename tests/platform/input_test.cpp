@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "platform/testing/input_testing.h"
 #include "platform/testing/headless_host.h"
 

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
+#include "platform/testing/net_testing.h"
+#include "platform/testing/window_testing.h"
 #include "platform/window.h"
 #include "support/loopback_peer.h"
 

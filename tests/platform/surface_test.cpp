@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/com.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "platform/testing/headless_host.h"
 #include "platform/input_events.h"
+#include "platform/testing/window_testing.h"
 #include "platform/window.h"
 #include "support/engine_fixture.h"
 

@@ -11,8 +11,8 @@
 #include "engine/graphics/graphics_manager.h"
 #include "engine/system/main_window_state.h"
 #include "platform/testing/clock_testing.h"
-#include "platform/fault.h"
-#include "platform/window.h"
+#include "platform/testing/fault_testing.h"
+#include "platform/testing/window_testing.h"
 
 namespace testsupport {
 

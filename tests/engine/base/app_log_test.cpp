@@ -7,7 +7,7 @@
 
 #include "engine/base/app_log.h"
 #include "platform/testing/clock_testing.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "platform/process.h"
 #include "support/engine_fixture.h"
 

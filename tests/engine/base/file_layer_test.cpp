@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/system/main_window_state.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "platform/file.h"
 #include "support/engine_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 
 namespace {
 

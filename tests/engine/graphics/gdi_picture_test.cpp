@@ -13,7 +13,7 @@
 #include "engine/base/stream.h"
 #include "engine/system/window_shape.h"
 #include "platform/bitmap.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "platform/region.h"
 #include "recording_back_end.h"
 #include "support/engine_fixture.h"

@@ -8,7 +8,7 @@
 #include "engine/graphics/graphics_manager.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/window_mode.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 
 RecordingBackEnd* RecordingBackEnd::current = nullptr;
 

@@ -7,7 +7,7 @@
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/surface_table.h"
 #include "platform/display.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "recording_back_end.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "engine/base/app_log.h"
 #include "input_fixture.h"
 #include "platform/testing/clock_testing.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "platform/testing/input_testing.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "engine/movie/movie.h"
 #include "engine/movie/movie_record.h"
 #include "movie_fixture.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "movie_fixture.h"
 #include "platform/audio.h"
 #include "platform/testing/clock_testing.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "platform/testing/headless_host.h"
 #include "platform/movie.h"
 #include "platform/window.h"

@@ -10,7 +10,8 @@
 
 #include "engine/base/clock.h"
 #include "network_fixture.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
+#include "platform/testing/net_testing.h"
 #include "platform/window.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/base/clock.h"
 #include "network_fixture.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 
 namespace {
 

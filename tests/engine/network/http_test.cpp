@@ -7,7 +7,7 @@
 
 #include "engine/network/http_transfer.h"
 #include "network_fixture.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_state.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "sound_fixture.h"
 
 namespace {

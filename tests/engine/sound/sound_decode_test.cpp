@@ -10,7 +10,7 @@
 #include "engine/sound/sound_handles.h"
 #include "engine/sound/sound_state.h"
 #include "platform/audio.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "sound_fixture.h"
 
 using soundtest::Chunk;

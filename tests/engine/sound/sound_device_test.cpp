@@ -8,7 +8,7 @@
 #include "engine/system/main_window_state.h"
 #include "engine/base/stream.h"
 #include "platform/audio.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "sound_fixture.h"
 #include "support/engine_fixture.h"
 

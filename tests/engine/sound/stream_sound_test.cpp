@@ -8,7 +8,7 @@
 #include "engine/sound/sound_state.h"
 #include "engine/sound/stream_sound.h"
 #include "platform/audio.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "sound_fixture.h"
 
 using soundtest::Le16;

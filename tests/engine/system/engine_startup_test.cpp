@@ -17,7 +17,7 @@
 #include "engine/system/message_pump.h"
 #include "engine/system/window_mode.h"
 #include "engine/system/window_proc.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "platform/window.h"
 #include "support/engine_fixture.h"
 

@@ -14,7 +14,7 @@
 #include "engine/system/main_window_state.h"
 #include "platform/testing/clock_testing.h"
 #include "platform/com.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "platform/testing/headless_host.h"
 #include "platform/system.h"
 #include "platform/text.h"

@@ -22,6 +22,7 @@
 #include "platform/audio.h"
 #include "platform/testing/clock_testing.h"
 #include "platform/testing/headless_host.h"
+#include "platform/testing/window_testing.h"
 #include "platform/host.h"
 #include "platform/window.h"
 

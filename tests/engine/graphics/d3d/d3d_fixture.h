@@ -21,8 +21,9 @@
 #include "engine/system/message_pump.h"
 #include "engine/system/window_mode.h"
 #include "platform/device3d.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "platform/surface.h"
+#include "platform/testing/device3d_testing.h"
 #include "support/engine_fixture.h"
 
 class Direct3DTest : public testsupport::EngineTest {

@@ -5,6 +5,7 @@
 #include "d3d_fixture.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/system/message_pump.h"
+#include "platform/testing/device3d_testing.h"
 #include "platform/testing/headless_host.h"
 #include "support/picture_files.h"
 

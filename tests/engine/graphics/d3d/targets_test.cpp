@@ -19,6 +19,7 @@
 #include "engine/graphics/software/software_shapes.h"
 #include "engine/system/main_window_state.h"
 #include "engine/system/message_pump.h"
+#include "platform/testing/device3d_testing.h"
 #include "platform/testing/headless_host.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/graphics/graphics_manager.h"
 #include "engine/system/engine_startup.h"
 #include "engine/system/window_mode.h"
-#include "platform/fault.h"
+#include "platform/testing/fault_testing.h"
 #include "platform/surface.h"
 #include "support/engine_fixture.h"
 
