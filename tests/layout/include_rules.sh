@@ -3,7 +3,9 @@
 # - a game file includes engine/engine.h and the game's own headers, and
 #   nothing else of the tree or of the libraries below the platform;
 # - no engine file includes a library the platform wraps (SDL2, FFmpeg,
-#   FreeType, fontconfig, X11, mpg123).
+#   FreeType, fontconfig, X11, mpg123);
+# - no engine or platform file outside platform/testing includes a test
+#   header of the platform (platform/testing/), which programs do not link.
 # Prints one line per broken rule and exits with 1 when there is any.
 set -u
 root=${1:?usage: include_rules.sh SOURCE_FOLDER}
@@ -41,5 +43,12 @@ while IFS= read -r line; do
   target=${line##*:}
   [[ $target =~ ^\<($wrapped) ]] && report "$where" "an engine file includes $target, which only the platform may use"
 done < <(includes engine)
+
+while IFS= read -r line; do
+  where=${line%:*}
+  target=${line##*:}
+  [[ $where == platform/testing/* ]] && continue
+  [[ $target == '"platform/testing/'* ]] && report "$where" "$target is a test header: only tests include it"
+done < <(includes engine platform)
 
 exit $broken

@@ -11,10 +11,12 @@ failed=0
 # A tree whose files keep every rule.
 make_tree() {
   rm -rf "$work/tree"
-  mkdir -p "$work/tree/game" "$work/tree/engine/graphics"
+  mkdir -p "$work/tree/game" "$work/tree/engine/graphics" "$work/tree/platform/testing"
   printf '#include <vector>\n#include "engine/engine.h"\n#include "game/board.h"\n' > "$work/tree/game/board.cpp"
   printf '#pragma once\n' > "$work/tree/game/board.h"
   printf '#include <png.h>\n#include "platform/surface.h"\n' > "$work/tree/engine/graphics/loader.cpp"
+  printf '#include "platform/surface.h"\n' > "$work/tree/platform/surface.cpp"
+  printf '#include "platform/testing/clock_testing.h"\n' > "$work/tree/platform/testing/manual_clock.cpp"
 }
 
 make_tree
@@ -42,6 +44,8 @@ game/board.cpp|<SDL2/SDL.h>
 engine/graphics/loader.cpp|<SDL2/SDL.h>
 engine/graphics/loader.cpp|<libavcodec/avcodec.h>
 engine/graphics/loader.cpp|<ft2build.h>
+engine/graphics/loader.cpp|"platform/testing/fault_testing.h"
+platform/surface.cpp|"platform/testing/device3d_testing.h"
 ROWS
 
 exit $failed
