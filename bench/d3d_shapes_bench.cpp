@@ -5,7 +5,8 @@
 //   software renderer drawing the same sprites with SDL_RenderCopyExF onto
 //   a surface of the same format and flushing ("vs_sdl", above 1 when the
 //   renderer is faster), with both rates in Mpixel/s of sprite area;
-// - filled circles of radius 40 through the circle slot, the flattest
+// - filled and outlined circles of radius 40 through the circle slot,
+//   1000 random lines through the line slot, the flattest
 //   ellipses through the ellipse slot and through its DirectDraw twin
 //   ("_twin"), the largest circles the circle slot takes, crossing the
 //   screen, likewise, and lists of 1000 points through the device, per call.
@@ -148,7 +149,8 @@ void RotaGraphBench(benchmark::State& state, int bits, bool alpha) {
   DeleteGraphHandle(handle, 0);
 }
 
-void FilledCircleBench(benchmark::State& state, int bits) {
+// Circles of radius 40 through the circle slot, per call.
+void CircleBench(benchmark::State& state, int bits, int fill) {
   if (UseBenchEngine(kScreenWidth, kScreenHeight, bits, true) == 0) {
     state.SkipWithError("the engine did not start with 3D graphs");
     return;
@@ -157,12 +159,35 @@ void FilledCircleBench(benchmark::State& state, int bits) {
   const Places places;
   int i = 0;
   for (auto _ : state) {
-    G_D3D_DrawCircle(places.x[i], places.y[i], 40, colour, 1);
+    G_D3D_DrawCircle(places.x[i], places.y[i], 40, colour, fill);
     i = (i + 1) % kSprites;
   }
   EndD3DScene();
   state.counters["circles_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void FilledCircleBench(benchmark::State& state, int bits) { CircleBench(state, bits, 1); }
+void OutlineCircleBench(benchmark::State& state, int bits) { CircleBench(state, bits, 0); }
+
+// 1000 lines between random points around the screen through the line slot,
+// walked by the device.
+void D3DLinesBench(benchmark::State& state, int bits) {
+  if (UseBenchEngine(kScreenWidth, kScreenHeight, bits, true) == 0) {
+    state.SkipWithError("the engine did not start with 3D graphs");
+    return;
+  }
+  const int colour = MakeScreenColor(200, 100, 50);
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> across(-100, kScreenWidth + 100), down(-100, kScreenHeight + 100);
+  std::vector<int> ends;
+  for (int i = 0; i < 4000; ++i) ends.push_back(i % 2 == 0 ? across(rng) : down(rng));
+  for (auto _ : state) {
+    for (int i = 0; i < 4000; i += 4) G_D3D_DrawLine(ends[i], ends[i + 1], ends[i + 2], ends[i + 3], colour);
+  }
+  EndD3DScene();
+  state.counters["lines_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 1000.0, benchmark::Counter::kIsRate);
 }
 
 // The flattest ellipses the scans take (radii 1 x 32768 and 32768 x 1,
@@ -229,6 +254,8 @@ void PointListBench(benchmark::State& state, int bits) {
   BENCHMARK_CAPTURE(RotaGraphBench, rota_opaque_##bits, bits, false)->UseManualTime()->Iterations(10);            \
   BENCHMARK_CAPTURE(RotaGraphBench, rota_alpha128_##bits, bits, true)->UseManualTime()->Iterations(10);           \
   BENCHMARK_CAPTURE(FilledCircleBench, filled_circle_r40_##bits, bits);                                           \
+  BENCHMARK_CAPTURE(OutlineCircleBench, outline_circle_r40_##bits, bits);                                         \
+  BENCHMARK_CAPTURE(D3DLinesBench, lines_1000_##bits, bits);                                                      \
   BENCHMARK_CAPTURE(FlatEllipseBench, flat_ellipses_##bits, bits, true)->Unit(benchmark::kMicrosecond);           \
   BENCHMARK_CAPTURE(FlatEllipseBench, flat_ellipses_twin_##bits, bits, false)->Unit(benchmark::kMicrosecond);     \
   BENCHMARK_CAPTURE(LargestCircleBench, largest_circles_##bits, bits, true)->Unit(benchmark::kMicrosecond);       \

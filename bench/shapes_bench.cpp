@@ -4,7 +4,8 @@
 // rectangle with its blend mode set (the plain box beside SDL_FillRect); the
 // filled circle of radius 200 and the filled 280 x 200 ellipse in the same
 // modes, per pixel, to set beside the box, and their shares of the box's
-// rate measured side by side; and 1000 random lines.
+// rate measured side by side; and 1000 random lines, read in place and on a
+// target in video memory.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,7 @@ namespace {
 
 constexpr int kWidth = 600;
 constexpr int kHeight = 450;
+constexpr int kInVideoMemory = 0x4000;  // the target-in-video-memory flag's value
 
 struct Mode {
   const char* name;
@@ -161,8 +163,11 @@ void SdlBoxBench(benchmark::State& state, int bits, Mode mode) {
       benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void LinesBench(benchmark::State& state, int bits, Mode mode) {
+// `video`: the target flagged as lying in video memory, where the Parts
+// have a blend read the values from before the draw.
+void LinesBench(benchmark::State& state, int bits, Mode mode, bool video) {
   if (!Prepare(state, bits, mode, 0)) return;
+  if (video) GraphicsManager().drawScreen.targetInVideoMemory = kInVideoMemory;
   struct Line {
     int x1, y1, x2, y2;
   };
@@ -173,6 +178,7 @@ void LinesBench(benchmark::State& state, int bits, Mode mode) {
   for (auto _ : state) {
     for (const Line& l : lines) G_DDraw_DrawLine(l.x1, l.y1, l.x2, l.y2, 0x00C08040);
   }
+  GraphicsManager().drawScreen.targetInVideoMemory = 0;
   state.counters["lines/s"] = benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -194,8 +200,10 @@ const bool kRegistered = [] {
       benchmark::RegisterBenchmark(("SdlBoxBench/" + std::string(m.name) + "_" + std::to_string(bits)).c_str(),
                                    SdlBoxBench, bits, m);
     }
-    benchmark::RegisterBenchmark(("LinesBench/alpha128_" + std::to_string(bits)).c_str(), LinesBench, bits,
-                                 kModes[1]);
+    benchmark::RegisterBenchmark(("LinesBench/alpha128_" + std::to_string(bits)).c_str(), LinesBench, bits, kModes[1],
+                                 false);
+    benchmark::RegisterBenchmark(("LinesBench/alpha128_video_" + std::to_string(bits)).c_str(), LinesBench, bits,
+                                 kModes[1], true);
   }
   return true;
 }();
