@@ -17,33 +17,11 @@ int64_t Trunc(long double v) {
   return static_cast<int64_t>(v);
 }
 
-// floor(k * minor / major) for 0 <= k < 2^33, minor <= major < 2^33.
-int64_t MinorSteps(int64_t k, int64_t minor, int64_t major) {
-  return static_cast<int64_t>(static_cast<__int128>(k) * minor / major);
-}
-
 }  // namespace
 
 bool LineEntersArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& area) {
-  if (area.right <= area.left || area.bottom <= area.top) return false;
-  int64_t dx = x2 - x1, dy = y2 - y1;
-  if (dx == 0 && dy == 0) return false;
-  bool xMajor = std::llabs(dx) >= std::llabs(dy);
-  int64_t n = std::max(std::llabs(dx), std::llabs(dy));
-  int64_t minor = std::min(std::llabs(dx), std::llabs(dy));
-  int64_t m0 = xMajor ? x1 : y1, n0 = xMajor ? y1 : x1;
-  int sM = (xMajor ? dx : dy) < 0 ? -1 : 1, sm = (xMajor ? dy : dx) < 0 ? -1 : 1;
-  int64_t lo = xMajor ? area.left : area.top, hi = (xMajor ? area.right : area.bottom) - int64_t{1};
-  int64_t mlo = xMajor ? area.top : area.left, mhi = (xMajor ? area.bottom : area.right) - int64_t{1};
-  // The pixels whose major coordinate lies inside the area.
-  int64_t ka = sM > 0 ? lo - m0 : m0 - hi;
-  int64_t kb = sM > 0 ? hi - m0 : m0 - lo;
-  ka = std::max<int64_t>(ka, 0);
-  kb = std::min<int64_t>(kb, n - 1);
-  if (ka > kb) return false;
-  // Their minor coordinates run without gaps between the two ends.
-  int64_t a = n0 + sm * MinorSteps(ka, minor, n), b = n0 + sm * MinorSteps(kb, minor, n);
-  return std::max(a, b) >= mlo && std::min(a, b) <= mhi;
+  const platform::linesteps::Steps inside = platform::linesteps::inside(x1, y1, x2, y2, area);
+  return inside.first < inside.end;
 }
 
 bool ClipLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& area, LineIntercepts intercepts,

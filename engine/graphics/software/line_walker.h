@@ -1,13 +1,15 @@
 // The one-pixel line of the software renderer: which lines reach the draw
 // area, how a line is cut to it, and the stepping that visits its pixels.
 // A line runs from its start point towards its end point, the end point
-// itself excluded; pixel k (from 0) lies k steps along the longer axis and
+// itself excluded; its pixels are those of the platform's line stepping
+// (line_steps.h): pixel k (from 0) lies k steps along the longer axis and
 // floor(k * minor / major) steps along the other.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/base/engine_types.h"
+#include "platform/line_steps.h"
 
 // How the cut computes the other coordinate where a line crosses an edge:
 // from intercepts kept exact (the shapes' line), or from intercepts first
@@ -37,30 +39,18 @@ bool ClipLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& area, 
 // The bounding box of the pixels the walk visits (right and bottom exclusive).
 Rect LineWalkBounds(const LineWalk& walk);
 
-// Calls visit(x, y) for each pixel of the walk, in order.
+// Calls visit(x, y) for each pixel of the walk, in order: the line stepping
+// of the platform, over every step of the cut line.
 template <class Visit>
 void WalkLine(const LineWalk& w, Visit visit) {
-  int x = w.x, y = w.y;
-  int sum = 0;
-  if (w.xMajor) {
-    for (int k = 0; k < w.major; ++k) {
-      visit(x, y);
-      x += w.stepX;
-      sum += w.minor;
-      if (sum >= w.major) {
-        sum -= w.major;
-        y += w.stepY;
-      }
-    }
-  } else {
-    for (int k = 0; k < w.major; ++k) {
-      visit(x, y);
-      y += w.stepY;
-      sum += w.minor;
-      if (sum >= w.major) {
-        sum -= w.major;
-        x += w.stepX;
-      }
-    }
-  }
+  const platform::linesteps::Steps steps{.xMajor = w.xMajor,
+                                         .a0 = w.xMajor ? w.x : w.y,
+                                         .b0 = w.xMajor ? w.y : w.x,
+                                         .sa = w.xMajor ? w.stepX : w.stepY,
+                                         .sb = w.xMajor ? w.stepY : w.stepX,
+                                         .major = w.major,
+                                         .minor = w.minor,
+                                         .first = 0,
+                                         .end = w.major};
+  platform::linesteps::pixels(steps, [&](int64_t x, int64_t y) { visit(static_cast<int>(x), static_cast<int>(y)); });
 }

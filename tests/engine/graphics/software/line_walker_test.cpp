@@ -1,5 +1,6 @@
 // The line walker on plain coordinates: the entry test against walking the
-// uncut line pixel by pixel, and the cut lines staying inside the area.
+// uncut line pixel by pixel, the cut lines staying inside the area, and the
+// one line stepping over both halves' ranges of steps.
 #include "engine/graphics/software/line_walker.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <random>
 #include <vector>
+
+#include "platform/line_steps.h"
 
 namespace {
 
@@ -119,6 +122,42 @@ TEST(LineWalker, WholeInterceptsAreComputedInDoublePrecision) {
     int x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
     if (!ClipLine(x1, y1, x2, y2, small, LineIntercepts::Whole, &w)) continue;
     ASSERT_EQ(Pixels(w), WholeCutReference(x1, y1, x2, y2, small)) << x1 << "," << y1 << " " << x2 << "," << y2;
+  }
+}
+
+// One stepping, two ranges of steps: the 3D device keeps a line's own steps
+// and leaves out the pixels outside the area, the software renderer steps
+// the line cut to the area from its new start.  The two agree on a line
+// that starts inside and may differ on one that enters from outside.
+TEST(LineWalker, BothHalvesStepOneRuleFromTheirOwnFirstStep) {
+  using Path = std::vector<std::pair<int, int>>;
+  const Rect area{0, 0, 10, 8};
+  struct Case {
+    Rect line;  // the start point and the end point
+    Path device, software;
+  };
+  const Case cases[] = {
+      {{2, 1, 8, 4},
+       {{2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3}, {7, 3}},
+       {{2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3}, {7, 3}}},
+      {{-3, 0, 6, 5},
+       {{0, 1}, {1, 2}, {2, 2}, {3, 3}, {4, 3}, {5, 4}},
+       {{0, 1}, {1, 1}, {2, 2}, {3, 3}, {4, 3}, {5, 4}}},
+      {{9, 7, -4, 1},
+       {{9, 7}, {8, 7}, {7, 7}, {6, 6}, {5, 6}, {4, 5}, {3, 5}, {2, 4}, {1, 4}, {0, 3}},
+       {{9, 7}, {8, 7}, {7, 6}, {6, 6}, {5, 5}, {4, 5}, {3, 4}, {2, 4}, {1, 3}, {0, 3}}},
+      {{3, -6, 5, 12},
+       {{3, 0}, {3, 1}, {3, 2}, {4, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}},
+       {{3, 0}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, {3, 6}, {3, 7}}},
+  };
+  for (const auto& [l, expectedDevice, expectedSoftware] : cases) {
+    Path device;
+    auto add = [&](int64_t x, int64_t y) { device.push_back({static_cast<int>(x), static_cast<int>(y)}); };
+    platform::linesteps::pixels(platform::linesteps::inside(l.left, l.top, l.right, l.bottom, area), add);
+    EXPECT_EQ(device, expectedDevice) << l.left << "," << l.top << " " << l.right << "," << l.bottom;
+    LineWalk w;
+    ASSERT_TRUE(ClipLine(l.left, l.top, l.right, l.bottom, area, LineIntercepts::Exact, &w));
+    EXPECT_EQ(Pixels(w), expectedSoftware) << l.left << "," << l.top << " " << l.right << "," << l.bottom;
   }
 }
 

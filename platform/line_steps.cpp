@@ -1,12 +1,11 @@
-// The 3D device's line walker: which steps of a line fall inside a
-// rectangle, found from the line's own stepping rule so that the walk
-// starts and ends there and no pixel outside is ever visited.
-#include "platform/device3d_lines.h"
+// The steps of a line, whole or inside a rectangle: which steps fall inside
+// is found from the line's own stepping rule, so that a walk starts and ends
+// there and no pixel outside is ever visited.
+#include "platform/line_steps.h"
 
 #include <algorithm>
-#include <cstdlib>
 
-namespace platform::lines3d {
+namespace platform::linesteps {
 
 namespace {
 
@@ -33,27 +32,29 @@ void AxisSteps(int64_t start, int step, int64_t low, int64_t high, int64_t* firs
 
 }  // namespace
 
-int64_t stepCount(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
-  return std::max(Abs(x2 - x1), Abs(y2 - y1));
+Steps whole(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  Steps s{};
+  const int64_t dx = x2 - x1, dy = y2 - y1;
+  s.xMajor = Abs(dx) >= Abs(dy);
+  s.major = s.xMajor ? Abs(dx) : Abs(dy);
+  s.minor = s.xMajor ? Abs(dy) : Abs(dx);
+  s.a0 = s.xMajor ? x1 : y1;
+  s.b0 = s.xMajor ? y1 : x1;
+  s.sa = (s.xMajor ? dx : dy) < 0 ? -1 : 1;
+  s.sb = (s.xMajor ? dy : dx) < 0 ? -1 : 1;
+  s.first = 0;
+  s.end = s.major;
+  return s;
 }
 
-Walk plan(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& clip) {
-  Walk w{};
-  w.first = 0;
-  w.end = 0;
+Steps inside(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& clip) {
   for (int64_t v : {x1, y1, x2, y2}) {
-    if (v < -kCoordinateLimit || v > kCoordinateLimit) return w;
+    if (v < -kCoordinateLimit || v > kCoordinateLimit) return Steps{};
   }
-  if (clip.empty()) return w;
-  const int64_t dx = x2 - x1, dy = y2 - y1;
-  w.xMajor = Abs(dx) >= Abs(dy);
-  w.major = w.xMajor ? Abs(dx) : Abs(dy);
-  w.minor = w.xMajor ? Abs(dy) : Abs(dx);
+  if (clip.empty()) return Steps{};
+  Steps w = whole(x1, y1, x2, y2);
   if (w.major == 0) return w;
-  w.a0 = w.xMajor ? x1 : y1;
-  w.b0 = w.xMajor ? y1 : x1;
-  w.sa = (w.xMajor ? dx : dy) < 0 ? -1 : 1;
-  w.sb = (w.xMajor ? dy : dx) < 0 ? -1 : 1;
+  w.end = 0;
   const int64_t aLow = w.xMajor ? clip.left : clip.top, aHigh = w.xMajor ? clip.right : clip.bottom;
   const int64_t bLow = w.xMajor ? clip.top : clip.left, bHigh = w.xMajor ? clip.bottom : clip.right;
 
@@ -79,4 +80,4 @@ Walk plan(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& clip) {
   return w;
 }
 
-}  // namespace platform::lines3d
+}  // namespace platform::linesteps

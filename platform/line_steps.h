@@ -1,0 +1,67 @@
+// The stepping of a one-pixel line between two integer end points, used by
+// the software renderer and the 3D device alike.  Pixel k (0 at the start
+// point) lies k steps along the longer axis (x when |dx| >= |dy|) and
+// floor(k x minor / major) steps along the other; there are max(|dx|, |dy|)
+// pixels, the end point left out.  A walk covers a range of these steps: the
+// whole line (the software renderer cuts its end points to the draw area
+// first and steps the cut line from its new start), or only the steps whose
+// pixels lie inside a rectangle (the 3D device keeps the line's own steps and
+// leaves out the pixels outside, found without walking them).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/geometry.h"
+
+namespace platform::linesteps {
+
+// End points further than this from the origin are not walked by `inside`.
+constexpr int64_t kCoordinateLimit = int64_t{1} << 40;
+
+struct Steps {
+  bool xMajor;
+  int64_t a0, b0;  // start along the major and the minor axis
+  int sa, sb;      // their steps, +1 or -1
+  int64_t major, minor;
+  int64_t first, end;  // the steps walked: [first, end)
+};
+
+// Every step of the line.
+Steps whole(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
+
+// The steps of the line whose pixels lie inside `clip`; empty (first >=
+// end) when none does or an end point is beyond the limit.
+Steps inside(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& clip);
+
+// Calls step(k, a, b) for each step k of the range, in order, with a and b
+// the pixel's coordinates along the major and the minor axis.
+template <typename Step>
+void walk(const Steps& s, Step step) {
+  if (s.first >= s.end) return;
+  // floor(first x minor / major) minor steps taken, and the remainder.
+  const __int128 product = static_cast<__int128>(s.first) * s.minor;
+  const int64_t q = static_cast<int64_t>(product / s.major);
+  int64_t acc = static_cast<int64_t>(product - static_cast<__int128>(q) * s.major);
+  int64_t a = s.a0 + s.sa * s.first, b = s.b0 + s.sb * q;
+  for (int64_t k = s.first; k < s.end; ++k) {
+    step(k, a, b);
+    a += s.sa;
+    acc += s.minor;
+    if (acc >= s.major) {
+      acc -= s.major;
+      b += s.sb;
+    }
+  }
+}
+
+// Calls visit(x, y) for each pixel of the range, in order.
+template <typename Visit>
+void pixels(const Steps& s, Visit visit) {
+  if (s.xMajor) {
+    walk(s, [&](int64_t, int64_t a, int64_t b) { visit(a, b); });
+  } else {
+    walk(s, [&](int64_t, int64_t a, int64_t b) { visit(b, a); });
+  }
+}
+
+}  // namespace platform::linesteps
