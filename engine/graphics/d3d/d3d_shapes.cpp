@@ -11,7 +11,6 @@
 #include <new>
 #include <utility>
 
-#include "engine/graphics/d3d/d3d_ellipse.h"
 #include "engine/graphics/d3d/d3d_renderer.h"
 #include "engine/graphics/ddraw/ddraw_lists.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
@@ -19,6 +18,7 @@
 #include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/graphics/software/circle_walk.h"
+#include "engine/graphics/software/ellipse_figures.h"
 #include "engine/graphics/software/software_shapes.h"
 #include "engine/system/fatal_error.h"
 
@@ -315,7 +315,7 @@ class Curve {
     rows_ = new (std::nothrow) uint8_t[static_cast<size_t>(n) + 1]();
     if (rows_ == nullptr) FatalErrorExit("メモリの確保に失敗しました in G_D3D_DrawCircle");
   }
-  d3dellipse::Clip clip() const { return d3dellipse::Clip{cl_, ct_, cb_}; }
+  ellipsefigure::Clip clip() const { return ellipsefigure::Clip{cl_, ct_, cb_}; }
   circlewalk::Box box() const { return circlewalk::Box{cl_, ct_, cr_, cb_}; }
 
   void Plot(int64_t x, int64_t y) {
@@ -379,7 +379,7 @@ int G_D3D_DrawOval(int x, int y, int rx, int ry, int color, int fill) {
   if (rx == 0 || ry == 0) return -1;
   if (d3d.softwareTarget) return Twin().DrawOval(x, y, rx, ry, color, fill);
   const int64_t a = Abs64(rx), b = Abs64(ry);
-  if (!d3dellipse::Scannable(a, b)) return -1;
+  if (!ellipsefigure::Scannable(a, b)) return -1;
   if (D3DDrawAreaEmpty()) return 0;
   BeginShape();
   int ox, oy;
@@ -388,11 +388,12 @@ int G_D3D_DrawOval(int x, int y, int rx, int ry, int color, int fill) {
   {
     Curve k(color, DrawArea(), ox, oy);
     if (fill != 0) k.AllocateRows();
-    d3dellipse::WithScan(a, b, [&](auto& scan) {
+    ellipsefigure::WithScan(a, b, [&](auto& scan) {
       if (fill != 0) {
-        d3dellipse::Filled(scan, cx, cy, k.clip(), [&](int64_t row, int64_t l, int64_t r) { k.Span(row, l, r); });
+        ellipsefigure::Filled<ellipsefigure::FinalRows::Upper>(
+            scan, cx, cy, k.clip(), [&](int64_t row, int64_t l, int64_t r) { k.Span(row, l, r); });
       } else {
-        d3dellipse::Outline(scan, cx, cy, k.clip(), [&](int64_t px, int64_t py) { k.Plot(px, py); });
+        ellipsefigure::Outline(scan, cx, cy, k.clip(), [&](int64_t px, int64_t py) { k.Plot(px, py); });
       }
     });
   }

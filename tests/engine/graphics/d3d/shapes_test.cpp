@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "d3d_fixture.h"
-#include "engine/graphics/d3d/d3d_ellipse.h"
 #include "engine/graphics/ddraw/ddraw_lists.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/surface_table.h"
@@ -17,6 +16,7 @@
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen_color.h"
+#include "engine/graphics/software/ellipse_figures.h"
 #include "engine/graphics/software/software_shapes.h"
 #include "engine/system/message_pump.h"
 #include "support/lit_pixels.h"
@@ -318,13 +318,13 @@ struct Counted : Scan {
 TEST(EllipseFigures, TakeAboutAStepPerRowAndColumn) {
   const std::pair<int64_t, int64_t> radii[] = {{1, 32768}, {32768, 1},     {2, 46340},
                                                {46340, 2}, {46340, 46340}, {7, 500}};
-  const d3dellipse::Clip everywhere{INT64_MIN, INT64_MIN, INT64_MAX};
+  const ellipsefigure::Clip everywhere{INT64_MIN, INT64_MIN, INT64_MAX};
   for (auto [rx, ry] : radii) {
     auto count = [&](auto scan, bool fill) {
       if (fill) {
-        d3dellipse::Filled(scan, 0, 0, everywhere, [](int64_t, int64_t, int64_t) {});
+        ellipsefigure::Filled(scan, 0, 0, everywhere, [](int64_t, int64_t, int64_t) {});
       } else {
-        d3dellipse::Outline(scan, 0, 0, everywhere, [](int64_t, int64_t) {});
+        ellipsefigure::Outline(scan, 0, 0, everywhere, [](int64_t, int64_t) {});
       }
       return scan.steps;
     };
