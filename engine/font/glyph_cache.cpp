@@ -30,7 +30,7 @@ constexpr uint8_t kPaletteExplicit = 0x02;
 constexpr uint8_t kBodyByte = 255;  // a glyph pixel of a 1-byte cell
 constexpr uint8_t kBodyBit = 2;     // the bit the edge step looks for
 constexpr uint8_t kEdgeBit = 1;     // the bit it sets around the body
-constexpr int kFullLevel = 16;      // the highest grey level of a glyph bitmap
+constexpr int kFullLevel = GlyphBitmap::kFullLevel;
 
 uint8_t g_missingBatch[kGlyphBatchMax * kCharItemBytes];
 uint8_t g_stringList[kGlyphBatchMax * kCharItemBytes];
@@ -124,88 +124,107 @@ void BuildEdge(FontRecord* f, int cx, int cy, int width, int height) {
   }
 }
 
+// A glyph's coverage bytes at (ox, oy) of its cell; `at` gives a pixel of
+// the cell, null outside it.
+template <class At>
+void PlaceGreyGlyph(const GlyphBitmap& glyph, int ox, int oy, At at) {
+  for (int by = 0; by < glyph.height(); ++by) {
+    for (int bx = 0; bx < glyph.width(); ++bx) {
+      const int g = glyph.level(bx, by);
+      if (g == 0) continue;
+      if (uint8_t* p = at(ox + bx, oy + by); p != nullptr) *p = CoverageByte(g);
+    }
+  }
+}
+
+// An edged glyph: the body's coverage in the first byte of each pixel, the
+// edge's in the second, each edge pixel as covered as its most covered
+// neighbour that is not fully covered itself.
+template <class At>
+void PlaceGreyEdgedGlyph(const GlyphBitmap& glyph, int ox, int oy, At at) {
+  const int boxW = glyph.width(), boxH = glyph.height();
+  for (int by = 0; by < boxH; ++by) {
+    for (int bx = 0; bx < boxW; ++bx) {
+      const int g = glyph.level(bx, by);
+      if (g == 0) continue;
+      if (uint8_t* p = at(ox + bx, oy + by); p != nullptr) p[0] = CoverageByte(g);
+      const int around[4][2] = {{bx - 1, by}, {bx + 1, by}, {bx, by - 1}, {bx, by + 1}};
+      for (const auto& n : around) {
+        if (glyph.level(n[0], n[1]) >= kFullLevel) continue;
+        if (uint8_t* q = at(ox + n[0], oy + n[1]); q != nullptr) q[1] = static_cast<uint8_t>(std::max<int>(q[1], g));
+      }
+    }
+  }
+  for (int by = -1; by <= boxH; ++by) {
+    for (int bx = -1; bx <= boxW; ++bx) {
+      if (uint8_t* q = at(ox + bx, oy + by); q != nullptr && q[1] != 0) q[1] = CoverageByte(q[1]);
+    }
+  }
+}
+
+// A grey glyph's pixels in the cell at (cx, cy) (a vertical font's drawn
+// into the scratch and turned into the cell).
+void PlaceGreyCell(FontRecord* f, int cx, int cy, const GlyphBitmap& glyph, const platform::gdi::GlyphMetrics& m) {
+  const bool edged = IsEdged(f);
+  const int bpp = edged ? 2 : 1;
+  uint8_t* base = f->vertical
+                      ? f->scratchPixels
+                      : f->cachePixels + static_cast<ptrdiff_t>(cy) * f->cachePitch + static_cast<ptrdiff_t>(cx) * bpp;
+  const int pitch = f->vertical ? f->scratchPitch : f->cachePitch;
+  auto at = [&](int x, int y) -> uint8_t* {
+    if (x < 0 || y < 0 || x >= f->cell || y >= f->cell) return nullptr;
+    return base + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * bpp;
+  };
+  if (edged) {
+    PlaceGreyEdgedGlyph(glyph, m.originX + 1, std::max(f->ascent + 1 - m.originY, 1), at);
+  } else {
+    PlaceGreyGlyph(glyph, m.originX, f->ascent - m.originY, at);
+  }
+  if (f->vertical) {
+    const int rows = std::min(f->cell, f->fontHeight + (edged ? 2 : 0));
+    TurnScratchIntoCell(f, cx, cy, f->cell, rows, bpp, 0);
+  }
+}
+
 // A glyph of an anti-aliased font from its 17-level bitmap: coverage bytes,
 // and for an edged font a second byte with the edge's coverage.
 void RenderGreyGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, int cx, int cy, platform::Surface* locked) {
-  const bool edged = IsEdged(f);
-  const int extra = edged ? 2 : 0;
-  const int bpp = edged ? 2 : 1;
-  const int room = std::max(f->cell - extra, 0);
-  const uint32_t gdiCode = GlyphSourceCode(code, f->charsetIndex);
-  const platform::gdi::CodeKind kind = GlyphCodeKind(f->charsetIndex);
   ClearCell(f, cx, cy);
   if (f->vertical) ClearScratch(f);
+  BuildCellGlyph(
+      f, entry, code, platform::gdi::GlyphFormat::Gray17, locked,
+      [&](const GlyphBitmap& glyph, const platform::gdi::GlyphMetrics& m) { PlaceGreyCell(f, cx, cy, glyph, m); });
+}
 
-  platform::gdi::GlyphMetrics m;
-  const int64_t size = f->font->glyphBitmap(gdiCode, kind, platform::gdi::GlyphFormat::Gray17, &m, nullptr, 0);
-  if (size < 0) GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
-  if (IsSpaceCode(code, f->charsetIndex)) {
-    SpaceGlyphSize(f, code, room, &entry->width, &entry->height);
-    return;
+// Fetches the bitmap of a glyph whose size query gave `size` (> 0) bytes
+// into a new buffer the caller frees, after checking that rows of
+// `stride` bytes (set here) hold the black box (`mono`: one bit a pixel);
+// a box that does not fit, a failed fetch or no memory ends the program.
+uint8_t* FetchGlyphBitmap(const FontRecord* font, uint32_t gdiCode, platform::gdi::CodeKind kind,
+                          platform::gdi::GlyphFormat format, bool mono, int64_t size, platform::gdi::GlyphMetrics* m,
+                          int64_t* stride, platform::Surface* locked) {
+  const int boxW = m->blackBoxWidth;
+  const int boxH = m->blackBoxHeight;
+  *stride = boxH > 0 ? (size / boxH) & ~int64_t{3} : 0;
+  const int64_t rowBytes = mono ? (int64_t{boxW} + 7) / 8 : boxW;
+  if (boxW < 1 || boxH < 1 || *stride < rowBytes || *stride * boxH > size) {
+    GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
   }
-  int width = std::clamp(m.cellIncX, 0, room);
-  int height = room;
-  if (size == 0) {
-    entry->blank = 1;
-  } else {
-    const int boxW = m.blackBoxWidth;
-    const int boxH = m.blackBoxHeight;
-    int64_t stride = 0;
-    uint8_t* buffer = FetchGlyphBitmap(f, gdiCode, kind, platform::gdi::GlyphFormat::Gray17, false, size, &m, &stride,
-                                       locked);
-    uint8_t* base = f->vertical ? f->scratchPixels
-                                : f->cachePixels + static_cast<ptrdiff_t>(cy) * f->cachePitch +
-                                      static_cast<ptrdiff_t>(cx) * bpp;
-    const int pitch = f->vertical ? f->scratchPitch : f->cachePitch;
-    auto at = [&](int x, int y) -> uint8_t* {
-      if (x < 0 || y < 0 || x >= f->cell || y >= f->cell) return nullptr;
-      return base + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * bpp;
-    };
-    auto level = [&](int bx, int by) -> int {
-      if (bx < 0 || by < 0 || bx >= boxW || by >= boxH) return 0;
-      return std::min<int>(buffer[by * stride + bx], kFullLevel);
-    };
-    if (!edged) {
-      const int ox = m.originX;
-      const int oy = f->ascent - m.originY;
-      for (int by = 0; by < boxH; ++by) {
-        for (int bx = 0; bx < boxW; ++bx) {
-          const int g = level(bx, by);
-          if (g == 0) continue;
-          if (uint8_t* p = at(ox + bx, oy + by); p != nullptr) *p = CoverageByte(g);
-        }
-      }
-    } else {
-      const int ox = m.originX + 1;
-      const int oy = std::max(f->ascent + 1 - m.originY, 1);
-      for (int by = 0; by < boxH; ++by) {
-        for (int bx = 0; bx < boxW; ++bx) {
-          const int g = level(bx, by);
-          if (g == 0) continue;
-          if (uint8_t* p = at(ox + bx, oy + by); p != nullptr) p[0] = CoverageByte(g);
-          const int around[4][2] = {{bx - 1, by}, {bx + 1, by}, {bx, by - 1}, {bx, by + 1}};
-          for (const auto& n : around) {
-            if (level(n[0], n[1]) >= kFullLevel) continue;
-            if (uint8_t* q = at(ox + n[0], oy + n[1]); q != nullptr)
-              q[1] = static_cast<uint8_t>(std::max<int>(q[1], g));
-          }
-        }
-      }
-      for (int by = -1; by <= boxH; ++by) {
-        for (int bx = -1; bx <= boxW; ++bx) {
-          if (uint8_t* q = at(ox + bx, oy + by); q != nullptr && q[1] != 0) q[1] = CoverageByte(q[1]);
-        }
-      }
-    }
+  auto* buffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
+  if (buffer == nullptr) GlyphFatalExit(locked, "アンチエイリアス文字取得用バッファの確保に失敗しました");
+  if (font->font->glyphBitmap(gdiCode, kind, format, m, buffer, static_cast<size_t>(size)) < 0) {
     std::free(buffer);
-    if (f->vertical) {
-      const int rows = std::min(f->cell, f->fontHeight + extra);
-      TurnScratchIntoCell(f, cx, cy, f->cell, rows, bpp, 0);
-    }
+    GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
   }
-  if (f->vertical) std::swap(width, height);
-  entry->width = width;
-  entry->height = height;
+  return buffer;
+}
+
+// The size of a half-width or full-width space rendered from glyph
+// bitmaps: half the font's size across or the whole size, the size down,
+// each at most `room`.
+void SpaceGlyphSize(const FontRecord* f, uint32_t cacheCode, int room, int* width, int* height) {
+  *width = std::clamp(cacheCode == 0x20 ? f->size / 2 : f->size, 0, room);
+  *height = std::clamp(f->size, 0, room);
 }
 
 bool InBatch(uint32_t code, int batchCount) {
@@ -228,23 +247,36 @@ void GlyphFatalExit(platform::Surface* locked, const char* message) {
   FatalErrorExit(message);
 }
 
-uint8_t* FetchGlyphBitmap(const FontRecord* font, uint32_t gdiCode, platform::gdi::CodeKind kind,
-                          platform::gdi::GlyphFormat format, bool mono, int64_t size, platform::gdi::GlyphMetrics* m,
-                          int64_t* stride, platform::Surface* locked) {
-  const int boxW = m->blackBoxWidth;
-  const int boxH = m->blackBoxHeight;
-  *stride = boxH > 0 ? (size / boxH) & ~int64_t{3} : 0;
-  const int64_t rowBytes = mono ? (int64_t{boxW} + 7) / 8 : boxW;
-  if (boxW < 1 || boxH < 1 || *stride < rowBytes || *stride * boxH > size) {
-    GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
+bool BuildCellGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, platform::gdi::GlyphFormat format,
+                    platform::Surface* locked, const PlaceGlyph& place) {
+  const int room = std::max(f->cell - (IsEdged(f) ? 2 : 0), 0);
+  const bool mono = format == platform::gdi::GlyphFormat::Mono;
+  const uint32_t gdiCode = GlyphSourceCode(code, f->charsetIndex);
+  const platform::gdi::CodeKind kind = GlyphCodeKind(f->charsetIndex);
+  platform::gdi::GlyphMetrics m;
+  const int64_t size = f->font->glyphBitmap(gdiCode, kind, format, &m, nullptr, 0);
+  if (size < 0) GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
+  if (IsSpaceCode(code, f->charsetIndex)) {
+    SpaceGlyphSize(f, code, room, &entry->width, &entry->height);
+    return false;
   }
-  auto* buffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
-  if (buffer == nullptr) GlyphFatalExit(locked, "アンチエイリアス文字取得用バッファの確保に失敗しました");
-  if (font->font->glyphBitmap(gdiCode, kind, format, m, buffer, static_cast<size_t>(size)) < 0) {
+  int width = std::clamp(m.cellIncX, 0, room);
+  int height = room;
+  if (size == 0) {
+    entry->blank = 1;
+  } else {
+    // The box the fetch checked the buffer against.
+    const int boxW = m.blackBoxWidth;
+    const int boxH = m.blackBoxHeight;
+    int64_t stride = 0;
+    uint8_t* buffer = FetchGlyphBitmap(f, gdiCode, kind, format, mono, size, &m, &stride, locked);
+    place(GlyphBitmap(buffer, stride, boxW, boxH, mono), m);
     std::free(buffer);
-    GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
   }
-  return buffer;
+  if (f->vertical) std::swap(width, height);
+  entry->width = width;
+  entry->height = height;
+  return true;
 }
 
 void TurnQuarterClockwise(const uint8_t* source, ptrdiff_t sourcePitch, uint8_t* dest, ptrdiff_t destPitch,
@@ -256,11 +288,6 @@ void TurnQuarterClockwise(const uint8_t* source, ptrdiff_t sourcePitch, uint8_t*
                   static_cast<size_t>(bytesPerPixel));
     }
   }
-}
-
-void SpaceGlyphSize(const FontRecord* f, uint32_t cacheCode, int room, int* width, int* height) {
-  *width = std::clamp(cacheCode == 0x20 ? f->size / 2 : f->size, 0, room);
-  *height = std::clamp(f->size, 0, room);
 }
 
 int FontStringUnits(const char* string, int charsetIndex) {

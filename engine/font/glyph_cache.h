@@ -4,8 +4,10 @@
 // of font.h check the handle and the graphics state and come here.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "engine/font/font_record.h"
 #include "platform/font.h"
@@ -77,22 +79,49 @@ int IsSpaceCode(uint32_t cacheCode, int charsetIndex);
 
 // Turns `rows` rows of `columns` pixels a quarter turn clockwise: the
 // destination's column i, row j is the source's column j, row rows - 1 - i.
-void TurnQuarterClockwise(const uint8_t* source, ptrdiff_t sourcePitch, uint8_t* dest, ptrdiff_t destPitch,
-                          int columns, int rows, int bytesPerPixel);
-// The advance of a half-width or full-width space rendered from glyph
-// bitmaps: half the font's size across or the whole size, the size down,
-// each at most `room`.
-void SpaceGlyphSize(const FontRecord* font, uint32_t cacheCode, int room, int* width, int* height);
+void TurnQuarterClockwise(const uint8_t* source, ptrdiff_t sourcePitch, uint8_t* dest, ptrdiff_t destPitch, int columns,
+                          int rows, int bytesPerPixel);
 // Ends the program on a glyph that cannot be rendered, unlocking the
 // destination a string was being drawn into (`locked`, null: none) first.
 [[noreturn]] void GlyphFatalExit(platform::Surface* locked, const char* message);
-// Fetches the bitmap of a glyph whose size query gave `size` (> 0) bytes
-// into a new buffer the caller frees, after checking that rows of
-// `stride` bytes (set here) hold the black box (`mono`: one bit a pixel);
-// a box that does not fit, a failed fetch or no memory ends the program.
-uint8_t* FetchGlyphBitmap(const FontRecord* font, uint32_t gdiCode, platform::gdi::CodeKind kind,
-                          platform::gdi::GlyphFormat format, bool mono, int64_t size, platform::gdi::GlyphMetrics* m,
-                          int64_t* stride, platform::Surface* locked);
+
+// A glyph bitmap read as levels 0 to 16, 0 outside its black box.
+class GlyphBitmap {
+ public:
+  static constexpr int kFullLevel = 16;  // the highest grey level
+
+  GlyphBitmap(const uint8_t* bits, int64_t stride, int width, int height, bool mono)
+      : bits_(bits), stride_(stride), width_(width), height_(height), mono_(mono) {}
+  int level(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    const uint8_t* row = bits_ + y * stride_;
+    if (mono_) return (row[x >> 3] & (0x80 >> (x & 7))) != 0 ? kFullLevel : 0;
+    return std::min<int>(row[x], kFullLevel);
+  }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  const uint8_t* bits_;
+  int64_t stride_;
+  int width_;
+  int height_;
+  bool mono_;
+};
+
+// Places a glyph's pixels into its cell (and turns them for a vertical
+// font): the part of a glyph cell that each cache does its own way.
+using PlaceGlyph = std::function<void(const GlyphBitmap& glyph, const platform::gdi::GlyphMetrics& metrics)>;
+
+// The glyph cell of both caches, built from the font's glyph bitmap in
+// `format` (one bit a pixel for Mono, else 17 levels): a failed query ends
+// the program; a space takes its size (half the font's size across or the
+// whole size, the size down, each at most the cell's room) and places
+// nothing (false); a glyph without pixels is marked blank; any other is
+// fetched and placed.  The entry's width is the advance and its height the
+// cell's room, without an edged font's 2 pixels, turned for a vertical font.
+bool BuildCellGlyph(FontRecord* font, FontCacheEntry* entry, uint32_t code, platform::gdi::GlyphFormat format,
+                    platform::Surface* locked, const PlaceGlyph& place);
 
 // `locked` below: the surface a string is being drawn into while it is
 // locked (null: none); a glyph that cannot be rendered unlocks it before the

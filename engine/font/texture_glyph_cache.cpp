@@ -21,7 +21,7 @@ namespace {
 constexpr int kStartSide = 512;
 constexpr int kMinSlots = 10;
 constexpr int kMaxSide = 1 << 20;   // far beyond any texture a device takes
-constexpr int kFullLevel = 16;       // the highest grey level of a glyph bitmap
+constexpr int kFullLevel = GlyphBitmap::kFullLevel;
 constexpr int kTexelBytes = 2;       // both glyph formats are 16-bit
 
 bool IsEdged(const FontRecord* f) { return (f->fontType & kFontTypeEdge) != 0; }
@@ -72,28 +72,6 @@ void ClearImage(GraphImage* image) {
     std::memset(image->pixels, 0, static_cast<size_t>(image->pitch) * static_cast<size_t>(image->height));
   }
 }
-
-// A glyph bitmap read as levels 0 to 16, 0 outside its black box.
-class GlyphBitmap {
- public:
-  GlyphBitmap(const uint8_t* bits, int64_t stride, int width, int height, bool mono)
-      : bits_(bits), stride_(stride), width_(width), height_(height), mono_(mono) {}
-  int level(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    const uint8_t* row = bits_ + y * stride_;
-    if (mono_) return (row[x >> 3] & (0x80 >> (x & 7))) != 0 ? kFullLevel : 0;
-    return std::min<int>(row[x], kFullLevel);
-  }
-  int width() const { return width_; }
-  int height() const { return height_; }
-
- private:
-  const uint8_t* bits_;
-  int64_t stride_;
-  int width_;
-  int height_;
-  bool mono_;
-};
 
 // A glyph without edge: every black-box pixel white, its level in alpha.
 void PlacePlainGlyph(const FontRecord* f, const GlyphBitmap& glyph, const platform::gdi::GlyphMetrics& m,
@@ -225,56 +203,33 @@ int SetUpTextureFontCache(FontRecord* f, int handle) {
 void BuildTextureGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, platform::Surface* locked) {
   const bool edged = IsEdged(f);
   const int extra = edged ? 2 : 0;
-  const int room = std::max(f->cell - extra, 0);
   const bool mono = !IsAntialiased(f);
-  const platform::gdi::GlyphFormat format = mono ? platform::gdi::GlyphFormat::Mono : platform::gdi::GlyphFormat::Gray17;
-  const uint32_t gdiCode = GlyphSourceCode(code, f->charsetIndex);
-  const platform::gdi::CodeKind kind = GlyphCodeKind(f->charsetIndex);
   ClearImage(&f->glyphImage);
   if (f->vertical != 0) ClearImage(&f->verticalImage);
-
-  platform::gdi::GlyphMetrics m;
-  const int64_t size = f->font->glyphBitmap(gdiCode, kind, format, &m, nullptr, 0);
-  if (size < 0) GlyphFatalExit(locked, "GetGlyphOutline 関数が失敗しました");
-  if (IsSpaceCode(code, f->charsetIndex)) {
-    // The cleared image goes into the cell; an edged font's space is as
-    // high as its size with the edge.
-    SpaceGlyphSize(f, code, room, &entry->width, &entry->height);
-    if (edged) entry->height = std::clamp(f->size - extra, 0, room);
-    return;
-  }
-  int width = std::clamp(m.cellIncX, 0, room);
-  int height = room;
-  if (size == 0) {
-    entry->blank = 1;
-  } else {
-    const int boxW = m.blackBoxWidth;
-    const int boxH = m.blackBoxHeight;
-    int64_t stride = 0;
-    uint8_t* buffer = FetchGlyphBitmap(f, gdiCode, kind, format, mono, size, &m, &stride, locked);
-    const GlyphBitmap glyph(buffer, stride, boxW, boxH, mono);
+  auto place = [&](const GlyphBitmap& glyph, const platform::gdi::GlyphMetrics& m) {
     GraphImage* work = f->vertical != 0 ? &f->verticalImage : &f->glyphImage;
     if (edged) {
       PlaceEdgedGlyph(f, glyph, m, work, mono);
     } else {
       PlacePlainGlyph(f, glyph, m, work);
     }
-    std::free(buffer);
-    if (f->vertical != 0) {
-      // The rows the font's height takes, turned into columns from the right.
-      const int rows = std::min(f->cell, f->fontHeight + extra);
-      const int halves = edged ? 2 : 1;
-      for (int half = 0; half < halves; ++half) {
-        const ptrdiff_t offset = static_cast<ptrdiff_t>(half) * f->cell * kTexelBytes;
-        TurnQuarterClockwise(static_cast<const uint8_t*>(f->verticalImage.pixels) + offset, f->verticalImage.pitch,
-                             static_cast<uint8_t*>(f->glyphImage.pixels) + offset, f->glyphImage.pitch, f->cell,
-                             rows, kTexelBytes);
-      }
+    if (f->vertical == 0) return;
+    // The rows the font's height takes, turned into columns from the right.
+    const int rows = std::min(f->cell, f->fontHeight + extra);
+    for (int half = 0; half < (edged ? 2 : 1); ++half) {
+      const ptrdiff_t offset = static_cast<ptrdiff_t>(half) * f->cell * kTexelBytes;
+      TurnQuarterClockwise(static_cast<const uint8_t*>(f->verticalImage.pixels) + offset, f->verticalImage.pitch,
+                           static_cast<uint8_t*>(f->glyphImage.pixels) + offset, f->glyphImage.pitch, f->cell, rows,
+                           kTexelBytes);
     }
+  };
+  const platform::gdi::GlyphFormat format =
+      mono ? platform::gdi::GlyphFormat::Mono : platform::gdi::GlyphFormat::Gray17;
+  if (!BuildCellGlyph(f, entry, code, format, locked, place) && edged) {
+    // The cleared image goes into the cell; an edged font's space is as
+    // high as its size with the edge.
+    entry->height = std::clamp(f->size - extra, 0, std::max(f->cell - extra, 0));
   }
-  if (f->vertical != 0) std::swap(width, height);
-  entry->width = width;
-  entry->height = height;
 }
 
 void RenderTextureGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, int cellX, int cellY,
