@@ -91,7 +91,7 @@ int DrawTriangles(const TexVertex* v, int count, int type, const GraphRecord* gr
     const BmpData& piece = *f.piece;
     const Rect pieceRect{piece.surfaceX, piece.surfaceY, piece.surfaceX + piece.width, piece.surfaceY + piece.height};
     const Rect drawn{area.left + offX, area.top + offY, area.right + offX, area.bottom + offY};
-    texelsCopied = WorkCopyNeeded(WorkCopyFor::Texels, f.pieceSurface, pieceRect, dest, drawn) &&
+    texelsCopied = WorkCopyNeeded(WorkReads::AnyTime, f.pieceSurface, pieceRect, dest, drawn) &&
                    MakeWorkCopy(s.work2, f.pieceSurface, pieceRect);
     texelSurface = texelsCopied ? s.work2 : f.pieceSurface;
   }

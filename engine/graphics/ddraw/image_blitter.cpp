@@ -110,37 +110,27 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
   cut.h = std::min(cut.h, dest->height() - dy);
   if (cut.w <= 0 || cut.h <= 0) return 0;
 
-  // Background: a blend that must not read a video-memory destination, or
-  // an alpha plane, would read a copy in work surface 1; texels of a
-  // video-memory piece would be read from a copy in work surface 2.  Each
-  // copy is made only where the frame's rule needs it (texels under the
-  // drawn rectangle of their own surface) and where it fits; else the
-  // loops read in place.
+  // The background is read in place, just before each pixel is written;
+  // texels of a video-memory piece are read from a copy in work surface 2
+  // where the image frame's rule needs one (under the drawn rectangle of
+  // their own surface) and it fits.
   Rect destRect{dx, dy, dx + cut.w, dy + cut.h};
-  platform::Surface* work1 = s.work1;
-  bool backCopy = (plane || (ds.blendMode != BlendNone && DestinationInVideoMemory(ds))) &&
-                  WorkCopyNeeded(WorkCopyFor::Background, dest, destRect, dest, destRect) &&
-                  MakeWorkCopy(work1, dest, destRect);
   Rect pieceRect{bmp->surfaceX + cut.left, bmp->surfaceY + cut.top, bmp->surfaceX + cut.left + cut.w,
                  bmp->surfaceY + cut.top + cut.h};
   bool sourceCopy = record->settings.systemMemory == 0 &&
-                    WorkCopyNeeded(WorkCopyFor::Texels, pieceSurface, pieceRect, dest, destRect) &&
+                    WorkCopyNeeded(WorkReads::AnyTime, pieceSurface, pieceRect, dest, destRect) &&
                     MakeWorkCopy(s.work2, pieceSurface, pieceRect);
   platform::Surface* texels = sourceCopy ? s.work2 : pieceSurface;
 
   FrameLocks locks;
-  int destPitch = 0, texelPitch = 0, backPitch = 0;
+  int destPitch = 0, texelPitch = 0;
   void* destPixels = locks.Lock(dest, &destPitch, "転送先サーフェスのロックに失敗しました in G_DDraw_DrawGraph ");
   void* texelPixels = destPixels;
   texelPitch = destPitch;
   if (texels != dest) {
     texelPixels = locks.Lock(texels, &texelPitch, "転送元１サーフェスのロックに失敗しました in G_DDraw_DrawGraph ");
   }
-  void* backPixels = nullptr;
-  if (backCopy) {
-    backPixels = locks.Lock(work1, &backPitch, "転送元２サーフェスのロックに失敗しました in G_DDraw_DrawGraph ");
-  }
-  if (destPixels == nullptr || texelPixels == nullptr || (backCopy && backPixels == nullptr)) return 0;
+  if (destPixels == nullptr || texelPixels == nullptr) return 0;
 
   const int bytes = s.screenBits / 8;
   uint8_t* destAt = PixelAt(destPixels, destPitch, dx, dy, bytes);
@@ -153,8 +143,8 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
       .source = sourceCopy ? static_cast<const uint8_t*>(texelPixels)
                            : PixelAt(texelPixels, texelPitch, pieceRect.left, pieceRect.top, bytes),
       .sourcePitch = texelPitch,
-      .back = backCopy ? static_cast<const uint8_t*>(backPixels) : destAt,
-      .backPitch = backCopy ? backPitch : destPitch,
+      .back = destAt,
+      .backPitch = destPitch,
       .alpha = plane ? record->alphaBuffer + static_cast<ptrdiff_t>(pieceRect.top) * record->alphaPitch + pieceRect.left
                      : nullptr,
       .alphaPitch = plane ? record->alphaPitch : 0,

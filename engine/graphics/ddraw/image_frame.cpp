@@ -3,19 +3,22 @@
 // surface table and the fatal error exit.
 #include "engine/graphics/ddraw/image_frame.h"
 
+#include <cstdint>
+
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/surface_table.h"
 #include "engine/system/fatal_error.h"
 #include "platform/surface.h"
 
-bool WorkCopyFits(const platform::Surface* work, const Rect& rect) {
-  return work != nullptr && rect.right - rect.left <= work->width() && rect.bottom - rect.top <= work->height();
+bool WorkCopyFits(const platform::Surface* work, const Rect& rect, int x, int y) {
+  return work != nullptr && x >= 0 && y >= 0 && int64_t{x} + rect.right - int64_t{rect.left} <= work->width() &&
+         int64_t{y} + rect.bottom - int64_t{rect.top} <= work->height();
 }
 
-bool MakeWorkCopy(platform::Surface* work, platform::Surface* from, const Rect& rect) {
-  if (from == nullptr || !WorkCopyFits(work, rect)) return false;
-  BlitSurfaceRect(work, from, 0, 0, &rect);
+bool MakeWorkCopy(platform::Surface* work, platform::Surface* from, const Rect& rect, int x, int y) {
+  if (from == nullptr || !WorkCopyFits(work, rect, x, y)) return false;
+  BlitSurfaceRect(work, from, x, y, &rect);
   return true;
 }
 

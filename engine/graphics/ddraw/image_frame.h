@@ -53,33 +53,40 @@ inline bool DestinationInVideoMemory(const DrawScreenState& screen) {
   return screen.maskValid != 0 && screen.maskInVideoMemory != 0 && GetMaskSurface() != nullptr;
 }
 
-// What a work-surface copy would stand in for while a draw reads it.
-enum class WorkCopyFor {
-  Background,  // the destination under the drawn rectangle
-  Texels,      // the piece's pixels
+// When a draw reads the pixels a work-surface copy would stand in for.
+enum class WorkReads {
+  // Each pixel just before the draw's one write at the same place: the
+  // background under a draw that writes every pixel at most once.
+  BeforeEachWrite,
+  // In an order of the draw's own: a piece's texels, and the background
+  // under a figure that writes some of its pixels twice.
+  AnyTime,
 };
 
-// The one rule for the work-surface copies of the software image draws:
-// whether reading `readRect` of `from` in place could read a pixel that the
-// draw has already written into `destRect` of `dest`; only then is a copy
-// needed.  Every surface lives in ordinary memory, so a copy made only to
-// read video memory once buys nothing.  The background is read at each
-// pixel just before that pixel is written, so it is always read in place;
-// texels need a copy only on the destination's own surface under the drawn
-// rectangle.  The pixels drawn are the same with or without the copy.
-inline bool WorkCopyNeeded(WorkCopyFor what, const platform::Surface* from, const Rect& readRect,
+// The one rule for the work-surface copies of the software draws, images
+// and shapes alike: whether reading `readRect` of `from` in place could read
+// a pixel that the draw has already written into `destRect` of `dest`; only
+// then is a copy needed.  Every surface lives in ordinary memory, so a copy
+// made only to read video memory once buys nothing.  So a background read
+// just before each pixel's one write is read in place; texels are copied
+// only on the destination's own surface under the drawn rectangle; a
+// figure that writes some pixels twice reads its first writes there unless
+// its background is copied.  The pixels drawn are the same with or without
+// the copy, except for those a figure writes twice.
+inline bool WorkCopyNeeded(WorkReads reads, const platform::Surface* from, const Rect& readRect,
                            const platform::Surface* dest, const Rect& destRect) {
-  if (what == WorkCopyFor::Background) return false;
+  if (reads == WorkReads::BeforeEachWrite) return false;
   return from == dest && !platform::intersect(readRect, destRect).empty();
 }
 
-// Whether `rect` fits into `work`, so that a copy of it could be made.
-bool WorkCopyFits(const platform::Surface* work, const Rect& rect);
+// Whether `rect` fits into `work` at (x, y), so that a copy of it could be
+// made there.
+bool WorkCopyFits(const platform::Surface* work, const Rect& rect, int x = 0, int y = 0);
 
-// The one place where a work-surface copy is made: `rect` of
-// `from` lands at (0, 0) of `work` when it fits there.  Whether the copy was
-// made; without it the loops read `from` in place.
-bool MakeWorkCopy(platform::Surface* work, platform::Surface* from, const Rect& rect);
+// The one place where a work-surface copy is made: `rect` of `from` lands
+// at (x, y) of `work` when it fits there.  Whether the copy was made;
+// without it the loops read `from` in place.
+bool MakeWorkCopy(platform::Surface* work, platform::Surface* from, const Rect& rect, int x = 0, int y = 0);
 
 // Surfaces locked for a software draw, unlocked in the order they were
 // locked.  A failed lock unlocks what was locked before and ends the program

@@ -88,26 +88,22 @@ int G_DDraw_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, 
   StretchAxis ax{texelsX, width, mirroredX, int64_t{clipped.left} - x1, int64_t{clipped.right} - clipped.left};
   StretchAxis ay{texelsY, height, mirroredY, int64_t{clipped.top} - y1, int64_t{clipped.bottom} - clipped.top};
 
-  // Where a copy is needed at all (image_frame.h), the blend-read copy lands
-  // at (0, 0) of work surface 1 and the span of texels the draw reads, from a
-  // video-memory piece, at (0, 0) of work surface 2.  The stretched walk
-  // writes each pixel once, so the background is read in place.
+  // The stretched walk writes each pixel once, so the background is read in
+  // place; the span of texels the draw reads, from a video-memory piece,
+  // lands at (0, 0) of work surface 2 where the image frame's rule needs a
+  // copy.
   const int bytes = s.screenBits / 8;
   Rect destRect{clipped.left + offsetX, clipped.top + offsetY, clipped.right + offsetX, clipped.bottom + offsetY};
-  bool blendCopy = ds.blendMode != BlendNone && s.screenBits != 8 &&
-                   (DestinationInVideoMemory(ds) || frame.record->settings.alphaChFlag != 0) &&
-                   WorkCopyNeeded(WorkCopyFor::Background, dest, destRect, dest, destRect) &&
-                   MakeWorkCopy(s.work1, dest, destRect);
   int64_t spanLeft = ax.Lowest(), spanTop = ay.Lowest();
   Rect span{static_cast<int>(piece.surfaceX + spanLeft), static_cast<int>(piece.surfaceY + spanTop),
             static_cast<int>(piece.surfaceX + ax.Highest() + 1), static_cast<int>(piece.surfaceY + ay.Highest() + 1)};
   bool sourceCopy = frame.record->settings.systemMemory == 0 &&
-                    WorkCopyNeeded(WorkCopyFor::Texels, frame.pieceSurface, span, dest, destRect) &&
+                    WorkCopyNeeded(WorkReads::AnyTime, frame.pieceSurface, span, dest, destRect) &&
                     MakeWorkCopy(s.work2, frame.pieceSurface, span);
   platform::Surface* texels = sourceCopy ? s.work2 : frame.pieceSurface;
 
   FrameLocks locks;
-  int destPitch = 0, texelPitch = 0, readPitch = 0;
+  int destPitch = 0, texelPitch = 0;
   void* destPixels = locks.Lock(dest, &destPitch, "転送先サーフェスのロックに失敗しました in G_DDraw_DrawExtendGraph ");
   if (destPixels == nullptr) return 0;
   void* texelPixels = destPixels;
@@ -116,12 +112,6 @@ int G_DDraw_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, 
     texelPixels =
         locks.Lock(texels, &texelPitch, "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawExtendGraph ");
     if (texelPixels == nullptr) return 0;
-  }
-  void* readPixels = nullptr;
-  if (blendCopy) {
-    readPixels =
-        locks.Lock(s.work1, &readPitch, "転送元サーフェス２のロックに失敗しました in G_DDraw_DrawExtendGraph ");
-    if (readPixels == nullptr) return 0;
   }
 
   uint32_t colorKey = static_cast<uint32_t>(frame.record->colorKey);
@@ -146,8 +136,8 @@ int G_DDraw_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, 
   StretchWalk walk{};
   walk.dest = At(destPixels, destPitch, destRect.left, destRect.top, bytes);
   walk.destPitch = destPitch;
-  walk.read = blendCopy ? static_cast<const uint8_t*>(readPixels) : walk.dest;
-  walk.readPitch = blendCopy ? readPitch : destPitch;
+  walk.read = walk.dest;
+  walk.readPitch = destPitch;
   int64_t u = ax.StartIndex(), v = ay.StartIndex();
   walk.source = sourceCopy ? At(texelPixels, texelPitch, u - spanLeft, v - spanTop, bytes)
                            : At(texelPixels, texelPitch, piece.surfaceX + u, piece.surfaceY + v, bytes);

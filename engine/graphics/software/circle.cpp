@@ -39,9 +39,12 @@ int G_DDraw_DrawCircle(int x, int y, int r, int color, int fill) {
   if (BeginSoftwareFrame(&frame, "G_DDraw_DrawCircle") == -1) return -1;
   ScaleFrameColor(&frame, color);
   const int64_t radius = r, reach = std::llabs(radius);
-  // A negative radius's points lie at its absolute value: the copy covers them.
-  Rect copy = ClampRectToArea(x - reach - 1, y - reach - 1, x + reach + 1, y + reach + 1, frame.area);
-  LockSoftwareFrame(&frame, &copy, FlatRuleSet::Circle);
+  // The outline writes its diagonal points twice (all four at the centre
+  // for radius 0): its blends may read a copy of its box, which covers a
+  // negative radius's points at its absolute value.  The filled circle
+  // writes each pixel once.
+  Rect box = ClampRectToArea(x - reach - 1, y - reach - 1, x + reach + 1, y + reach + 1, frame.area);
+  LockSoftwareFrame(&frame, fill != 0 ? nullptr : &box, FlatRuleSet::Circle);
   const bool draws = frame.blend.span != nullptr && !MissesClip(frame, x, y, reach);
   if (fill != 0) {
     FilledRows rows(frame);

@@ -33,7 +33,8 @@ int G_DDraw_DrawFillBox(int x1, int y1, int x2, int y2, int color) {
     ColorFill(frame, box);
     return 0;
   }
-  LockSoftwareFrame(&frame, &box, FlatRuleSet::Shapes);
+  // Each pixel is written once: the blends read the destination in place.
+  LockSoftwareFrame(&frame, nullptr, FlatRuleSet::Shapes);
   // The alpha gate's copy case (p = 255 at either level) is a plain fill too.
   int p = std::clamp(DirectDraw().drawScreen->blendParam, 0, 255);
   if (frame.blendMode == BlendAlpha && p == 255 && frame.layout != PixelLayout::Unsupported) {

@@ -24,7 +24,6 @@ void FilledRows::Draw() {
   while (last > first && rows_[last].count == 0) --last;
   if (first == rows) return;
   const int top = static_cast<int>(top_) + first;
-  const ptrdiff_t readPitch = frame_.copied ? frame_.workPitch : frame_.destPitch;
   DrawFlatRows(frame_.blend, rows_ + first, last - first + 1, frame_.Dest(static_cast<int>(left_), top),
-               frame_.destPitch, frame_.Read(static_cast<int>(left_), top), readPitch);
+               frame_.destPitch, frame_.Read(static_cast<int>(left_), top), frame_.ReadPitch());
 }

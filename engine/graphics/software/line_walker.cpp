@@ -1,4 +1,4 @@
-// The line's entry test, cut and bounds.  The cut works in floating point
+// The line's entry test and cut.  The cut works in floating point
 // (slopes and intercepts) and truncates toward zero; every conversion back
 // to an integer saturates first, so far-away end points stay defined.
 #include "engine/graphics/software/line_walker.h"
@@ -109,15 +109,4 @@ bool ClipLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& area, 
   out->major = static_cast<int>(std::max(adx, ady));
   out->minor = static_cast<int>(std::min(adx, ady));
   return true;
-}
-
-Rect LineWalkBounds(const LineWalk& w) {
-  int columns = std::max(w.xMajor ? w.major : w.minor, 1);
-  int rows = std::max(w.xMajor ? w.minor : w.major, 1);
-  Rect r;
-  r.left = w.stepX > 0 ? w.x : w.x - columns + 1;
-  r.right = r.left + columns;
-  r.top = w.stepY > 0 ? w.y : w.y - rows + 1;
-  r.bottom = r.top + rows;
-  return r;
 }

@@ -36,9 +36,6 @@ bool LineEntersArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& 
 bool ClipLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& area, LineIntercepts intercepts,
               LineWalk* out);
 
-// The bounding box of the pixels the walk visits (right and bottom exclusive).
-Rect LineWalkBounds(const LineWalk& walk);
-
 // Calls visit(x, y) for each pixel of the walk, in order: the line stepping
 // of the platform, over every step of the cut line.
 template <class Visit>

@@ -26,8 +26,8 @@ int DrawStroke(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int color) {
   LineWalk walk;
   if (!ClipLine(x1, y1, x2, y2, frame.area, LineIntercepts::Exact, &walk)) return 0;
   ScaleFrameColor(&frame, color);
-  Rect copy = LineWalkBounds(walk);
-  LockSoftwareFrame(&frame, &copy, FlatRuleSet::Strokes);
+  // A line writes each pixel once: its blends read the destination in place.
+  LockSoftwareFrame(&frame, nullptr, FlatRuleSet::Strokes);
   DrawWalk(frame, walk);
   EndSoftwareFrame(&frame);
   return 0;

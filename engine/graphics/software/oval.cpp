@@ -1,9 +1,8 @@
-// The ellipse: the entry's checks, copy and locks, and the four figures
+// The ellipse: the entry's checks and frame, and the four figures
 // (filled or outline, tall or wide) of ellipse_figures.h over the scan of
 // their orientation: filled figures' spans go onto rows written once,
 // outlines' points through the frame's point batch.
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -12,18 +11,6 @@
 #include "engine/graphics/software/software_shapes.h"
 
 namespace {
-
-// The smallest n with n * n >= v (v >= 0).
-int64_t CeilSqrt(int64_t v) {
-  auto n = static_cast<int64_t>(std::sqrt(static_cast<double>(v)));
-  while (n * n < v) ++n;
-  while (n > 0 && (n - 1) * (n - 1) >= v) --n;
-  return n;
-}
-
-// The row offset a tall figure's scan may reach: it overshoots ry by up to
-// about 1.42 times.
-int64_t TallReach(int64_t ry) { return CeilSqrt(2 * ry * ry) + 1; }
 
 ellipsefigure::Clip FigureClip(const SoftwareFrame& frame) {
   return ellipsefigure::Clip{frame.clip.left, frame.clip.top, int64_t{frame.clip.bottom} - 1};
@@ -48,11 +35,11 @@ int G_DDraw_DrawOval(int x, int y, int rx, int ry, int color, int fill) {
   const bool tall = ax < ay;
 
   ScaleFrameColor(&frame, color);
-  // The copy covers every row the scan reaches, a tall figure's overshoot
-  // included, so no blend reads what this call did not copy.
-  const int64_t reach = tall ? TallReach(ay) : ay;
-  Rect copy = ClampRectToArea(x - ax - 1, y - reach - 1, x + ax + 1, y + reach + 1, frame.area);
-  LockSoftwareFrame(&frame, &copy, FlatRuleSet::Strokes);
+  // The wide outline writes the pixels of its centre row twice: its blends
+  // may read a copy of its box.  The tall outline and the filled figures
+  // write each pixel once.
+  Rect box = ClampRectToArea(x - ax - 1, y - ay - 1, x + ax + 1, y + ay + 1, frame.area);
+  LockSoftwareFrame(&frame, fill == 0 && !tall ? &box : nullptr, FlatRuleSet::Strokes);
 
   // A figure whose box misses the clip box is not scanned (its rows bounded
   // with room to spare).

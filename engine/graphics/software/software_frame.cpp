@@ -9,17 +9,12 @@
 
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/ddraw/image_frame.h"
 #include "engine/graphics/ddraw/software_draw.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/base/app_log.h"
 #include "engine/system/fatal_error.h"
 #include "platform/surface.h"
-
-namespace {
-
-bool Empty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-}  // namespace
 
 int BeginSoftwareFrame(SoftwareFrame* frame, const char* operation, bool blankAfterWorkMessage) {
   *frame = SoftwareFrame{};
@@ -57,22 +52,20 @@ void ScaleFrameColor(SoftwareFrame* frame, int color) {
 void LockSoftwareFrame(SoftwareFrame* frame, const Rect* copyRect, FlatRuleSet rules) {
   DirectDrawState& s = DirectDraw();
   const DrawScreenState& ds = *s.drawScreen;
-  bool maskInVideo = ds.maskValid != 0 && GetMaskSurface() != nullptr && ds.maskInVideoMemory != 0;
-  bool copy = copyRect != nullptr && frame->blendMode != BlendNone && s.screenBits != 8 &&
-              (ds.targetInVideoMemory != 0 || maskInVideo) && s.work1 != nullptr;
-  if (copy) {
-    // The copy lands at its draw-area position; one that would not fit into
-    // the screen-sized work surface is not made and the blends read the
-    // destination in place.  Reads from the copy stay inside the work surface.
-    Rect r = platform::intersect(*copyRect, frame->clip);
-    Rect work{0, 0, s.work1->width(), s.work1->height()};
-    copy = r.left >= 0 && r.top >= 0 && r.right <= work.right && r.bottom <= work.bottom;
-    if (copy) {
-      Rect moved{r.left + frame->offsetX, r.top + frame->offsetY, r.right + frame->offsetX,
-                 r.bottom + frame->offsetY};
-      if (!Empty(r)) BlitSurfaceRect(s.work1, frame->dest, r.left, r.top, &moved);
-      frame->clip = platform::intersect(frame->clip, work);
-    }
+  // A figure that writes some pixels twice has its blends read the values
+  // from before the drawing where the frame says so (a blend on a 16- or
+  // 32-bit screen in video memory): through a copy at its draw-area
+  // position, made by the image frame's rule.  One that would not fit into
+  // the screen-sized work surface is not made and the blends read the
+  // destination in place.  Reads from the copy stay inside the work surface.
+  bool copy = false;
+  if (copyRect != nullptr && frame->blendMode != BlendNone && s.screenBits != 8 && DestinationInVideoMemory(ds)) {
+    const Rect r = platform::intersect(*copyRect, frame->clip);
+    const Rect moved{r.left + frame->offsetX, r.top + frame->offsetY, r.right + frame->offsetX,
+                     r.bottom + frame->offsetY};
+    copy = WorkCopyNeeded(WorkReads::AnyTime, frame->dest, moved, frame->dest, moved) &&
+           MakeWorkCopy(s.work1, frame->dest, moved, r.left, r.top);
+    if (copy) frame->clip = platform::intersect(frame->clip, Rect{0, 0, s.work1->width(), s.work1->height()});
   }
 
   std::string name = frame->operation != nullptr ? frame->operation : "";

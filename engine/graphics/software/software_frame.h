@@ -2,9 +2,9 @@
 // around its drawing: the refusals, the pending Direct3D batch, the choice of
 // the destination (draw target or mask surface), the colour scaled by the
 // modulation colour, the copy of the destination into work surface 1 that
-// blends read from, the locks with their failure messages, the addressing of
-// pixels in draw-area coordinates, the flat-colour kernel of the call and
-// the unlocks.
+// the blends of a figure writing some pixels twice read from, the locks with
+// their failure messages, the addressing of pixels in draw-area
+// coordinates, the flat-colour kernel of the call and the unlocks.
 //
 // An operation calls, in this order: BeginSoftwareFrame (-1: refused),
 // ScaleFrameColor, LockSoftwareFrame, then draws through FrameSpan (or the
@@ -47,10 +47,12 @@ struct SoftwareFrame {
     return destPixels + static_cast<ptrdiff_t>(y + offsetY) * destPitch +
            static_cast<ptrdiff_t>(x + offsetX) * bytesPerPixel;
   }
+  // The value a blend reads for pixel (x, y), and the step between rows.
   const uint8_t* Read(int x, int y) const {
     if (!copied) return Dest(x, y);
     return workPixels + static_cast<ptrdiff_t>(y) * workPitch + static_cast<ptrdiff_t>(x) * bytesPerPixel;
   }
+  int ReadPitch() const { return copied ? workPitch : destPitch; }
 };
 
 // Steps before the colour: -1 when the draw target is a graph only Direct3D
@@ -62,10 +64,15 @@ int BeginSoftwareFrame(SoftwareFrame* frame, const char* operation, bool blankAf
 // colour (truncated), and made a screen pixel value again.
 void ScaleFrameColor(SoftwareFrame* frame, int color);
 
-// The blend-read copy of `copyRect` (draw-area coordinates, already clamped
-// into the draw area; null: no copy) when the mode blends on a 16- or 32-bit
-// screen and the destination lives in video memory; the locks; the kernel of
-// `rules` for the scaled colour.  A failed lock ends the program.
+// The blend-read copy and the locks, then the kernel of `rules` for the
+// scaled colour.  `copyRect` is given by a figure that writes some of its
+// pixels twice (an outline's repeated points): the box it draws in, in
+// draw-area coordinates clamped into the draw area, copied when the mode
+// blends on a 16- or 32-bit screen and the destination lives in video
+// memory, so that a pixel's second write reads what lay there before the
+// drawing (the image frame's rule).  A figure that writes each pixel at most
+// once passes null: its blends read the destination in place, just before
+// each write.  A failed lock ends the program.
 void LockSoftwareFrame(SoftwareFrame* frame, const Rect* copyRect, FlatRuleSet rules);
 
 // `count` pixels of row y from column x through the kernel, cut to the clip box.

@@ -1,7 +1,6 @@
 // The triangle: its outline as three raw-coloured lines of the line list,
 // each leaving out its end point so every corner is drawn once; filled, the
 // software triangle's flat spans inside the frame.
-#include <algorithm>
 #include <cstdint>
 
 #include "engine/graphics/d3d/d3d_device.h"
@@ -31,21 +30,18 @@ int Filled(int x1, int y1, int x2, int y2, int x3, int y3, int color) {
   SoftwareFrame frame;
   if (BeginSoftwareFrame(&frame, "G_DDraw_DrawTriangleShape") == -1) return -1;
   ScaleFrameColor(&frame, color);
-  // The copy covers the corners' box with its last column and row.
-  Rect copy = ClampRectToArea(std::min({x1, x2, x3}), std::min({y1, y2, y3}), int64_t{std::max({x1, x2, x3})} + 1,
-                              int64_t{std::max({y1, y2, y3})} + 1, frame.area);
-  LockSoftwareFrame(&frame, &copy, FlatRuleSet::TriangleSpan);
-  // The triangle is cut to what the destination and the copy hold; its rows
-  // are addressed from the first pixel held, so no address is formed outside
-  // the surfaces.  The colour is scaled already: the spans do not scale it a
+  // Each pixel is written once: the blends read the destination in place.
+  LockSoftwareFrame(&frame, nullptr, FlatRuleSet::TriangleSpan);
+  // The triangle is cut to what the destination holds; its rows are
+  // addressed from the first pixel held, so no address is formed outside
+  // the surface.  The colour is scaled already: the spans do not scale it a
   // second time.
   const Rect& held = frame.clip;
   if (held.right > held.left && held.bottom > held.top) {
     const RasterVertex corners[3] = {{x1, y1, 0, 0}, {x2, y2, 0, 0}, {x3, y3, 0, 0}};
-    const RasterTarget target{
-        {frame.Dest(held.left, held.top), frame.destPitch, held.left, held.top},
-        {frame.Read(held.left, held.top), frame.copied ? frame.workPitch : frame.destPitch, held.left, held.top},
-        held};
+    const RasterTarget target{{frame.Dest(held.left, held.top), frame.destPitch, held.left, held.top},
+                              {frame.Read(held.left, held.top), frame.ReadPitch(), held.left, held.top},
+                              held};
     RasterTriangle(corners, nullptr, 0, target, nullptr, 0, frame.color, FlatColorScaling::AlreadyScaled);
   }
   EndSoftwareFrame(&frame);

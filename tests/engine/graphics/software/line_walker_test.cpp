@@ -55,8 +55,6 @@ TEST(LineWalker, DrawsExactlyTheLinesThatEnterAndStaysInside) {
     auto pixels = Pixels(w);
     ASSERT_FALSE(pixels.empty());
     for (auto [x, y] : pixels) ASSERT_TRUE(Inside(area, x, y)) << x1 << "," << y1 << " " << x2 << "," << y2;
-    Rect b = LineWalkBounds(w);
-    for (auto [x, y] : pixels) ASSERT_TRUE(Inside(b, x, y));
   }
   EXPECT_GT(entering, 1000);
 }

@@ -376,7 +376,7 @@ TEST_F(ShapesTest, EllipsesMatchTheirScansAndKeepTheirShape) {
       if (rx >= ry) {
         ASSERT_EQ(maxH, ry);
       } else {
-        // Tall figures reach past ry, but not past the rows the copy holds.
+        // Tall figures reach past ry, but not past ceil(sqrt(2) ry) + 1.
         ASSERT_GE(maxH, ry);
         int64_t c = 0;
         while (c * c < 2 * int64_t{ry} * ry) ++c;
@@ -684,9 +684,10 @@ TEST_F(ShapesTest, RawLinesIgnoreTheBlendStateAndStrokesFollowIt) {
   State().modulateColor = kModulateNone;
 }
 
-// The blend-read copy: a tall ellipse's overshoot rows are copied before
-// they are blended, and a doubled point blends once with the copy and twice
-// without it.
+// The blends read what lay under each pixel before the drawing: a tall
+// ellipse's overshoot rows (in place: the figure writes each pixel once),
+// and a wide outline's doubled point, blended once with the copy of a
+// video-memory target and twice without it.
 TEST_F(ShapesTest, BlendsReadTheCopyOfEveryRowTheyReach) {
   StartAt(32);
   platform::Surface* work = GetWorkSurface();
@@ -700,7 +701,7 @@ TEST_F(ShapesTest, BlendsReadTheCopyOfEveryRowTheyReach) {
   target_->fill(nullptr, 0x000010);
   work->fill(nullptr, 0x0000F0);
   G_DDraw_DrawOval(kCx, kCy, 1, 15, 0x000002, 1);
-  EXPECT_EQ(Pixel(target_, kCx, kCy + 21), 0x000011u);  // read from the copy again
+  EXPECT_EQ(Pixel(target_, kCx, kCy + 21), 0x000011u);  // never the work surface's value
 
   SetBlendMode(BlendAdd, 200);
   for (int video : {0x4000, 0}) {
@@ -803,9 +804,9 @@ TEST_F(ShapesTest, BoxesAndTrianglesFillWhatLiesOnTheDesktop) {
 }
 
 // The filled triangle: the software triangle's spans inside the frame, the
-// colour scaled once like a box's, each pixel blended once, the copy
-// covering its last column and row, nothing in BlendMul or for corners on
-// one line.
+// colour scaled once like a box's, each pixel blended once with what lay
+// under it, its last column and row included, nothing in BlendMul or for
+// corners on one line.
 TEST_F(ShapesTest, FilledTrianglesBlendOnceInsideTheirFrame) {
   StartCounting();
   EXPECT_EQ(G_DDraw_DrawTriangleShape(100, 100, 140, 100, 100, 130, kCountColor, 1), 0);
@@ -830,8 +831,8 @@ TEST_F(ShapesTest, FilledTrianglesBlendOnceInsideTheirFrame) {
   for (const auto& [p, n] : got) ASSERT_TRUE(p.first >= 50 && p.first < 80 && p.second >= 50 && p.second < 80);
   SetDrawClipRect(0, 0, kWidth, kHeight);
 
-  // Through the copy: every pixel, the last column and row included, is
-  // blended with what lay under it.
+  // On a video-memory target every pixel, the last column and row included,
+  // is blended with what lay under it.
   platform::Surface* work = GetWorkSurface();
   State().targetInVideoMemory = 0x4000;
   target_->fill(nullptr, 0x000010);
@@ -949,7 +950,7 @@ TEST_F(EndToEndTest, ShapesThroughTheSlotsMatchTheReference) {
         ops.DrawLine(10, 100, 50, 115, color);
         apply(FlatRuleSet::Strokes, LineReference(10, 100, 50, 115));
         ops.DrawRectOutline(60, 100, 90, 120, color);
-        // Four lines, each with a copy of its own.
+        // Four lines, each blending with what the lines before it left.
         for (const Visits& line : {LineReference(60, 100, 90, 100), LineReference(89, 100, 90, 120),
                                    LineReference(89, 119, 60, 120), LineReference(60, 119, 60, 100)})
           apply(FlatRuleSet::Strokes, line);

@@ -4,7 +4,10 @@
 // the lock failure messages of the frame and of each shape operation.
 #include "engine/graphics/software/software_frame.h"
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "../ddraw/ddraw_fixture.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
@@ -108,6 +111,41 @@ TEST_F(FrameTest, BlendsOnVideoMemoryReadTheCopy) {
   EXPECT_FALSE(f.copied);
 }
 
+// Only a figure that writes some pixels twice has its blends read a copy:
+// the other shapes lock the destination alone and copy nothing, however
+// large their box.
+TEST_F(FrameTest, OnlyFiguresWritingAPixelTwiceCopyTheirBackground) {
+  StartAt(16);
+  DirectDraw().surfaceCopyMethod = kCopyByBltFast;
+  SetBlendMode(BlendAlpha, 128);
+  State().targetInVideoMemory = 0x4000;
+  struct Case {
+    const char* shape;
+    std::function<void()> draw;
+    int locks, copies;
+  };
+  const Case cases[] = {
+      {"blended line", [] { G_DDraw_DrawLine(0, 0, 60, 40, 0xFFFF); }, 1, 0},
+      {"rectangle outline", [] { G_DDraw_DrawRectOutline(2, 2, 50, 40, 0xFFFF); }, 4, 0},
+      {"box", [] { G_DDraw_DrawFillBox(0, 0, 60, 40, 0xFFFF); }, 1, 0},
+      {"filled circle", [] { G_DDraw_DrawCircle(30, 20, 15, 0xFFFF, 1); }, 1, 0},
+      {"filled ellipse", [] { G_DDraw_DrawOval(30, 20, 20, 10, 0xFFFF, 1); }, 1, 0},
+      {"tall ellipse outline", [] { G_DDraw_DrawOval(30, 20, 10, 15, 0xFFFF, 0); }, 1, 0},
+      {"filled triangle", [] { G_DDraw_DrawTriangleShape(0, 0, 60, 5, 10, 40, 0xFFFF, 1); }, 1, 0},
+      {"circle outline", [] { G_DDraw_DrawCircle(30, 20, 15, 0xFFFF, 0); }, 2, 1},
+      {"wide ellipse outline", [] { G_DDraw_DrawOval(30, 20, 20, 10, 0xFFFF, 0); }, 2, 1},
+  };
+  for (const Case& c : cases) {
+    platform::fault::setTracing(true);
+    platform::fault::clearTrace();
+    c.draw();
+    platform::fault::setTracing(false);
+    const std::vector<std::string> calls = platform::fault::trace();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "surface.lock"), c.locks) << c.shape;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "display.blt"), c.copies) << c.shape;
+  }
+}
+
 TEST_F(FrameTest, PixelsLandAtTheWindowOffsetAndStayOnTheSurface) {
   StartAt(16);
   SetDrawTarget(kFrontScreen);
@@ -161,19 +199,17 @@ TEST_F(FrameTest, LockFailuresEndTheProgramNamingTheOperation) {
       {[] { G_DDraw_DestPixel(1, 1, 0xFFFF); }, 0, "転送先サーフェスのロックに失敗しました in G_DDraw_DestPixel \n"},
       {[] { G_DDraw_DrawFillBox(0, 0, 4, 4, 0xFFFF); }, 0,
        "転送先サーフェスのロックに失敗しました in G_DDraw_DrawFillBox \n"},
-      {[] { G_DDraw_DrawFillBox(0, 0, 4, 4, 0xFFFF); }, 1,
-       "転送元サーフェスのロックに失敗しました in G_DDraw_DrawFillBox \n"},
-      {[] { G_DDraw_DrawLine(0, 0, 9, 3, 0xFFFF); }, 0, "転送先サーフェスのロックに失敗しました in G_DDraw_DrawLine \n"},
-      {[] { G_DDraw_DrawLine(0, 0, 9, 3, 0xFFFF); }, 1, "転送元サーフェスのロックに失敗しました in G_DDraw_DrawLine\n"},
+      {[] { G_DDraw_DrawLine(0, 0, 9, 3, 0xFFFF); }, 0,
+       "転送先サーフェスのロックに失敗しました in G_DDraw_DrawLine \n"},
       {[&] { G_DDraw_DrawLineList(&line, 1); }, 0, "転送先サーフェスのロックに失敗しました in G_DDraw_DrawLine \n"},
-      {[] { G_DDraw_DrawCircle(5, 5, 3, 0xFFFF, 1); }, 1,
+      {[] { G_DDraw_DrawCircle(5, 5, 3, 0xFFFF, 0); }, 1,
        "転送元サーフェスのロックに失敗しました in G_DDraw_DrawCircle\n"},
-      {[] { G_DDraw_DrawOval(5, 5, 3, 4, 0xFFFF, 1); }, 0, "転送先サーフェスのロックに失敗しました in G_DDraw_DrawOval \n"},
-      {[] { G_DDraw_DrawOval(5, 5, 3, 4, 0xFFFF, 0); }, 1, "転送元サーフェスのロックに失敗しました in G_DDraw_DrawOval\n"},
+      {[] { G_DDraw_DrawOval(5, 5, 3, 4, 0xFFFF, 1); }, 0,
+       "転送先サーフェスのロックに失敗しました in G_DDraw_DrawOval \n"},
+      {[] { G_DDraw_DrawOval(5, 5, 4, 3, 0xFFFF, 0); }, 1,
+       "転送元サーフェスのロックに失敗しました in G_DDraw_DrawOval\n"},
       {[] { G_DDraw_DrawTriangleShape(0, 0, 9, 0, 0, 9, 0xFFFF, 1); }, 0,
        "転送先サーフェスのロックに失敗しました in G_DDraw_DrawTriangleShape \n"},
-      {[] { G_DDraw_DrawTriangleShape(0, 0, 9, 0, 0, 9, 0xFFFF, 1); }, 1,
-       "転送元サーフェスのロックに失敗しました in G_DDraw_DrawTriangleShape\n"},
   };
   for (const Case& c : cases) {
     auto lock = [&c] {
