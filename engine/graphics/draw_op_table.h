@@ -29,7 +29,9 @@ constexpr int kDrawOpHalfDirectDraw = 0;
 constexpr int kDrawOpHalfDirect3D = 1;
 constexpr int kDrawOpSlotCount = 55;
 
-// X(slot number, member name, parameter list) for every slot, in order.
+// X(slot number, member name, parameter list) for every slot, in order.  The
+// image slots 14 and 15 take the rectangle they are cut to: null for the
+// draw area, else a rectangle inside it.
 #define DRAW_OP_SLOTS(X)                                                                                            \
   X(0, ResetGraphs, (DrawScreenState * state))                                                                      \
   X(1, CreateGraphStorage, (GraphRecord * graph))                                                                   \
@@ -53,8 +55,8 @@ constexpr int kDrawOpSlotCount = 55;
   X(11, SetBlendMode, (int mode, int param))                                                                        \
   X(12, Unused12, ())                                                                                               \
   X(13, SetDrawClipRect, (const Rect* area))                                                                        \
-  X(14, DrawGraph, (int x, int y, GraphRecord* graph, int transparent))                                             \
-  X(15, DrawExtendGraph, (int x1, int y1, int x2, int y2, GraphRecord* graph, int transparent))                     \
+  X(14, DrawGraph, (int x, int y, GraphRecord* graph, int transparent, const Rect* clip))                           \
+  X(15, DrawExtendGraph, (int x1, int y1, int x2, int y2, GraphRecord* graph, int transparent, const Rect* clip))   \
   X(16, DrawRotaGraph, (int x, int y, double scale, double angle, GraphRecord* graph, int transparent, int turn))   \
   X(17, DrawModiGraph,                                                                                              \
     (int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph, int transparent))          \

@@ -50,9 +50,11 @@ int DrawSubtractive(const Rect& area, Draw draw) {
 }
 
 // The steps every image call shares once the handle is known: the movie
-// frame, the mask steps around the drawing, and the subtraction passes.
+// frame, the mask steps around the drawing, and the subtraction passes, over
+// the image's rectangle `r` cut to `clip` (null: the draw area, where the
+// steps cut it themselves).
 template <typename Draw>
-int DrawImage(int handle, GraphRecord* record, const Rect& r, int overlayX, int overlayY, int overlayScale,
+int DrawImage(int handle, GraphRecord* record, Rect r, const Rect* clip, int overlayX, int overlayY, int overlayScale,
               Draw draw) {
   WaitWhileInactive();
   MovieRecord* movie = GetMovieRecord(record->movieHandle);
@@ -67,6 +69,7 @@ int DrawImage(int handle, GraphRecord* record, const Rect& r, int overlayX, int 
   }
   const DrawScreenState& s = GraphicsManager().drawScreen;
   const DrawOpTable& ddraw = DrawOps(kDrawOpHalfDirectDraw);
+  if (clip != nullptr) ClipRect(&r, clip);
   if (s.maskValid) ddraw.MaskCopyDrawArea(r.left, r.top, r.right, r.bottom);
   int backEnd = record->settings.backEnd;
   int result = s.blendMode == BlendSub && backEnd == kDrawOpHalfDirect3D
@@ -101,54 +104,63 @@ void FormatNumber(int value, int radix, char* out) {
 
 }  // namespace
 
-int DrawGraph(int x, int y, int handle, int transparent) {
+namespace {
+
+// The image calls with the rectangle they are cut to (null: the draw area).
+int DrawGraphIn(int x, int y, int handle, int transparent, const Rect* clip) {
   if (NothingToDraw()) return 0;
   GraphRecord* record = GetGraphRecord(handle);
   if (record == nullptr) return -1;
   Rect r{x, y, platform::addClamped(x, record->width), platform::addClamped(y, record->height)};
-  return DrawImage(handle, record, r, x, y, 1,
-                   [&](const DrawOpTable& half) { return half.DrawGraph(x, y, record, transparent); });
+  return DrawImage(handle, record, r, clip, x, y, 1,
+                   [&](const DrawOpTable& half) { return half.DrawGraph(x, y, record, transparent, clip); });
 }
 
-int DrawExtendGraph(int x1, int y1, int x2, int y2, int handle, int transparent) {
+int DrawExtendGraphIn(int x1, int y1, int x2, int y2, int handle, int transparent, const Rect* clip) {
   if (NothingToDraw()) return 0;
   GraphRecord* record = GetGraphRecord(handle);
   if (record == nullptr) return -1;
   Rect r{x1, y1, x2, y2};
   int scale = record->width != 0 ? static_cast<int>((static_cast<int64_t>(x2) - x1) / record->width) : 0;
-  return DrawImage(handle, record, r, x1, y1, scale, [&](const DrawOpTable& half) {
-    return half.DrawExtendGraph(x1, y1, x2, y2, record, transparent);
+  return DrawImage(handle, record, r, clip, x1, y1, scale, [&](const DrawOpTable& half) {
+    return half.DrawExtendGraph(x1, y1, x2, y2, record, transparent, clip);
   });
 }
 
-int DrawMirroredGraph(int x, int y, int handle, int transparent) {
+int DrawMirroredGraphIn(int x, int y, int handle, int transparent, const Rect* clip) {
   const GraphRecord* record = GetGraphRecord(handle);
   if (record == nullptr) return -1;
-  return DrawExtendGraph(platform::addClamped(x, record->width), y, x, platform::addClamped(y, record->height), handle,
-                         transparent);
+  return DrawExtendGraphIn(platform::addClamped(x, record->width), y, x, platform::addClamped(y, record->height),
+                           handle, transparent, clip);
+}
+
+}  // namespace
+
+int DrawGraph(int x, int y, int handle, int transparent) { return DrawGraphIn(x, y, handle, transparent, nullptr); }
+
+int DrawExtendGraph(int x1, int y1, int x2, int y2, int handle, int transparent) {
+  return DrawExtendGraphIn(x1, y1, x2, y2, handle, transparent, nullptr);
+}
+
+int DrawMirroredGraph(int x, int y, int handle, int transparent) {
+  return DrawMirroredGraphIn(x, y, handle, transparent, nullptr);
 }
 
 int DrawGraphPart(int x, int y, int srcX, int srcY, int width, int height, int handle, int transparent,
                   int mirror) {
   if (width <= 0 || height <= 0) return 0;
-  DrawScreenState& s = GraphicsManager().drawScreen;
-  Rect saved = s.drawArea;
+  // The part's rectangle on the target, cut to the draw area: the whole
+  // graph is drawn cut to it.
   Rect part{x, y, platform::addClamped(x, width), platform::addClamped(y, height)};
-  ClipRect(&part, &saved);
-  s.drawArea = part;
-  int result;
+  ClipRect(&part, &GraphicsManager().drawScreen.drawArea);
   if (mirror != 0) {
     const GraphRecord* record = GetGraphRecord(handle);
-    result = record == nullptr
-                 ? -1
-                 : DrawMirroredGraph(platform::addClamped(x, static_cast<int64_t>(srcX) + width - record->width),
-                                     platform::addClamped(y, -static_cast<int64_t>(srcY)), handle, transparent);
-  } else {
-    result = DrawGraph(platform::addClamped(x, -static_cast<int64_t>(srcX)),
-                       platform::addClamped(y, -static_cast<int64_t>(srcY)), handle, transparent);
+    if (record == nullptr) return -1;
+    return DrawMirroredGraphIn(platform::addClamped(x, static_cast<int64_t>(srcX) + width - record->width),
+                               platform::addClamped(y, -static_cast<int64_t>(srcY)), handle, transparent, &part);
   }
-  s.drawArea = saved;
-  return result;
+  return DrawGraphIn(platform::addClamped(x, -static_cast<int64_t>(srcX)),
+                     platform::addClamped(y, -static_cast<int64_t>(srcY)), handle, transparent, &part);
 }
 
 int FillGraphSolid(int handle, int red, int green, int blue, int alpha) {

@@ -571,12 +571,12 @@ void Image(ValueReader& in) {
   switch (in.Pick(6)) {
     case 0: {
       const int x = in.Int(), y = in.Int();
-      DrawOps(half).DrawGraph(x, y, graph, in.Int());
+      DrawOps(half).DrawGraph(x, y, graph, in.Int(), nullptr);
       break;
     }
     case 1: {
       const int x1 = in.Int(), y1 = in.Int(), x2 = in.Int(), y2 = in.Int();
-      DrawOps(half).DrawExtendGraph(x1, y1, x2, y2, graph, in.Int());
+      DrawOps(half).DrawExtendGraph(x1, y1, x2, y2, graph, in.Int(), nullptr);
       break;
     }
     case 2: {

@@ -111,10 +111,10 @@ void ApplyD3DBlendNone(bool textureAlpha) {
   SetD3DDeviceBlendMode(BlendNone, 0, device);
 }
 
-int G_D3D_DrawGraph(int x, int y, GraphRecord* graph, int trans) {
+int G_D3D_DrawGraph(int x, int y, GraphRecord* graph, int trans, const Rect* clip) {
   Direct3DState& d3d = Direct3D();
   if (d3d.object == nullptr || graph == nullptr) return -1;
-  if (d3d.softwareTarget || D3DDrawAreaEmpty()) return 0;
+  if (d3d.softwareTarget || (clip != nullptr ? clip->empty() : D3DDrawAreaEmpty())) return 0;
   const int device = d3d.currentDevice;
   BeginD3DDeviceScene(device);
   // Pixel centres meet texel centres.
@@ -123,7 +123,7 @@ int G_D3D_DrawGraph(int x, int y, GraphRecord* graph, int trans) {
   const int tiles = GraphTileCount(graph);
   if (tiles == 0 || GetTexData(graph->subHandles[0]) == nullptr) return -1;
   ApplyD3DImageState(graph->subHandles[0], trans);
-  const Rect area = d3d.drawScreen != nullptr ? d3d.drawScreen->drawArea : Rect{};
+  const Rect area = D3DClipArea(clip);
   const float left = static_cast<float>(area.left), top = static_cast<float>(area.top);
   const float right = static_cast<float>(area.right), bottom = static_cast<float>(area.bottom);
   const uint32_t color = D3DImageColor();

@@ -96,6 +96,9 @@ void ApplyD3DViewport();
 // device, which keeps the viewport of the last area that held some, so the
 // drawing slots test this and draw nothing.
 bool D3DDrawAreaEmpty();
+// The rectangle an image is cut to: `clip`, or the draw area when it is null
+// (none without a draw screen).
+Rect D3DClipArea(const Rect* clip);
 int CopyD3DDeviceState(int destDevice, int sourceDevice);
 
 // --- transfers (d3d_transfer.cpp) -----------------------------------------------------------
@@ -126,7 +129,7 @@ int G_D3D_RestoreAllGraphs();
 int G_D3D_SetFilterMode(int mode);
 int G_D3D_SetBlendMode(int mode, int param);
 int G_D3D_SetDrawClipRect(const Rect* area);
-int G_D3D_DrawGraph(int x, int y, GraphRecord* graph, int trans);
+int G_D3D_DrawGraph(int x, int y, GraphRecord* graph, int trans, const Rect* clip = nullptr);
 int G_D3D_FillGraphSolid(GraphRecord* graph, int red, int green, int blue, int alpha);
 int G_D3D_LockGraph(int screen, GraphRecord* graph, int* pitch, void** pixels);
 int G_D3D_UnlockGraph(int screen, GraphRecord* graph);
@@ -158,7 +161,7 @@ int G_D3D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphRecord* graph,
 // Transformed graphs (d3d_transformed.cpp).  The mesh draws a row-major
 // grid as indexed strips; exchanged rows wind every strip the other way.
 int DrawD3DQuadMesh(const TexVertex* grid, int columns, int rows, int device, int exchangeRows);
-int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, int trans);
+int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, int trans, const Rect* clip = nullptr);
 int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* graph, int trans, int turn);
 int G_D3D_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph,
                         int trans);

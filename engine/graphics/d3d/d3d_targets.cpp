@@ -65,6 +65,12 @@ bool D3DDrawAreaEmpty() {
   return s != nullptr && s->drawArea.empty();
 }
 
+Rect D3DClipArea(const Rect* clip) {
+  if (clip != nullptr) return *clip;
+  const DrawScreenState* s = Direct3D().drawScreen;
+  return s != nullptr ? s->drawArea : Rect{};
+}
+
 int G_D3D_SetDrawClipRect(const Rect* area) {
   Direct3DState& s = Direct3D();
   if (s.object == nullptr || area == nullptr) return -1;

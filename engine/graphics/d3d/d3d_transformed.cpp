@@ -240,20 +240,22 @@ int DrawD3DQuadMesh(const TexVertex* grid, int columns, int rows, int device, in
   return 0;
 }
 
-int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, int trans) {
+int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, int trans, const Rect* clip) {
   Direct3DState& d3d = Direct3D();
   if (d3d.object == nullptr || graph == nullptr) return -1;
   if (d3d.softwareTarget) return 0;
-  if (int64_t{x2} - x1 == graph->width && int64_t{y2} - y1 == graph->height) return G_D3D_DrawGraph(x1, y1, graph, trans);
+  if (int64_t{x2} - x1 == graph->width && int64_t{y2} - y1 == graph->height) {
+    return G_D3D_DrawGraph(x1, y1, graph, trans, clip);
+  }
   if (x1 == x2 || y1 == y2) return -1;
-  if (D3DDrawAreaEmpty()) return 0;
+  if (clip != nullptr ? clip->empty() : D3DDrawAreaEmpty()) return 0;
   const int device = d3d.currentDevice;
   BeginD3DDeviceScene(device);
   if (!OpenImage(graph, trans)) return -1;
   const float sx = static_cast<float>(static_cast<double>(x2) - x1) / graph->width;
   const float sy = static_cast<float>(static_cast<double>(y2) - y1) / graph->height;
   const bool turned = (sx < 0.0f) != (sy < 0.0f);
-  const Rect area = d3d.drawScreen != nullptr ? d3d.drawScreen->drawArea : Rect{};
+  const Rect area = D3DClipArea(clip);
   const float L = area.left - 0.5f, T = area.top - 0.5f, R = area.right - 0.5f, B = area.bottom - 0.5f;
   const uint32_t colour = D3DImageColor();
   const int tiles = GraphTileCount(graph);

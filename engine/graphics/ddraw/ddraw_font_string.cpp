@@ -29,7 +29,7 @@ namespace {
 int DrawThroughWorkScreen(int x, int y, const char* text, int color, int font, FontRecord* f, int edgeColor,
                           int vertical) {
   DirectDrawState& s = DirectDraw();
-  DrawScreenState& ds = *s.drawScreen;
+  const DrawScreenState& ds = *s.drawScreen;
   EnsureFontCacheSurfaces(font);
   const BmpData* piece = GetBmpData(f->workScreen);
   SurfaceRecord* record = piece != nullptr ? GetSurfaceRecord(piece->surface) : nullptr;
@@ -61,15 +61,12 @@ int DrawThroughWorkScreen(int x, int y, const char* text, int color, int font, F
     return -1;
   }
 
-  const Rect savedArea = ds.drawArea;
-  const uint32_t savedModulate = ds.modulateColor;
-  Rect narrowed{x, y, platform::addClamped(x, area.width()), platform::addClamped(y, area.height())};
-  ClipRect(&narrowed, &savedArea);
-  ds.drawArea = narrowed;
-  ds.modulateColor = kModulateNone;
-  G_DDraw_DrawGraph(x, y, f->workScreen, keyed ? 1 : 0);
-  ds.drawArea = savedArea;
-  ds.modulateColor = savedModulate;
+  // The text's rectangle cut to the draw area, unmodulated: the colours are
+  // in the work screen already.
+  Rect clip{x, y, platform::addClamped(x, area.width()), platform::addClamped(y, area.height())};
+  ClipRect(&clip, &ds.drawArea);
+  const uint32_t unmodulated = kModulateNone;
+  DrawPieceClipped(x, y, f->workScreen, keyed ? 1 : 0, &clip, &unmodulated);
   return 0;
 }
 

@@ -25,8 +25,8 @@ int G_DDraw_DrawTileMap(int x, int y, int columns, int rows, const int* map, int
       const int i = map[static_cast<ptrdiff_t>(r) * pitch + c];
       if (i < 0 || graphs[i] == nullptr) continue;
       DrawOps(kDrawOpHalfDirectDraw)
-          .DrawGraph(static_cast<int>(x + static_cast<int64_t>(c) * w), static_cast<int>(y + static_cast<int64_t>(r) * h),
-                     graphs[i], trans);
+          .DrawGraph(static_cast<int>(x + static_cast<int64_t>(c) * w),
+                     static_cast<int>(y + static_cast<int64_t>(r) * h), graphs[i], trans, nullptr);
     }
   }
   return 0;
@@ -56,7 +56,7 @@ int G_DDraw_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offse
                            TruncatedCoordinate(y + g.rowY + g.columnY), graph, trans);
       } else {
         half.DrawExtendGraph(TruncatedCoordinate(x), TruncatedCoordinate(y), TruncatedCoordinate(x + g.columnX),
-                             TruncatedCoordinate(y + g.rowY), graph, trans);
+                             TruncatedCoordinate(y + g.rowY), graph, trans, nullptr);
       }
     }
   }

@@ -61,13 +61,16 @@ __attribute__((always_inline)) inline int PlainCopy(const DirectDrawState& s, co
   return 0;
 }
 
-}  // namespace
-
-int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
+// The piece at (x, y), cut to `clip` (null: the draw area) and modulated by
+// `modulate` (null: the draw screen's modulation colour).
+// (Inline into both entries: it is a small sprite's whole draw.)
+__attribute__((always_inline)) inline int DrawPiece(int x, int y, int piece, int transparent, const Rect* clip,
+                                                    const uint32_t* modulate) {
   ImageFrame frame;
   if (BeginImageFrame(&frame, piece, PendingBatch::AlreadyDrawn) != 0) return -1;
   DirectDrawState& s = *frame.draw.renderer;
   const DrawScreenState& ds = *frame.draw.screen;
+  const uint32_t modulateColor = modulate != nullptr ? *modulate : ds.modulateColor;
   platform::Surface* dest = frame.draw.dest;
   const BmpData* bmp = frame.piece;
   const SurfaceRecord* record = frame.record;
@@ -75,7 +78,7 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
 
   // Clip to the draw area; the arithmetic is wide enough for any position.
   Rect r{x, y, platform::clampToInt(int64_t{x} + bmp->width), platform::clampToInt(int64_t{y} + bmp->height)};
-  ClipRect(&r, &ds.drawArea);
+  ClipRect(&r, clip != nullptr ? clip : &ds.drawArea);
   if (r.bottom <= r.top || r.right <= r.left) return 0;
   Placement at{};
   at.left = static_cast<int>(int64_t{r.left} - x);
@@ -88,7 +91,7 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
   at.h = r.bottom - r.top;
 
   bool plane = frame.plane;
-  if (s.screenBits == 8 || (ds.blendMode == BlendNone && ds.modulateColor == kModulateNone && !plane)) {
+  if (s.screenBits == 8 || (ds.blendMode == BlendNone && modulateColor == kModulateNone && !plane)) {
     return PlainCopy(s, ds, dest, *record, *bmp, at, transparent);
   }
 
@@ -156,7 +159,7 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
                  ? static_cast<uint32_t>(MakeScreenColor((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF))
                  : 0u,
       .blendParam = ds.blendParam,
-      .modulateColor = ds.modulateColor,
+      .modulateColor = modulateColor,
       .fastBlend = s.fastBlend,
       .mmx = s.mmx,
       .multiplyTable = &s.multiplyTable[0][0],
@@ -170,8 +173,18 @@ int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
   return 0;
 }
 
-int G_DDraw_DrawGraphSlot(int x, int y, GraphRecord* graph, int transparent) {
+}  // namespace
+
+int G_DDraw_DrawGraph(int x, int y, int piece, int transparent) {
+  return DrawPiece(x, y, piece, transparent, nullptr, nullptr);
+}
+
+int DrawPieceClipped(int x, int y, int piece, int transparent, const Rect* clip, const uint32_t* modulateColor) {
+  return DrawPiece(x, y, piece, transparent, clip, modulateColor);
+}
+
+int G_DDraw_DrawGraphSlot(int x, int y, GraphRecord* graph, int transparent, const Rect* clip) {
   FlushD3DVertexBatch();
   if (graph == nullptr || graph->subHandleCount == 0) return -1;
-  return G_DDraw_DrawGraph(x, y, graph->subHandles[0], transparent);
+  return DrawPiece(x, y, graph->subHandles[0], transparent, clip, nullptr);
 }

@@ -53,7 +53,7 @@ uint8_t* At(void* pixels, ptrdiff_t pitch, int64_t x, int64_t y, int bytes) {
 
 }  // namespace
 
-int G_DDraw_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, int transparent) {
+int G_DDraw_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, int transparent, const Rect* clip) {
   int pieceHandle = graph != nullptr && graph->subHandleCount > 0 ? graph->subHandles[0] : 0;
   ImageFrame frame;
   // The corners first: they decide nothing that the frame's refusals do.
@@ -69,7 +69,7 @@ int G_DDraw_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, 
   int64_t width = int64_t{x2} - x1, height = int64_t{y2} - y1;
   if (width == 0 || height == 0 || graph->width == 0 || graph->height == 0) return -1;
   if (width == graph->width && height == graph->height && !mirroredX && !mirroredY) {
-    return G_DDraw_DrawGraphSlot(x1, y1, graph, transparent);
+    return G_DDraw_DrawGraphSlot(x1, y1, graph, transparent, clip);
   }
   // The texels stepped over are the graph's, bounded by the piece's own.
   int64_t texelsX = std::min<int64_t>(graph->width, piece.width);
@@ -77,7 +77,7 @@ int G_DDraw_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, 
   if (texelsX == 0 || texelsY == 0) return -1;
 
   Rect clipped{x1, y1, x2, y2};
-  ClipRect(&clipped, &ds.drawArea);
+  ClipRect(&clipped, clip != nullptr ? clip : &ds.drawArea);
   if (clipped.right <= clipped.left || clipped.bottom <= clipped.top) return -1;
   // Pixels past the destination surface (a window partly off the desktop)
   // are cut off with the draw area.

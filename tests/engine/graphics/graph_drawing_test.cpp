@@ -99,12 +99,21 @@ TEST_F(GraphDrawingTest, MirroredAndPartialDrawing) {
   backEnd.Clear();
   EXPECT_EQ(DrawGraphPart(90, 10, 4, 2, 20, 8, dd, 0, 0), 0);
   ASSERT_EQ(backEnd.Trace(), (Trace{"dd14"}));
-  EXPECT_EQ(backEnd.calls[0].args, (Args{86, 8, 0}));
-  EXPECT_EQ(backEnd.calls[0].drawArea, (Rect{90, 10, 100, 18}));
+  // The part, cut to the draw area, is the slot's clip; the draw area stays.
+  EXPECT_EQ(backEnd.calls[0].args, (Args{86, 8, 0, 90, 10, 100, 18}));
+  EXPECT_EQ(backEnd.calls[0].drawArea, (Rect{0, 0, 100, 100}));
   backEnd.Clear();
   EXPECT_EQ(DrawGraphPart(50, 10, 4, 2, 20, 8, dd, 0, 1), 0);
   ASSERT_EQ(backEnd.Trace(), (Trace{"dd15"}));
-  EXPECT_EQ(backEnd.calls[0].args, (Args{74, 8, 42, 24, 0}));  // x + srcX + w - width = 42
+  EXPECT_EQ(backEnd.calls[0].args, (Args{74, 8, 42, 24, 0, 50, 10, 70, 18}));  // x + srcX + w - width = 42
+  // The mask steps cover the part alone.
+  GetDrawScreenState()->maskValid = 1;
+  backEnd.Clear();
+  EXPECT_EQ(DrawGraphPart(90, 10, 4, 2, 20, 8, dd, 0, 0), 0);
+  ASSERT_EQ(backEnd.Trace(), (Trace{"dd45", "dd14", "dd46"}));
+  EXPECT_EQ(backEnd.calls[0].args, (Args{90, 10, 100, 18}));
+  EXPECT_EQ(backEnd.calls[2].args, (Args{90, 10, 100, 18}));
+  GetDrawScreenState()->maskValid = 0;
   EXPECT_EQ(GetDrawScreenState()->drawArea, (Rect{0, 0, 100, 100}));
 
   backEnd.Clear();

@@ -64,7 +64,7 @@ TEST_F(ListsTest, TileFillsDrawAnOddGridThroughTheStretchSlotAndRefuseTinyScales
   const int graph = CreateGraphHandle(32, 32, 0, 0);
   DrawOpTable table = DrawOps(kDrawOpHalfDirectDraw);
   const DrawOpTable saved = table;
-  table.DrawExtendGraph = [](int x1, int y1, int, int, GraphRecord*, int) {
+  table.DrawExtendGraph = [](int x1, int y1, int, int, GraphRecord*, int, const Rect*) {
     if (g_stretches++ == 0) {
       g_firstX = x1;
       g_firstY = y1;
