@@ -66,13 +66,13 @@ enum class WorkReads {
 // The one rule for the work-surface copies of the software draws, images
 // and shapes alike: whether reading `readRect` of `from` in place could read
 // a pixel that the draw has already written into `destRect` of `dest`; only
-// then is a copy needed.  Every surface lives in ordinary memory, so a copy
-// made only to read video memory once buys nothing.  So a background read
-// just before each pixel's one write is read in place; texels are copied
-// only on the destination's own surface under the drawn rectangle; a
-// figure that writes some pixels twice reads its first writes there unless
-// its background is copied.  The pixels drawn are the same with or without
-// the copy, except for those a figure writes twice.
+// then is a copy needed.  Elsewhere a copy changes no pixel, and every
+// surface lives in ordinary memory, so a copy made only to read video memory
+// once buys nothing.  So a background read just before each pixel's one
+// write is read in place; texels are copied only on the destination's own
+// surface under the drawn rectangle; the background of a figure that writes
+// some pixels twice is copied where its blends are to read the values from
+// before the drawing.
 inline bool WorkCopyNeeded(WorkReads reads, const platform::Surface* from, const Rect& readRect,
                            const platform::Surface* dest, const Rect& destRect) {
   if (reads == WorkReads::BeforeEachWrite) return false;
