@@ -38,10 +38,14 @@ Steps inside(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& clip);
 template <typename Step>
 void walk(const Steps& s, Step step) {
   if (s.first >= s.end) return;
-  // floor(first x minor / major) minor steps taken, and the remainder.
-  const __int128 product = static_cast<__int128>(s.first) * s.minor;
-  const int64_t q = static_cast<int64_t>(product / s.major);
-  int64_t acc = static_cast<int64_t>(product - static_cast<__int128>(q) * s.major);
+  // floor(first x minor / major) minor steps taken, and the remainder (none
+  // from the start point).
+  int64_t q = 0, acc = 0;
+  if (s.first != 0) {
+    const __int128 product = static_cast<__int128>(s.first) * s.minor;
+    q = static_cast<int64_t>(product / s.major);
+    acc = static_cast<int64_t>(product - static_cast<__int128>(q) * s.major);
+  }
   int64_t a = s.a0 + s.sa * s.first, b = s.b0 + s.sb * q;
   for (int64_t k = s.first; k < s.end; ++k) {
     step(k, a, b);
