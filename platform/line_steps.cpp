@@ -12,10 +12,18 @@ namespace {
 int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
 
 // ceil(a / b) for b > 0, held below 2^62 (beyond any line's step count).
+// A product of on-screen coordinates fits 64 bits: one hardware division
+// then, instead of the 128-bit library calls every line would pay for.
 int64_t CeilDiv(__int128 a, int64_t b) {
+  constexpr int64_t kLimit = int64_t{1} << 62;
+  if (a >= -kLimit && a <= kLimit) {
+    const int64_t n = static_cast<int64_t>(a);
+    const int64_t q = n / b;
+    return q + (n > 0 && q * b != n ? 1 : 0);
+  }
   __int128 q = a / b;
-  if (a % b != 0 && a > 0) ++q;
-  const __int128 limit = static_cast<__int128>(1) << 62;
+  if (a > 0 && q * b != a) ++q;
+  const __int128 limit = static_cast<__int128>(kLimit);
   return static_cast<int64_t>(q > limit ? limit : q < -limit ? -limit : q);
 }
 
