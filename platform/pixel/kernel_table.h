@@ -107,28 +107,28 @@ struct LoopsByLayout {
 };
 
 // The one small cache of every family: the last choice and the key it was
-// made for, the raw inputs of a call and the vector width.  `make(&choice)`
-// makes the choice in place when the key changes.
+// made for, the raw inputs of a call (a family keeps one cache per vector
+// width).  A call asks for the kept choice and, when there is none for its
+// key, makes one in place out of line, so that the kept choice's path is a
+// comparison and nothing else.
 template <class Key, class Choice>
 class LastChoice {
  public:
-  template <class Make>
-  const Choice& For(const Key& key, Make make) {
+  // The choice kept for `key`, or null.
+  const Choice* Kept(const Key& key) const {
     if (valid_ && key_ == key) [[likely]]
-      return choice_;
-    return Remake(key, make);
+      return &choice_;
+    return nullptr;
+  }
+
+  // The choice to make anew for `key`, kept from now on.
+  Choice* Remake(const Key& key) {
+    key_ = key;
+    valid_ = true;
+    return &choice_;
   }
 
  private:
-  // Out of line, so that the kept choice's path stays short.
-  template <class Make>
-  [[gnu::noinline]] const Choice& Remake(const Key& key, Make& make) {
-    make(&choice_);
-    key_ = key;
-    valid_ = true;
-    return choice_;
-  }
-
   bool valid_ = false;
   Key key_{};
   Choice choice_{};

@@ -470,14 +470,32 @@ constexpr ImageLoop FastLoop() {
   }
 }
 
-// The values of rule R on layout L for a call, built in place.  The generic
-// layout is read from the screen's pixel format.
+// The values of rule R on layout L for a call, built in place.
 template <template <class> class R, class L>
 void Prepare(void* values, const ImageBlit& b) {
+  ::new (values) R<L>{{}, CallValues<L>(L{}, b)};
+}
+
+// The generic layout's values are read from the screen's pixel format,
+// which the choice does not hold: its loops make them at every call, and
+// draw nothing without a format.
+template <template <class> class R, ImageLoop Loop>
+void WithOwnValues(const ImageBlit& b, const void*) {
+  if (b.screenFormat == nullptr) return;
+  alignas(16) unsigned char values[kImageValueBytes];
+  ::new (values) R<Generic16Layout>{{}, CallValues<Generic16Layout>(MakeGeneric16Layout(*b.screenFormat), b)};
+  Loop(b, values);
+}
+
+inline void PrepareNothing(void*, const ImageBlit&) {}
+
+// Loop as the choice runs it on layout L.
+template <template <class> class R, class L, ImageLoop Loop>
+constexpr ImageLoop Chosen() {
   if constexpr (std::is_same_v<L, Generic16Layout>) {
-    ::new (values) R<L>{{}, CallValues<L>(MakeGeneric16Layout(*b.screenFormat), b)};
+    return &WithOwnValues<R, Loop>;
   } else {
-    ::new (values) R<L>{{}, CallValues<L>(L{}, b)};
+    return Loop;
   }
 }
 
@@ -486,16 +504,20 @@ constexpr ImageLoops kLoopsOn = [] {
   using Rule = R<L>;
   using platform::cpu::VectorWidth;
   ImageLoops loops{};
-  loops.prepare = &Prepare<R, L>;
+  if constexpr (std::is_same_v<L, Generic16Layout>) {
+    loops.prepare = &PrepareNothing;
+  } else {
+    loops.prepare = &Prepare<R, L>;
+  }
   loops.keyed = Rule::kKey;
-  loops.single[0] = &SingleLoop<L, Rule, false>;
-  loops.single[1] = &SingleLoop<L, Rule, true>;
-  loops.fast[0][0] = FastLoop<L, Rule, false, VectorWidth::Bytes16>();
-  loops.fast[0][1] = FastLoop<L, Rule, true, VectorWidth::Bytes16>();
-  loops.fast[1][0] = FastLoop<L, Rule, false, VectorWidth::Bytes32>();
-  loops.fast[1][1] = FastLoop<L, Rule, true, VectorWidth::Bytes32>();
-  loops.fast[2][0] = FastLoop<L, Rule, false, VectorWidth::Bytes64>();
-  loops.fast[2][1] = FastLoop<L, Rule, true, VectorWidth::Bytes64>();
+  loops.single[0] = Chosen<R, L, &SingleLoop<L, Rule, false>>();
+  loops.single[1] = Chosen<R, L, &SingleLoop<L, Rule, true>>();
+  loops.fast[0][0] = Chosen<R, L, FastLoop<L, Rule, false, VectorWidth::Bytes16>()>();
+  loops.fast[0][1] = Chosen<R, L, FastLoop<L, Rule, true, VectorWidth::Bytes16>()>();
+  loops.fast[1][0] = Chosen<R, L, FastLoop<L, Rule, false, VectorWidth::Bytes32>()>();
+  loops.fast[1][1] = Chosen<R, L, FastLoop<L, Rule, true, VectorWidth::Bytes32>()>();
+  loops.fast[2][0] = Chosen<R, L, FastLoop<L, Rule, false, VectorWidth::Bytes64>()>();
+  loops.fast[2][1] = Chosen<R, L, FastLoop<L, Rule, true, VectorWidth::Bytes64>()>();
   return loops;
 }();
 

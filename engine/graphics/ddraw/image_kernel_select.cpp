@@ -130,25 +130,15 @@ Key KeyOf(PixelLayout layout, int mode, const ImageBlit& b) {
   return k;
 }
 
-int WidthIndex(platform::cpu::VectorWidth width) {
-  switch (width) {
-    case platform::cpu::VectorWidth::Bytes64:
-      return 2;
-    case platform::cpu::VectorWidth::Bytes32:
-      return 1;
-    default:
-      return 0;
-  }
-}
+// The loops and the caches are indexed by the vector width itself.
+static_assert(static_cast<int>(platform::cpu::VectorWidth::Bytes16) == 0 &&
+              static_cast<int>(platform::cpu::VectorWidth::Bytes64) == 2);
 
 // The loop of a rule's loops for a call with vectors of `width`.
 ImageLoop LoopFor(const ImageLoops& loops, const ImageBlit& b, platform::cpu::VectorWidth width) {
   const int keyed = loops.keyed && b.transparent != 0 ? 1 : 0;
-  return b.singlePixelsOnly != 0 ? loops.single[keyed] : loops.fast[WidthIndex(width)][keyed];
+  return b.singlePixelsOnly != 0 ? loops.single[keyed] : loops.fast[static_cast<int>(width)][keyed];
 }
-
-// Draws nothing: the generic layout without the screen's pixel format.
-void DrawNothing(const ImageBlit&, const void*) {}
 
 void Decide(ImageChoice* choice, const Key& key, PixelLayout layout, const ImageBlit& b,
             platform::cpu::VectorWidth width) {
@@ -170,37 +160,30 @@ void Decide(ImageChoice* choice, const Key& key, PixelLayout layout, const Image
     choice->result = ImageKernelResult::Drawn;
     choice->rule = row->rule;
     choice->row = row;
-    if (layout == PixelLayout::Generic16 && b.screenFormat == nullptr) {
-      choice->loop = &DrawNothing;
-    } else {
-      choice->loop = LoopFor(loops, b, width);
-      loops.prepare(choice->values, b);
-    }
+    choice->loop = LoopFor(loops, b, width);
+    loops.prepare(choice->values, b);
   }
 }
 
 // What the choice and the rule's values are made of, as the call brings
-// them: the blend parameter unclamped, the two blend flags as set, the
-// modulation, the table, the plane, key and single-pixel flags as tested
-// and the vector width, packed into words so that a run of draws with one
-// setting compares them and nothing else.  (The generic layout's values
-// also read the screen's pixel format, so they are made again every call.)
+// them: the blend mode and parameter unclamped, the modulation, the layout
+// with the flags as tested, and the multiply table the values point into,
+// packed into words so that a run of draws with one setting compares them
+// and nothing else.  The vector width picks the cache; the generic layout's
+// loops read the screen's pixel format at every call.
 struct RawInputs {
-  uint64_t modeAndParam;  // blend mode, blend parameter
-  uint64_t blendFlags;    // sixteen levels, byte lanes
+  uint64_t modeAndParam;
   uint64_t modulationAndFlags;
   const int32_t* multiplyTable;
 
   bool operator==(const RawInputs&) const = default;
 };
 
-__attribute__((always_inline)) inline RawInputs RawInputsOf(PixelLayout layout, int mode, const ImageBlit& b,
-                                                            platform::cpu::VectorWidth width) {
+__attribute__((always_inline)) inline RawInputs RawInputsOf(PixelLayout layout, int mode, const ImageBlit& b) {
   const uint32_t flags = (b.alpha != nullptr ? 1u : 0u) | (b.transparent != 0 ? 2u : 0u) |
-                         (b.singlePixelsOnly != 0 ? 4u : 0u) | static_cast<uint32_t>(width) << 3 |
+                         (b.singlePixelsOnly != 0 ? 4u : 0u) | (b.fastBlend != 0 ? 8u : 0u) | (b.mmx != 0 ? 16u : 0u) |
                          static_cast<uint32_t>(layout) << 8;
   return {static_cast<uint32_t>(mode) | (static_cast<uint64_t>(static_cast<uint32_t>(b.blendParam)) << 32),
-          static_cast<uint32_t>(b.fastBlend) | (static_cast<uint64_t>(static_cast<uint32_t>(b.mmx)) << 32),
           b.modulateColor | (static_cast<uint64_t>(flags) << 32), b.multiplyTable};
 }
 
@@ -211,7 +194,7 @@ std::span<const ImageKernelRow> ImageKernelRows() { return kRows; }
 void RunImageRow(const ImageKernelRow& row, PixelLayout layout, const ImageBlit& blit,
                  platform::cpu::VectorWidth width) {
   const ImageLoops* loops = row.loops != nullptr ? row.loops->For(layout) : nullptr;
-  if (loops == nullptr || (layout == PixelLayout::Generic16 && blit.screenFormat == nullptr)) return;
+  if (loops == nullptr) return;
   alignas(16) unsigned char values[kImageValueBytes];
   loops->prepare(values, blit);
   LoopFor(*loops, blit, width)(blit, values);
@@ -219,16 +202,23 @@ void RunImageRow(const ImageKernelRow& row, PixelLayout layout, const ImageBlit&
 
 namespace {
 
-// The last choice: a run of draws with one setting chooses and prepares
-// once and then draws straight through.
-LastChoice<RawInputs, ImageChoice> g_lastImageChoice;
+// The last choice for each vector width: a run of draws with one setting
+// chooses and prepares once and then draws straight through.
+LastChoice<RawInputs, ImageChoice> g_lastImageChoice[3];
+
+[[gnu::noinline]] const ImageChoice& Remade(const RawInputs& raw, PixelLayout layout, int blendMode,
+                                            const ImageBlit& blit, platform::cpu::VectorWidth width) {
+  ImageChoice* choice = g_lastImageChoice[static_cast<int>(width)].Remake(raw);
+  Decide(choice, KeyOf(layout, blendMode, blit), layout, blit, width);
+  return *choice;
+}
 
 __attribute__((always_inline)) inline const ImageChoice& Chosen(PixelLayout layout, int blendMode,
                                                                 const ImageBlit& blit) {
   const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
-  return g_lastImageChoice.For(RawInputsOf(layout, blendMode, blit, width), [&](ImageChoice* choice) {
-    Decide(choice, KeyOf(layout, blendMode, blit), layout, blit, width);
-  });
+  const RawInputs raw = RawInputsOf(layout, blendMode, blit);
+  if (const ImageChoice* kept = g_lastImageChoice[static_cast<int>(width)].Kept(raw)) return *kept;
+  return Remade(raw, layout, blendMode, blit, width);
 }
 
 }  // namespace
@@ -239,11 +229,6 @@ ImageChoice ChooseImageKernel(PixelLayout layout, int blendMode, const ImageBlit
 
 ImageKernelResult RunImageKernel(PixelLayout layout, int blendMode, const ImageBlit& blit) {
   const ImageChoice& choice = Chosen(layout, blendMode, blit);
-  if (choice.result != ImageKernelResult::Drawn || blit.width <= 0 || blit.height <= 0) return choice.result;
-  if (layout == PixelLayout::Generic16) [[unlikely]] {
-    RunImageRow(*choice.row, layout, blit, platform::cpu::widestVectors());
-  } else {
-    choice.loop(blit, choice.values);
-  }
+  if (choice.result == ImageKernelResult::Drawn && blit.width > 0 && blit.height > 0) choice.loop(blit, choice.values);
   return choice.result;
 }

@@ -467,7 +467,8 @@ FlatBlend ChooseBySetBit(uint8_t setBit, PixelLayout layout, const PixelFormat& 
   static LastChoice<Key, const FlatKernelRow*> last;
   int p = std::clamp(blendParam, 0, 255);
   Key key{setBit, {LayoutBitOf(layout), blendMode, {fastBlend != 0}, ParamClassesOf(p)}};
-  const FlatKernelRow* row = last.For(key, [&](const FlatKernelRow** choice) { *choice = FindRow(key); });
+  const FlatKernelRow* const* kept = last.Kept(key);
+  const FlatKernelRow* row = kept != nullptr ? *kept : (*last.Remake(key) = FindRow(key));
   FlatLoop loop = row != nullptr ? row->loops->For(layout) : FlatLoop{};
   return PrepareFlatBlend(loop, row != nullptr ? row->rule : "Nothing", layout, format, blendParam, color,
                           multiplyTable);

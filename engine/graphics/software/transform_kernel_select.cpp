@@ -142,7 +142,8 @@ TransformKernel ChooseTransformKernel(TransformWalker walker, PixelLayout layout
   k.key.params = ParamClassesOf(std::clamp(call.blendParam, 0, 255));
   k.walker = static_cast<uint8_t>(walker);
   static LastChoice<KeyWithWalker, const TransformKernelRow*> last;
-  const TransformKernelRow* row = last.For(k, [&](const TransformKernelRow** choice) { *choice = Decide(k); });
+  const TransformKernelRow* const* kept = last.Kept(k);
+  const TransformKernelRow* row = kept != nullptr ? *kept : (*last.Remake(k) = Decide(k));
 
   TransformKernel kernel{};
   kernel.rule = "Nothing";

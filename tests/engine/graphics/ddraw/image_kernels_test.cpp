@@ -39,7 +39,19 @@ struct Flags {
   int p = 128;
   int transparent = 0;
   uint32_t key = 0;
+  const PixelFormat* format = &k444;  // the screen's, read on the generic layout
+  const int32_t* table = nullptr;     // null: the multiply table
+  int singlePixelsOnly = 0;
 };
+
+const PixelFormat kBgr444 = Format16(0x000F, 0x00F0, 0x0F00);
+const PixelFormat kHigh444 = Format16(0xF000, 0x0F00, 0x00F0);
+
+// A multiply table of zeros: every table term vanishes.
+const std::vector<int32_t>& ZeroTable() {
+  static const std::vector<int32_t> table(256 * 256, 0);
+  return table;
+}
 
 ImageBlit BlitOf(const Flags& f) {
   static const uint8_t kAlpha[1] = {128};
@@ -51,8 +63,9 @@ ImageBlit BlitOf(const Flags& f) {
   b.blendParam = f.p;
   b.transparent = f.transparent;
   b.key = f.key;
-  b.multiplyTable = MultiplyTable().data();
-  b.screenFormat = &k444;
+  b.multiplyTable = f.table != nullptr ? f.table : MultiplyTable().data();
+  b.screenFormat = f.format;
+  b.singlePixelsOnly = f.singlePixelsOnly;
   return b;
 }
 
@@ -235,10 +248,8 @@ TEST(ImageKernels, WorkedValuesOn16BitScreens) {
   EXPECT_EQ(r, ImageKernelResult::PlainCopy);
   EXPECT_EQ(one.Run(PixelLayout::Generic16, BlendAlpha, {.plane = true, .p = 128}, 0x0FFF, 0, 0), 0x0777u);
   // Its blue field is shifted like the others: blue at the top.
-  PixelFormat bgr = Format16(0x000F, 0x00F0, 0x0F00);
-  Flags f{.p = 255};
+  Flags f{.p = 255, .format = &kBgr444};
   ImageBlit probe = BlitOf(f);
-  probe.screenFormat = &bgr;
   uint8_t src[2] = {0x00, 0x0F}, dst[2] = {0x00, 0x01};
   probe.dest = dst;
   probe.back = dst;
@@ -280,28 +291,33 @@ TEST(ImageKernels, ADrawAfterAnotherReadsItsOwnParameterAndModulation) {
 }
 
 // The kernel chosen for one draw is kept for the next while the layout, the
-// mode, the parameter, the plane, the modulation and the two blend flags stay
+// mode, the parameter, the plane, the modulation, the two blend flags, the
+// key flag, the screen's format (generic layout) and the multiply table stay
 // the same: a draw that changes any one of them alone draws as it does after
 // an unrelated draw.
 TEST(ImageKernels, ADrawThatChangesOneInputOfTheChoiceGetsItsOwnKernel) {
   One one;
   const PixelLayout k32 = PixelLayout::Rgb888, k565 = PixelLayout::Rgb565, k555 = PixelLayout::Rgb555;
+  const PixelLayout kGen = PixelLayout::Generic16;
   const uint32_t mod = 0x00FF8040;
   struct Change {
     PixelLayout layoutBefore, layoutAfter;
     int modeBefore, modeAfter;
     Flags before, after;
   } changes[] = {
-      {k565, k555, BlendAlpha, BlendAlpha, {.p = 100}, {.p = 100}},       // layout
-      {k32, k32, BlendAlpha, BlendAdd, {.p = 100}, {.p = 100}},           // mode
-      {k32, k32, BlendAlpha, BlendAlpha, {.p = 128}, {.p = 127}},         // class of p
+      {k565, k555, BlendAlpha, BlendAlpha, {.p = 100}, {.p = 100}},  // layout
+      {k32, k32, BlendAlpha, BlendAdd, {.p = 100}, {.p = 100}},      // mode
+      {k32, k32, BlendAlpha, BlendAlpha, {.p = 128}, {.p = 127}},    // class of p
       {k32, k32, BlendAlpha, BlendAlpha, {.p = 254}, {.p = 255}},
       {k565, k565, BlendAlpha, BlendAlpha, {.fast = 1, .p = 15}, {.fast = 1, .p = 14}},
       {k32, k32, BlendAdd, BlendAdd, {.p = 200}, {.p = 0}},
-      {k32, k32, BlendAlpha, BlendAlpha, {.plane = true}, {}},            // plane
-      {k32, k32, BlendAlpha, BlendAlpha, {}, {.mod = mod}},               // modulation
+      {k32, k32, BlendAlpha, BlendAlpha, {.plane = true}, {}},                  // plane
+      {k32, k32, BlendAlpha, BlendAlpha, {}, {.mod = mod}},                     // modulation
       {k565, k565, BlendAlpha, BlendAlpha, {.p = 100}, {.fast = 1, .p = 100}},  // sixteen levels
-      {k32, k32, BlendAlpha, BlendAlpha, {.mmx = 1, .p = 100}, {.p = 100}},        // byte lanes
+      {k32, k32, BlendAlpha, BlendAlpha, {.mmx = 1, .p = 100}, {.p = 100}},     // byte lanes
+      {k32, k32, BlendAlpha, BlendAlpha, {.p = 100}, {.p = 100, .transparent = 1, .key = 0x00F0C0A0}},  // key
+      {kGen, kGen, BlendAdd, BlendAdd, {.p = 100}, {.p = 100, .format = &kHigh444}},                    // screen format
+      {k32, k32, BlendAdd, BlendAdd, {.p = 100}, {.p = 100, .table = ZeroTable().data()}},  // multiply table
   };
   const Flags unlike{.plane = true, .mod = 0x00010203, .fast = 1, .p = 3};
   const uint32_t s = 0x00F0C0A0, d = 0x00306090;
@@ -313,6 +329,31 @@ TEST(ImageKernels, ADrawThatChangesOneInputOfTheChoiceGetsItsOwnKernel) {
     EXPECT_NE(before, want) << "case " << n << ": the draw before drew as the draw after";
     EXPECT_EQ(one.Run(c.layoutAfter, c.modeAfter, c.after, s, d, 200), want) << "case " << n;
   }
+}
+
+// The loop of a choice is the one for the vectors in use and for single
+// pixels when the call asks for them: changing either alone gives a new
+// choice, and changing it back the first again.
+TEST(ImageKernels, TheChoiceFollowsTheVectorWidthAndTheSinglePixelFlag) {
+  using platform::cpu::VectorWidth;
+  const ImageBlit wide = BlitOf({.p = 100}), single = BlitOf({.p = 100, .singlePixelsOnly = 1});
+  const PixelLayout L = PixelLayout::Rgb888;
+  const VectorWidth was = platform::cpu::limitVectors(VectorWidth::Bytes16);
+  const ImageLoop at16 = ChooseImageKernel(L, BlendAlpha, wide).loop;
+  const ImageLoop one = ChooseImageKernel(L, BlendAlpha, single).loop;
+  EXPECT_NE(one, at16);
+  EXPECT_EQ(ChooseImageKernel(L, BlendAlpha, wide).loop, at16);
+  if (platform::cpu::processorHas(VectorWidth::Bytes32)) {
+    platform::cpu::limitVectors(VectorWidth::Bytes32);
+    const ImageLoop at32 = ChooseImageKernel(L, BlendAlpha, wide).loop;
+    EXPECT_NE(at32, at16);
+    EXPECT_EQ(ChooseImageKernel(L, BlendAlpha, single).loop, one);
+    platform::cpu::limitVectors(VectorWidth::Bytes16);
+    EXPECT_EQ(ChooseImageKernel(L, BlendAlpha, wide).loop, at16);
+    platform::cpu::limitVectors(VectorWidth::Bytes32);
+    EXPECT_EQ(ChooseImageKernel(L, BlendAlpha, wide).loop, at32);
+  }
+  platform::cpu::limitVectors(was);
 }
 
 // An alpha byte of 0 leaves the pixel in every mode but BlendMul, which also
