@@ -127,6 +127,14 @@ bool KeyTest(TransformWalker walker, const TransformLoops& loops, int transparen
   return loops.plainKey ? (transparent & 1) != 0 : transparent != 0;
 }
 
+// The last row chosen: the walk, the loops and the values are taken from
+// it per call.
+LastChoice<KeyWithWalker, const TransformKernelRow*> g_lastTransformRow;
+
+[[gnu::noinline]] const TransformKernelRow* Remade(const KeyWithWalker& k) {
+  return *g_lastTransformRow.Remake(k) = Decide(k);
+}
+
 }  // namespace
 
 std::span<const TransformKernelRow> TransformKernelRows() { return kRows; }
@@ -141,9 +149,8 @@ TransformKernel ChooseTransformKernel(TransformWalker walker, PixelLayout layout
   k.key.flags[kTransformSixteen] = call.fastBlend != 0;
   k.key.params = ParamClassesOf(std::clamp(call.blendParam, 0, 255));
   k.walker = static_cast<uint8_t>(walker);
-  static LastChoice<KeyWithWalker, const TransformKernelRow*> last;
-  const TransformKernelRow* const* kept = last.Kept(k);
-  const TransformKernelRow* row = kept != nullptr ? *kept : (*last.Remake(k) = Decide(k));
+  const TransformKernelRow* const* kept = g_lastTransformRow.Kept(k);
+  const TransformKernelRow* row = kept != nullptr ? *kept : Remade(k);
 
   TransformKernel kernel{};
   kernel.rule = "Nothing";
