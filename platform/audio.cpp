@@ -132,10 +132,6 @@ Buffer* createBuffer(Device* device, const PcmFormat& format, uint32_t bytes) {
   return device->mixer->add(std::move(buffer));
 }
 
-uint32_t bufferBytes(Buffer* buffer) {
-  return buffer == nullptr ? 0 : static_cast<uint32_t>(buffer->data.size());
-}
-
 int lock(Buffer* buffer, uint32_t offset, uint32_t bytes, LockedRegions* out) {
   if (buffer == nullptr || out == nullptr || fault::fails("audio.lock")) return -1;
   std::lock_guard<std::mutex> guard(mutexOf(buffer));

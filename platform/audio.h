@@ -90,7 +90,6 @@ int getFormat(Buffer* buffer, PcmFormat* out);
 // format is not supported, the size is 0 or not a whole number of frames
 // ("audio.buffer").
 Buffer* createBuffer(Device* device, const PcmFormat& format, uint32_t bytes);
-uint32_t bufferBytes(Buffer* buffer);
 
 // A lock hands out the bytes from `offset` on: in one region, or in two when
 // they wrap past the end (the second starts at 0).  A buffer that is not

@@ -171,11 +171,6 @@ SurfaceResult Surface::setColorKey(uint32_t value) {
   return SurfaceResult::Ok;
 }
 
-void Surface::clearColorKey() {
-  key_ = 0;
-  hasKey_ = false;
-}
-
 SurfaceResult Surface::attachDepth(Surface* depth) {
   if (depth == nullptr) return detachDepth();
   if (depth == this || (depth->caps_ & surfacecaps::DepthBuffer) == 0) return SurfaceResult::InvalidParams;

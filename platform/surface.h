@@ -185,7 +185,6 @@ class Surface {
   }
 
   SurfaceResult setColorKey(uint32_t value);
-  void clearColorKey();
   bool hasColorKey() const { return hasKey_; }
   uint32_t colorKey() const { return key_; }
 

@@ -337,11 +337,6 @@ bool setWindowText(WindowHandle window, std::string_view titleSjis) {
   return true;
 }
 
-std::string windowText(WindowHandle window) {
-  WindowData* w = find(window);
-  return w == nullptr ? std::string() : w->title;
-}
-
 bool getWindowRect(WindowHandle window, Rect& out) {
   WindowData* w = find(window);
   if (w == nullptr) return false;

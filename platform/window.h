@@ -93,7 +93,6 @@ size_t pendingMessageCount(WindowHandle window);
 void removeMessages(WindowHandle window, uint32_t id, MessageParam wparam);
 
 bool setWindowText(WindowHandle window, std::string_view titleSjis);
-std::string windowText(WindowHandle window);
 bool getWindowRect(WindowHandle window, Rect& out);
 // The client area: (0, 0, width, height).
 bool getClientRect(WindowHandle window, Rect& out);

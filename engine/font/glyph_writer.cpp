@@ -19,7 +19,6 @@ using pixelaccess::Store;
 struct Index8Target {
   using Pixel = uint8_t;
   static constexpr bool kBodyIsFullByte = true;
-  static constexpr bool kBlends = false;
 };
 
 struct Plain16Target {

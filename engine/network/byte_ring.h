@@ -18,9 +18,7 @@ struct ByteRing {
 
 constexpr int32_t kByteRingSlack = 1000;
 
-int ByteRingInit(ByteRing* ring);
 void ByteRingFree(ByteRing* ring);
-int ByteRingCount(const ByteRing* ring);
 // A position standing at the capacity means 0: both are folded back.
 void ByteRingFold(ByteRing* ring);
 // Puts both positions of an empty ring back to byte 0, so that the next

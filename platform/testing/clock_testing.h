@@ -13,7 +13,6 @@ namespace platform::clock {
 // On: manual time starts at 0 without an automatic step.  Off: the
 // machine's clock again.
 void useManualClock(bool on);
-bool isManual();
 // Moves manual time forward.
 void advanceNs(uint64_t nanoseconds);
 inline void advanceMs(uint64_t ms) { advanceNs(ms * 1000000ull); }

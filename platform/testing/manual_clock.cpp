@@ -19,20 +19,16 @@ class ManualClock : public Source {
 };
 
 ManualClock g_manual;
-bool g_on = false;
 
 }  // namespace
 
 void useManualClock(bool on) {
-  g_on = on;
   if (on) {
     g_manual.ns = 0;
     g_manual.autoAdvanceNs = 0;
   }
   setSource(on ? &g_manual : nullptr);
 }
-
-bool isManual() { return g_on; }
 
 void advanceNs(uint64_t nanoseconds) { g_manual.ns += nanoseconds; }
 

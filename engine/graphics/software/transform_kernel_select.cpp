@@ -137,7 +137,6 @@ LastChoice<KeyWithWalker, const TransformKernelRow*> g_lastTransformRow;
 
 }  // namespace
 
-std::span<const TransformKernelRow> TransformKernelRows() { return kRows; }
 
 TransformKernel ChooseTransformKernel(TransformWalker walker, PixelLayout layout, int blendMode,
                                       const TransformCall& call) {

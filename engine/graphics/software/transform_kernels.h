@@ -127,9 +127,6 @@ struct TransformKernelRow {
   const char* rule;
 };
 
-// The table, in the order it is walked.
-std::span<const TransformKernelRow> TransformKernelRows();
-
 // The kernel of a call, with the vectors in use.  Layouts that are not drawn
 // and modes without a row draw nothing.
 TransformKernel ChooseTransformKernel(TransformWalker walker, PixelLayout layout, int blendMode,
