@@ -186,7 +186,8 @@ bool MakeSprites(Sprites& s, int bits, Kind kind) {
   const platform::SurfaceFormat format =
       bits == 32 ? platform::SurfaceFormat::xrgb8888() : platform::SurfaceFormat::rgb565();
   namespace caps = platform::surfacecaps;
-  platform::SurfaceDesc desc{kTargetWidth, kTargetHeight, format, caps::OffscreenPlain | caps::RenderTarget | caps::SystemMemory};
+  platform::SurfaceDesc desc{kTargetWidth, kTargetHeight, format,
+                             caps::OffscreenPlain | caps::RenderTarget | caps::SystemMemory};
   if (s.display->display().createSurface(desc, &s.target) != platform::SurfaceResult::Ok) return false;
   desc = platform::SurfaceDesc{kSpriteSize, kSpriteSize, format, caps::Texture | caps::SystemMemory};
   if (s.display->display().createSurface(desc, &s.texture) != platform::SurfaceResult::Ok) return false;
@@ -255,8 +256,8 @@ void SpriteBench(benchmark::State& state, int bits, Kind kind) {
   }
   auto drawDevice = [&] {
     s.device->beginScene();
-    s.device->drawPrimitive(platform::Primitive3D::TriangleList, platform::kVertexScreenColorTexture,
-                            s.vertices.data(), static_cast<int>(s.vertices.size()));
+    s.device->drawPrimitive(platform::Primitive3D::TriangleList, platform::kVertexScreenColorTexture, s.vertices.data(),
+                            static_cast<int>(s.vertices.size()));
     s.device->endScene();
   };
   const double sdl = SecondsPerCall(
@@ -280,12 +281,12 @@ void SpriteBench(benchmark::State& state, int bits, Kind kind) {
   state.counters["vs_sdl"] = sdl / device;
 }
 
-#define D3D_BENCHES(bits)                                                                             \
-  BENCHMARK_CAPTURE(Direct3DGraphBench, graph_opaque_##bits, bits, Opaque)->UseManualTime()->Iterations(300);   \
-  BENCHMARK_CAPTURE(Direct3DGraphBench, graph_keyed_##bits, bits, Keyed)->UseManualTime()->Iterations(300);     \
+#define D3D_BENCHES(bits)                                                                                        \
+  BENCHMARK_CAPTURE(Direct3DGraphBench, graph_opaque_##bits, bits, Opaque)->UseManualTime()->Iterations(300);    \
+  BENCHMARK_CAPTURE(Direct3DGraphBench, graph_keyed_##bits, bits, Keyed)->UseManualTime()->Iterations(300);      \
   BENCHMARK_CAPTURE(Direct3DGraphBench, graph_alpha128_##bits, bits, Alpha128)->UseManualTime()->Iterations(60); \
-  BENCHMARK_CAPTURE(SpriteBench, sprites_opaque_##bits, bits, Opaque)->UseManualTime()->Iterations(20); \
-  BENCHMARK_CAPTURE(SpriteBench, sprites_keyed_##bits, bits, Keyed)->UseManualTime()->Iterations(20);   \
+  BENCHMARK_CAPTURE(SpriteBench, sprites_opaque_##bits, bits, Opaque)->UseManualTime()->Iterations(20);          \
+  BENCHMARK_CAPTURE(SpriteBench, sprites_keyed_##bits, bits, Keyed)->UseManualTime()->Iterations(20);            \
   BENCHMARK_CAPTURE(SpriteBench, sprites_alpha128_##bits, bits, Alpha128)->UseManualTime()->Iterations(20)
 
 D3D_BENCHES(16);

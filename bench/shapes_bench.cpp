@@ -37,7 +37,7 @@ struct Mode {
 };
 
 const Mode kModes[] = {
-    {"plain", BlendNone, 0}, {"alpha128", BlendAlpha, 128}, {"add255", BlendAdd, 255},
+    {"plain", BlendNone, 0},   {"alpha128", BlendAlpha, 128}, {"add255", BlendAdd, 255},
     {"sub255", BlendSub, 255}, {"mul", BlendMul, 0},
 };
 
@@ -159,8 +159,7 @@ void SdlBoxBench(benchmark::State& state, int bits, Mode mode) {
   }
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);
-  state.counters["Mpix/s"] =
-      benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["Mpix/s"] = benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // `video`: the target flagged as lying in video memory, where the Parts
@@ -190,8 +189,7 @@ const bool kRegistered = [] {
         std::string tail = std::string(m.name) + (fast ? "_fast_" : "_") + std::to_string(bits);
         benchmark::RegisterBenchmark(("ShapeBench/box_" + tail).c_str(), ShapeBench, Shape::Box, bits, m, fast);
         if (m.blend != BlendNone) {
-          benchmark::RegisterBenchmark(("ShapeBench/circle_" + tail).c_str(), ShapeBench, Shape::Circle, bits, m,
-                                       fast);
+          benchmark::RegisterBenchmark(("ShapeBench/circle_" + tail).c_str(), ShapeBench, Shape::Circle, bits, m, fast);
           benchmark::RegisterBenchmark(("ShapeBench/ellipse_" + tail).c_str(), ShapeBench, Shape::Ellipse, bits, m,
                                        fast);
           benchmark::RegisterBenchmark(("ShapeShareBench/" + tail).c_str(), ShareBench, bits, m, fast);

@@ -149,11 +149,11 @@ constexpr int kFrontScreen = -4;
 constexpr int kBackScreen = -2;
 
 enum BlendMode : int {
-  BlendNone = 0,   // the source replaces the target
-  BlendAlpha = 1,  // the source over the target, weighted by the parameter (0 to 255)
-  BlendAdd = 2,    // the weighted source added to the target, saturated
-  BlendSub = 3,    // the weighted source subtracted from the target, floored at 0
-  BlendMul = 4,    // the target multiplied by the source
+  BlendNone = 0,          // the source replaces the target
+  BlendAlpha = 1,         // the source over the target, weighted by the parameter (0 to 255)
+  BlendAdd = 2,           // the weighted source added to the target, saturated
+  BlendSub = 3,           // the weighted source subtracted from the target, floored at 0
+  BlendMul = 4,           // the target multiplied by the source
   BlendAddPass = 5,       // the additive pass of a subtraction on 3D graphs (inside the engine)
   BlendTextureAlpha = 7,  // handed to the back ends, never stored (inside the engine)
   BlendXor = 8,           // the source XOR the target (software drawing on 16-bit screens)
@@ -242,8 +242,7 @@ int DrawLabeledNumber(int x, int y, const char* label, int value, int radix, int
 // type (-1: 0; 1 and 3 with an edge, 2 and 3 anti-aliased), charset index (2
 // takes UTF-16 strings), slot (-1: the first free one) and check value (-1:
 // the next one): its handle, or -1.
-int CreateFontToHandle(const char* face, int size, int thickness, int fontType, int charsetIndex, int slot,
-                       int check);
+int CreateFontToHandle(const char* face, int size, int thickness, int fontType, int charsetIndex, int slot, int check);
 int DeleteFontHandle(int font);
 // Registers an int with the font: set to 0 now and to 1 when the font is
 // deleted (null: none).

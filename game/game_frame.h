@@ -18,4 +18,3 @@ bool LeftButtonHeld();
 
 // Plays a sound once in the background, from its start.
 void PlayGameSound(int handle);
-

@@ -11,19 +11,19 @@ namespace {
 
 constexpr int kLastCellColumn = 10;  // codes beyond it draw at kFarColumnX
 constexpr int kFarColumnX = 550;
-constexpr int kLastCellRow = 7;      // remainders beyond it draw at kFarRowY
+constexpr int kLastCellRow = 7;  // remainders beyond it draw at kFarRowY
 constexpr int kFarRowY = 400;
 constexpr int kInitialCellCount = 4;
 constexpr int kInitialValueMaximum = 9;
 
 const char* const kGridChoicePaths[kChoiceCount] = {"..\\pic\\menu\\m3.bmp", "..\\pic\\menu\\m6.bmp",
-                                                     "..\\pic\\menu\\m9.bmp"};
+                                                    "..\\pic\\menu\\m9.bmp"};
 const char* const kGridChoiceLitPaths[kChoiceCount] = {"..\\pic\\menu\\c3.bmp", "..\\pic\\menu\\c6.bmp",
-                                                        "..\\pic\\menu\\c9.bmp"};
+                                                       "..\\pic\\menu\\c9.bmp"};
 const char* const kSecondsChoicePaths[kChoiceCount] = {"..\\pic\\menu\\sb1.bmp", "..\\pic\\menu\\sb2.bmp",
-                                                        "..\\pic\\menu\\sb3.bmp"};
+                                                       "..\\pic\\menu\\sb3.bmp"};
 const char* const kSecondsChoiceLitPaths[kChoiceCount] = {"..\\pic\\menu\\sc1.bmp", "..\\pic\\menu\\sc2.bmp",
-                                                           "..\\pic\\menu\\sc3.bmp"};
+                                                          "..\\pic\\menu\\sc3.bmp"};
 const char* const kSoundPaths[kBoardSoundCount] = {"../sound/se0.wav", "../sound/se1.wav", "../sound/se2.wav",
                                                    "../sound/se3.wav"};
 
@@ -84,9 +84,7 @@ void TestBoard::UpdateCursorCell() {
   }
 }
 
-bool TestBoard::IsCursorCell(int position) const {
-  return position / 10 == cursorColumn && position % 10 == cursorRow;
-}
+bool TestBoard::IsCursorCell(int position) const { return position / 10 == cursorColumn && position % 10 == cursorRow; }
 
 void TestBoard::PlaceCells() {
   std::fill(std::begin(positions), std::end(positions), kEmptyCell);

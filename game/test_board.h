@@ -49,9 +49,9 @@ struct TestBoard {
   int backgroundGraph = 0;
   int numberGraphs[kNumberGraphCount] = {};
   int frameGraph = 0;
-  int gridChoiceGraphs[kChoiceCount] = {};       // 3 x 3, 6 x 6, 9 x 9
-  int gridChoiceLitGraphs[kChoiceCount] = {};    // the same under the mouse
-  int secondsChoiceGraphs[kChoiceCount] = {};    // 1, 2, 3 seconds
+  int gridChoiceGraphs[kChoiceCount] = {};     // 3 x 3, 6 x 6, 9 x 9
+  int gridChoiceLitGraphs[kChoiceCount] = {};  // the same under the mouse
+  int secondsChoiceGraphs[kChoiceCount] = {};  // 1, 2, 3 seconds
   int secondsChoiceLitGraphs[kChoiceCount] = {};
   int cursorPixelX = 0;
   int cursorPixelY = 0;

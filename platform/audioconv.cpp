@@ -25,26 +25,29 @@ struct Converter {
 namespace {
 
 bool isPcmTarget(const WaveFormat& f) {
-  return f.tag == tag::Pcm && (f.channels == 1 || f.channels == 2) &&
-         (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
+  return f.tag == tag::Pcm && (f.channels == 1 || f.channels == 2) && (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
          f.blockAlign == f.channels * f.bitsPerSample / 8 && f.sampleRate > 0;
 }
 
 std::unique_ptr<Decoder> decoderFor(const WaveFormat& source) {
   switch (source.tag) {
-    case tag::Pcm: return makePcmDecoder(source);
+    case tag::Pcm:
+      return makePcmDecoder(source);
     case tag::ALaw:
-    case tag::MuLaw: return makeCompandedDecoder(source);
-    case tag::ImaAdpcm: return makeImaAdpcmDecoder(source);
-    case tag::MsAdpcm: return makeMsAdpcmDecoder(source);
-    case tag::MpegLayer3: return makeMpegDecoder(source);
-    default: return nullptr;
+    case tag::MuLaw:
+      return makeCompandedDecoder(source);
+    case tag::ImaAdpcm:
+      return makeImaAdpcmDecoder(source);
+    case tag::MsAdpcm:
+      return makeMsAdpcmDecoder(source);
+    case tag::MpegLayer3:
+      return makeMpegDecoder(source);
+    default:
+      return nullptr;
   }
 }
 
-size_t targetBlock(const Converter& c) {
-  return static_cast<size_t>(c.targetChannels * c.targetBits / 8);
-}
+size_t targetBlock(const Converter& c) { return static_cast<size_t>(c.targetChannels * c.targetBits / 8); }
 
 // Writes one decoded frame in the target's layout.
 void emitFrame(const Converter& c, const int16_t* frame, uint8_t* out) {
@@ -111,8 +114,8 @@ size_t destinationSize(Converter* c, const void* source, size_t sourceBytes) {
   return static_cast<size_t>(frames * targetBlock(*c));
 }
 
-int convert(Converter* c, const void* source, size_t sourceBytes, void* destination,
-            size_t destinationBytes, size_t* sourceUsed, size_t* destinationWritten) {
+int convert(Converter* c, const void* source, size_t sourceBytes, void* destination, size_t destinationBytes,
+            size_t* sourceUsed, size_t* destinationWritten) {
   size_t used = 0;
   size_t written = 0;
   int result = 0;

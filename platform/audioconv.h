@@ -56,7 +56,7 @@ size_t destinationSize(Converter* converter, const void* source, size_t sourceBy
 // source).  `sourceUsed` tells how many source bytes were taken (a
 // compressed stream may take them all and keep them); the rest is to be
 // offered again.  0, or -1 on corrupt data ("audioconv.convert").
-int convert(Converter* converter, const void* source, size_t sourceBytes, void* destination,
-            size_t destinationBytes, size_t* sourceUsed, size_t* destinationWritten);
+int convert(Converter* converter, const void* source, size_t sourceBytes, void* destination, size_t destinationBytes,
+            size_t* sourceUsed, size_t* destinationWritten);
 
 }  // namespace platform::audioconv

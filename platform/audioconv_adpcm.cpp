@@ -14,13 +14,12 @@ namespace platform::audioconv {
 namespace {
 
 constexpr std::array<int, 89> kImaSteps{
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr std::array<int, 8> kImaIndexMoves{-1, -1, -1, -1, 2, 4, 6, 8};
 
 int16_t clampSample(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
@@ -122,8 +121,8 @@ class MsAdpcmDecoder : public Decoder {
       const int64_t predicted = (int64_t{s.s1} * s.c1 + int64_t{s.s2} * s.c2) >> 8;
       const int signedCode = code >= 8 ? code - 16 : code;
       const int16_t sample = clampSample(predicted + signedCode * s.delta);
-      s.delta = std::clamp<int64_t>((kMsAdaptation[static_cast<size_t>(code)] * s.delta) >> 8, kMsMinDelta,
-                                    kMsMaxDelta);
+      s.delta =
+          std::clamp<int64_t>((kMsAdaptation[static_cast<size_t>(code)] * s.delta) >> 8, kMsMinDelta, kMsMaxDelta);
       s.s2 = s.s1;
       s.s1 = sample;
       out.push_back(sample);

@@ -33,8 +33,6 @@ std::unique_ptr<Decoder> makeImaAdpcmDecoder(const WaveFormat& format);
 std::unique_ptr<Decoder> makeMsAdpcmDecoder(const WaveFormat& format);
 std::unique_ptr<Decoder> makeMpegDecoder(const WaveFormat& format);
 
-inline int16_t readLe16(const uint8_t* p) {
-  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
-}
+inline int16_t readLe16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
 
 }  // namespace platform::audioconv

@@ -79,10 +79,8 @@ std::unique_ptr<Decoder> makeMpegDecoder(const WaveFormat& f) {
   auto decoder = std::make_unique<MpegDecoder>(handle, f.sampleRate);
   // Only the format the source declares: the library fits other frames to it.
   const long rate = static_cast<long>(f.sampleRate);
-  if (mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0) != MPG123_OK ||
-      mpg123_format_none(handle) != MPG123_OK ||
-      mpg123_format(handle, rate, f.channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16) !=
-          MPG123_OK ||
+  if (mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0) != MPG123_OK || mpg123_format_none(handle) != MPG123_OK ||
+      mpg123_format(handle, rate, f.channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK ||
       mpg123_open_feed(handle) != MPG123_OK) {
     return nullptr;
   }

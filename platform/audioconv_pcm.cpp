@@ -70,9 +70,7 @@ class CompandedDecoder : public Decoder {
     return static_cast<long>(frames * block);
   }
 
-  uint64_t maxFrames(const uint8_t*, size_t bytes) const override {
-    return bytes / static_cast<size_t>(channels_);
-  }
+  uint64_t maxFrames(const uint8_t*, size_t bytes) const override { return bytes / static_cast<size_t>(channels_); }
 
  private:
   int channels_;

@@ -88,8 +88,7 @@ uint32_t PaletteColor(const PixelView& v, uint32_t index) {
 // Reads the colours of a view as 0x00RRGGBB.
 class ViewReader {
  public:
-  explicit ViewReader(const PixelView& v)
-      : v_(v), red_(v.redMask), green_(v.greenMask), blue_(v.blueMask) {}
+  explicit ViewReader(const PixelView& v) : v_(v), red_(v.redMask), green_(v.greenMask), blue_(v.blueMask) {}
 
   uint32_t color(int x, int y) const {
     const uint8_t* row = v_.top + v_.pitch * y;
@@ -110,8 +109,7 @@ class ViewReader {
       }
       case 32: {
         const uint8_t* p = row + 4 * x;
-        return Split(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                     uint32_t{p[3]} << 24);
+        return Split(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
       }
       default:
         return 0;
@@ -128,12 +126,10 @@ class ViewReader {
 // Writes 0x00RRGGBB colours into a view.
 class ViewWriter {
  public:
-  explicit ViewWriter(const PixelView& v)
-      : v_(v), red_(v.redMask), green_(v.greenMask), blue_(v.blueMask) {}
+  explicit ViewWriter(const PixelView& v) : v_(v), red_(v.redMask), green_(v.greenMask), blue_(v.blueMask) {}
 
   static bool CanWrite(const PixelView& v) {
-    return v.top != nullptr && (v.bitCount == 8 || v.bitCount == 16 || v.bitCount == 24 ||
-                                v.bitCount == 32);
+    return v.top != nullptr && (v.bitCount == 8 || v.bitCount == 16 || v.bitCount == 24 || v.bitCount == 32);
   }
 
   void put(int x, int y, uint32_t rgb) {
@@ -271,8 +267,7 @@ class PictureReader {
   PictureReader(const BitmapInfo& info, const void* bits)
       : info_(info),
         bits_(bits),
-        encoded_(info.compression == BitmapCompression::Rle8 ||
-                 info.compression == BitmapCompression::Rle4),
+        encoded_(info.compression == BitmapCompression::Rle8 || info.compression == BitmapCompression::Rle4),
         view_(encoded_ ? PaletteOnly(info) : ViewOf(info, bits)),
         reader_(view_) {}
 
@@ -348,8 +343,7 @@ bool isValidBitmapInfo(const BitmapInfo& info) {
   if (info.bitCount <= 8 && info.colorCount > (1 << info.bitCount)) return false;
   const int64_t rows = info.height < 0 ? -int64_t{info.height} : info.height;
   // The decoded form of run-length pictures is bounded like an unencoded one.
-  return bitmapRowBytes(info.width, info.bitCount) * rows < kMaxDataBytes &&
-         int64_t{info.width} * rows < kMaxDataBytes;
+  return bitmapRowBytes(info.width, info.bitCount) * rows < kMaxDataBytes && int64_t{info.width} * rows < kMaxDataBytes;
 }
 
 int64_t bitmapDataBytes(const BitmapInfo& info) {
@@ -368,8 +362,7 @@ PixelView Bitmap::view() const { return ViewOf(info_, bits_); }
 Bitmap* createDIBSection(const BitmapInfo& info) {
   if (fault::fails("gdi.createDIBSection")) return nullptr;
   if (!isValidBitmapInfo(info)) return nullptr;
-  if (info.compression != BitmapCompression::None &&
-      info.compression != BitmapCompression::BitFields) {
+  if (info.compression != BitmapCompression::None && info.compression != BitmapCompression::BitFields) {
     return nullptr;
   }
   const int64_t bytes = bitmapDataBytes(info);
@@ -430,13 +423,12 @@ int setDIBitsToDevice(DeviceContext* dc, int x, int y, const BitmapInfo& info, c
   return source.height();
 }
 
-int stretchDIBits(DeviceContext* dc, int x, int y, int width, int height, int sx, int sy,
-                  int sourceWidth, int sourceHeight, const BitmapInfo& info, const void* bits) {
+int stretchDIBits(DeviceContext* dc, int x, int y, int width, int height, int sx, int sy, int sourceWidth,
+                  int sourceHeight, const BitmapInfo& info, const void* bits) {
   if (fault::fails("gdi.stretchDIBits")) return 0;
   PixelView target;
   if (dc == nullptr || bits == nullptr || !isValidBitmapInfo(info) || !dc->target(&target) ||
-      !ViewWriter::CanWrite(target) || width == 0 || height == 0 || sourceWidth == 0 ||
-      sourceHeight == 0) {
+      !ViewWriter::CanWrite(target) || width == 0 || height == 0 || sourceWidth == 0 || sourceHeight == 0) {
     return 0;
   }
   PictureReader source(info, bits);
@@ -467,8 +459,7 @@ int stretchDIBits(DeviceContext* dc, int x, int y, int width, int height, int sx
   return static_cast<int>(h);
 }
 
-bool bitBlt(DeviceContext* dest, int x, int y, int width, int height, DeviceContext* source,
-            int sx, int sy) {
+bool bitBlt(DeviceContext* dest, int x, int y, int width, int height, DeviceContext* source, int sx, int sy) {
   if (fault::fails("gdi.bitBlt")) return false;
   PixelView to;
   PixelView from;
@@ -484,8 +475,7 @@ bool bitBlt(DeviceContext* dest, int x, int y, int width, int height, DeviceCont
     for (int64_t i = 0; i < width; ++i) {
       const int64_t dx = x + i, px = sx + i;
       if (dx < 0 || dx >= to.width || px < 0 || px >= from.width) continue;
-      writer.put(static_cast<int>(dx), static_cast<int>(dy),
-                 reader.color(static_cast<int>(px), static_cast<int>(py)));
+      writer.put(static_cast<int>(dx), static_cast<int>(dy), reader.color(static_cast<int>(px), static_cast<int>(py)));
     }
   }
   return true;

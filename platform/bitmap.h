@@ -40,7 +40,7 @@ struct BitmapInfo {
   uint32_t redMask = 0;    // BitFields only
   uint32_t greenMask = 0;
   uint32_t blueMask = 0;
-  int colorCount = 0;  // palette entries used (bit counts up to 8)
+  int colorCount = 0;                     // palette entries used (bit counts up to 8)
   uint32_t colors[kMaxPaletteSize] = {};  // 0x00RRGGBB
 };
 
@@ -64,7 +64,7 @@ struct PixelView {
   int width = 0;
   int height = 0;
   ptrdiff_t pitch = 0;
-  int bitCount = 0;  // 8, 16, 24 or 32 (1 and 4 are read only)
+  int bitCount = 0;      // 8, 16, 24 or 32 (1 and 4 are read only)
   uint32_t redMask = 0;  // 16 and 32 bits
   uint32_t greenMask = 0;
   uint32_t blueMask = 0;
@@ -138,12 +138,11 @@ int setDIBitsToDevice(DeviceContext* dc, int x, int y, const BitmapInfo& info, c
 // the other way from its origin: source columns sx, sx - 1, ... for a source
 // width of -n, so (width - 1, -width) mirrors left to right; destination
 // columns x, x - 1, ... the same.  The number of destination rows, or 0.
-int stretchDIBits(DeviceContext* dc, int x, int y, int width, int height, int sx, int sy,
-                  int sourceWidth, int sourceHeight, const BitmapInfo& info, const void* bits);
+int stretchDIBits(DeviceContext* dc, int x, int y, int width, int height, int sx, int sy, int sourceWidth,
+                  int sourceHeight, const BitmapInfo& info, const void* bits);
 
 // Copies a rectangle from one context's pixels into another's at (x, y),
 // clipped to both.  False when either has no pixels.
-bool bitBlt(DeviceContext* dest, int x, int y, int width, int height, DeviceContext* source,
-            int sx, int sy);
+bool bitBlt(DeviceContext* dest, int x, int y, int width, int height, DeviceContext* source, int sx, int sy);
 
 }  // namespace platform::gdi

@@ -9,11 +9,11 @@ namespace {
 
 VectorWidth processorWidest() {
 #if defined(__x86_64__) && defined(__GNUC__)
-  static const VectorWidth widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                                __builtin_cpu_supports("avx512vl")
-                                        ? VectorWidth::Bytes64
-                                    : __builtin_cpu_supports("avx2") ? VectorWidth::Bytes32
-                                                                     : VectorWidth::Bytes16;
+  static const VectorWidth widest =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+          ? VectorWidth::Bytes64
+      : __builtin_cpu_supports("avx2") ? VectorWidth::Bytes32
+                                       : VectorWidth::Bytes16;
   return widest;
 #else
   return VectorWidth::Bytes16;

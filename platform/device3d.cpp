@@ -32,13 +32,11 @@ Device3DDescription MakeDescription(Device3DKind kind, const char* name) {
   return d;
 }
 
-const char* const kRenderStateNames[] = {"lighting",       "texturePerspective", "shadeMode", "blendEnable",
-                                         "sourceBlend",    "destBlend",          "colorKeyEnable",
-                                         "depthEnable",    "cullMode",           "ambient"};
+const char* const kRenderStateNames[] = {"lighting",  "texturePerspective", "shadeMode",   "blendEnable", "sourceBlend",
+                                         "destBlend", "colorKeyEnable",     "depthEnable", "cullMode",    "ambient"};
 const char* const kStageStateNames[] = {"address",   "magFilter", "minFilter", "colorOp",  "colorArg1",
                                         "colorArg2", "alphaOp",   "alphaArg1", "alphaArg2"};
-const char* const kBlendNames[] = {"zero",           "one",          "sourceAlpha",
-                                   "invSourceAlpha", "invDestColor", "sourceColor"};
+const char* const kBlendNames[] = {"zero", "one", "sourceAlpha", "invSourceAlpha", "invDestColor", "sourceColor"};
 const char* const kOpNames[] = {"modulate", "selectArg1", "selectArg2"};
 const char* const kArgNames[] = {"texture", "diffuse"};
 const char* const kPrimitiveNames[] = {"pointList",    "lineList",      "lineStrip",
@@ -197,8 +195,8 @@ Device3DProfile defaultDevice3DProfile() {
   p.devices = {MakeDescription(Device3DKind::Rasterising, "Software rasteriser"),
                MakeDescription(Device3DKind::Transforming, "Software transformer")};
   p.depthFormats = {DepthFormat3D{16, 0, SurfaceFormat::depth16()}};
-  p.textureFormats = {SurfaceFormat::rgb565(),     SurfaceFormat::rgb555(), SurfaceFormat::xrgb8888(),
-                      texformat::argb1555(),       texformat::argb4444(),   SurfaceFormat::argb8888()};
+  p.textureFormats = {SurfaceFormat::rgb565(), SurfaceFormat::rgb555(), SurfaceFormat::xrgb8888(),
+                      texformat::argb1555(),   texformat::argb4444(),   SurfaceFormat::argb8888()};
   return p;
 }
 
@@ -282,22 +280,25 @@ Result3D Device3D::setViewport(const Viewport3D& viewport) {
   if (viewport.width <= 0 || viewport.height <= 0) return Result3D::InvalidParams;
   if (fault::fails("device3d.viewport")) return Result3D::Failed;
   viewport_ = viewport;
-  if (logging_) log("viewport " + std::to_string(viewport.x) + " " + std::to_string(viewport.y) + " " +
-      std::to_string(viewport.width) + " " + std::to_string(viewport.height));
+  if (logging_)
+    log("viewport " + std::to_string(viewport.x) + " " + std::to_string(viewport.y) + " " +
+        std::to_string(viewport.width) + " " + std::to_string(viewport.height));
   return Result3D::Ok;
 }
 
 Result3D Device3D::setRenderState(RenderState3D state, uint32_t value) {
   if (!AcceptsRenderState(state, value)) return Result3D::InvalidParams;
   render_[static_cast<int>(state)] = value;
-  if (logging_) log(std::string("renderState ") + kRenderStateNames[static_cast<int>(state)] + " " + ValueName(state, value));
+  if (logging_)
+    log(std::string("renderState ") + kRenderStateNames[static_cast<int>(state)] + " " + ValueName(state, value));
   return Result3D::Ok;
 }
 
 Result3D Device3D::setStageState(StageState3D state, uint32_t value) {
   if (!AcceptsStageState(state, value)) return Result3D::InvalidParams;
   stage_[static_cast<int>(state)] = value;
-  if (logging_) log(std::string("stageState ") + kStageStateNames[static_cast<int>(state)] + " " + ValueName(state, value));
+  if (logging_)
+    log(std::string("stageState ") + kStageStateNames[static_cast<int>(state)] + " " + ValueName(state, value));
   return Result3D::Ok;
 }
 
@@ -374,8 +375,8 @@ Result3D Device3D::drawPrimitive(Primitive3D type, uint32_t vertexLayout, const 
   return draw(type, vertexLayout, vertices, count, nullptr, count);
 }
 
-Result3D Device3D::drawIndexedPrimitive(Primitive3D type, uint32_t vertexLayout, const void* vertices,
-                                        int vertexCount, const uint16_t* indices, int indexCount) {
+Result3D Device3D::drawIndexedPrimitive(Primitive3D type, uint32_t vertexLayout, const void* vertices, int vertexCount,
+                                        const uint16_t* indices, int indexCount) {
   if (vertexCount < 0 || indexCount < 0 || (indexCount > 0 && indices == nullptr)) return Result3D::InvalidParams;
   for (int i = 0; i < indexCount; ++i) {
     if (indices[i] >= vertexCount) return Result3D::InvalidParams;
@@ -451,8 +452,9 @@ Result3D Device3D::load(Surface& dest, Point destPoint, Surface& source, const R
   if (r == SurfaceResult::Lost) return Result3D::Lost;
   if (r != SurfaceResult::Ok) return Result3D::Failed;
   ++counters_.loads;
-  if (logging_) log("load " + std::to_string(destPoint.x) + " " + std::to_string(destPoint.y) + " " +
-      std::to_string(sourceRect.width()) + "x" + std::to_string(sourceRect.height()));
+  if (logging_)
+    log("load " + std::to_string(destPoint.x) + " " + std::to_string(destPoint.y) + " " +
+        std::to_string(sourceRect.width()) + "x" + std::to_string(sourceRect.height()));
   return Result3D::Ok;
 }
 

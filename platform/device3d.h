@@ -191,9 +191,9 @@ constexpr uint32_t kVertexScene = 0x152;
 
 struct Device3DCounters {
   int scenes = 0;
-  int draws = 0;               // accepted draw calls
-  int drawsOutsideScene = 0;   // refused because no scene was open
-  int triangles = 0;           // triangles handed to the rasteriser
+  int draws = 0;              // accepted draw calls
+  int drawsOutsideScene = 0;  // refused because no scene was open
+  int triangles = 0;          // triangles handed to the rasteriser
   int lines = 0;
   int points = 0;
   int loads = 0;
@@ -263,8 +263,8 @@ class Device3D {
   friend class Graphics3D;
   Device3D(DisplayDevice& display, const Device3DDescription& description, std::vector<SurfaceFormat> textureFormats);
   void log(const std::string& line);
-  Result3D draw(Primitive3D type, uint32_t vertexLayout, const void* vertices, int vertexCount,
-                const uint16_t* indices, int count);
+  Result3D draw(Primitive3D type, uint32_t vertexLayout, const void* vertices, int vertexCount, const uint16_t* indices,
+                int count);
 
   DisplayDevice* display_;
   Device3DDescription description_;

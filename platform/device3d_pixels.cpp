@@ -218,8 +218,8 @@ struct FastSpan {
   using TP = typename Target::Pixel;
   // Texels of the target's colour layout come through unchanged: widening
   // and storing back by truncation give the same colour bits.
-  static constexpr bool kSameColours = std::is_same_v<typename Texel::Pixel, TP> &&
-                                       Texel::kColorMask == Target::kColorMask;
+  static constexpr bool kSameColours =
+      std::is_same_v<typename Texel::Pixel, TP> && Texel::kColorMask == Target::kColorMask;
 
   template <bool Tint, bool Clamp>
   static void Run(const Pipeline& p, const Shade& shade, const Span& span) {
@@ -472,7 +472,9 @@ void genericSpan(const Pipeline& p, const Shade& shade, const Span& span) {
   uint8_t* d = span.dest;
   int64_t u = span.u;
   int64_t v = span.v;
-  auto texelBits = [&](int64_t tx, int64_t ty) { return LoadBytes(p.texels + ty * p.texturePitch + tx * xl.bytes, xl.bytes); };
+  auto texelBits = [&](int64_t tx, int64_t ty) {
+    return LoadBytes(p.texels + ty * p.texturePitch + tx * xl.bytes, xl.bytes);
+  };
   for (int i = 0; i < span.count; ++i, d += tl.bytes, u += span.du, v += span.dv) {
     uint32_t texel[4] = {255, 255, 255, 255};
     if (p.textured) {

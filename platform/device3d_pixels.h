@@ -27,16 +27,16 @@ struct Channel {
 struct SurfaceLayout {
   PixelLayout layout = PixelLayout::Unsupported;
   int bytes = 0;
-  Channel channel[4];       // red, green, blue, alpha
-  uint32_t colorMask = 0;   // the red, green and blue bits
+  Channel channel[4];      // red, green, blue, alpha
+  uint32_t colorMask = 0;  // the red, green and blue bits
 };
 SurfaceLayout describeLayout(const SurfaceFormat& format);
 
 enum class BlendKind : uint8_t {
-  Opaque,    // blending off, or one / zero
-  Alpha,     // source alpha / inverse source alpha
-  Add,       // source alpha / one
-  Factors,   // any other pair
+  Opaque,   // blending off, or one / zero
+  Alpha,    // source alpha / inverse source alpha
+  Add,      // source alpha / one
+  Factors,  // any other pair
 };
 
 struct Pipeline {
@@ -48,7 +48,7 @@ struct Pipeline {
   int textureHeight = 0;
   SurfaceLayout texture;
   bool keyed = false;
-  uint32_t key = 0;  // the key's colour bits
+  uint32_t key = 0;     // the key's colour bits
   bool linear = false;  // texels weighed by linear filtering
   bool blend = false;
   Blend3D source = Blend3D::One;
@@ -70,8 +70,8 @@ void finishPipeline(Pipeline& p);
 // The colour of one triangle and what the specialised loops derive from it.
 struct Shade {
   uint8_t diffuse[4] = {255, 255, 255, 255};  // red, green, blue, alpha
-  bool tinted = false;       // the colour is modulated by a diffuse colour other than white
-  uint32_t alphaScale = 0;   // source alpha = modulate(texel alpha, alphaScale) + alphaBase
+  bool tinted = false;                        // the colour is modulated by a diffuse colour other than white
+  uint32_t alphaScale = 0;                    // source alpha = modulate(texel alpha, alphaScale) + alphaBase
   uint32_t alphaBase = 0;
 };
 Shade makeShade(const Pipeline& p, uint32_t diffuse);

@@ -30,7 +30,7 @@ constexpr double kFixedOne = 4294967296.0;  // texture coordinates carry 32 frac
 // Bounds that keep every fixed-point sum within 64 bits: a step of at most
 // 4096 texels a pixel over at most 65536 pixels, from a start of at most
 // 2^29 texels.
-constexpr double kStepLimit = 17592186044416.0;    // 2^44
+constexpr double kStepLimit = 17592186044416.0;        // 2^44
 constexpr double kStartLimit = 2305843009213693952.0;  // 2^61
 
 struct Vertex {
@@ -108,8 +108,8 @@ uint16_t DepthValue(double z) {
 // depth at the first and their steps: the whole run without a depth test,
 // else the runs of pixels whose depth is at most the stored one, each
 // pixel's depth written.
-void Emit(const Context& c, const Shade& shade, int x, int y, int count, int64_t u, int64_t v, int64_t du,
-          int64_t dv, double z, double dz) {
+void Emit(const Context& c, const Shade& shade, int x, int y, int count, int64_t u, int64_t v, int64_t du, int64_t dv,
+          double z, double dz) {
   if (c.depthPixels == nullptr) {
     c.span(c.pipeline, shade, Span{c.at(x, y), count, u, v, du, dv});
     return;
@@ -128,7 +128,8 @@ void Emit(const Context& c, const Shade& shade, int x, int y, int count, int64_t
     while (i < count && !passes(i)) ++i;
     const int start = i;
     while (i < count && passes(i)) ++i;
-    if (i > start) c.span(c.pipeline, shade, Span{c.at(x + start, y), i - start, u + start * du, v + start * dv, du, dv});
+    if (i > start)
+      c.span(c.pipeline, shade, Span{c.at(x + start, y), i - start, u + start * du, v + start * dv, du, dv});
   }
 }
 
@@ -222,8 +223,8 @@ bool Rectangle(const Context& c, const Vertex& tl, const Vertex& tr, const Verte
   if (p.textured) {
     if (!(tl.u == bl.u && tr.u == br.u && tl.v == tr.v && bl.v == br.v)) return false;
     if (tr.u - tl.u != tr.x - tl.x || bl.v - tl.v != bl.y - tl.y) return false;
-    if (!Exact(tl.x) || !Exact(tl.y) || !Exact(br.x) || !Exact(br.y) || !Exact(tl.u) || !Exact(tl.v) ||
-        !Exact(br.u) || !Exact(br.v)) {
+    if (!Exact(tl.x) || !Exact(tl.y) || !Exact(br.x) || !Exact(br.y) || !Exact(tl.u) || !Exact(tl.v) || !Exact(br.u) ||
+        !Exact(br.v)) {
       return false;
     }
   }
@@ -260,7 +261,9 @@ bool Rectangle(const Context& c, const Vertex& tl, const Vertex& tr, const Verte
   return true;
 }
 
-bool Finite(const Vertex& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.u) && std::isfinite(v.v); }
+bool Finite(const Vertex& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.u) && std::isfinite(v.v);
+}
 
 // Culls by the screen-space winding of (a, b, d) and draws the rest.
 void Assembled(const Context& c, const Vertex& a, const Vertex& b, const Vertex& d, uint32_t diffuse) {
@@ -279,8 +282,8 @@ void Point(const Context& c, const Vertex& p) {
   const Rect& s = c.scissor;
   if (!(x >= s.left && x < s.right && y >= s.top && y < s.bottom)) return;
   const Shade shade = pixels3d::makeShade(c.pipeline, p.diffuse);
-  Emit(c, shade, static_cast<int>(x), static_cast<int>(y), 1, ToFixed(p.u, kStartLimit), ToFixed(p.v, kStartLimit),
-       0, 0, p.z, 0.0);
+  Emit(c, shade, static_cast<int>(x), static_cast<int>(y), 1, ToFixed(p.u, kStartLimit), ToFixed(p.v, kStartLimit), 0,
+       0, p.z, 0.0);
 }
 
 // A line between the pixels nearest to its end points, the end left out,
@@ -319,8 +322,13 @@ struct ClipVertex {
 };
 
 ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, double t) {
-  return ClipVertex{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
-                    a.w + (b.w - a.w) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t, a.diffuse};
+  return ClipVertex{a.x + (b.x - a.x) * t,
+                    a.y + (b.y - a.y) * t,
+                    a.z + (b.z - a.z) * t,
+                    a.w + (b.w - a.w) * t,
+                    a.u + (b.u - a.u) * t,
+                    a.v + (b.v - a.v) * t,
+                    a.diffuse};
 }
 
 // Divided and mapped through the viewport; false when it cannot be (w not
@@ -430,8 +438,8 @@ DrawCounts draw(const DrawJob& job) {
   c.targetPixels = job.target->rowPointer(0);
   c.targetPitch = job.target->pitch();
   c.targetBytes = job.target->format().bytesPerPixel();
-  c.cullCounterClockwise = job.render[static_cast<int>(RenderState3D::CullMode)] ==
-                           static_cast<uint32_t>(Cull3D::CounterClockwise);
+  c.cullCounterClockwise =
+      job.render[static_cast<int>(RenderState3D::CullMode)] == static_cast<uint32_t>(Cull3D::CounterClockwise);
   if (job.depth != nullptr) {
     c.depthPixels = job.depth->rowPointer(0);
     c.depthPitch = job.depth->pitch();
@@ -464,7 +472,8 @@ DrawCounts draw(const DrawJob& job) {
         break;
       }
       case Primitive3D::TriangleList:
-        for (int i = 0; i + 2 < n; i += 3, ++counts.triangles) SceneTriangle(c, at(i), at(i + 1), at(i + 2), at(i).diffuse);
+        for (int i = 0; i + 2 < n; i += 3, ++counts.triangles)
+          SceneTriangle(c, at(i), at(i + 1), at(i + 2), at(i).diffuse);
         break;
       case Primitive3D::TriangleStrip:
         for (int i = 0; i + 2 < n; ++i, ++counts.triangles) {
@@ -543,7 +552,8 @@ DrawCounts draw(const DrawJob& job) {
       break;
     case Primitive3D::TriangleFan: {
       const Vertex centre = n > 0 ? vertex(0) : Vertex{};
-      for (int t = 1; t + 1 < n; ++t, ++counts.triangles) Assembled(c, centre, vertex(t), vertex(t + 1), centre.diffuse);
+      for (int t = 1; t + 1 < n; ++t, ++counts.triangles)
+        Assembled(c, centre, vertex(t), vertex(t + 1), centre.diffuse);
       break;
     }
   }

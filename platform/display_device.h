@@ -39,13 +39,13 @@ enum class DisplayResult {
   NotExclusive,   // a mode set or flip chain asked without exclusive full screen
   AlreadyExists,  // a second primary surface
   InvalidParams,
-  InvalidRect,    // a rectangle outside a surface, or of another size than its source
-  CannotClip,     // a fast copy into a surface with a clipper
-  Busy,           // a surface of the copy is locked
+  InvalidRect,  // a rectangle outside a surface, or of another size than its source
+  CannotClip,   // a fast copy into a surface with a clipper
+  Busy,         // a surface of the copy is locked
   Lost,
-  Unsupported,    // overlays: the device has none
+  Unsupported,  // overlays: the device has none
   OutOfVideoMemory,
-  Failed,         // an injected failure
+  Failed,  // an injected failure
 };
 
 enum class Cooperation {
@@ -198,9 +198,9 @@ class DisplayDevice {
   WindowHandle window_ = kNoWindow;
   bool modeSet_ = false;
   DisplayModeInfo mode_;
-  Surface* primary_ = nullptr;          // the device's own reference
-  std::vector<Surface*> chain_;         // back buffers, the device's references
-  Clipper* primaryClipper_ = nullptr;   // one reference while attached
+  Surface* primary_ = nullptr;         // the device's own reference
+  std::vector<Surface*> chain_;        // back buffers, the device's references
+  Clipper* primaryClipper_ = nullptr;  // one reference while attached
   uint64_t lastBlankPeriod_ = 0;
   std::vector<uint8_t> frameScratch_;
 };

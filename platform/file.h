@@ -49,8 +49,7 @@ using ReadCompletion = void (*)(int error, size_t bytes, void* context);
 // Queues a read of up to `bytes` at `offset` into `buffer`, which must stay
 // valid until the completion runs.  False when the read is refused (nothing
 // is queued then).
-bool startRead(File* file, int64_t offset, void* buffer, size_t bytes, ReadCompletion done,
-               void* context);
+bool startRead(File* file, int64_t offset, void* buffer, size_t bytes, ReadCompletion done, void* context);
 
 // Performs the reads that were queued when the wait began and runs their
 // completions, then returns at once; with nothing queued it sleeps for the

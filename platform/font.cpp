@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kDefaultCellHeight = 16;
 constexpr size_t kMaxFaceBytes = 255;
-constexpr int kBoldWeight = 600;        // this weight and more on a lighter face is made bold
+constexpr int kBoldWeight = 600;             // this weight and more on a lighter face is made bold
 constexpr FT_Fixed kObliqueShear = 0x0366A;  // about 12 degrees, 16.16 fixed point
 constexpr int kFullLevel = 16;
 
@@ -441,8 +441,8 @@ bool Font::drawChar(const TextTarget& target, int x, int y, uint32_t code, CodeK
   return true;
 }
 
-int64_t Font::glyphBitmap(uint32_t code, CodeKind kind, GlyphFormat format, GlyphMetrics* metrics,
-                          void* buffer, size_t bufferSize) const {
+int64_t Font::glyphBitmap(uint32_t code, CodeKind kind, GlyphFormat format, GlyphMetrics* metrics, void* buffer,
+                          size_t bufferSize) const {
   if (fault::fails("gdi.glyphOutline")) return -1;
   Ink glyph;
   int advance = 0;
@@ -462,7 +462,7 @@ int64_t Font::glyphBitmap(uint32_t code, CodeKind kind, GlyphFormat format, Glyp
   m.originY = glyph.top;
   if (metrics != nullptr) *metrics = m;
   const size_t stride = format == GlyphFormat::Mono ? static_cast<size_t>((glyph.width + 31) / 32) * 4
-                                                     : static_cast<size_t>((glyph.width + 3) / 4) * 4;
+                                                    : static_cast<size_t>((glyph.width + 3) / 4) * 4;
   const size_t size = stride * static_cast<size_t>(glyph.height);
   if (buffer == nullptr) return static_cast<int64_t>(size);
   if (bufferSize < size) return -1;

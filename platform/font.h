@@ -64,11 +64,11 @@ struct TextTarget {
 };
 
 struct GlyphMetrics {
-  int blackBoxWidth = 1;   // the glyph's inked pixels, at least 1 x 1
+  int blackBoxWidth = 1;  // the glyph's inked pixels, at least 1 x 1
   int blackBoxHeight = 1;
-  int originX = 0;         // black box's left from the pen position
-  int originY = 0;         // black box's top above the baseline
-  int cellIncX = 0;        // the advance
+  int originX = 0;   // black box's left from the pen position
+  int originY = 0;   // black box's top above the baseline
+  int cellIncX = 0;  // the advance
   int cellIncY = 0;
 };
 
@@ -95,14 +95,14 @@ class Font {
   // `ink` (for 1-bit pixels: 0 clears, anything else sets the bit).  Nothing
   // is written outside `clip` or the pixels.  False for a target of another
   // bit count.
-  bool drawChar(const TextTarget& target, int x, int y, uint32_t code, CodeKind kind, uint8_t ink,
-                uint8_t background, bool opaque, const Rect& clip) const;
+  bool drawChar(const TextTarget& target, int x, int y, uint32_t code, CodeKind kind, uint8_t ink, uint8_t background,
+                bool opaque, const Rect& clip) const;
 
   // The glyph bitmap of a character: the bytes it needs (0 for a glyph
   // with no inked pixel), -1 on failure.  With a buffer of at least that
   // size the bitmap is written into it; a smaller non-null buffer fails.
-  int64_t glyphBitmap(uint32_t code, CodeKind kind, GlyphFormat format, GlyphMetrics* metrics,
-                      void* buffer, size_t bufferSize) const;
+  int64_t glyphBitmap(uint32_t code, CodeKind kind, GlyphFormat format, GlyphMetrics* metrics, void* buffer,
+                      size_t bufferSize) const;
 
  private:
   struct Impl;

@@ -25,7 +25,7 @@ struct DesktopInfo {
   int height = 0;
   int bitsPerPixel = 0;  // bytes per pixel x 8
   int refreshHz = 60;
-  bool rgb555 = false;  // a 16-bit display lays its pixels out 5:5:5 (else 5:6:5)
+  bool rgb555 = false;                         // a 16-bit display lays its pixels out 5:5:5 (else 5:6:5)
   size_t videoMemoryBytes = size_t{64} << 20;  // what the display device offers
 };
 
@@ -65,19 +65,19 @@ constexpr uint16_t Alt = 4;
 // USB usage number of the key (the numbering SDL's scancodes use).
 struct HostEvent {
   enum class Type {
-    CloseRequested,   // the window manager's close button
+    CloseRequested,  // the window manager's close button
     FocusGained,
     FocusLost,
-    Moved,            // x, y: new client origin on the desktop
-    DisplayChanged,   // width, height, bits
-    KeyDown,          // scancode, modifiers, repeat
+    Moved,           // x, y: new client origin on the desktop
+    DisplayChanged,  // width, height, bits
+    KeyDown,         // scancode, modifiers, repeat
     KeyUp,
     TextInput,        // text: committed UTF-8 text
     TextEditing,      // text: composition (UTF-8), cursor, length
     MouseMove,        // x, y in the client area
     MouseButtonDown,  // button: 0 left, 1 right, 2 middle; x, y
     MouseButtonUp,
-    MouseWheel,       // wheel: +1 away from the user, -1 towards
+    MouseWheel,  // wheel: +1 away from the user, -1 towards
     Maximized,
     Exposed,
   };

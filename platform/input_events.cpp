@@ -36,12 +36,17 @@ constexpr int kUsageRightAlt = 230;
 // The control character a key types, or 0.
 int controlCharOf(int scancode) {
   switch (scancode) {
-    case kUsageBackspace: return 8;
-    case kUsageTab: return 9;
+    case kUsageBackspace:
+      return 8;
+    case kUsageTab:
+      return 9;
     case kUsageReturn:
-    case kUsageKeypadEnter: return 13;
-    case kUsageEscape: return 27;
-    default: return 0;
+    case kUsageKeypadEnter:
+      return 13;
+    case kUsageEscape:
+      return 27;
+    default:
+      return 0;
   }
 }
 
@@ -51,25 +56,40 @@ uint32_t virtualKeyFromScancode(int scancode) {
   if (scancode >= kUsageA && scancode <= kUsageZ) return 'A' + static_cast<uint32_t>(scancode - kUsageA);
   if (scancode >= kUsage1 && scancode < kUsage0) return '1' + static_cast<uint32_t>(scancode - kUsage1);
   switch (scancode) {
-    case kUsage0: return '0';
+    case kUsage0:
+      return '0';
     case kUsageReturn:
-    case kUsageKeypadEnter: return vk::Return;
-    case kUsageEscape: return vk::Escape;
-    case kUsageBackspace: return vk::Back;
-    case kUsageTab: return vk::Tab;
-    case kUsageSpace: return vk::Space;
-    case kUsageDelete: return vk::Delete;
-    case kUsageRight: return vk::Right;
-    case kUsageLeft: return vk::Left;
-    case kUsageDown: return vk::Down;
-    case kUsageUp: return vk::Up;
+    case kUsageKeypadEnter:
+      return vk::Return;
+    case kUsageEscape:
+      return vk::Escape;
+    case kUsageBackspace:
+      return vk::Back;
+    case kUsageTab:
+      return vk::Tab;
+    case kUsageSpace:
+      return vk::Space;
+    case kUsageDelete:
+      return vk::Delete;
+    case kUsageRight:
+      return vk::Right;
+    case kUsageLeft:
+      return vk::Left;
+    case kUsageDown:
+      return vk::Down;
+    case kUsageUp:
+      return vk::Up;
     case kUsageLeftCtrl:
-    case kUsageRightCtrl: return vk::Control;
+    case kUsageRightCtrl:
+      return vk::Control;
     case kUsageLeftShift:
-    case kUsageRightShift: return vk::Shift;
+    case kUsageRightShift:
+      return vk::Shift;
     case kUsageLeftAlt:
-    case kUsageRightAlt: return vk::Menu;
-    default: return 0;
+    case kUsageRightAlt:
+      return vk::Menu;
+    default:
+      return 0;
   }
 }
 

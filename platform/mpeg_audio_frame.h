@@ -7,8 +7,8 @@
 namespace platform::mpeg {
 
 struct FrameHeader {
-  int version = 0;  // 1 for MPEG-1, 2 for MPEG-2, 25 for MPEG-2.5
-  int layer = 0;    // 1, 2 or 3
+  int version = 0;      // 1 for MPEG-1, 2 for MPEG-2, 25 for MPEG-2.5
+  int layer = 0;        // 1, 2 or 3
   int bitrateKbps = 0;  // 0 for a free-format frame
   int sampleRate = 0;
   int padding = 0;

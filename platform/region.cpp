@@ -17,9 +17,8 @@ void Region::addRect(const Rect& r) {
 }
 
 bool Region::contains(int x, int y) const {
-  return std::any_of(rects_.begin(), rects_.end(), [&](const Rect& r) {
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-  });
+  return std::any_of(rects_.begin(), rects_.end(),
+                     [&](const Rect& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
 }
 
 Rect Region::bounds() const {

@@ -15,7 +15,7 @@ struct ProcessorInfo {
   bool hasCpuid = false;
   char vendor[13] = {};  // 12 characters from leaf 0, terminated
   bool hasName = false;
-  char name[49] = {};    // 48 characters from leaves 0x80000002-4, terminated
+  char name[49] = {};             // 48 characters from leaves 0x80000002-4, terminated
   bool timeStampCounter = false;  // leaf 1, EDX bit 4
   bool mmx = false;               // leaf 1, EDX bit 23
 };
@@ -50,15 +50,15 @@ MemoryInfo memoryInfo();
 // offers everything up to the seventh drawing interface; the last two steps
 // ask for libraries of a later generation that it does not have.
 enum class ProbeStep {
-  DrawObject,        // a 2D drawing object on the default device
-  DrawInterface2,    // its second interface
-  InputLibrary,      // the input library and its create entry
-  PrimarySurface3,   // a primary surface with its third surface interface
-  SurfaceInterface4, // the fourth surface interface
-  MusicObject,       // the music object (needs the component library started)
-  DrawInterface7,    // the seventh drawing interface
-  Device8Library,    // the 3D library of the next generation
-  NetHelperLibrary,  // the network helper library of that generation
+  DrawObject,         // a 2D drawing object on the default device
+  DrawInterface2,     // its second interface
+  InputLibrary,       // the input library and its create entry
+  PrimarySurface3,    // a primary surface with its third surface interface
+  SurfaceInterface4,  // the fourth surface interface
+  MusicObject,        // the music object (needs the component library started)
+  DrawInterface7,     // the seventh drawing interface
+  Device8Library,     // the 3D library of the next generation
+  NetHelperLibrary,   // the network helper library of that generation
 };
 
 constexpr int kProbeStepCount = 9;

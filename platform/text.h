@@ -10,9 +10,7 @@
 namespace platform::text {
 
 // 1 for a Shift-JIS lead byte (0x81-0x9F, 0xE0-0xFC).
-inline bool isSjisLeadByte(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
+inline bool isSjisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // Converts Shift-JIS to UTF-8; bytes that do not convert become U+FFFD.
 std::string sjisToUtf8(std::string_view sjis);

@@ -182,9 +182,12 @@ void collectHostEvents() {
 
 bool matches(const Message& m, PeekFilter filter, WindowHandle window) {
   switch (filter) {
-    case PeekFilter::Any: return true;
-    case PeekFilter::ThreadMessages: return m.window == kNoWindow;
-    case PeekFilter::Window: return m.window == window;
+    case PeekFilter::Any:
+      return true;
+    case PeekFilter::ThreadMessages:
+      return m.window == kNoWindow;
+    case PeekFilter::Window:
+      return m.window == window;
   }
   return false;
 }
@@ -320,13 +323,12 @@ MessageResult defaultWindowProc(WindowHandle window, uint32_t id, MessageParam w
 size_t pendingMessageCount() { return sys().queue.size(); }
 
 size_t pendingMessageCount(WindowHandle window) {
-  return static_cast<size_t>(std::count_if(sys().queue.begin(), sys().queue.end(),
-                                           [&](const Message& m) { return m.window == window; }));
+  return static_cast<size_t>(
+      std::count_if(sys().queue.begin(), sys().queue.end(), [&](const Message& m) { return m.window == window; }));
 }
 
 void removeMessages(WindowHandle window, uint32_t id, MessageParam wparam) {
-  std::erase_if(sys().queue,
-                [&](const Message& m) { return m.window == window && m.id == id && m.wparam == wparam; });
+  std::erase_if(sys().queue, [&](const Message& m) { return m.window == window && m.id == id && m.wparam == wparam; });
 }
 
 bool setWindowText(WindowHandle window, std::string_view titleSjis) {

@@ -13,7 +13,7 @@ struct AppLogState {
   int logNoStamp;               // setting
   uint32_t logStartTime;        // setting
   char logDirectory[kPathMax];  // setting
-  int logOpened;  // 1 once the log file could be opened
+  int logOpened;                // 1 once the log file could be opened
   int logIndent;
   int logLineOpen;
 };

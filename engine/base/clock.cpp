@@ -42,8 +42,7 @@ uint64_t ReadMicrosecondClock(int useCpuCounter) {
   if (tps != 0) return ScaleCount(platform::system::readTimeStampCounter(), 1000000u, tps);
   const ClockSource& s = g_clocks;
   if (s.usePerformanceCounter && s.performanceFrequency > 0) {
-    return ScaleCount(platform::clock::counter(), 1000000u,
-                      static_cast<uint64_t>(s.performanceFrequency));
+    return ScaleCount(platform::clock::counter(), 1000000u, static_cast<uint64_t>(s.performanceFrequency));
   }
   return static_cast<uint64_t>(platform::clock::milliseconds()) * 1000u;
 }

@@ -18,4 +18,3 @@ struct ClockSource {
 };
 
 ClockSource& Clocks();
-

@@ -48,8 +48,8 @@ struct HandleTable {
   static constexpr int kCapacity = Capacity;
 
   Record* slots[Capacity];
-  int count;       // live records
-  int highWater;   // one past the highest slot in use; 0 when empty
+  int count;      // live records
+  int highWater;  // one past the highest slot in use; 0 when empty
   int checkCounter;
 
   // The record behind a handle, or null when any test fails (bit 31, type,

@@ -25,9 +25,8 @@ int SetFileAccessFuncs(const FileAccessTable* table) {
 int IsDefaultFileAccess() {
   const FileAccessTable& t = g_fileAccess;
   const FileAccessTable& d = kDefaultFileAccess;
-  return t.open == d.open && t.close == d.close && t.tell == d.tell && t.seek == d.seek &&
-                 t.read == d.read && t.eof == d.eof && t.idle == d.idle &&
-                 t.setDir == d.setDir && t.getDir == d.getDir
+  return t.open == d.open && t.close == d.close && t.tell == d.tell && t.seek == d.seek && t.read == d.read &&
+                 t.eof == d.eof && t.idle == d.idle && t.setDir == d.setDir && t.getDir == d.getDir
              ? 1
              : 0;
 }
@@ -53,10 +52,6 @@ int FileAccessEof(void* file) { return g_fileAccess.eof ? g_fileAccess.eof(file)
 
 int FileAccessIdle(void* file) { return g_fileAccess.idle ? g_fileAccess.idle(file) : 0; }
 
-int FileAccessSetDir(const char* path) {
-  return g_fileAccess.setDir ? g_fileAccess.setDir(path) : 0;
-}
+int FileAccessSetDir(const char* path) { return g_fileAccess.setDir ? g_fileAccess.setDir(path) : 0; }
 
-int FileAccessGetDir(char* buffer) {
-  return g_fileAccess.getDir ? g_fileAccess.getDir(buffer) : 0;
-}
+int FileAccessGetDir(char* buffer) { return g_fileAccess.getDir ? g_fileAccess.getDir(buffer) : 0; }

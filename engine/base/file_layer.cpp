@@ -28,7 +28,7 @@ struct OverlappedRead {
 // Placed at an address aligned to the sector size, so that `data` is too.
 struct ReadAheadBuffer {
   unsigned char data[kReadAheadSize];
-  int ready;             // 1 = no read in flight
+  int ready;  // 1 = no read in flight
   OverlappedRead overlapped;
   int64_t filePosition;  // where `data` starts in the file; -1 = empty
   int64_t validBytes;    // how much of `data` the last read filled
@@ -64,8 +64,7 @@ Win32FileRecord* FindOpenFile(const void* handle) {
 }
 
 ReadAheadBuffer* AllocReadAheadBuffer(size_t alignment) {
-  void* memory =
-      ::operator new(sizeof(ReadAheadBuffer), std::align_val_t{alignment}, std::nothrow);
+  void* memory = ::operator new (sizeof(ReadAheadBuffer), std::align_val_t{alignment}, std::nothrow);
   if (memory == nullptr) return nullptr;
   auto* buffer = new (memory) ReadAheadBuffer;
   buffer->ready = 1;
@@ -78,7 +77,7 @@ ReadAheadBuffer* AllocReadAheadBuffer(size_t alignment) {
 void FreeReadAheadBuffer(ReadAheadBuffer* buffer, size_t alignment) {
   if (buffer == nullptr) return;
   buffer->~ReadAheadBuffer();
-  ::operator delete(buffer, std::align_val_t{alignment});
+  ::operator delete (buffer, std::align_val_t{alignment});
 }
 
 void FreeRecord(Win32FileRecord* record) {
@@ -118,8 +117,8 @@ void RefillBuffer(Win32FileRecord* record, ReadAheadBuffer* buffer, int64_t star
   buffer->filePosition = start;
   buffer->validBytes = 0;
   buffer->overlapped = OverlappedRead{record, start};
-  if (!platform::file::startRead(record->file, start, buffer->data, kReadAheadSize,
-                                 OnReadComplete, &buffer->overlapped)) {
+  if (!platform::file::startRead(record->file, start, buffer->data, kReadAheadSize, OnReadComplete,
+                                 &buffer->overlapped)) {
     buffer->ready = 1;
     buffer->filePosition = -1;
   }
@@ -143,8 +142,7 @@ void ScheduleReadAhead(Win32FileRecord* record) {
   ReadAheadBuffer* holdingNext = nullptr;
   for (ReadAheadBuffer* b : record->buffers) {
     if (holding == nullptr && Holds(b, record->position)) holding = b;
-    if (holdingNext == nullptr &&
-        Holds(b, record->position + static_cast<int64_t>(kReadAheadSize))) {
+    if (holdingNext == nullptr && Holds(b, record->position + static_cast<int64_t>(kReadAheadSize))) {
       holdingNext = b;
     }
   }
@@ -169,8 +167,7 @@ size_t ReadDirect(unsigned char* destination, size_t n, Win32FileRecord* record)
   record->idle = 0;
   record->directBytes = 0;
   record->overlapped = OverlappedRead{record, record->position};
-  if (!platform::file::startRead(record->file, record->position, destination, n, OnReadComplete,
-                                 &record->overlapped)) {
+  if (!platform::file::startRead(record->file, record->position, destination, n, OnReadComplete, &record->overlapped)) {
     record->idle = 1;
     return 0;
   }
@@ -239,8 +236,7 @@ void* Win32FileOpen(const char* path, int readAhead, int blocking) {
 
   auto* record = new (std::nothrow) Win32FileRecord{};
   if (record == nullptr) return nullptr;
-  record->bufferAlignment =
-      std::max(alignof(ReadAheadBuffer), static_cast<size_t>(sectorSize));
+  record->bufferAlignment = std::max(alignof(ReadAheadBuffer), static_cast<size_t>(sectorSize));
   if (readAhead) {
     record->buffers[0] = AllocReadAheadBuffer(record->bufferAlignment);
     record->buffers[1] = AllocReadAheadBuffer(record->bufferAlignment);
@@ -338,8 +334,7 @@ size_t Win32FileRead(void* buffer, size_t elementSize, size_t count, void* file)
   record->idle = 0;
   record->overlapped = OverlappedRead{record, start};
   record->position += static_cast<int64_t>(bytes);
-  if (!platform::file::startRead(record->file, start, buffer, bytes, OnReadComplete,
-                                 &record->overlapped)) {
+  if (!platform::file::startRead(record->file, start, buffer, bytes, OnReadComplete, &record->overlapped)) {
     record->idle = 1;
     record->position = start;
     return 0;

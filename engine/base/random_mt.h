@@ -15,7 +15,7 @@ struct RandomMTState {
   uint32_t outputs[kRandomMTStateSize];  // tempered values of the current block
   int readPosition;                      // next output; the block is used up at 624
   int seeded;
-  int mmxFlag;                           // 1 selects the two-words-at-a-time form
+  int mmxFlag;  // 1 selects the two-words-at-a-time form
 };
 
 // The generator's one state.  Zero at load except the read position, which

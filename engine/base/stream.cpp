@@ -19,12 +19,10 @@ const StreamFunctionSet* GetFileStreamFuncs() { return &g_fileStreamFuncs; }
 const StreamFunctionSet* GetMemStreamFuncs() { return &g_memStreamFuncs; }
 
 int InitStreamFunctionSets() {
-  g_fileStreamFuncs = StreamFunctionSet{FileAccessTell, FileAccessSeek, FileAccessRead,
-                                        FileAccessEof,  FileAccessIdle, FileAccessClose,
-                                        nullptr};
-  g_memStreamFuncs = StreamFunctionSet{MemoryStreamTell, MemoryStreamSeek, MemoryStreamRead,
-                                       MemoryStreamEof,  MemoryStreamIdle, MemoryStreamClose,
-                                       nullptr};
+  g_fileStreamFuncs = StreamFunctionSet{FileAccessTell, FileAccessSeek,  FileAccessRead, FileAccessEof,
+                                        FileAccessIdle, FileAccessClose, nullptr};
+  g_memStreamFuncs = StreamFunctionSet{MemoryStreamTell, MemoryStreamSeek,  MemoryStreamRead, MemoryStreamEof,
+                                       MemoryStreamIdle, MemoryStreamClose, nullptr};
   return 0;
 }
 

@@ -44,9 +44,8 @@ bool TextureGlyphFormatsFit() {
   const PixelFormat* a = GetTexPixelFormat(GetTexFormatKind(&alphaCh));
   const PixelFormat* t = GetTexPixelFormat(GetTexFormatKind(&alphaTest));
   if (a == nullptr || t == nullptr) return false;
-  return a->bitsPerPixel == 16 && a->alphaWidth == 4 && a->redWidth == 4 && a->greenWidth == 4 &&
-         a->blueWidth == 4 && t->bitsPerPixel == 16 && t->alphaWidth == 1 && t->redWidth == 5 &&
-         t->greenWidth == 5 && t->blueWidth == 5;
+  return a->bitsPerPixel == 16 && a->alphaWidth == 4 && a->redWidth == 4 && a->greenWidth == 4 && a->blueWidth == 4 &&
+         t->bitsPerPixel == 16 && t->alphaWidth == 1 && t->redWidth == 5 && t->greenWidth == 5 && t->blueWidth == 5;
 }
 
 bool ChooseTextureCache() {
@@ -113,8 +112,7 @@ FontRecord* GetFontRecord(int font) { return Fonts().Get(font); }
 
 int IsValidFontHandle(int font) { return GetFontRecord(font) != nullptr ? 1 : 0; }
 
-int CreateFontToHandle(const char* face, int size, int thickness, int fontType, int charsetIndex, int slot,
-                       int check) {
+int CreateFontToHandle(const char* face, int size, int thickness, int fontType, int charsetIndex, int slot, int check) {
   if (GraphicsUnavailable()) return -1;
   if (fontType == -1) fontType = kDefaultFontType;
   if (size == -1) size = kDefaultFontSize;
@@ -252,9 +250,8 @@ int SyncDefaultFont() {
   DeleteFontHandle(table.defaultFont);
   char face[kDefaultFaceSize];
   CopyFace(face, sizeof face, table.defaultFace);
-  table.defaultFont =
-      CreateFontToHandle(face, table.defaultSize, table.defaultThickness, table.defaultFontType,
-                         table.defaultCharsetIndex, -1, -1);
+  table.defaultFont = CreateFontToHandle(face, table.defaultSize, table.defaultThickness, table.defaultFontType,
+                                         table.defaultCharsetIndex, -1, -1);
   return 0;
 }
 

@@ -44,8 +44,8 @@ namespace {
 // each that has pixels when `paint` is not null, and the run's advance and
 // size.
 template <typename Paint>
-int WalkStringThroughCache(FontRecord* f, int x, int y, const char* string, int maxLength, int vertical,
-                           int* sizeOut, platform::Surface* locked, const Paint* paint) {
+int WalkStringThroughCache(FontRecord* f, int x, int y, const char* string, int maxLength, int vertical, int* sizeOut,
+                           platform::Surface* locked, const Paint* paint) {
   if (string == nullptr) return 0;
   int units = FontStringUnits(string, f->charsetIndex);
   if (units == 0) return 0;
@@ -72,8 +72,8 @@ int WalkStringThroughCache(FontRecord* f, int x, int y, const char* string, int 
           f->index[code].cached != 0 ? f->index[code].entry : RenderGlyphsIntoCache(f, 1, item, locked);
       if (entry == nullptr) return kStringDrawCacheFailed;
 
-      const bool visible = IsSpaceCode(code, f->charsetIndex) == 0 && entry->blank == 0 &&
-                           !(entry->width == 0 && entry->height == 0);
+      const bool visible =
+          IsSpaceCode(code, f->charsetIndex) == 0 && entry->blank == 0 && !(entry->width == 0 && entry->height == 0);
       if (paint != nullptr && visible) {
         int cx = 0;
         int cy = 0;
@@ -105,8 +105,8 @@ int DrawStringThroughCache(FontRecord* f, int mode, int x, int y, const char* st
                            int maxLength, int vertical, int* sizeOut, platform::Surface* locked) {
   const GlyphCellSource source{f->cachePixels, f->cachePitch, CellKindOf(f)};
   auto write = [&](const FontCacheEntry& entry, int cx, int cy, int64_t penX, int64_t penY) {
-    const Rect whole{platform::clampToInt(penX), platform::clampToInt(penY),
-                     platform::clampToInt(penX + entry.width), platform::clampToInt(penY + entry.height)};
+    const Rect whole{platform::clampToInt(penX), platform::clampToInt(penY), platform::clampToInt(penX + entry.width),
+                     platform::clampToInt(penY + entry.height)};
     Rect cut = whole;
     ClipRect(&cut, clip);
     if (cut.left != cut.right && cut.top != cut.bottom) {
@@ -118,8 +118,8 @@ int DrawStringThroughCache(FontRecord* f, int mode, int x, int y, const char* st
   return WalkStringThroughCache(f, x, y, string, maxLength, vertical, sizeOut, locked, drawing ? &write : nullptr);
 }
 
-int DrawStringThroughTextureCache(FontRecord* f, int x, int y, const char* string, uint32_t color,
-                                  uint32_t edgeColor, int maxLength, int vertical, int* sizeOut) {
+int DrawStringThroughTextureCache(FontRecord* f, int x, int y, const char* string, uint32_t color, uint32_t edgeColor,
+                                  int maxLength, int vertical, int* sizeOut) {
   DrawScreenState* screen = GetDrawScreenState();
   const int transparent = (f->fontType & kFontTypeAntialias) != 0 ? 0 : 1;
   const bool edged = (f->fontType & kFontTypeEdge) != 0;
@@ -165,8 +165,7 @@ int FontCacheStringDraw(int mode, int x, int y, const char* string, int color, p
   if (string == nullptr || FontStringUnits(string, f->charsetIndex) == 0) return 0;
 
   if (mode != 0 && f->textureCache != 0) {
-    const int result =
-        DrawStringThroughTextureCache(f, x, y, string, tints[0], tints[1], maxLength, vertical, sizeOut);
+    const int result = DrawStringThroughTextureCache(f, x, y, string, tints[0], tints[1], maxLength, vertical, sizeOut);
     if (result == kStringDrawCacheFailed) FatalErrorExit("テキストキャッシュの作成に失敗しました");
     return result;
   }
@@ -181,8 +180,14 @@ int FontCacheStringDraw(int mode, int x, int y, const char* string, int color, p
     FatalErrorExit("描画先サーフェスのロックに失敗しました in FontCacheStringDraw");
   }
   const platform::SurfaceFormat& format = surface->format();
-  const GlyphDestination dest{static_cast<uint8_t*>(pixels), pitch, depth, alphaPlane, alphaPitch,
-                              format.redMask, format.greenMask, format.blueMask};
+  const GlyphDestination dest{static_cast<uint8_t*>(pixels),
+                              pitch,
+                              depth,
+                              alphaPlane,
+                              alphaPitch,
+                              format.redMask,
+                              format.greenMask,
+                              format.blueMask};
   // Nothing is written outside the surface, nor at a depth it does not have.
   Rect bounds{0, 0, surface->width(), surface->height()};
   if (depth != format.bitsPerPixel) bounds = Rect{};

@@ -68,12 +68,12 @@ void ClearScratch(FontRecord* f) {
 
 // Turns an area of the scratch a quarter turn clockwise into a cell.
 void TurnScratchIntoCell(FontRecord* f, int cx, int cy, int columns, int rows, int bytesPerPixel, int offset) {
-  TurnQuarterClockwise(
-      f->scratchPixels + static_cast<ptrdiff_t>(offset) * f->scratchPitch + static_cast<ptrdiff_t>(offset) * bytesPerPixel,
-      f->scratchPitch,
-      f->cachePixels + static_cast<ptrdiff_t>(cy + offset) * f->cachePitch +
-          static_cast<ptrdiff_t>(cx + offset) * bytesPerPixel,
-      f->cachePitch, columns, rows, bytesPerPixel);
+  TurnQuarterClockwise(f->scratchPixels + static_cast<ptrdiff_t>(offset) * f->scratchPitch +
+                           static_cast<ptrdiff_t>(offset) * bytesPerPixel,
+                       f->scratchPitch,
+                       f->cachePixels + static_cast<ptrdiff_t>(cy + offset) * f->cachePitch +
+                           static_cast<ptrdiff_t>(cx + offset) * bytesPerPixel,
+                       f->cachePitch, columns, rows, bytesPerPixel);
 }
 
 // A glyph of a plain or edged font drawn as text into its cell (a vertical
@@ -279,8 +279,8 @@ bool BuildCellGlyph(FontRecord* f, FontCacheEntry* entry, uint32_t code, platfor
   return true;
 }
 
-void TurnQuarterClockwise(const uint8_t* source, ptrdiff_t sourcePitch, uint8_t* dest, ptrdiff_t destPitch,
-                          int columns, int rows, int bytesPerPixel) {
+void TurnQuarterClockwise(const uint8_t* source, ptrdiff_t sourcePitch, uint8_t* dest, ptrdiff_t destPitch, int columns,
+                          int rows, int bytesPerPixel) {
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < columns; ++j) {
       std::memcpy(dest + j * destPitch + static_cast<ptrdiff_t>(i) * bytesPerPixel,
@@ -365,8 +365,8 @@ int SetUpDibFontCache(FontRecord* f) {
     f->scratchPixels = f->cacheBitmap->bits();
     f->scratchPitch = pitch;
     f->cachePitch = ((bits / 8) * f->cacheWidth + 3) & ~3;
-    f->cachePixels = static_cast<uint8_t*>(
-        std::calloc(static_cast<size_t>(f->cacheHeight), static_cast<size_t>(f->cachePitch)));
+    f->cachePixels =
+        static_cast<uint8_t*>(std::calloc(static_cast<size_t>(f->cacheHeight), static_cast<size_t>(f->cachePitch)));
     if (f->cachePixels == nullptr) return WriteAppLog("縦描画用テキストキャッシュ用メモリの確保に失敗しました\n");
   } else {
     f->cachePixels = f->cacheBitmap->bits();

@@ -21,8 +21,8 @@ struct GlyphCellSource {
 struct GlyphDestination {
   uint8_t* pixels;  // the first row
   int pitch;
-  int depth;        // 8, 16 or 32; other depths draw nothing
-  uint8_t* alpha;   // null = none; written for the coverage kinds only
+  int depth;       // 8, 16 or 32; other depths draw nothing
+  uint8_t* alpha;  // null = none; written for the coverage kinds only
   int alphaPitch;
   uint32_t redMask;  // the 16-bit layout (5:6:5 or 5:5:5) for blending an edge
   uint32_t greenMask;

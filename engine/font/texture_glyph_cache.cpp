@@ -20,9 +20,9 @@ namespace {
 
 constexpr int kStartSide = 512;
 constexpr int kMinSlots = 10;
-constexpr int kMaxSide = 1 << 20;   // far beyond any texture a device takes
+constexpr int kMaxSide = 1 << 20;  // far beyond any texture a device takes
 constexpr int kFullLevel = GlyphBitmap::kFullLevel;
-constexpr int kTexelBytes = 2;       // both glyph formats are 16-bit
+constexpr int kTexelBytes = 2;  // both glyph formats are 16-bit
 
 bool IsEdged(const FontRecord* f) { return (f->fontType & kFontTypeEdge) != 0; }
 bool IsAntialiased(const FontRecord* f) { return (f->fontType & kFontTypeAntialias) != 0; }
@@ -127,8 +127,9 @@ void PlaceEdgedGlyph(const FontRecord* f, const GlyphBitmap& glyph, const platfo
       const int x = ox + rx - 1;
       const int y = oy + ry - 1;
       body.put(x, y, LevelTexel(format, glyph.level(rx - 1, ry - 1)));
-      edge.put(x, y, LevelTexel(format, edgeLevels[static_cast<size_t>(ry) * static_cast<size_t>(w) +
-                                                   static_cast<size_t>(rx)]));
+      edge.put(
+          x, y,
+          LevelTexel(format, edgeLevels[static_cast<size_t>(ry) * static_cast<size_t>(w) + static_cast<size_t>(rx)]));
     }
   }
 }

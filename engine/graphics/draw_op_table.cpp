@@ -9,9 +9,8 @@ namespace {
 static_assert((0 DRAW_OP_SLOTS(DRAW_OP_COUNT)) == kDrawOpSlotCount, "the table has 55 slots");
 #undef DRAW_OP_COUNT
 
-#define DRAW_OP_POSITION(number, name, params)                                              \
-  static_assert(offsetof(DrawOpTable, name) == (number) * sizeof(DrawOpTable{}.name), \
-                "slot " #number " is " #name);
+#define DRAW_OP_POSITION(number, name, params) \
+  static_assert(offsetof(DrawOpTable, name) == (number) * sizeof(DrawOpTable{}.name), "slot " #number " is " #name);
 DRAW_OP_SLOTS(DRAW_OP_POSITION)
 #undef DRAW_OP_POSITION
 

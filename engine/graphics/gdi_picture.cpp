@@ -30,8 +30,8 @@ void SetChannel(uint32_t mask, uint8_t* width, uint8_t* shift, uint32_t* out) {
 
 // Makes the section for a wanted format and draws the pixels into it.
 // `sixteenBitFallback`: a 16-bit request may be served in 24 bits.
-gdi::Bitmap* MakeSection(const gdi::BitmapInfo& loaded, const void* pixels, int mirror,
-                         PixelFormat* wanted, bool sixteenBitFallback, const char* failText) {
+gdi::Bitmap* MakeSection(const gdi::BitmapInfo& loaded, const void* pixels, int mirror, PixelFormat* wanted,
+                         bool sixteenBitFallback, const char* failText) {
   if (loaded.height == INT_MIN) return nullptr;
   const int rows = loaded.height < 0 ? -loaded.height : loaded.height;
   if (ExceedsPixelLimit(loaded.width, rows)) return nullptr;
@@ -44,9 +44,8 @@ gdi::Bitmap* MakeSection(const gdi::BitmapInfo& loaded, const void* pixels, int 
   header.width = loaded.width;
   header.height = -rows;
   const int wantedBits = wanted != nullptr ? wanted->bitsPerPixel : 0;
-  if (wanted == nullptr ||
-      (wantedBits == 16 && sixteenBitFallback &&
-       (GraphicsManager().dib24ForSixteenBitRequest == 1 || GetDitherMode() != 0))) {
+  if (wanted == nullptr || (wantedBits == 16 && sixteenBitFallback &&
+                            (GraphicsManager().dib24ForSixteenBitRequest == 1 || GetDitherMode() != 0))) {
     header.bitCount = 24;
     if (wanted != nullptr) SetPixelFormat24(wanted);
   } else if (wantedBits == 16 || (wantedBits > 24 && loaded.bitCount != 24)) {
@@ -70,8 +69,7 @@ gdi::Bitmap* MakeSection(const gdi::BitmapInfo& loaded, const void* pixels, int 
   gdi::Bitmap* previous = dc->select(section);
   if (mirror == 1) {
     // Source columns from the last leftwards: every row reversed.
-    gdi::stretchDIBits(dc, 0, 0, loaded.width, rows, loaded.width - 1, 0, -loaded.width, rows,
-                       loaded, pixels);
+    gdi::stretchDIBits(dc, 0, 0, loaded.width, rows, loaded.width - 1, 0, -loaded.width, rows, loaded, pixels);
   } else {
     gdi::setDIBitsToDevice(dc, 0, 0, loaded, pixels);
   }
@@ -113,7 +111,6 @@ void* DrawBitmapAs24(const gdi::BitmapInfo& info, const void* pixels, int64_t ro
   return block;
 }
 
-
 int ConvertImageToBitmap(const GraphImage* image, gdi::BitmapInfo* info, void** pixels, int copy) {
   *info = gdi::BitmapInfo{};
   info->width = image->width;
@@ -122,8 +119,7 @@ int ConvertImageToBitmap(const GraphImage* image, gdi::BitmapInfo* info, void** 
   const int64_t rowBytes = gdi::bitmapRowBytes(image->width, 24);
   const auto bytes = static_cast<size_t>(rowBytes * image->height);
   const PixelFormat& f = image->format;
-  if (f.bitsPerPixel == 24 && f.redMask == 0xFF0000 && f.greenMask == 0xFF00 &&
-      f.blueMask == 0xFF && copy != 1) {
+  if (f.bitsPerPixel == 24 && f.redMask == 0xFF0000 && f.greenMask == 0xFF00 && f.blueMask == 0xFF && copy != 1) {
     if (image->pitch == rowBytes) {
       *pixels = image->pixels;
       return copy;
@@ -133,8 +129,7 @@ int ConvertImageToBitmap(const GraphImage* image, gdi::BitmapInfo* info, void** 
     const auto* from = static_cast<const uint8_t*>(image->pixels);
     const size_t used = static_cast<size_t>(image->width) * 3;
     for (int y = 0; y < image->height; ++y) {
-      std::memcpy(block + static_cast<size_t>(rowBytes) * y,
-                  from + static_cast<ptrdiff_t>(image->pitch) * y, used);
+      std::memcpy(block + static_cast<size_t>(rowBytes) * y, from + static_cast<ptrdiff_t>(image->pitch) * y, used);
     }
     *pixels = block;
     return 1;
@@ -144,8 +139,8 @@ int ConvertImageToBitmap(const GraphImage* image, gdi::BitmapInfo* info, void** 
   PixelFormat format24;
   SetPixelFormat24(&format24);
   const Rect whole{0, 0, image->width, image->height};
-  ConvertPixelBlock(block, static_cast<int>(rowBytes), &format24, image->pixels, image->pitch,
-                    &image->format, nullptr, 0, nullptr, 0, 0, &whole, 0, 0, 0, 0, 0);
+  ConvertPixelBlock(block, static_cast<int>(rowBytes), &format24, image->pixels, image->pitch, &image->format, nullptr,
+                    0, nullptr, 0, 0, &whole, 0, 0, 0, 0, 0);
   *pixels = block;
   return 1;
 }
@@ -202,16 +197,14 @@ int ConvertBitmapToImage(const gdi::BitmapInfo* info, void* pixels, GraphImage* 
   return 1;
 }
 
-gdi::Bitmap* CreateDIBGraph(const char* path, const void* data, int size, int fromMemory,
-                            int mirror, PixelFormat* wanted) {
+gdi::Bitmap* CreateDIBGraph(const char* path, const void* data, int size, int fromMemory, int mirror,
+                            PixelFormat* wanted) {
   gdi::BitmapInfo* loaded = nullptr;
   void* pixels = nullptr;
-  if (LoadImageCore(path, data, size, fromMemory, kImageOutputBitmap, 0, nullptr, &loaded,
-                    &pixels) == -1) {
+  if (LoadImageCore(path, data, size, fromMemory, kImageOutputBitmap, 0, nullptr, &loaded, &pixels) == -1) {
     return nullptr;
   }
-  gdi::Bitmap* section =
-      MakeSection(*loaded, pixels, mirror, wanted, true, "ＤＩＢの作成に失敗しました3\n");
+  gdi::Bitmap* section = MakeSection(*loaded, pixels, mirror, wanted, true, "ＤＩＢの作成に失敗しました3\n");
   delete loaded;
   std::free(pixels);
   return section;
@@ -221,7 +214,7 @@ gdi::Bitmap* CreateDIBGraphFromFile(const char* path, int mirror, PixelFormat* w
   return CreateDIBGraph(path, nullptr, 0, 0, mirror, wanted);
 }
 
-gdi::Bitmap* CreateDIBGraphFromBitmapInfo(const gdi::BitmapInfo* info, const void* pixels,
-                                          int mirror, PixelFormat* wanted) {
+gdi::Bitmap* CreateDIBGraphFromBitmapInfo(const gdi::BitmapInfo* info, const void* pixels, int mirror,
+                                          PixelFormat* wanted) {
   return MakeSection(*info, pixels, mirror, wanted, false, "ＤＩＢの作成に失敗しました5\n");
 }

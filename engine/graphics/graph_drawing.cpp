@@ -146,8 +146,7 @@ int DrawMirroredGraph(int x, int y, int handle, int transparent) {
   return DrawMirroredGraphIn(x, y, handle, transparent, nullptr);
 }
 
-int DrawGraphPart(int x, int y, int srcX, int srcY, int width, int height, int handle, int transparent,
-                  int mirror) {
+int DrawGraphPart(int x, int y, int srcX, int srcY, int width, int height, int handle, int transparent, int mirror) {
   if (width <= 0 || height <= 0) return 0;
   // The part's rectangle on the target, cut to the draw area: the whole
   // graph is drawn cut to it.

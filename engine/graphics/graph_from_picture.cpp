@@ -18,12 +18,10 @@
 namespace {
 
 // Stores the picture's origin in the record; false when it cannot be kept.
-bool RecordSource(GraphRecord* record, const char* fileName, int mirror, int sourceX,
-                  int sourceY) {
+bool RecordSource(GraphRecord* record, const char* fileName, int mirror, int sourceX, int sourceY) {
   char directory[kPathMax] = {};
   FileAccessGetDir(directory);
-  return SetGraphSource(record, fileName != nullptr ? fileName : "", directory, mirror, sourceX,
-                        sourceY) == 0;
+  return SetGraphSource(record, fileName != nullptr ? fileName : "", directory, mirror, sourceX, sourceY) == 0;
 }
 
 // A graph for a file that no picture loader read: its movie's frames.
@@ -52,8 +50,7 @@ int LoadMovieGraph(const char* path, int use3D, int movieSurfaceMode) {
   SetUseVideoMemory(0);  // the graph lives in system memory
   const int graph = CreateGraphHandle(width, height, use3D, 0);
   if (graph == -1) {
-    WriteAppLogFormat("右記のグラフィックファイルの格納用グラフィック領域の作成に失敗しました：%s",
-                      path);
+    WriteAppLogFormat("右記のグラフィックファイルの格納用グラフィック領域の作成に失敗しました：%s", path);
   }
   SetNewGraphColorBitDepth(colorBitDepth);
   SetNewGraphAlphaChFlag(alphaChFlag);
@@ -73,8 +70,7 @@ int CreateGraphForImage(const GraphImage* image, const GraphImage* alphaImage, i
   EndD3DScene();
   WaitWhileInactive();
   if (IsGraphicsStopped()) return -1;
-  if (alphaImage != nullptr &&
-      (alphaImage->width != image->width || alphaImage->height != image->height)) {
+  if (alphaImage != nullptr && (alphaImage->width != image->width || alphaImage->height != image->height)) {
     return -1;
   }
   const int alphaFlag = image->format.alphaWidth != 0 || alphaImage != nullptr ? 1 : 0;
@@ -83,28 +79,28 @@ int CreateGraphForImage(const GraphImage* image, const GraphImage* alphaImage, i
 
 int TransferImageToGraph(const PixelFormat* bitmapFormat, platform::gdi::Bitmap* colorBitmap,
                          platform::gdi::Bitmap* alphaBitmap, const char* fileName, int sourceKind,
-                         const GraphImage* image, const GraphImage* alphaImage, int sourceX,
-                         int sourceY, int graph, int mirror) {
+                         const GraphImage* image, const GraphImage* alphaImage, int sourceX, int sourceY, int graph,
+                         int mirror) {
   if (IsGraphicsStopped()) return 0;
   GraphRecord* record = GetGraphRecord(graph);
   if (record == nullptr) return -1;
   if (!RecordSource(record, fileName, mirror, sourceX, sourceY)) return -1;
   return DrawOps(record->settings.backEnd)
-      .TransferImageToGraph(bitmapFormat, colorBitmap, alphaBitmap, sourceX, sourceY, record,
-                            sourceKind, image, alphaImage);
+      .TransferImageToGraph(bitmapFormat, colorBitmap, alphaBitmap, sourceX, sourceY, record, sourceKind, image,
+                            alphaImage);
 }
 
 int TransferImagePartToGraph(const PixelFormat* bitmapFormat, platform::gdi::Bitmap* colorBitmap,
-                             platform::gdi::Bitmap* alphaBitmap, const char* fileName,
-                             int sourceKind, const GraphImage* image, const GraphImage* alphaImage,
-                             const Rect* sourceRect, int destX, int destY, int graph, int mirror) {
+                             platform::gdi::Bitmap* alphaBitmap, const char* fileName, int sourceKind,
+                             const GraphImage* image, const GraphImage* alphaImage, const Rect* sourceRect, int destX,
+                             int destY, int graph, int mirror) {
   if (IsGraphicsStopped()) return 0;
   GraphRecord* record = GetGraphRecord(graph);
   if (record == nullptr) return -1;
   if (!RecordSource(record, fileName, mirror, sourceRect->left, sourceRect->top)) return -1;
   return DrawOps(record->settings.backEnd)
-      .TransferImagePartToGraph(bitmapFormat, colorBitmap, alphaBitmap, sourceRect, destX, destY,
-                                record, sourceKind, image, alphaImage);
+      .TransferImagePartToGraph(bitmapFormat, colorBitmap, alphaBitmap, sourceRect, destX, destY, record, sourceKind,
+                                image, alphaImage);
 }
 
 int LoadGraphFile(const char* path, int use3D, int mirror, int movieSurfaceMode) {
@@ -123,8 +119,8 @@ int LoadGraphFile(const char* path, int use3D, int mirror, int movieSurfaceMode)
   }
   const GraphImage* alphaImage = read == 0 ? &alpha : nullptr;
   int graph = CreateGraphForImage(&image, alphaImage, use3D);
-  if (graph != -1 && TransferImageToGraph(nullptr, nullptr, nullptr, path, 0, &image, alphaImage,
-                                          0, 0, graph, mirror) == -1) {
+  if (graph != -1 &&
+      TransferImageToGraph(nullptr, nullptr, nullptr, path, 0, &image, alphaImage, 0, 0, graph, mirror) == -1) {
     DeleteGraphHandle(graph, 0);
     graph = -1;
   }

@@ -24,11 +24,10 @@ int CreateGraphForImage(const GraphImage* image, const GraphImage* alphaImage, i
 // the graph cannot keep.
 int TransferImageToGraph(const PixelFormat* bitmapFormat, platform::gdi::Bitmap* colorBitmap,
                          platform::gdi::Bitmap* alphaBitmap, const char* fileName, int sourceKind,
-                         const GraphImage* image, const GraphImage* alphaImage, int sourceX,
-                         int sourceY, int graph, int mirror);
+                         const GraphImage* image, const GraphImage* alphaImage, int sourceX, int sourceY, int graph,
+                         int mirror);
 // The same for one rectangle of the picture placed at (destX, destY).
 int TransferImagePartToGraph(const PixelFormat* bitmapFormat, platform::gdi::Bitmap* colorBitmap,
-                             platform::gdi::Bitmap* alphaBitmap, const char* fileName,
-                             int sourceKind, const GraphImage* image, const GraphImage* alphaImage,
-                             const Rect* sourceRect, int destX, int destY, int graph, int mirror);
-
+                             platform::gdi::Bitmap* alphaBitmap, const char* fileName, int sourceKind,
+                             const GraphImage* image, const GraphImage* alphaImage, const Rect* sourceRect, int destX,
+                             int destY, int graph, int mirror);

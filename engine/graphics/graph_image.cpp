@@ -29,8 +29,8 @@ uint32_t GetImagePixel(const GraphImage* image, int x, int y) {
   const PixelFormat& f = image->format;
   const int bytes = f.bytesPerPixel;
   if (bytes < 1 || bytes > 4) return 0;
-  const auto* p = static_cast<const uint8_t*>(image->pixels) +
-                  static_cast<ptrdiff_t>(y) * image->pitch + static_cast<ptrdiff_t>(x) * bytes;
+  const auto* p = static_cast<const uint8_t*>(image->pixels) + static_cast<ptrdiff_t>(y) * image->pitch +
+                  static_cast<ptrdiff_t>(x) * bytes;
   uint32_t pixel = 0;
   for (int i = 0; i < bytes; ++i) pixel |= uint32_t{p[i]} << (8 * i);
   uint32_t v = PlaceChannel(pixel, f.blueMask, f.blueShift, f.blueWidth, 0) |

@@ -90,8 +90,8 @@ int ReloadGraphsFromFiles() {
     }
     char fileName[kGraphPathMax];
     std::memcpy(fileName, graph->fileName, sizeof fileName);
-    TransferImageToGraph(nullptr, nullptr, nullptr, fileName, 0, &picture, alphaHeld ? &alpha : nullptr,
-                         graph->sourceX, graph->sourceY, table.HandleAt(slot), graph->reverse);
+    TransferImageToGraph(nullptr, nullptr, nullptr, fileName, 0, &picture, alphaHeld ? &alpha : nullptr, graph->sourceX,
+                         graph->sourceY, table.HandleAt(slot), graph->reverse);
     graph->lost = 0;
   }
   FreeGraphImagePixels(&picture);

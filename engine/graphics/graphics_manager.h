@@ -15,8 +15,8 @@ struct GraphicsManagerState {
   SurfaceHandleTable surfaces;
   int direct3DUsable;  // slot 0 of the Direct3D half did not fail
   DrawScreenState drawScreen;
-  FontHandleTable fonts;  // the font table and the default font's settings
-  int drawAreaEmpty;  // the last SetDrawClipRect left no pixels
+  FontHandleTable fonts;            // the font table and the default font's settings
+  int drawAreaEmpty;                // the last SetDrawClipRect left no pixels
   RestoreCallback restoreCallback;  // kept across InitGraphicsManager
   // Options nothing in the program writes (so they stay 0).
   int dib24ForSixteenBitRequest;

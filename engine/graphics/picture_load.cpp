@@ -27,10 +27,10 @@ constexpr int kUserFallbackMax = 10;
 // Loaders a program may add: stream loaders tried before the built-in ones,
 // and three forms of fallback loaders tried when every stream loader failed.
 // Nothing in this program adds one, so the tables stay empty.
-using UserFallbackLoader1 = int (*)(const void* source, int size, int fromMemory, int outputForm,
-                                    GraphImage* image, gdi::BitmapInfo** info, void** pixels);
-using UserFallbackLoader2 = int (*)(const void* source, int size, int fromMemory,
+using UserFallbackLoader1 = int (*)(const void* source, int size, int fromMemory, int outputForm, GraphImage* image,
                                     gdi::BitmapInfo** info, void** pixels);
+using UserFallbackLoader2 = int (*)(const void* source, int size, int fromMemory, gdi::BitmapInfo** info,
+                                    void** pixels);
 using UserFallbackLoader3 = int (*)(void* file, gdi::BitmapInfo** info, void** pixels);
 
 const ImageLoader UserImageLoaderTable[] = {nullptr};
@@ -56,12 +56,10 @@ struct FallbackResult {
   void* pixels = nullptr;
 };
 
-bool RunUserFallbackLoaders(const void* source, int size, bool fromMemory, int outputForm,
-                            FallbackResult* out) {
+bool RunUserFallbackLoaders(const void* source, int size, bool fromMemory, int outputForm, FallbackResult* out) {
   void* file = fromMemory ? nullptr : const_cast<void*>(source);
   for (int i = 0; i < g_userFallback1.count; ++i) {
-    if (g_userFallback1.loaders[i](source, size, fromMemory, outputForm, &out->image, &out->info,
-                                   &out->pixels) == 0) {
+    if (g_userFallback1.loaders[i](source, size, fromMemory, outputForm, &out->image, &out->info, &out->pixels) == 0) {
       out->isImage = outputForm == kImageOutputPicture;
       return true;
     }
@@ -100,8 +98,8 @@ bool MirrorPicture(GraphImage* image) {
   void* mirrored = std::calloc(static_cast<size_t>(bytes > 0 ? bytes : 1), 1);
   if (mirrored == nullptr) return false;
   const Rect whole{0, 0, image->width, image->height};
-  ConvertPixelBlock(mirrored, image->pitch, &image->format, image->pixels, image->pitch,
-                    &image->format, nullptr, 0, nullptr, 0, 0, &whole, 1, 0, 0, 0, 0);
+  ConvertPixelBlock(mirrored, image->pitch, &image->format, image->pixels, image->pitch, &image->format, nullptr, 0,
+                    nullptr, 0, 0, &whole, 1, 0, 0, 0, 0);
   std::free(image->pixels);
   image->pixels = mirrored;
   return true;
@@ -123,8 +121,8 @@ int RunImageLoaders(const StreamFunctionSet* set, GraphImage* image) {
   return -1;
 }
 
-int LoadImageCore(const char* path, const void* data, int size, int fromMemory, int outputForm,
-                  int mirror, GraphImage* image, gdi::BitmapInfo** info, void** pixels) {
+int LoadImageCore(const char* path, const void* data, int size, int fromMemory, int outputForm, int mirror,
+                  GraphImage* image, gdi::BitmapInfo** info, void** pixels) {
   StreamFunctionSet set = fromMemory == 0 ? *GetFileStreamFuncs() : *GetMemStreamFuncs();
   if (set.read == nullptr || set.seek == nullptr || set.close == nullptr) return -1;
   void* file = nullptr;
@@ -170,8 +168,7 @@ int LoadImageCore(const char* path, const void* data, int size, int fromMemory, 
   } else if (ok && result.isImage) {
     auto* header = new (std::nothrow) gdi::BitmapInfo();
     void* block = nullptr;
-    const int converted =
-        header != nullptr ? ConvertImageToBitmap(&result.image, header, &block, 0) : -1;
+    const int converted = header != nullptr ? ConvertImageToBitmap(&result.image, header, &block, 0) : -1;
     if (converted == 0) {
       result.image.pixels = nullptr;  // handed out as the bitmap's pixels
     }
@@ -191,10 +188,8 @@ int LoadImageCore(const char* path, const void* data, int size, int fromMemory, 
   return ok ? 0 : -1;
 }
 
-int ReadGraphImage(const char* path, const void* data, int size, int fromMemory, GraphImage* image,
-                   int mirror) {
-  return LoadImageCore(path, data, size, fromMemory, kImageOutputPicture, mirror, image, nullptr,
-                       nullptr);
+int ReadGraphImage(const char* path, const void* data, int size, int fromMemory, GraphImage* image, int mirror) {
+  return LoadImageCore(path, data, size, fromMemory, kImageOutputPicture, mirror, image, nullptr, nullptr);
 }
 
 std::string MakeAlphaPicturePath(const char* path) {
@@ -218,9 +213,8 @@ std::string MakeAlphaPicturePath(const char* path) {
   return whole.substr(0, dot) + "_a" + whole.substr(dot);
 }
 
-int LoadImageWithAlpha(const char* path, const void* data, int size, int fromMemory,
-                       const void* alphaData, int alphaSize, int alphaFromMemory,
-                       GraphImage* image, GraphImage* alphaImage, int mirror) {
+int LoadImageWithAlpha(const char* path, const void* data, int size, int fromMemory, const void* alphaData,
+                       int alphaSize, int alphaFromMemory, GraphImage* image, GraphImage* alphaImage, int mirror) {
   if (ReadGraphImage(path, data, size, fromMemory, image, mirror) == -1) return -1;
   if ((alphaFromMemory != 0 && alphaFromMemory != 1) || alphaImage == nullptr) return 1;
   if (alphaFromMemory == 0) {

@@ -23,10 +23,9 @@ int RunImageLoaders(const StreamFunctionSet* set, GraphImage* image);
 // Opens the path (fromMemory 0) or the block (fromMemory 1), decodes it,
 // mirrors it when asked, and delivers it in the output form.  0 or -1; the
 // stream it opened is always closed.
-int LoadImageCore(const char* path, const void* data, int size, int fromMemory, int outputForm,
-                  int mirror, GraphImage* image, platform::gdi::BitmapInfo** info, void** pixels);
-int ReadGraphImage(const char* path, const void* data, int size, int fromMemory, GraphImage* image,
-                   int mirror);
+int LoadImageCore(const char* path, const void* data, int size, int fromMemory, int outputForm, int mirror,
+                  GraphImage* image, platform::gdi::BitmapInfo** info, void** pixels);
+int ReadGraphImage(const char* path, const void* data, int size, int fromMemory, GraphImage* image, int mirror);
 
 // The path of a picture's alpha picture: "_a" put before the extension of the
 // file name (the '.' after the last '\' or '/'), or appended without one.
@@ -34,6 +33,5 @@ std::string MakeAlphaPicturePath(const char* path);
 
 // -1 when the picture was not read; 0 when the picture and its alpha picture
 // were read; 1 for the picture only.
-int LoadImageWithAlpha(const char* path, const void* data, int size, int fromMemory,
-                       const void* alphaData, int alphaSize, int alphaFromMemory,
-                       GraphImage* image, GraphImage* alphaImage, int mirror);
+int LoadImageWithAlpha(const char* path, const void* data, int size, int fromMemory, const void* alphaData,
+                       int alphaSize, int alphaFromMemory, GraphImage* image, GraphImage* alphaImage, int mirror);

@@ -61,8 +61,7 @@ struct ChannelPlan {
     SetDest(mask, shift, width);
   }
 
-  void From(uint32_t mask, int shift, int width, uint32_t dMask, int dShift, int dWidth,
-            int ditherMode) {
+  void From(uint32_t mask, int shift, int width, uint32_t dMask, int dShift, int dWidth, int ditherMode) {
     constant = false;
     sourceMask = mask;
     sourceShift = shift;
@@ -131,12 +130,11 @@ void ConvertGeneral(const Block& b, const GeneralPlan& plan) {
   uint64_t carry[4] = {0, 0, 0, 0};
   const ChannelPlan* ch = plan.channel;
   for (int row = 0; row < b.height; ++row) {
-    const uint8_t* s = b.source + static_cast<ptrdiff_t>(b.top + row) * b.sourcePitch +
-                       static_cast<ptrdiff_t>(b.left) * SourceBytes;
-    const uint8_t* a = plan.alphaFromPlane
-                           ? b.plane + static_cast<ptrdiff_t>(b.top + row) * b.planePitch +
-                                 static_cast<ptrdiff_t>(b.left) * plan.planeBytes
-                           : nullptr;
+    const uint8_t* s =
+        b.source + static_cast<ptrdiff_t>(b.top + row) * b.sourcePitch + static_cast<ptrdiff_t>(b.left) * SourceBytes;
+    const uint8_t* a = plan.alphaFromPlane ? b.plane + static_cast<ptrdiff_t>(b.top + row) * b.planePitch +
+                                                 static_cast<ptrdiff_t>(b.left) * plan.planeBytes
+                                           : nullptr;
     uint8_t* d = b.dest + static_cast<ptrdiff_t>(b.y + row) * b.destPitch +
                  static_cast<ptrdiff_t>(b.mirror ? b.x + b.width - 1 : b.x) * DestBytes;
     const ptrdiff_t step = b.mirror ? -DestBytes : DestBytes;
@@ -170,8 +168,7 @@ void ConvertGeneral(const Block& b, const GeneralPlan& plan) {
       }
       uint32_t v = ch[0].Field(c[0]) | ch[1].Field(c[1]) | ch[2].Field(c[2]) | ch[3].Field(c[3]);
       if (plan.key) {
-        v = (v & plan.colorMask) == (plan.keyValue & plan.colorMask) ? v & ~plan.alphaMask
-                                                                     : v | plan.alphaMask;
+        v = (v & plan.colorMask) == (plan.keyValue & plan.colorMask) ? v & ~plan.alphaMask : v | plan.alphaMask;
       }
       StoreBytes<DestBytes>(d, v);
     }
@@ -199,10 +196,9 @@ void ConvertGeneralTo(int destBytes, const Block& b, const GeneralPlan& plan) {
 void CopyPlain(const Block& b, int bytes) {
   const size_t rowBytes = static_cast<size_t>(b.width) * static_cast<size_t>(bytes);
   for (int row = 0; row < b.height; ++row) {
-    const uint8_t* s = b.source + static_cast<ptrdiff_t>(b.top + row) * b.sourcePitch +
-                       static_cast<ptrdiff_t>(b.left) * bytes;
-    uint8_t* d = b.dest + static_cast<ptrdiff_t>(b.y + row) * b.destPitch +
-                 static_cast<ptrdiff_t>(b.x) * bytes;
+    const uint8_t* s =
+        b.source + static_cast<ptrdiff_t>(b.top + row) * b.sourcePitch + static_cast<ptrdiff_t>(b.left) * bytes;
+    uint8_t* d = b.dest + static_cast<ptrdiff_t>(b.y + row) * b.destPitch + static_cast<ptrdiff_t>(b.x) * bytes;
     if (!b.mirror) {
       std::memcpy(d, s, rowBytes);
       continue;
@@ -212,11 +208,10 @@ void CopyPlain(const Block& b, int bytes) {
   }
 }
 
-void CopyKeyToAlpha(const Block& b, int bytes, uint32_t keyValue, uint32_t colorMask,
-                    uint32_t alphaMask) {
+void CopyKeyToAlpha(const Block& b, int bytes, uint32_t keyValue, uint32_t colorMask, uint32_t alphaMask) {
   for (int row = 0; row < b.height; ++row) {
-    const uint8_t* s = b.source + static_cast<ptrdiff_t>(b.top + row) * b.sourcePitch +
-                       static_cast<ptrdiff_t>(b.left) * bytes;
+    const uint8_t* s =
+        b.source + static_cast<ptrdiff_t>(b.top + row) * b.sourcePitch + static_cast<ptrdiff_t>(b.left) * bytes;
     uint8_t* d = b.dest + static_cast<ptrdiff_t>(b.y + row) * b.destPitch +
                  static_cast<ptrdiff_t>(b.mirror ? b.x + b.width - 1 : b.x) * bytes;
     const ptrdiff_t step = b.mirror ? -bytes : bytes;
@@ -338,12 +333,10 @@ int ConvertBlock(void* destPixels, int destPitch, const PixelFormat* destFormat,
   const bool alphaFromPlane = destAlpha && planeGiven && !sourceAlpha;
   const bool useKey = keyFlag != 0 && !alphaSource && destAlpha;
   const bool sameBits = src.bitsPerPixel == dst.bitsPerPixel;
-  const bool sameColors =
-      src.redMask == dst.redMask && src.greenMask == dst.greenMask && src.blueMask == dst.blueMask;
+  const bool sameColors = src.redMask == dst.redMask && src.greenMask == dst.greenMask && src.blueMask == dst.blueMask;
   const uint32_t colorMask = dst.redMask | dst.greenMask | dst.blueMask;
   // The key in the destination's own layout, whatever the screen is.
-  const uint32_t keyValue =
-      PackFormatColor(&dst, (key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF, 255);
+  const uint32_t keyValue = PackFormatColor(&dst, (key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF, 255);
 
   const Block block{static_cast<const uint8_t*>(sourcePixels),
                     sourcePitch,
@@ -390,24 +383,22 @@ int ConvertBlock(void* destPixels, int destPitch, const PixelFormat* destFormat,
   }
 
   GeneralPlan plan;
-  plan.channel[0].From(src.redMask, src.redShift, src.redWidth, dst.redMask, dst.redShift,
-                       dst.redWidth, ditherMode);
-  plan.channel[1].From(src.greenMask, src.greenShift, src.greenWidth, dst.greenMask,
-                       dst.greenShift, dst.greenWidth, ditherMode);
-  plan.channel[2].From(src.blueMask, src.blueShift, src.blueWidth, dst.blueMask, dst.blueShift,
-                       dst.blueWidth, ditherMode);
+  plan.channel[0].From(src.redMask, src.redShift, src.redWidth, dst.redMask, dst.redShift, dst.redWidth, ditherMode);
+  plan.channel[1].From(src.greenMask, src.greenShift, src.greenWidth, dst.greenMask, dst.greenShift, dst.greenWidth,
+                       ditherMode);
+  plan.channel[2].From(src.blueMask, src.blueShift, src.blueWidth, dst.blueMask, dst.blueShift, dst.blueWidth,
+                       ditherMode);
   ChannelPlan& alpha = plan.channel[3];
   if (alphaFromPlane) {
-    alpha.From(plane.redMask, plane.redShift, plane.redWidth, dst.alphaMask, dst.alphaShift,
-               dst.alphaWidth, ditherMode);
+    alpha.From(plane.redMask, plane.redShift, plane.redWidth, dst.alphaMask, dst.alphaShift, dst.alphaWidth,
+               ditherMode);
   } else if (!sourceAlpha) {
-    alpha.Constant(dst.alphaMask >> dst.alphaShift, dst.alphaMask, dst.alphaShift,
-                   dst.alphaWidth);
+    alpha.Constant(dst.alphaMask >> dst.alphaShift, dst.alphaMask, dst.alphaShift, dst.alphaWidth);
   } else if (!destAlpha) {
     alpha.Constant(0, dst.alphaMask, dst.alphaShift, dst.alphaWidth);
   } else {
-    alpha.From(src.alphaMask, src.alphaShift, src.alphaWidth, dst.alphaMask, dst.alphaShift,
-               dst.alphaWidth, ditherMode);
+    alpha.From(src.alphaMask, src.alphaShift, src.alphaWidth, dst.alphaMask, dst.alphaShift, dst.alphaWidth,
+               ditherMode);
   }
   plan.alphaFromPlane = alphaFromPlane;
   plan.planeBytes = BytesOfBits(plane.bitsPerPixel);

@@ -20,11 +20,10 @@ constexpr int kDitherErrorCarry = 2;
 // with alpha, no alpha source) pixels of the colour `key` (0x00RRGGBB) get
 // alpha 0 and all others full alpha.  `alphaOnly` takes the colour channels
 // as 0.  0, or -1 for a format of another bit count.
-int ConvertPixelBlock(void* destPixels, int destPitch, const PixelFormat* destFormat,
-                      const void* sourcePixels, int sourcePitch, const PixelFormat* sourceFormat,
-                      const void* alphaPixels, int alphaPitch, const PixelFormat* alphaFormat,
-                      int x, int y, const Rect* sourceRect, int mirror, int keyFlag, uint32_t key,
-                      int ditherMode, int alphaOnly);
+int ConvertPixelBlock(void* destPixels, int destPitch, const PixelFormat* destFormat, const void* sourcePixels,
+                      int sourcePitch, const PixelFormat* sourceFormat, const void* alphaPixels, int alphaPitch,
+                      const PixelFormat* alphaFormat, int x, int y, const Rect* sourceRect, int mirror, int keyFlag,
+                      uint32_t key, int ditherMode, int alphaOnly);
 
 // The same conversion by the general per-pixel path alone, which every
 // faster path must equal (the tests compare them).

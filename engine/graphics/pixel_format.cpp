@@ -37,8 +37,8 @@ int SetPixelFormat8(PixelFormat* format) {
   return 0;
 }
 
-int BuildPixelFormatFromMasks(PixelFormat* format, int bits, uint32_t redMask, uint32_t greenMask,
-                              uint32_t blueMask, uint32_t alphaMask) {
+int BuildPixelFormatFromMasks(PixelFormat* format, int bits, uint32_t redMask, uint32_t greenMask, uint32_t blueMask,
+                              uint32_t alphaMask) {
   *format = PixelFormat{};
   format->bitsPerPixel = static_cast<uint8_t>(bits);
   format->bytesPerPixel = static_cast<uint8_t>(bits / 8);
@@ -54,9 +54,8 @@ int BuildPixelFormatFromMasks(PixelFormat* format, int bits, uint32_t redMask, u
 }
 
 int IsSamePixelFormat(const PixelFormat* a, const PixelFormat* b) {
-  return a->bitsPerPixel == b->bitsPerPixel && a->redMask == b->redMask &&
-                 a->greenMask == b->greenMask && a->blueMask == b->blueMask &&
-                 a->alphaMask == b->alphaMask
+  return a->bitsPerPixel == b->bitsPerPixel && a->redMask == b->redMask && a->greenMask == b->greenMask &&
+                 a->blueMask == b->blueMask && a->alphaMask == b->alphaMask
              ? 1
              : 0;
 }

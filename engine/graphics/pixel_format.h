@@ -28,7 +28,7 @@ int SetPixelFormat8(PixelFormat* format);
 // Bits, bytes = bits / 8, the masks; each channel's shift is its mask's
 // lowest set bit and its width the run of set bits from there (a zero mask
 // gives width and shift 0).
-int BuildPixelFormatFromMasks(PixelFormat* format, int bits, uint32_t redMask, uint32_t greenMask,
-                              uint32_t blueMask, uint32_t alphaMask);
+int BuildPixelFormatFromMasks(PixelFormat* format, int bits, uint32_t redMask, uint32_t greenMask, uint32_t blueMask,
+                              uint32_t alphaMask);
 // 1 when the bit counts and all four masks are equal, else 0.
 int IsSamePixelFormat(const PixelFormat* a, const PixelFormat* b);

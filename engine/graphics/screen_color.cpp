@@ -9,6 +9,7 @@
 #include "engine/system/fatal_error.h"
 #include "platform/palette.h"
 
+// clang-format off
 const uint8_t DefaultPaletteTable[kPaletteSize][3] = {
     {0, 0, 0}, {0, 0, 51}, {0, 0, 102}, {51, 0, 0},
     {0, 0, 153}, {51, 0, 51}, {0, 0, 204}, {0, 42, 0},
@@ -75,6 +76,7 @@ const uint8_t DefaultPaletteTable[kPaletteSize][3] = {
     {255, 213, 255}, {255, 255, 51}, {204, 255, 204}, {255, 255, 102},
     {204, 255, 255}, {255, 255, 153}, {255, 255, 204}, {255, 255, 255},
 };
+// clang-format on
 
 namespace {
 
@@ -125,8 +127,7 @@ int MakeScreenColor(int red, int green, int blue) {
 }
 
 uint32_t PackFormatColor(const PixelFormat* f, int red, int green, int blue, int alpha) {
-  uint32_t v = PackChannel(red, f->redWidth, f->redShift) |
-               PackChannel(green, f->greenWidth, f->greenShift) |
+  uint32_t v = PackChannel(red, f->redWidth, f->redShift) | PackChannel(green, f->greenWidth, f->greenShift) |
                PackChannel(blue, f->blueWidth, f->blueShift);
   if (f->alphaWidth != 0) v |= PackChannel(alpha, f->alphaWidth, f->alphaShift);
   return v;
@@ -158,8 +159,8 @@ int CreateScreenPalette() {
   if (GetScreenPaletteObject() != nullptr || !IsPaletteScreen()) return 0;
   platform::PaletteEntry* entries = GetScreenPaletteEntries();
   for (int i = 0; i < kPaletteSize; ++i) {
-    entries[i] = platform::PaletteEntry{DefaultPaletteTable[i][0], DefaultPaletteTable[i][1],
-                                        DefaultPaletteTable[i][2], 0};
+    entries[i] =
+        platform::PaletteEntry{DefaultPaletteTable[i][0], DefaultPaletteTable[i][1], DefaultPaletteTable[i][2], 0};
   }
   platform::Palette* palette = platform::Palette::create(entries);
   if (palette == nullptr) FatalErrorExit("パレットの作成に失敗しました");

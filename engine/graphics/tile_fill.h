@@ -6,9 +6,9 @@
 #include "engine/base/engine_types.h"
 
 struct TileFillGrid {
-  Rect area;              // the rectangle, ordered
-  int cells;              // per side, odd
-  float startX, startY;   // the first cell's top-left corner
+  Rect area;               // the rectangle, ordered
+  int cells;               // per side, odd
+  float startX, startY;    // the first cell's top-left corner
   float columnX, columnY;  // from one cell to the next in a row
   float rowX, rowY;        // from one row to the next
 };

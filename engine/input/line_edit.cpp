@@ -25,9 +25,7 @@ LineEditRecord* FindLineEdit(int handle) {
 }
 
 // Bytes of the character that starts at `at`.
-int CharWidthAt(const LineEditRecord& r, int at) {
-  return IsShiftJisLeadByte(r.text[at]) && at + 1 < r.length ? 2 : 1;
-}
+int CharWidthAt(const LineEditRecord& r, int at) { return IsShiftJisLeadByte(r.text[at]) && at + 1 < r.length ? 2 : 1; }
 
 // The start of the character that ends at `pos` (pos > 0 on a boundary).
 int CharStartBefore(const LineEditRecord& r, int pos) {

@@ -65,10 +65,10 @@ void LogDeviceCapabilities() {
     LogSoundDeviceEntry(entry.description.c_str(), entry.module.c_str());
   }
   AppLogIndentOut();
-  WriteAppLogFormat("最大サンプリングレート:%.2fKHz 最小サンプリングレート:%.2fKHz ",
-                    caps.maxSecondaryRate / 1000.0, caps.minSecondaryRate / 1000.0);
-  WriteAppLogFormat("総サウンドメモリ領域:%.2fKB 空きサウンドメモリ領域:%.2fKB \n",
-                    caps.totalHardwareBytes / 1024.0, caps.freeHardwareBytes / 1024.0);
+  WriteAppLogFormat("最大サンプリングレート:%.2fKHz 最小サンプリングレート:%.2fKHz ", caps.maxSecondaryRate / 1000.0,
+                    caps.minSecondaryRate / 1000.0);
+  WriteAppLogFormat("総サウンドメモリ領域:%.2fKB 空きサウンドメモリ領域:%.2fKB \n", caps.totalHardwareBytes / 1024.0,
+                    caps.freeHardwareBytes / 1024.0);
   WriteAppLog("利用可能サンプリング精度\n");
   WriteAppLogFormat(" プライマリ １６bit = %s  ８bit = %s ", OkOrNo(caps.flags, audio::cap::Primary16Bit),
                     OkOrNo(caps.flags, audio::cap::Primary8Bit));

@@ -404,8 +404,8 @@ int SetUpFirstPart(SoundRecord* r, int handle) {
 
 }  // namespace
 
-int AddSreamSound(StreamFunctionSet* set, int repeats, int handle, int type, int* inMemoryOut,
-                  const void* sourceData, int sourceSize, const WAVEFORMATEX* sourceFormat, int sourceFormatSize) {
+int AddSreamSound(StreamFunctionSet* set, int repeats, int handle, int type, int* inMemoryOut, const void* sourceData,
+                  int sourceSize, const WAVEFORMATEX* sourceFormat, int sourceFormatSize) {
   if (SoundState().device == nullptr) return -1;
   SoundRecord* r = GetSoundRecord(handle);
   if (r == nullptr) return -1;

@@ -16,8 +16,8 @@ struct StreamLock {
 // Queues a part (type 0 decodes at once, 1 keeps the file image in memory,
 // 2 reads from the stream as it plays); the first part fixes the sound's
 // format and makes its ring.
-int AddSreamSound(StreamFunctionSet* set, int repeats, int handle, int type, int* inMemoryOut,
-                  const void* sourceData, int sourceSize, const WAVEFORMATEX* sourceFormat, int sourceFormatSize);
+int AddSreamSound(StreamFunctionSet* set, int repeats, int handle, int type, int* inMemoryOut, const void* sourceData,
+                  int sourceSize, const WAVEFORMATEX* sourceFormat, int sourceFormatSize);
 int AddStreamSoundFile(const char* path, int repeats, int handle, int type);
 int SetupStreamSound(int handle);
 int PlayStreamSound(int handle, int playType, int fromTop);

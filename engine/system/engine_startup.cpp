@@ -124,8 +124,7 @@ int EngineStartup() {
   InitStreamFunctionSets();
   SetRestoreCallback(nullptr);
 
-  bool ok = StartComLibrary() != -1 && CreateMainWindow() != -1 && ResetHttpTable() != -1 &&
-            InitDirectInput() != -1;
+  bool ok = StartComLibrary() != -1 && CreateMainWindow() != -1 && ResetHttpTable() != -1 && InitDirectInput() != -1;
   if (ok) {
     InitSoundSystem();
     if (s.settings.skipGraphicsStart == 0 && InitDirectDraw() == -1) ok = false;
@@ -225,8 +224,8 @@ int CreateMainWindow() {
     s.cursorShown = 1;
     uint32_t style = row.windowStyle;
     if (s.settings.allowUserToggle == 1) style |= platform::style::MaximizeBox;
-    Rect r = platform::adjustWindowRect(Rect{0, 0, screenWidth, screenHeight}, style, s.menu != nullptr,
-                                        row.windowExStyle);
+    Rect r =
+        platform::adjustWindowRect(Rect{0, 0, screenWidth, screenHeight}, style, s.menu != nullptr, row.windowExStyle);
     r = Rect{r.left - 3, r.top - 3, r.right + 3, r.bottom + 3};
     int dx = (s.desktopWidth - screenWidth) / 2;
     int dy = (s.desktopHeight - screenHeight) / 2;

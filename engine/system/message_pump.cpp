@@ -39,8 +39,8 @@ void DispatchExtraWindows() {
 // then a thread message, then one of the main window.
 bool TakeNextMessage(platform::Message& m) {
   MainWindowState& s = MainWindow();
-  if (platform::peekMessage(m, platform::PeekFilter::Any, kNoWindow, false) &&
-      m.id == platform::msg::SysCommand && m.wparam == platform::syscmd::ScreenSave) {
+  if (platform::peekMessage(m, platform::PeekFilter::Any, kNoWindow, false) && m.id == platform::msg::SysCommand &&
+      m.wparam == platform::syscmd::ScreenSave) {
     return platform::peekMessage(m, platform::PeekFilter::Any, kNoWindow, true);
   }
   if (platform::peekMessage(m, platform::PeekFilter::ThreadMessages, kNoWindow, true)) return true;

@@ -41,10 +41,10 @@ struct ProbeRung {
 };
 
 constexpr ProbeRung kProbeLadder[] = {
-    {ProbeStep::DrawObject, 0x10000},       {ProbeStep::DrawInterface2, 0x20000},
-    {ProbeStep::InputLibrary, 0x30000},     {ProbeStep::PrimarySurface3, 0x50000},
+    {ProbeStep::DrawObject, 0x10000},        {ProbeStep::DrawInterface2, 0x20000},
+    {ProbeStep::InputLibrary, 0x30000},      {ProbeStep::PrimarySurface3, 0x50000},
     {ProbeStep::SurfaceInterface4, 0x60000}, {ProbeStep::MusicObject, 0x60100},
-    {ProbeStep::DrawInterface7, 0x70000},   {ProbeStep::Device8Library, 0x80000},
+    {ProbeStep::DrawInterface7, 0x70000},    {ProbeStep::Device8Library, 0x80000},
     {ProbeStep::NetHelperLibrary, 0x80100},
 };
 

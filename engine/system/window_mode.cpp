@@ -45,8 +45,8 @@ void ApplyWindowModeStyle(MainWindowState& s, int screenWidth, int screenHeight)
   platform::setWindowExStyle(s.mainWindow, row.windowExStyle);
   platform::setWindowStyle(s.mainWindow, style);
 
-  Rect r = platform::adjustWindowRect(Rect{0, 0, screenWidth, screenHeight}, style, s.menu != nullptr,
-                                      row.windowExStyle);
+  Rect r =
+      platform::adjustWindowRect(Rect{0, 0, screenWidth, screenHeight}, style, s.menu != nullptr, row.windowExStyle);
   r.left -= 3;
   r.top -= 3;
   r.right += 3;
@@ -193,8 +193,8 @@ int SetMainWindowTitle(const char* title) {
 void ForceForegroundWindow(WindowHandle window, int topmost) {
   platform::setForegroundWindow(window);
   if (topmost == 1) {
-    platform::setWindowPos(MainWindow().mainWindow, 0, 0, 0, 0,
-                           platform::swp::NoMove | platform::swp::NoSize | platform::swp::NoRedraw |
-                               platform::swp::Topmost);
+    platform::setWindowPos(
+        MainWindow().mainWindow, 0, 0, 0, 0,
+        platform::swp::NoMove | platform::swp::NoSize | platform::swp::NoRedraw | platform::swp::Topmost);
   }
 }

@@ -18,8 +18,8 @@ constexpr int kWindowStyleRowCount = 5;
 inline const WindowStyleRow& WindowStyleOf(int index) {
   using namespace platform;
   static constexpr WindowStyleRow kRows[kWindowStyleRowCount] = {
-      {style::Popup | style::Caption | style::SysMenu | style::MinimizeBox,
-       exstyle::WindowEdge | exstyle::ClientEdge, style::Popup, exstyle::Topmost},
+      {style::Popup | style::Caption | style::SysMenu | style::MinimizeBox, exstyle::WindowEdge | exstyle::ClientEdge,
+       style::Popup, exstyle::Topmost},
       {style::Popup | style::SysMenu, exstyle::WindowEdge | exstyle::ClientEdge, style::Popup, exstyle::Topmost},
       {style::Popup | style::SysMenu, 0, style::Popup, exstyle::Topmost},
       {style::Popup | style::Caption | style::SysMenu | style::MinimizeBox, exstyle::ToolWindow, style::Popup,

@@ -56,8 +56,7 @@ int64_t readFully(int fd, int64_t offset, void* buffer, size_t bytes) {
   auto* out = static_cast<unsigned char*>(buffer);
   size_t done = 0;
   while (done < bytes) {
-    ssize_t n = ::pread(fd, out + done, bytes - done, static_cast<off_t>(offset) +
-                                                         static_cast<off_t>(done));
+    ssize_t n = ::pread(fd, out + done, bytes - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       if (done > 0) break;
@@ -113,8 +112,7 @@ int close(File* file) {
   if (file == nullptr) return -1;
   const bool injected = fault::fails("file.close");  // reported, but released all the same
   auto& queue = pendingReads();
-  queue.erase(std::remove_if(queue.begin(), queue.end(),
-                             [file](const PendingRead& r) { return r.file == file; }),
+  queue.erase(std::remove_if(queue.begin(), queue.end(), [file](const PendingRead& r) { return r.file == file; }),
               queue.end());
   const int r = ::close(file->fd);
   delete file;
@@ -134,14 +132,12 @@ int64_t read(File* file, int64_t offset, void* buffer, size_t bytes) {
   return readFully(file->fd, offset, buffer, bytes);
 }
 
-bool startRead(File* file, int64_t offset, void* buffer, size_t bytes, ReadCompletion done,
-               void* context) {
+bool startRead(File* file, int64_t offset, void* buffer, size_t bytes, ReadCompletion done, void* context) {
   if (file == nullptr || offset < 0 || done == nullptr || (buffer == nullptr && bytes > 0)) {
     return false;
   }
   if (fault::fails("file.startRead")) return false;
-  pendingReads().push_back(
-      PendingRead{file, offset, buffer, bytes, done, context, g_nextSequence++});
+  pendingReads().push_back(PendingRead{file, offset, buffer, bytes, done, context, g_nextSequence++});
   return true;
 }
 

@@ -14,7 +14,7 @@ std::string path(std::string_view directory, std::string_view name) {
   std::string dir(directory);
   if (dir.empty()) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st{};
+    struct stat st {};
     if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
       dir = runtime;
     } else {
@@ -27,7 +27,7 @@ std::string path(std::string_view directory, std::string_view name) {
 int open(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
     ::close(fd);
     return -1;

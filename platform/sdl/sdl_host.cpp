@@ -25,10 +25,14 @@ uint16_t modifiersOf(uint16_t sdlMod) {
 
 int buttonOf(uint8_t sdlButton) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
   }
 }
 
@@ -52,9 +56,7 @@ uint32_t sdlFormatOf(const FrameView& f) {
 
 // SDL's video drivers that show nothing on any screen.  SDL falls back to the
 // off-screen one when no display answers, so on its own it means "no display".
-bool showsNothing(std::string_view driver) {
-  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
-}
+bool showsNothing(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
 
 // Whether the SDL_VIDEODRIVER setting (one name or a comma-separated list)
 // names `driver`.

@@ -18,6 +18,7 @@ struct UsageScanCode {
 };
 
 // Set-1 scan codes of the keys by SDL scancode; 0x80 marks the extended keys.
+// clang-format off
 constexpr UsageScanCode kScanCodes[] = {
     {SDL_SCANCODE_ESCAPE, 0x01},
     {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03}, {SDL_SCANCODE_3, 0x04}, {SDL_SCANCODE_4, 0x05},
@@ -68,6 +69,7 @@ constexpr UsageScanCode kScanCodes[] = {
     {SDL_SCANCODE_LGUI, 0xDB}, {SDL_SCANCODE_RGUI, 0xDC}, {SDL_SCANCODE_APPLICATION, 0xDD},
     {SDL_SCANCODE_POWER, 0xDE},
 };
+// clang-format on
 
 constexpr std::array<uint8_t, SDL_NUM_SCANCODES> BuildScanCodeTable() {
   std::array<uint8_t, SDL_NUM_SCANCODES> table{};

@@ -123,9 +123,9 @@ class HeadlessHost : public Host {
     input::JoypadInstance instance;
     input::RawJoypadState shown;
   };
-  std::vector<Joypad> joypads_;  // by instance id
+  std::vector<Joypad> joypads_;                        // by instance id
   input::RawJoypadState* joypadShown(int instanceId);  // null for no such joypad
-  std::map<int, int> openJoypads_;  // instance id by handle
+  std::map<int, int> openJoypads_;                     // instance id by handle
   int nextJoypad_ = 0;
   std::optional<input::ImeCandidates> candidates_;
   audio::DeviceCaps audioCaps_;

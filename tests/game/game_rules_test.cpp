@@ -132,10 +132,9 @@ TEST(MenuHoverTest, ButtonsAreHitInsideTheirBoundsOnly) {
     int x, y, hover;
   };
   const Case cases[] = {
-      {101, 101, kHoverOrdering}, {299, 149, kHoverOrdering}, {200, 325, kHoverMemory},
-      {100, 125, kHoverNone},     {300, 125, kHoverNone},     {200, 150, kHoverNone},
-      {200, 100, kHoverNone},     {200, 350, kHoverNone},     {200, 200, kHoverNone},
-      {-1, -1, kHoverNone},
+      {101, 101, kHoverOrdering}, {299, 149, kHoverOrdering}, {200, 325, kHoverMemory}, {100, 125, kHoverNone},
+      {300, 125, kHoverNone},     {200, 150, kHoverNone},     {200, 100, kHoverNone},   {200, 350, kHoverNone},
+      {200, 200, kHoverNone},     {-1, -1, kHoverNone},
   };
   for (const Case& c : cases) EXPECT_EQ(MenuHoverAt(c.x, c.y), c.hover) << c.x << "," << c.y;
 }

@@ -75,8 +75,8 @@ TEST_F(TestBoardTest, CursorCellFollowsTheMouseOnlyOnTheScreen) {
     int column, row;  // expected, from a cell of (5, 5)
   };
   const Case cases[] = {
-      {0, 0, 0, 0},    {49, 50, 0, 1},  {599, 449, 11, 8}, {600, 200, 5, 4},
-      {-1, -1, 5, 5},  {300, 450, 6, 5}, {-5, 120, 5, 2},
+      {0, 0, 0, 0},   {49, 50, 0, 1},   {599, 449, 11, 8}, {600, 200, 5, 4},
+      {-1, -1, 5, 5}, {300, 450, 6, 5}, {-5, 120, 5, 2},
   };
   TestBoard board;
   for (const Case& c : cases) {

@@ -89,16 +89,11 @@ TEST(Bitmap, EveryUncompressedLayoutReadsItsColours) {
       {"1 bit", one, {0b10100000, 0, 0, 0}, {kWhite, kBlue, kWhite}},
       {"4 bits, an index past the palette is black", four, {0x12, 0x90, 0, 0}, {kRed, kGreen, 0}},
       {"8 bits", eight, {1, 0, 1, 0}, {kGreen, 0, kGreen}},
-      {"16 bits as 5:5:5", Layout(3, -1, 16), {0x00, 0x7C, 0xE0, 0x03, 0x10, 0x00, 0, 0},
-       {kRed, kGreen, 0x000083}},
-      {"16 bits as 5:6:5 fields", fields565, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0, 0},
-       {kRed, kGreen, kBlue}},
-      {"24 bits", Layout(3, -1, 24), {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0},
-       {0x030201, 0x060504, 0x090807}},
-      {"32 bits", Layout(3, -1, 32), {1, 2, 3, 99, 4, 5, 6, 99, 7, 8, 9, 99},
-       {0x030201, 0x060504, 0x090807}},
-      {"32 bits in other fields", fieldsAbgr, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0},
-       {0x010203, 0x040506, 0x070809}},
+      {"16 bits as 5:5:5", Layout(3, -1, 16), {0x00, 0x7C, 0xE0, 0x03, 0x10, 0x00, 0, 0}, {kRed, kGreen, 0x000083}},
+      {"16 bits as 5:6:5 fields", fields565, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0, 0}, {kRed, kGreen, kBlue}},
+      {"24 bits", Layout(3, -1, 24), {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0}, {0x030201, 0x060504, 0x090807}},
+      {"32 bits", Layout(3, -1, 32), {1, 2, 3, 99, 4, 5, 6, 99, 7, 8, 9, 99}, {0x030201, 0x060504, 0x090807}},
+      {"32 bits in other fields", fieldsAbgr, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0}, {0x010203, 0x040506, 0x070809}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

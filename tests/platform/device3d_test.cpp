@@ -64,7 +64,8 @@ std::vector<TexVertex> Quad(const TexVertex& tl, const TexVertex& tr, const TexV
 std::vector<TexVertex> Picture(int x, int y, int w, int h, int textureW, int textureH, uint32_t diffuse = 0xFFFFFFFFu) {
   float l = static_cast<float>(x) - 0.5f, t = static_cast<float>(y) - 0.5f;
   float r = l + static_cast<float>(w), b = t + static_cast<float>(h);
-  float u = static_cast<float>(w) / static_cast<float>(textureW), v = static_cast<float>(h) / static_cast<float>(textureH);
+  float u = static_cast<float>(w) / static_cast<float>(textureW),
+        v = static_cast<float>(h) / static_cast<float>(textureH);
   return Quad(TV(l, t, 0, 0, diffuse), TV(r, t, u, 0, diffuse), TV(l, b, 0, v, diffuse), TV(r, b, u, v, diffuse));
 }
 
@@ -91,9 +92,9 @@ uint32_t Converted(uint32_t texel, const SurfaceFormat& from, const SurfaceForma
 }
 
 const SurfaceFormat kTargets[] = {SurfaceFormat::rgb565(), SurfaceFormat::rgb555(), SurfaceFormat::xrgb8888()};
-const SurfaceFormat kTextures[] = {SurfaceFormat::rgb565(),          SurfaceFormat::rgb555(),
-                                   SurfaceFormat::xrgb8888(),        platform::texformat::argb1555(),
-                                   platform::texformat::argb4444(),  SurfaceFormat::argb8888()};
+const SurfaceFormat kTextures[] = {SurfaceFormat::rgb565(),         SurfaceFormat::rgb555(),
+                                   SurfaceFormat::xrgb8888(),       platform::texformat::argb1555(),
+                                   platform::texformat::argb4444(), SurfaceFormat::argb8888()};
 
 class Device3DTest : public ::testing::Test {
  protected:
@@ -133,7 +134,9 @@ class Device3DTest : public ::testing::Test {
     surfaces_.push_back(s);
     return s;
   }
-  Surface* Target(int w, int h, const SurfaceFormat& f) { return Make(w, h, f, caps::OffscreenPlain | caps::RenderTarget); }
+  Surface* Target(int w, int h, const SurfaceFormat& f) {
+    return Make(w, h, f, caps::OffscreenPlain | caps::RenderTarget);
+  }
   Surface* Texture(int w, int h, const SurfaceFormat& f) { return Make(w, h, f, caps::Texture); }
 
   Device3D& Device(Surface* target) {
@@ -145,11 +148,13 @@ class Device3DTest : public ::testing::Test {
 
   static uint32_t Pixel(Surface* s, int x, int y) {
     uint32_t v = 0;
-    std::memcpy(&v, s->rowPointer(y) + x * s->format().bytesPerPixel(), static_cast<size_t>(s->format().bytesPerPixel()));
+    std::memcpy(&v, s->rowPointer(y) + x * s->format().bytesPerPixel(),
+                static_cast<size_t>(s->format().bytesPerPixel()));
     return v;
   }
   static void SetPixel(Surface* s, int x, int y, uint32_t v) {
-    std::memcpy(s->rowPointer(y) + x * s->format().bytesPerPixel(), &v, static_cast<size_t>(s->format().bytesPerPixel()));
+    std::memcpy(s->rowPointer(y) + x * s->format().bytesPerPixel(), &v,
+                static_cast<size_t>(s->format().bytesPerPixel()));
   }
   static void Fill(Surface* s, uint32_t v) {
     for (int y = 0; y < s->height(); ++y)
@@ -232,11 +237,15 @@ TEST_F(Device3DTest, TakesTheStatesItDrawsAndRefusesOthers) {
     uint32_t value;
     Result3D result;
   } render[] = {
-      {RenderState3D::Lighting, 0, Result3D::Ok},          {RenderState3D::Lighting, 2, Result3D::InvalidParams},
+      {RenderState3D::Lighting, 0, Result3D::Ok},
+      {RenderState3D::Lighting, 2, Result3D::InvalidParams},
       {RenderState3D::TexturePerspective, 1, Result3D::InvalidParams},
-      {RenderState3D::ShadeMode, 1, Result3D::Ok},         {RenderState3D::ShadeMode, 2, Result3D::InvalidParams},
-      {RenderState3D::SourceBlend, 5, Result3D::Ok},       {RenderState3D::DestBlend, 6, Result3D::InvalidParams},
-      {RenderState3D::DepthEnable, 2, Result3D::InvalidParams}, {RenderState3D::CullMode, 2, Result3D::InvalidParams},
+      {RenderState3D::ShadeMode, 1, Result3D::Ok},
+      {RenderState3D::ShadeMode, 2, Result3D::InvalidParams},
+      {RenderState3D::SourceBlend, 5, Result3D::Ok},
+      {RenderState3D::DestBlend, 6, Result3D::InvalidParams},
+      {RenderState3D::DepthEnable, 2, Result3D::InvalidParams},
+      {RenderState3D::CullMode, 2, Result3D::InvalidParams},
       {RenderState3D::Ambient, 0x12345678, Result3D::Ok},
   };
   for (const Case& c : render) EXPECT_EQ(d.setRenderState(c.state, c.value), c.result) << static_cast<int>(c.state);
@@ -245,23 +254,28 @@ TEST_F(Device3DTest, TakesTheStatesItDrawsAndRefusesOthers) {
     uint32_t value;
     Result3D result;
   } stage[] = {
-      {StageState3D::Address, 3, Result3D::Ok},         {StageState3D::Address, 1, Result3D::InvalidParams},
-      {StageState3D::MagFilter, 2, Result3D::InvalidParams}, {StageState3D::ColorOp, 1, Result3D::InvalidParams},
-      {StageState3D::AlphaOp, 2, Result3D::Ok},         {StageState3D::AlphaOp, 3, Result3D::InvalidParams},
+      {StageState3D::Address, 3, Result3D::Ok},
+      {StageState3D::Address, 1, Result3D::InvalidParams},
+      {StageState3D::MagFilter, 2, Result3D::InvalidParams},
+      {StageState3D::ColorOp, 1, Result3D::InvalidParams},
+      {StageState3D::AlphaOp, 2, Result3D::Ok},
+      {StageState3D::AlphaOp, 3, Result3D::InvalidParams},
       {StageState3D::AlphaArg1, 2, Result3D::InvalidParams},
   };
   for (const StageCase& c : stage) EXPECT_EQ(d.setStageState(c.state, c.value), c.result) << static_cast<int>(c.state);
   EXPECT_EQ(d.setViewport({0, 0, 0, 4}), Result3D::InvalidParams);
   platform::fault::inject("device3d.viewport", platform::fault::Mode::Once);
   EXPECT_EQ(d.setViewport({0, 0, 4, 4}), Result3D::Failed);
-  EXPECT_EQ(d.setLight(platform::kMaxLights3D, platform::Light3D{platform::LightType3D::Point, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0}),
+  EXPECT_EQ(d.setLight(platform::kMaxLights3D,
+                       platform::Light3D{platform::LightType3D::Point, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0}),
             Result3D::InvalidParams);
 
   d.setCallLog(true);
   d.setRenderState(RenderState3D::SourceBlend, static_cast<uint32_t>(Blend3D::InvDestColor));
   d.setStageState(StageState3D::AlphaOp, 0);
   d.setRenderState(RenderState3D::CullMode, 2);  // refused: not logged
-  EXPECT_EQ(d.callLog(), (std::vector<std::string>{"renderState sourceBlend invDestColor", "stageState alphaOp modulate"}));
+  EXPECT_EQ(d.callLog(),
+            (std::vector<std::string>{"renderState sourceBlend invDestColor", "stageState alphaOp modulate"}));
 }
 
 TEST_F(Device3DTest, OneToOneQuadsReproduceEveryTextureLayoutOnEveryTarget) {
@@ -360,7 +374,7 @@ TEST_F(Device3DTest, BoxEdgesTakeLeftAndTopAndLeaveRightAndBottom) {
     float left, top, right, bottom;
     int x0, y0, x1, y1;  // covered pixels [x0, x1) x [y0, y1)
   } cases[] = {
-      {10, 10, 20, 15, 10, 10, 20, 15},       {9.5f, 9.5f, 19.5f, 14.5f, 10, 10, 20, 15},
+      {10, 10, 20, 15, 10, 10, 20, 15},         {9.5f, 9.5f, 19.5f, 14.5f, 10, 10, 20, 15},
       {10.01f, 10, 20.01f, 15, 11, 10, 21, 15}, {9.99f, 9.99f, 10.0f, 10.0f, 10, 10, 10, 10},
       {2.5f, 3.0f, 3.0f, 4.0f, 3, 3, 3, 4},
   };
@@ -430,7 +444,7 @@ TEST_F(Device3DTest, WhiteOverInverseDestinationInvertsExactlyAndBack) {
       for (int x = 0; x < 16; ++x) before.push_back(Pixel(target, x, y) & (f.redMask | f.greenMask | f.blueMask));
     Device3D& d = Device(target);
     Blend(d, Blend3D::InvDestColor, Blend3D::Zero);
-    std::vector<ShapeVertex> box = {SV(0, 0, 0xFFFFFFFF), SV(16, 0, 0xFFFFFFFF), SV(0, 16, 0xFFFFFFFF),
+    std::vector<ShapeVertex> box = {SV(0, 0, 0xFFFFFFFF),   SV(16, 0, 0xFFFFFFFF), SV(0, 16, 0xFFFFFFFF),
                                     SV(16, 16, 0xFFFFFFFF), SV(0, 16, 0xFFFFFFFF), SV(16, 0, 0xFFFFFFFF)};
     DrawShape(d, box);
     EXPECT_EQ(Pixel(target, 3, 3), ~before[3 * 16 + 3] & (f.redMask | f.greenMask | f.blueMask));
@@ -502,7 +516,8 @@ TEST_F(Device3DTest, ScissorsToViewportAndTargetWhateverTheCoordinates) {
     std::vector<ShapeVertex> v;
     int covered;
   } cases[] = {
-      {{SV(-big, -big, c), SV(big, -big, c), SV(-big, big, c), SV(big, big, c), SV(-big, big, c), SV(big, -big, c)}, 120},
+      {{SV(-big, -big, c), SV(big, -big, c), SV(-big, big, c), SV(big, big, c), SV(-big, big, c), SV(big, -big, c)},
+       120},
       {{SV(-100, -100, c), SV(1000, -100, c), SV(-100, 1000, c)}, 120},
       {{SV(nan, 0, c), SV(20, 0, c), SV(0, 20, c)}, 0},
       {{SV(0, 0, c), SV(inf, 0, c), SV(0, 20, c)}, 0},
@@ -645,12 +660,14 @@ TEST_F(Device3DTest, RowsOfUnscaledQuadsEqualTheGenericLoop) {
           Surface* texture = Texture(128, 4, pair.texture);
           Random(texture, rng);
           // Runs of the key colour, with and without spare bits set.
-          const uint32_t key = Pixel(texture, 0, 0) & (pair.texture.redMask | pair.texture.greenMask | pair.texture.blueMask);
+          const uint32_t key =
+              Pixel(texture, 0, 0) & (pair.texture.redMask | pair.texture.greenMask | pair.texture.blueMask);
           for (int x = 10; x < 40; ++x) SetPixel(texture, x, 1, key | (x % 2 == 0 ? pair.texture.alphaMask : 0u));
           texture->setColorKey(key);
           Surface* out[2] = {Target(120, 6, pair.target), Target(120, 6, pair.target)};
           Random(out[0], rng);
-          for (int y = 0; y < 6; ++y) std::memcpy(out[1]->rowPointer(y), out[0]->rowPointer(y), static_cast<size_t>(out[0]->pitch()));
+          for (int y = 0; y < 6; ++y)
+            std::memcpy(out[1]->rowPointer(y), out[0]->rowPointer(y), static_cast<size_t>(out[0]->pitch()));
           for (int i = 0; i < 2; ++i) {
             platform::setDevice3DGenericOnly(i == 0);
             platform::cpu::limitVectors(wide ? platform::cpu::VectorWidth::Bytes64
@@ -665,7 +682,8 @@ TEST_F(Device3DTest, RowsOfUnscaledQuadsEqualTheGenericLoop) {
             Draw(d, Picture(3, 1, width, 4, 128, 4, alpha << 24 | 0xFFFFFF));
           }
           for (int y = 0; y < 6; ++y) {
-            ASSERT_EQ(std::memcmp(out[0]->rowPointer(y), out[1]->rowPointer(y), static_cast<size_t>(out[0]->pitch())), 0)
+            ASSERT_EQ(std::memcmp(out[0]->rowPointer(y), out[1]->rowPointer(y), static_cast<size_t>(out[0]->pitch())),
+                      0)
                 << "row " << y;
           }
         }
@@ -704,7 +722,8 @@ TEST_F(Device3DTest, EverySpecialisedLoopEqualsTheGenericLoop) {
       case 0: {  // unscaled, at pixel centres or clipped to whole pixels
         float l = std::floor(x) - (below(2) ? 0.5f : 0.0f), t = std::floor(y) - 0.5f;
         float u0 = static_cast<float>(below(static_cast<uint32_t>(tw))) / static_cast<float>(tw);
-        float w = static_cast<float>(1 + below(static_cast<uint32_t>(tw))), h = static_cast<float>(1 + below(static_cast<uint32_t>(th)));
+        float w = static_cast<float>(1 + below(static_cast<uint32_t>(tw))),
+              h = static_cast<float>(1 + below(static_cast<uint32_t>(th)));
         v = Quad(TV(l, t, u0, 0, diffuse), TV(l + w, t, u0 + w / static_cast<float>(tw), 0, diffuse),
                  TV(l, t + h, u0, h / static_cast<float>(th), diffuse),
                  TV(l + w, t + h, u0 + w / static_cast<float>(tw), h / static_cast<float>(th), diffuse));
@@ -756,12 +775,12 @@ TEST_F(Device3DTest, EverySpecialisedLoopEqualsTheGenericLoop) {
     Draw(db, v, type);
     int differ = 0;
     for (int yy = 0; yy < 40; ++yy) {
-      differ += std::memcmp(a->rowPointer(yy), b->rowPointer(yy), static_cast<size_t>(48 * a->format().bytesPerPixel())) != 0;
+      differ +=
+          std::memcmp(a->rowPointer(yy), b->rowPointer(yy), static_cast<size_t>(48 * a->format().bytesPerPixel())) != 0;
     }
     ASSERT_EQ(differ, 0) << "trial " << trial;
   }
 }
-
 
 // --- points, lines, fans, indices, transforms, filtering, depth ---------------------
 
@@ -829,7 +848,8 @@ TEST_F(Device3DTest, LinesStepFromTheStartLeaveTheEndOutAndAreCutPerPixel) {
     Fill(target, 0);
     DrawShape(d, {SV(float(x1), float(y1), c), SV(float(x2), float(y2), c)}, Primitive3D::LineStrip);
     P expected = SteppedLine(x1, y1, x2, y2, 3, 2, 33, 27);
-    std::sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return std::make_pair(a.second, a.first) < std::make_pair(b.second, b.first); });
+    std::sort(expected.begin(), expected.end(),
+              [](auto& a, auto& b) { return std::make_pair(a.second, a.first) < std::make_pair(b.second, b.first); });
     ASSERT_EQ(Lit(target), expected) << x1 << "," << y1 << " " << x2 << "," << y2;
   }
   // End points beyond the walker's reach or not finite draw nothing; far
@@ -848,8 +868,9 @@ TEST_F(Device3DTest, PointsLightTheNearestPixelAndStripsAndListsCountTheirPieces
   Surface* target = Target(10, 10, SurfaceFormat::xrgb8888());
   Device3D& d = Device(target);
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  DrawShape(d, {SV(2.4f, 3.6f, 0xFF102030), SV(-0.6f, 1, 0xFFFFFFFF), SV(9.49f, 0, 0xFF0000FF), SV(nan, 1, 0xFFFFFFFF),
-                SV(10.5f, 1, 0xFFFFFFFF)},
+  DrawShape(d,
+            {SV(2.4f, 3.6f, 0xFF102030), SV(-0.6f, 1, 0xFFFFFFFF), SV(9.49f, 0, 0xFF0000FF), SV(nan, 1, 0xFFFFFFFF),
+             SV(10.5f, 1, 0xFFFFFFFF)},
             Primitive3D::PointList);
   EXPECT_EQ(Lit(target), (std::vector<std::pair<int, int>>{{9, 0}, {2, 4}}));
   EXPECT_EQ(Pixel(target, 2, 4), 0x102030u);
@@ -895,7 +916,8 @@ TEST_F(Device3DTest, FansAndIndexedDrawsEqualTheTrianglesTheyName) {
       d.setRenderTarget(target);
       Fill(target, 0);
       d.beginScene();
-      EXPECT_EQ(d.drawIndexedPrimitive(type, platform::kVertexScreenColor, v.data(), 7, indices.data(), 9), Result3D::Ok);
+      EXPECT_EQ(d.drawIndexedPrimitive(type, platform::kVertexScreenColor, v.data(), 7, indices.data(), 9),
+                Result3D::Ok);
       d.endScene();
       for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 24; ++x) ASSERT_EQ(Pixel(target, x, y), Pixel(reference, x, y)) << round;
@@ -966,9 +988,11 @@ TEST_F(Device3DTest, TransformsByWorldViewProjectionCutsAtTheNearPlaneAndMapsThr
   auto screenX = [](float x0) { return 4.0f + (1.0f + (2.0f * x0 - 1.0f) / 2.0f) * 16.0f; };
   auto screenY = [](float y0) { return 4.0f + (1.0f - y0) * 16.0f; };
   const uint32_t red = 0xFFFF0000;
-  drawReference({SV(screenX(0), screenY(0.5f), red), SV(screenX(1), screenY(0.5f), red), SV(screenX(0), screenY(-0.5f), red)},
-                Primitive3D::TriangleList);
-  drawScene({SceneV(0, 0.5f, 0.5f, red), SceneV(1, 0.5f, 0.5f, red), SceneV(0, -0.5f, 0.5f, red)}, Primitive3D::TriangleList);
+  drawReference(
+      {SV(screenX(0), screenY(0.5f), red), SV(screenX(1), screenY(0.5f), red), SV(screenX(0), screenY(-0.5f), red)},
+      Primitive3D::TriangleList);
+  drawScene({SceneV(0, 0.5f, 0.5f, red), SceneV(1, 0.5f, 0.5f, red), SceneV(0, -0.5f, 0.5f, red)},
+            Primitive3D::TriangleList);
   EXPECT_TRUE(same());
   drawReference({SV(screenX(0), screenY(0), red), SV(screenX(1), screenY(0.25f), red)}, Primitive3D::LineList);
   drawScene({SceneV(0, 0, 0.5f, red), SceneV(1, 0.25f, 0.5f, red)}, Primitive3D::LineList);
@@ -1027,7 +1051,7 @@ TEST_F(Device3DTest, DepthTestKeepsTheNearerPixelWhenADepthSurfaceIsAttached) {
   Surface* depth = Make(16, 16, SurfaceFormat::depth16(), caps::DepthBuffer);
   Device3D& d = Device(target);
   auto square = [](float z, uint32_t colour) {
-    std::vector<ShapeVertex> v = {SV(2, 2, colour), SV(12, 2, colour), SV(2, 12, colour),
+    std::vector<ShapeVertex> v = {SV(2, 2, colour),   SV(12, 2, colour), SV(2, 12, colour),
                                   SV(12, 12, colour), SV(2, 12, colour), SV(12, 2, colour)};
     for (ShapeVertex& p : v) p.z = z;
     return v;
@@ -1038,11 +1062,10 @@ TEST_F(Device3DTest, DepthTestKeepsTheNearerPixelWhenADepthSurfaceIsAttached) {
     float firstZ, secondZ;
     uint32_t expected;  // the colour at the centre
   } cases[] = {
-      {true, 1, 0.25f, 0.75f, 0xF800},  // the second lies behind
-      {true, 1, 0.75f, 0.25f, 0x001F},
-      {true, 1, 0.5f, 0.5f, 0x001F},    // equal depth passes
-      {true, 0, 0.25f, 0.75f, 0x001F},  // test off: the last draw wins
-      {false, 1, 0.25f, 0.75f, 0x001F}, // nothing attached
+      {true, 1, 0.25f, 0.75f, 0xF800},                                  // the second lies behind
+      {true, 1, 0.75f, 0.25f, 0x001F},  {true, 1, 0.5f, 0.5f, 0x001F},  // equal depth passes
+      {true, 0, 0.25f, 0.75f, 0x001F},                                  // test off: the last draw wins
+      {false, 1, 0.25f, 0.75f, 0x001F},                                 // nothing attached
   };
   for (const Case& k : cases) {
     if (k.attached) {

@@ -89,8 +89,7 @@ TEST_F(PlatformFileTest, ShiftJisPathsWithBackslashesReachTheUtf8File) {
   // "データ" in the source is Shift-JIS at run time; on disk it is UTF-8.
   const std::string sjisName = "データ";
   std::filesystem::create_directory(dir_.path() + "/" + platform::text::sjisToUtf8(sjisName));
-  testsupport::WriteFileBytes(dir_.path() + "/" + platform::text::sjisToUtf8(sjisName) + "/a.bin",
-                              "abc");
+  testsupport::WriteFileBytes(dir_.path() + "/" + platform::text::sjisToUtf8(sjisName) + "/a.bin", "abc");
   pf::File* f = pf::open(dir_.path() + "\\" + sjisName + "\\a.bin", false);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(pf::size(f), 3);
@@ -167,7 +166,8 @@ TEST_F(PlatformFileTest, ReadStartedInACompletionWaitsForTheNextWait) {
   calls = 0;
   auto chain = [](int, size_t, void*) {
     if (++calls == 1) {
-      pf::startRead(file, 0, buf, 16, [](int, size_t, void*) { ++calls; }, nullptr);
+      pf::startRead(
+          file, 0, buf, 16, [](int, size_t, void*) { ++calls; }, nullptr);
     }
   };
   ASSERT_TRUE(pf::startRead(file, 0, buf, 16, chain, nullptr));

@@ -96,7 +96,8 @@ TEST(PixelRows, RowCopiesWriteTheRectangleAndNothingAround) {
     std::vector<uint8_t> plain = to, keyed = to;
     for (int y = 0; y < rows; ++y) {
       for (int i = 0; i < count; ++i) {
-        const size_t s = static_cast<size_t>(y * fromPitch + i * bytes), d = static_cast<size_t>(y * toPitch + i * bytes);
+        const size_t s = static_cast<size_t>(y * fromPitch + i * bytes),
+                     d = static_cast<size_t>(y * toPitch + i * bytes);
         uint32_t v = 0;
         std::memcpy(&v, &from[s], static_cast<size_t>(bytes));
         std::memcpy(&plain[d], &from[s], static_cast<size_t>(bytes));

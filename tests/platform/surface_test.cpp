@@ -51,10 +51,8 @@ TEST_F(SurfaceTest, FillWritesEveryFormatsPixelSize) {
     uint32_t value;
     uint32_t stored;
   } cases[] = {
-      {SurfaceFormat::indexed8(), 0x1234, 0x34},
-      {SurfaceFormat::rgb565(), 0xF800, 0xF800},
-      {SurfaceFormat::rgb555(), 0x7C00, 0x7C00},
-      {SurfaceFormat::rgb888(), 0xAABBCCDD, 0xBBCCDD},
+      {SurfaceFormat::indexed8(), 0x1234, 0x34},           {SurfaceFormat::rgb565(), 0xF800, 0xF800},
+      {SurfaceFormat::rgb555(), 0x7C00, 0x7C00},           {SurfaceFormat::rgb888(), 0xAABBCCDD, 0xBBCCDD},
       {SurfaceFormat::xrgb8888(), 0x00FF8040, 0x00FF8040},
   };
   for (const Case& c : cases) {

@@ -60,9 +60,7 @@ TEST_F(SystemTest, SystemAndMemoryFacts) {
   EXPECT_EQ(platform::system::memoryInfo().totalBytes, 0u);
 }
 
-bool Offered(ProbeStep step) {
-  return step != ProbeStep::Device8Library && step != ProbeStep::NetHelperLibrary;
-}
+bool Offered(ProbeStep step) { return step != ProbeStep::Device8Library && step != ProbeStep::NetHelperLibrary; }
 
 TEST_F(SystemTest, ProbeOffersLevelSevenAndEachStepCanBeRefusedAlone) {
   for (int i = 0; i < platform::system::kProbeStepCount; ++i) {

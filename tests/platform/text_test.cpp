@@ -12,7 +12,9 @@ TEST(Text, ShiftJisAndUtf8RoundTrip) {
   const std::string sjis = "\x83\x5C\x83\x74\x83\x67";  // ソフト; the first trail byte is 0x5C
   EXPECT_EQ(platform::text::sjisToUtf8(sjis), U8(u8"ソフト"));
   EXPECT_EQ(platform::text::utf8ToSjis(U8(u8"ソフト")), sjis);
-  EXPECT_EQ(platform::text::utf8ToSjis("a\xF0\x9F\x98\x80" "b"), "a?b");
+  EXPECT_EQ(platform::text::utf8ToSjis("a\xF0\x9F\x98\x80"
+                                       "b"),
+            "a?b");
   EXPECT_EQ(platform::text::sjisToUtf8("\x82"), "\xEF\xBF\xBD");  // a lead byte without its trail
 }
 

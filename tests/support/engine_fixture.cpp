@@ -45,8 +45,7 @@ std::vector<std::string> LogLinesWithoutStamps(const std::string& log) {
   std::string line;
   while (std::getline(in, line)) {
     size_t colon = line.find(':');
-    bool stamped = colon != std::string::npos && colon > 0 &&
-                   line.find_first_not_of("0123456789") == colon;
+    bool stamped = colon != std::string::npos && colon > 0 && line.find_first_not_of("0123456789") == colon;
     lines.push_back(stamped ? line.substr(colon + 1) : line);
   }
   return lines;

@@ -116,9 +116,8 @@ void FlushPng(png_structp) {}
 
 }  // namespace
 
-std::string PngFile(int width, int height, int colorType, int bitDepth,
-                    const std::vector<std::string>& rows, const std::vector<uint32_t>& palette,
-                    const std::string& trns) {
+std::string PngFile(int width, int height, int colorType, int bitDepth, const std::vector<std::string>& rows,
+                    const std::vector<uint32_t>& palette, const std::string& trns) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -127,19 +126,17 @@ std::string PngFile(int width, int height, int colorType, int bitDepth,
     return {};
   }
   png_set_write_fn(png, &out, AppendPng, FlushPng);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-               bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth, colorType,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> colors;
   for (uint32_t c : palette) {
-    colors.push_back(png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8),
-                               static_cast<png_byte>(c)});
+    colors.push_back(
+        png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
   }
   if (!colors.empty()) png_set_PLTE(png, info, colors.data(), static_cast<int>(colors.size()));
   if (!trns.empty()) {
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
-      png_set_tRNS(png, info, reinterpret_cast<png_const_bytep>(trns.data()),
-                   static_cast<int>(trns.size()), nullptr);
+      png_set_tRNS(png, info, reinterpret_cast<png_const_bytep>(trns.data()), static_cast<int>(trns.size()), nullptr);
     } else {
       png_color_16 value{};
       value.gray = static_cast<png_uint_16>(static_cast<uint8_t>(trns[0]));
@@ -194,8 +191,7 @@ std::string JpegFile(int width, int height, int components, const std::string& p
   jpeg_start_compress(&cinfo, TRUE);
   const size_t row = static_cast<size_t>(width) * static_cast<size_t>(components);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW line = reinterpret_cast<JSAMPROW>(const_cast<char*>(pixels.data())) +
-                    row * cinfo.next_scanline;
+    JSAMPROW line = reinterpret_cast<JSAMPROW>(const_cast<char*>(pixels.data())) + row * cinfo.next_scanline;
     jpeg_write_scanlines(&cinfo, &line, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -208,8 +204,12 @@ std::string JpegFile(int width, int height, int components, const std::string& p
 int LoadPictureBytes(int (*loader)(const StreamFunctionSet*, GraphImage*), const std::string& bytes,
                      GraphImage* image) {
   MemoryStream* stream = CreateMemoryStream(bytes.data(), static_cast<int>(bytes.size()));
-  const StreamFunctionSet set{MemoryStreamTell, MemoryStreamSeek, MemoryStreamRead,
-                              MemoryStreamEof,  MemoryStreamIdle, MemoryStreamClose,
+  const StreamFunctionSet set{MemoryStreamTell,
+                              MemoryStreamSeek,
+                              MemoryStreamRead,
+                              MemoryStreamEof,
+                              MemoryStreamIdle,
+                              MemoryStreamClose,
                               stream};
   const int result = loader(&set, image);
   MemoryStreamClose(stream);

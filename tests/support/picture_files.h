@@ -21,7 +21,7 @@ struct BmpLayout {
   int width = 1;
   int height = 1;  // negative: top-down
   int bits = 24;
-  uint32_t compression = 0;  // 1 RLE8, 2 RLE4, 3 bit fields
+  uint32_t compression = 0;       // 1 RLE8, 2 RLE4, 3 bit fields
   std::vector<uint32_t> palette;  // 0x00RRGGBB
   uint32_t colorsUsed = 0;
   uint32_t masks[3] = {0, 0, 0};  // bit fields: red, green, blue
@@ -65,8 +65,7 @@ std::string DdsFile(const DdsLayout& layout);
 std::string BgraFile(uint32_t layout, int width, int height, const std::string& pixels);
 
 // A PNG of the colour type and bit depth with the rows given as packed bytes.
-std::string PngFile(int width, int height, int colorType, int bitDepth,
-                    const std::vector<std::string>& rows,
+std::string PngFile(int width, int height, int colorType, int bitDepth, const std::vector<std::string>& rows,
                     const std::vector<uint32_t>& palette = {}, const std::string& trns = {});
 // How a JPEG is coded: in one scan, in the usual progressive scans, or
 // progressive with one scan for every coefficient of every component.
@@ -76,8 +75,7 @@ std::string JpegFile(int width, int height, int components, const std::string& p
                      JpegCoding coding = JpegCoding::Baseline);
 
 // Runs a loader over the bytes as a memory stream.
-int LoadPictureBytes(int (*loader)(const StreamFunctionSet*, GraphImage*), const std::string& bytes,
-                     GraphImage* image);
+int LoadPictureBytes(int (*loader)(const StreamFunctionSet*, GraphImage*), const std::string& bytes, GraphImage* image);
 
 // Every pixel of a picture as 0xAARRGGBB, top-down.
 std::vector<uint32_t> PicturePixels(const GraphImage& image);

@@ -47,7 +47,7 @@ bool WriteBmp(const std::string& path, const Canvas& canvas) {
   Put16(&out, 24);      // bits per pixel
   Put32(&out, 0);       // no compression
   Put32(&out, imageSize);
-  Put32(&out, 2835);    // 72 dpi
+  Put32(&out, 2835);  // 72 dpi
   Put32(&out, 2835);
   Put32(&out, 0);
   Put32(&out, 0);

@@ -66,8 +66,8 @@ void PaintChoiceCard(Canvas* c, const ButtonColours& colours) {
 }
 
 // A label with a faint shadow below it, centred on (cx, cy).
-void PaintLabel(Canvas* c, const TextPainter& font, double cx, double cy, const std::string& text,
-                const Color& colour, bool shadow) {
+void PaintLabel(Canvas* c, const TextPainter& font, double cx, double cy, const std::string& text, const Color& colour,
+                bool shadow) {
   if (shadow) font.drawCentred(c, cx + 1, cy + 1, text, kShadowInk, 0.35);
   font.drawCentred(c, cx, cy, text, colour);
 }
@@ -79,8 +79,7 @@ void PaintGridIcon(Canvas* c, double left, double top, double size, int n, const
   for (int i = 1; i < n; ++i) {
     const double at = left + size * i / n;
     c->fillShape(Capsule(at, top + 1, at, top + size - 1, 0.45), Solid(colour), 0.9);
-    c->fillShape(Capsule(left + 1, top + i * size / n, left + size - 1, top + i * size / n, 0.45), Solid(colour),
-                 0.9);
+    c->fillShape(Capsule(left + 1, top + i * size / n, left + size - 1, top + i * size / n, 0.45), Solid(colour), 0.9);
   }
 }
 
@@ -243,8 +242,7 @@ Canvas Figure(const Canvas& background, MenuButton which) {
   } else {
     // Thinking, hand at the chin, with a thought bubble.
     PaintArm(&c, 73, 80, 86, 92, 68, 68, shirt);
-    const Distance bubble = Union(RoundedRect(112, 10, 246, 92, 18),
-                                  Union(Circle(100, 50, 6), Circle(88, 34, 3.5)));
+    const Distance bubble = Union(RoundedRect(112, 10, 246, 92, 18), Union(Circle(100, 50, 6), Circle(88, 34, 3.5)));
     PaintBubble(&c, bubble);
     const std::string lines[3] = {"表示された数字を", "おぼえておいて", "小さい順にクリック"};
     PaintBubbleText(&c, 179, 14, lines);

@@ -10,9 +10,9 @@
 
 namespace gamedata {
 
-Canvas Background();                  // 600 x 450
-Canvas CellFrame();                   // 50 x 50, black inside (the colour key)
-Canvas NumberCell(int number);        // 50 x 50
+Canvas Background();            // 600 x 450
+Canvas CellFrame();             // 50 x 50, black inside (the colour key)
+Canvas NumberCell(int number);  // 50 x 50
 
 // Where the game draws the menu pictures, and their sizes.
 constexpr int kButtonWidth = 200;

@@ -18,8 +18,7 @@ std::vector<double> Silence(double seconds) {
 // Adds a tone from `start` seconds on: a quick attack, then an exponential
 // decay with the given time constant; `harmonics` adds the octave and twelfth
 // at lower levels for a bell-like colour.
-void AddTone(std::vector<double>* out, double start, double frequency, double level, double decay,
-             double harmonics) {
+void AddTone(std::vector<double>* out, double start, double frequency, double level, double decay, double harmonics) {
   const auto first = static_cast<size_t>(std::lround(start * kSoundRate));
   constexpr double kAttack = 0.004;
   for (size_t i = first; i < out->size(); ++i) {

@@ -92,7 +92,8 @@ bool ForEachTile(const Capture& c, const Frame& f, BadTile bad, Copy copy) {
     const int w = static_cast<int>(std::min<int64_t>(t->width, f.width - left));
     const int h = static_cast<int>(std::min<int64_t>(t->height, f.height - top));
     if (w <= 0 || h <= 0) continue;
-    if (!copy(TilePart{t, s, w, h, static_cast<int>(f.offsetX + left), static_cast<int>(f.offsetY + top)})) return false;
+    if (!copy(TilePart{t, s, w, h, static_cast<int>(f.offsetX + left), static_cast<int>(f.offsetY + top)}))
+      return false;
     SetSurfaceColorKey(t->surface);
   }
   return true;
@@ -110,8 +111,8 @@ platform::Surface* TemporaryTexture(const SurfaceRecord* s, const char* method) 
   const platform::SurfaceResult r =
       display != nullptr ? display->createSurface(desc, &temporary) : platform::SurfaceResult::Failed;
   if (r != platform::SurfaceResult::Ok) {
-    WriteAppLogFormat("Error  %s 　作業用テクスチャサーフェスの作成に失敗しました  CreateSurface  ReturnValue:%d", method,
-                      static_cast<int>(r));
+    WriteAppLogFormat("Error  %s 　作業用テクスチャサーフェスの作成に失敗しました  CreateSurface  ReturnValue:%d",
+                      method, static_cast<int>(r));
     return nullptr;
   }
   return temporary;
@@ -129,7 +130,8 @@ bool CopyIntoTemporary(platform::gdi::DeviceContext* source, const TilePart& p, 
   }
   if (!platform::gdi::bitBlt(dc.dc(), p.tile->textureX, p.tile->textureY, p.width, p.height, source, p.sourceX,
                              p.sourceY)) {
-    WriteAppLogFormat("Error  %s 　作業用テクスチャサーフェスへのイメージ転送に失敗しました  BitBlt  ErrorCode:%x", method, 0);
+    WriteAppLogFormat("Error  %s 　作業用テクスチャサーフェスへのイメージ転送に失敗しました  BitBlt  ErrorCode:%x",
+                      method, 0);
     return false;
   }
   return true;
@@ -164,8 +166,10 @@ int CaptureThroughWorkSurface(const Capture& c) {
   void* workPixels = nullptr;
   platform::SurfaceResult r = work->lock(&workPitch, &workPixels);
   if (r != platform::SurfaceResult::Ok) {
-    WriteAppLogFormat("Error  G_D3D_GetDrawScreenGraphFunction5 　作業用テクスチャサーフェスのロックに失敗しました  Lock  ReturnValue:%d",
-                      static_cast<int>(r));
+    WriteAppLogFormat(
+        "Error  G_D3D_GetDrawScreenGraphFunction5 　作業用テクスチャサーフェスのロックに失敗しました  Lock  "
+        "ReturnValue:%d",
+        static_cast<int>(r));
     return -1;
   }
   const int dither = screen != nullptr ? screen->ditherMode : 0;
@@ -176,7 +180,8 @@ int CaptureThroughWorkSurface(const Capture& c) {
     const platform::SurfaceResult locked = dest->lock(&pitch, &pixels);
     if (locked != platform::SurfaceResult::Ok) {
       WriteAppLogFormat(
-          "Error  G_D3D_GetDrawScreenGraphFunction5 　転送先テクスチャサーフェスのロックに失敗しました  Lock  ReturnValue:%d",
+          "Error  G_D3D_GetDrawScreenGraphFunction5 　転送先テクスチャサーフェスのロックに失敗しました  Lock  "
+          "ReturnValue:%d",
           static_cast<int>(locked));
       return false;
     }
@@ -185,8 +190,8 @@ int CaptureThroughWorkSurface(const Capture& c) {
                     p.tile->graphY + std::min(p.height, h - p.tile->graphY)};
     if (part.right > part.left && part.bottom > part.top) {
       ConvertPixelBlock(pixels, pitch, GetTexPixelFormat(p.record->texFormatKind), workPixels, workPitch,
-                        GetScreenPixelFormat(), nullptr, 0, nullptr, p.tile->textureX, p.tile->textureY, &part, 0, 0,
-                        0, dither, 0);
+                        GetScreenPixelFormat(), nullptr, 0, nullptr, p.tile->textureX, p.tile->textureY, &part, 0, 0, 0,
+                        dither, 0);
     }
     dest->unlock();
     return true;
@@ -199,16 +204,18 @@ int CaptureThroughWorkSurface(const Capture& c) {
 int CaptureByCopy(const Capture& c) {
   Frame f;
   if (!MakeFrame(c, &f)) return -1;
-  return ForEachTile(c, f, BadTile::Fail, [&](const TilePart& p) {
-           const Rect from{p.sourceX, p.sourceY, p.sourceX + p.width, p.sourceY + p.height};
-           const platform::SurfaceResult r =
-               p.record->surface->copyFrom(p.tile->textureX, p.tile->textureY, *f.source, from, false);
-           if (r != platform::SurfaceResult::Ok) {
-             WriteAppLogFormat("Error G_D3D_GetDrawScreenGraphFunction1  BltFast ReturnValue:%d", static_cast<int>(r));
-             return false;
-           }
-           return true;
-         })
+  return ForEachTile(c, f, BadTile::Fail,
+                     [&](const TilePart& p) {
+                       const Rect from{p.sourceX, p.sourceY, p.sourceX + p.width, p.sourceY + p.height};
+                       const platform::SurfaceResult r =
+                           p.record->surface->copyFrom(p.tile->textureX, p.tile->textureY, *f.source, from, false);
+                       if (r != platform::SurfaceResult::Ok) {
+                         WriteAppLogFormat("Error G_D3D_GetDrawScreenGraphFunction1  BltFast ReturnValue:%d",
+                                           static_cast<int>(r));
+                         return false;
+                       }
+                       return true;
+                     })
              ? 0
              : -1;
 }
@@ -223,22 +230,26 @@ int CaptureIntoTiles(const Capture& c) {
                       static_cast<int>(source.lockResult()));
     return -1;
   }
-  return ForEachTile(c, f, BadTile::Fail, [&](const TilePart& p) {
-           platform::SurfaceDC dc(*p.record->surface);
-           if (!dc.ok()) {
-             WriteAppLogFormat(
-                 "Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスのＤＣ取得に失敗しました  GetDC ReturnValue:%d",
-                 static_cast<int>(dc.lockResult()));
-             return false;
-           }
-           if (!platform::gdi::bitBlt(dc.dc(), p.tile->textureX, p.tile->textureY, p.width, p.height, source.dc(),
-                                      p.sourceX, p.sourceY)) {
-             WriteAppLogFormat(
-                 "Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスへのイメージ転送に失敗しました  BitBlt  ErrorCode:%x", 0);
-             return false;
-           }
-           return true;
-         })
+  return ForEachTile(c, f, BadTile::Fail,
+                     [&](const TilePart& p) {
+                       platform::SurfaceDC dc(*p.record->surface);
+                       if (!dc.ok()) {
+                         WriteAppLogFormat(
+                             "Error  G_D3D_GetDrawScreenGraphFunction2 "
+                             "　作業用テクスチャサーフェスのＤＣ取得に失敗しました  GetDC ReturnValue:%d",
+                             static_cast<int>(dc.lockResult()));
+                         return false;
+                       }
+                       if (!platform::gdi::bitBlt(dc.dc(), p.tile->textureX, p.tile->textureY, p.width, p.height,
+                                                  source.dc(), p.sourceX, p.sourceY)) {
+                         WriteAppLogFormat(
+                             "Error  G_D3D_GetDrawScreenGraphFunction2 "
+                             "　作業用テクスチャサーフェスへのイメージ転送に失敗しました  BitBlt  ErrorCode:%x",
+                             0);
+                         return false;
+                       }
+                       return true;
+                     })
              ? 0
              : -1;
 }
@@ -251,7 +262,8 @@ int CaptureThroughTemporary(const Capture& c, bool load) {
   if (!MakeFrame(c, &f)) return -1;
   platform::SurfaceDC source(*f.source);
   if (!source.ok()) {
-    WriteAppLogFormat("Error  %s 　ＤＣ取得に失敗しました  GetDC  ReturnValue:%d", method, static_cast<int>(source.lockResult()));
+    WriteAppLogFormat("Error  %s 　ＤＣ取得に失敗しました  GetDC  ReturnValue:%d", method,
+                      static_cast<int>(source.lockResult()));
     return -1;
   }
   const DrawScreenState* screen = Direct3D().drawScreen;
@@ -273,12 +285,13 @@ int CaptureThroughTemporary(const Capture& c, bool load) {
         int screenWidth = 0, screenHeight = 0;
         GetScreenSize(&screenWidth, &screenHeight);
         WriteAppLogFormat("hr:%d  W:%d  H:%d  FullMode:%d  Point x:%d y:%d   Rect top:%d bottom:%d left:%d right:%d",
-                          static_cast<int>(r), screenWidth, screenHeight, IsWindowedMode() == 0 ? 1 : 0, 0, 0, whole.top,
-                          whole.bottom, whole.left, whole.right);
+                          static_cast<int>(r), screenWidth, screenHeight, IsWindowedMode() == 0 ? 1 : 0, 0, 0,
+                          whole.top, whole.bottom, whole.left, whole.right);
         WriteAppLogFormat("AlphaCh:%d  AlphaTest:%d  ColorBitDepth:%d", p.record->settings.alphaChFlag,
                           p.record->settings.alphaTestFlag, p.record->settings.colorBitDepth);
         WriteAppLogFormat(
-            "ScreenColor:%d  SizeX:%d  SizeY:%d  DrawPointX:%d  DrawPointY:%d  WndRect.left:%d  WndRect.top:%d  left:%d  top:%d",
+            "ScreenColor:%d  SizeX:%d  SizeY:%d  DrawPointX:%d  DrawPointY:%d  WndRect.left:%d  WndRect.top:%d  "
+            "left:%d  top:%d",
             GetScreenBitDepth(), p.width, p.height, p.tile->graphX, p.tile->graphY, f.offsetX, f.offsetY, c.x1, c.y1);
         done = false;
       }
@@ -294,8 +307,8 @@ int CaptureThroughTemporary(const Capture& c, bool load) {
       } else {
         r = temporary->lock(&tempPitch, &tempPixels);
         if (r != platform::SurfaceResult::Ok) {
-          WriteAppLogFormat("Error  %s 　作業用テクスチャサーフェスのロックに失敗しました  Lock  ReturnValue:%d", method,
-                            static_cast<int>(r));
+          WriteAppLogFormat("Error  %s 　作業用テクスチャサーフェスのロックに失敗しました  Lock  ReturnValue:%d",
+                            method, static_cast<int>(r));
           done = false;
         } else {
           const PixelFormat* format = GetTexPixelFormat(p.record->texFormatKind);
@@ -333,8 +346,8 @@ int G_D3D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphRecord* graph,
   const TexData* first = GetTexData(graph->subHandles[0]);
   const SurfaceRecord* s = first != nullptr ? GetSurfaceRecord(first->surface) : nullptr;
   if (s == nullptr) return -1;
-  int& remembered = (s->settings.alphaChFlag | s->settings.alphaTestFlag) != 0 ? d3d.captureMethodAlpha
-                                                                                 : d3d.captureMethodPlain;
+  int& remembered =
+      (s->settings.alphaChFlag | s->settings.alphaTestFlag) != 0 ? d3d.captureMethodAlpha : d3d.captureMethodPlain;
   const Capture c{x1, y1, x2, y2, graph, windowRelative};
   if (remembered >= 0 && remembered < kCaptureMethodCount && kCaptureMethods[remembered](c) >= 0) return 0;
   for (int i = 0; i < kCaptureMethodCount; ++i) {

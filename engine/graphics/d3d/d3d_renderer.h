@@ -103,8 +103,8 @@ int CopyD3DDeviceState(int destDevice, int sourceDevice);
 
 // --- transfers (d3d_transfer.cpp) -----------------------------------------------------------
 int TransferImageToTexData(const PixelFormat* format, platform::gdi::Bitmap* colorBitmap,
-                           platform::gdi::Bitmap* alphaBitmap, const Rect* sourceRect, int destX, int destY,
-                           int handle, int mode, const GraphImage* image, const GraphImage* alphaImage);
+                           platform::gdi::Bitmap* alphaBitmap, const Rect* sourceRect, int destX, int destY, int handle,
+                           int mode, const GraphImage* image, const GraphImage* alphaImage);
 
 // --- the Direct3D half of the drawing-operation table (d3d_slots.cpp) ---------------------
 int InstallDirect3DSlots();
@@ -122,8 +122,8 @@ int G_D3D_TransferImagePartToGraph(const PixelFormat* bitmapFormat, platform::gd
                                    GraphRecord* graph, int sourceKind, const GraphImage* image,
                                    const GraphImage* alphaImage);
 int G_D3D_TransferImageToSplitGraph(const PixelFormat* bitmapFormat, platform::gdi::Bitmap* colorBitmap,
-                                    platform::gdi::Bitmap* alphaBitmap, GraphRecord** graphs, int count,
-                                    int sourceKind, const GraphImage* image, const GraphImage* alphaImage);
+                                    platform::gdi::Bitmap* alphaBitmap, GraphRecord** graphs, int count, int sourceKind,
+                                    const GraphImage* image, const GraphImage* alphaImage);
 int G_D3D_RestoreGraph(GraphRecord* graph);
 int G_D3D_RestoreAllGraphs();
 int G_D3D_SetFilterMode(int mode);
@@ -163,8 +163,7 @@ int G_D3D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphRecord* graph,
 int DrawD3DQuadMesh(const TexVertex* grid, int columns, int rows, int device, int exchangeRows);
 int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, int trans, const Rect* clip = nullptr);
 int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* graph, int trans, int turn);
-int G_D3D_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph,
-                        int trans);
+int G_D3D_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph, int trans);
 int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                              GraphRecord* graph, int trans);
 // Tile maps and vertex lists (d3d_vertex_lists.cpp).
@@ -173,8 +172,8 @@ int G_D3D_DrawTileMap(int x, int y, int columns, int rows, const int* map, int p
 int G_D3D_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale, double angle,
                         GraphRecord* graph, int trans);
 int G_D3D_DrawPrimitive(const TexVertex* vertices, int vertexCount, int primitiveType, GraphRecord* graph, int trans);
-int G_D3D_DrawIndexedPrimitive(const TexVertex* vertices, int vertexCount, int primitiveType,
-                               const uint16_t* indices, int indexCount, GraphRecord* graph, int trans);
+int G_D3D_DrawIndexedPrimitive(const TexVertex* vertices, int vertexCount, int primitiveType, const uint16_t* indices,
+                               int indexCount, GraphRecord* graph, int trans);
 int G_D3D_DrawScenePrimitive(const SceneVertex* vertices, int vertexCount, int primitiveType, GraphRecord* graph,
                              int trans);
 int G_D3D_DrawSceneIndexedPrimitive(const SceneVertex* vertices, int vertexCount, int primitiveType,

@@ -147,7 +147,8 @@ int G_D3D_DrawLine(int x1, int y1, int x2, int y2, int color) {
   const uint32_t colour = D3DShapeColor(color);
   int ox, oy;
   GetD3DWindowFrontOffset(&ox, &oy);
-  const ShapeVertex v[2] = {At(static_cast<double>(x1) + ox, static_cast<double>(y1) + oy, colour), At(static_cast<double>(x2) + ox, static_cast<double>(y2) + oy, colour)};
+  const ShapeVertex v[2] = {At(static_cast<double>(x1) + ox, static_cast<double>(y1) + oy, colour),
+                            At(static_cast<double>(x2) + ox, static_cast<double>(y2) + oy, colour)};
   Draw(Primitive3D::LineStrip, v, 2);
   return EndShape();
 }
@@ -166,7 +167,8 @@ int G_D3D_DrawRectOutline(int x1, int y1, int x2, int y2, int color) {
   }
   int ox, oy;
   GetD3DWindowFrontOffset(&ox, &oy);
-  const double l = static_cast<double>(x1) + ox, t = static_cast<double>(y1) + oy, r = static_cast<double>(x2) + ox, b = static_cast<double>(y2) + oy;
+  const double l = static_cast<double>(x1) + ox, t = static_cast<double>(y1) + oy, r = static_cast<double>(x2) + ox,
+               b = static_cast<double>(y2) + oy;
   const ShapeVertex v[8] = {At(l, t, colour),     At(r - 1, t, colour), At(r - 1, t, colour), At(r - 1, b - 1, colour),
                             At(l, b - 1, colour), At(r, b - 1, colour), At(l, t, colour),     At(l, b - 1, colour)};
   Draw(Primitive3D::LineList, v, 8);
@@ -191,8 +193,8 @@ int G_D3D_DrawTriangleShape(int x1, int y1, int x2, int y2, int x3, int y3, int 
     std::swap(y2, y3);
   }
   const ShapeVertex p1 = At(static_cast<double>(x1) + ox, static_cast<double>(y1) + oy, colour);
-  const ShapeVertex v[4] = {p1, At(static_cast<double>(x2) + ox, static_cast<double>(y2) + oy, colour), At(static_cast<double>(x3) + ox, static_cast<double>(y3) + oy, colour),
-                            p1};
+  const ShapeVertex v[4] = {p1, At(static_cast<double>(x2) + ox, static_cast<double>(y2) + oy, colour),
+                            At(static_cast<double>(x3) + ox, static_cast<double>(y3) + oy, colour), p1};
   if (fill != 0) {
     Draw(Primitive3D::TriangleList, v, 3);
   } else {

@@ -197,9 +197,9 @@ int InitDirect3D() {
   const uint32_t smallest = std::min(d.minTextureWidth, d.minTextureHeight);
   const uint32_t largest = std::min(d.maxTextureWidth, d.maxTextureHeight);
   s.largestTextureEdge = largest == 0 ? kLargestTextureEdgeDefault : static_cast<int>(std::min(largest, 65536u));
-  s.smallestTextureEdge =
-      smallest < static_cast<uint32_t>(kSmallestTextureEdgeFloor) ? kSmallestTextureEdgeFloor
-                                                                  : static_cast<int>(std::min(smallest, 65536u));
+  s.smallestTextureEdge = smallest < static_cast<uint32_t>(kSmallestTextureEdgeFloor)
+                              ? kSmallestTextureEdgeFloor
+                              : static_cast<int>(std::min(smallest, 65536u));
   s.captureMethodPlain = -1;
   s.captureMethodAlpha = -1;
   s.softwareTarget = 0;

@@ -55,8 +55,8 @@ void ApplyD3DViewport() {
   if (s.viewportApplied != 0 || a.right - a.left <= 0 || a.bottom - a.top <= 0) return;
   s.viewportApplied = 1;
   const Rect offset = s.drawScreen != nullptr ? s.drawScreen->windowOffset : Rect{};
-  const platform::Viewport3D viewport{a.left + offset.left, a.top + offset.top, a.right - a.left, a.bottom - a.top,
-                                      0.0f, 1.0f};
+  const platform::Viewport3D viewport{
+      a.left + offset.left, a.top + offset.top, a.right - a.left, a.bottom - a.top, 0.0f, 1.0f};
   SetD3DDeviceViewport(&viewport, s.currentDevice);
 }
 

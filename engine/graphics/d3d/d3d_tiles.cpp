@@ -269,7 +269,8 @@ int G_D3D_CreateGraphStorage(GraphRecord* graph) {
         break;
       }
       for (int k = 1; k <= extra; ++k) {
-        places[count++] = w < h ? TilePlace{p.x, p.y + k * side, side, side} : TilePlace{p.x + k * side, p.y, side, side};
+        places[count++] =
+            w < h ? TilePlace{p.x, p.y + k * side, side, side} : TilePlace{p.x + k * side, p.y, side, side};
       }
       p.textureWidth = side;
       p.textureHeight = side;
@@ -285,8 +286,8 @@ int G_D3D_CreateGraphStorage(GraphRecord* graph) {
     const TilePlace& p = places[i];
     const int w = std::min(p.textureWidth, graph->width - p.x);
     const int h = std::min(p.textureHeight, graph->height - p.y);
-    const int tile = AddTexData(p.textureWidth, p.textureHeight, p.x, p.y, w, h, p.x, p.y, handle, nullptr, 0, 0,
-                                &graph->settings);
+    const int tile =
+        AddTexData(p.textureWidth, p.textureHeight, p.x, p.y, w, h, p.x, p.y, handle, nullptr, 0, 0, &graph->settings);
     if (tile == -1) {
       // The tiles made so far stay listed, so that deleting the graph frees them.
       graph->subHandleCount = static_cast<uint8_t>(i);
@@ -376,7 +377,8 @@ int G_D3D_DeleteGraphHandle(GraphRecord* graph) {
 int G_D3D_RestoreGraph(GraphRecord* graph) {
   if (Direct3D().object == nullptr || !TilesValid(graph)) return -1;
   int result = 0;
-  for (int i = 0; i < GraphTileCount(graph); ++i) result |= RestoreSurfaceObject(GetTexData(graph->subHandles[i])->surface);
+  for (int i = 0; i < GraphTileCount(graph); ++i)
+    result |= RestoreSurfaceObject(GetTexData(graph->subHandles[i])->surface);
   return result;
 }
 

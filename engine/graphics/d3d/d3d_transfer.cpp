@@ -34,8 +34,8 @@ Source FromImage(const GraphImage* image) {
 }  // namespace
 
 int TransferImageToTexData(const PixelFormat* format, platform::gdi::Bitmap* colorBitmap,
-                           platform::gdi::Bitmap* alphaBitmap, const Rect* sourceRect, int destX, int destY,
-                           int handle, int mode, const GraphImage* image, const GraphImage* alphaImage) {
+                           platform::gdi::Bitmap* alphaBitmap, const Rect* sourceRect, int destX, int destY, int handle,
+                           int mode, const GraphImage* image, const GraphImage* alphaImage) {
   Direct3DState& d3d = Direct3D();
   if (d3d.object == nullptr || sourceRect == nullptr) return -1;
   FlushD3DVertexBatch();
@@ -115,7 +115,8 @@ int G_D3D_TransferImagePartToGraph(const PixelFormat* bitmapFormat, platform::gd
     const TexData* t = GetTexData(graph->subHandles[i]);
     if (t == nullptr) return -1;
     const Rect landing{destX, destY, platform::addClamped(destX, R.width()), platform::addClamped(destY, R.height())};
-    const Rect part = platform::intersect(landing, Rect{t->graphX, t->graphY, t->graphX + t->width, t->graphY + t->height});
+    const Rect part =
+        platform::intersect(landing, Rect{t->graphX, t->graphY, t->graphX + t->width, t->graphY + t->height});
     if (part.empty()) continue;
     const Rect r{R.left + (part.left - destX), R.top + (part.top - destY), R.left + (part.right - destX),
                  R.top + (part.bottom - destY)};
@@ -129,8 +130,8 @@ int G_D3D_TransferImagePartToGraph(const PixelFormat* bitmapFormat, platform::gd
 }
 
 int G_D3D_TransferImageToSplitGraph(const PixelFormat* bitmapFormat, platform::gdi::Bitmap* colorBitmap,
-                                    platform::gdi::Bitmap* alphaBitmap, GraphRecord** graphs, int count,
-                                    int sourceKind, const GraphImage* image, const GraphImage* alphaImage) {
+                                    platform::gdi::Bitmap* alphaBitmap, GraphRecord** graphs, int count, int sourceKind,
+                                    const GraphImage* image, const GraphImage* alphaImage) {
   if (graphs == nullptr || count <= 0) return 0;
   const TexData* a = count >= 3 && graphs[0] != nullptr && GraphTileCount(graphs[0]) > 0
                          ? GetTexData(graphs[0]->subHandles[0])

@@ -89,10 +89,12 @@ void DrawD3DModiQuad(const Corner p[4], int handle) {
   const int device = Direct3D().currentDevice;
   SetD3DDeviceTexture(s->surface, device);
   int parallel = 0;
-  if (std::fabs((p[1].x - p[0].x) - (p[3].x - p[2].x)) < 1.0f && std::fabs((p[1].y - p[0].y) - (p[3].y - p[2].y)) < 1.0f) {
+  if (std::fabs((p[1].x - p[0].x) - (p[3].x - p[2].x)) < 1.0f &&
+      std::fabs((p[1].y - p[0].y) - (p[3].y - p[2].y)) < 1.0f) {
     ++parallel;
   }
-  if (std::fabs((p[2].x - p[0].x) - (p[3].x - p[1].x)) < 1.0f && std::fabs((p[2].y - p[0].y) - (p[3].y - p[1].y)) < 1.0f) {
+  if (std::fabs((p[2].x - p[0].x) - (p[3].x - p[1].x)) < 1.0f &&
+      std::fabs((p[2].y - p[0].y) - (p[3].y - p[1].y)) < 1.0f) {
     ++parallel;
   }
   const uint32_t colour = D3DImageColor();
@@ -116,7 +118,8 @@ void DrawD3DModiQuad(const Corner p[4], int handle) {
   const float u0 = tile->corners[0].u, v0 = tile->corners[0].v;
   const float uStep = (tile->corners[3].u - u0) / steps, vStep = (tile->corners[3].v - v0) / steps;
   float lx = p[0].x, ly = p[0].y, rx = p[1].x, ry = p[1].y, v = v0;
-  for (int r = 0; r < kMeshEdge; ++r, lx += leftStepX, ly += leftStepY, rx += rightStepX, ry += rightStepY, v += vStep) {
+  for (int r = 0; r < kMeshEdge;
+       ++r, lx += leftStepX, ly += leftStepY, rx += rightStepX, ry += rightStepY, v += vStep) {
     const float stepX = (rx - lx) / steps, stepY = (ry - ly) / steps;
     float x = lx, y = ly, u = u0;
     for (int c = 0; c < kMeshEdge; ++c, x += stepX, y += stepY, u += uStep) {
@@ -349,8 +352,7 @@ int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* g
   return 0;
 }
 
-int G_D3D_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph,
-                        int trans) {
+int G_D3D_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph, int trans) {
   if (x1 == x3 && x2 == x4 && y1 == y2 && y3 == y4) return G_D3D_DrawExtendGraph(x1, y1, x4, y4, graph, trans);
   if (Direct3D().modiGraphMethod != 0) return DrawModiGraphAffine(x1, y1, x2, y2, x3, y3, x4, y4, graph, trans);
   auto f = [](int v) { return static_cast<float>(v); };

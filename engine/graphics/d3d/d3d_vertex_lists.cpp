@@ -145,8 +145,8 @@ int G_D3D_DrawTileMap(int x, int y, int columns, int rows, const int* map, int p
       const int i = map[static_cast<ptrdiff_t>(r) * pitch + c];
       // A negative entry is an empty cell; a missing graph is skipped.
       if (i < 0 || graphs[i] == nullptr) continue;
-      G_D3D_DrawGraph(static_cast<int>(x + static_cast<int64_t>(c) * w), static_cast<int>(y + static_cast<int64_t>(r) * h),
-                      graphs[i], trans);
+      G_D3D_DrawGraph(static_cast<int>(x + static_cast<int64_t>(c) * w),
+                      static_cast<int>(y + static_cast<int64_t>(r) * h), graphs[i], trans);
     }
   }
   return 0;
@@ -176,8 +176,7 @@ int G_D3D_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offsetY
   return 0;
 }
 
-int G_D3D_DrawPrimitive(const TexVertex* vertices, int vertexCount, int primitiveType, GraphRecord* graph,
-                        int trans) {
+int G_D3D_DrawPrimitive(const TexVertex* vertices, int vertexCount, int primitiveType, GraphRecord* graph, int trans) {
   bool ready = false;
   const int opened = OpenList(graph, trans, &ready);
   if (!ready) return opened;
@@ -194,8 +193,8 @@ int G_D3D_DrawPrimitive(const TexVertex* vertices, int vertexCount, int primitiv
   return CloseList();
 }
 
-int G_D3D_DrawIndexedPrimitive(const TexVertex* vertices, int vertexCount, int primitiveType,
-                               const uint16_t* indices, int indexCount, GraphRecord* graph, int trans) {
+int G_D3D_DrawIndexedPrimitive(const TexVertex* vertices, int vertexCount, int primitiveType, const uint16_t* indices,
+                               int indexCount, GraphRecord* graph, int trans) {
   bool ready = false;
   const int opened = OpenList(graph, trans, &ready);
   if (!ready) return opened;

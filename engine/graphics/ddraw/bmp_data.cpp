@@ -232,8 +232,8 @@ int TransferImageToBmpDataAt(const PixelFormat* colorFormat, platform::gdi::Bitm
 }
 
 int TransferImageToBmpData(const PixelFormat* colorFormat, platform::gdi::Bitmap* colorBitmap,
-                           platform::gdi::Bitmap* alphaBitmap, const Rect* sourceRect, int destX, int destY,
-                           int piece, int mode, const GraphImage* image, const GraphImage* alphaImage) {
+                           platform::gdi::Bitmap* alphaBitmap, const Rect* sourceRect, int destX, int destY, int piece,
+                           int mode, const GraphImage* image, const GraphImage* alphaImage) {
   DirectDrawState& s = DirectDraw();
   if (s.object == nullptr) return -1;
   if (IsGraphicsStopped()) return 0;
@@ -285,8 +285,8 @@ int TransferImageToBmpData(const PixelFormat* colorFormat, platform::gdi::Bitmap
         surface->surface->unlock();
         return -1;
       }
-      ConvertPixelBlock(pixels, pitch, &s.screenFormat, colorBitmap->bits(), colorBitmap->rowBytes(), &format,
-                        nullptr, 0, nullptr, dx, dy, &r, 0, 0, 0, GetDitherMode(), 0);
+      ConvertPixelBlock(pixels, pitch, &s.screenFormat, colorBitmap->bits(), colorBitmap->rowBytes(), &format, nullptr,
+                        0, nullptr, dx, dy, &r, 0, 0, 0, GetDitherMode(), 0);
     } else {
       ConvertPixelBlock(pixels, pitch, &s.screenFormat, image->pixels, image->pitch, &image->format, nullptr, 0,
                         nullptr, dx, dy, &r, 0, 0, 0, kDitherNone, 0);
@@ -394,8 +394,8 @@ int TransferMovieFrameToGraph(MovieRecord* movie, GraphRecord* graph) {
   SetMovieSurfaceMode(movie, 2);
   Rect source{0, 0, std::min<int>({graph->width, sample->width(), target->width}),
               std::min<int>({graph->height, sample->height(), target->height})};
-  ConvertPixelBlock(pixels, pitch, &s.screenFormat, samplePixels, samplePitch, sampleFormat, nullptr, 0, nullptr, 0,
-                    0, &source, 0, 0, 0, GetDitherMode(), 0);
+  ConvertPixelBlock(pixels, pitch, &s.screenFormat, samplePixels, samplePitch, sampleFormat, nullptr, 0, nullptr, 0, 0,
+                    &source, 0, 0, 0, GetDitherMode(), 0);
   target->surface->unlock();
   sample->unlock();
   return 0;

@@ -233,9 +233,8 @@ int ReacquireDirectDraw() {
   int desktopWidth = 0;
   int desktopHeight = 0;
   GetDesktopMetrics(&desktopWidth, &desktopHeight, nullptr);
-  SetDisplayCooperation(s.object, desktopWidth, desktopHeight, s.screenWidth, s.screenHeight, s.screenBits,
-                        nullptr, &s.cooperativeFlags, IsWindowedMode(), &s.displayModeChanged,
-                        QueryMainWindowHandle());
+  SetDisplayCooperation(s.object, desktopWidth, desktopHeight, s.screenWidth, s.screenHeight, s.screenBits, nullptr,
+                        &s.cooperativeFlags, IsWindowedMode(), &s.displayModeChanged, QueryMainWindowHandle());
   // The display's format may have changed with it: the screen format follows
   // it before any surface is made again, so surfaces and format stay in
   // step; a depth the renderer cannot draw on closes the program.

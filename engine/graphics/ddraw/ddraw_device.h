@@ -43,9 +43,9 @@ const int32_t (*GetMultiplyTable())[256];
 int FillMultiplyTable(int32_t table[256][256]);
 
 // --- screen modes and main surfaces ------------------------------------------
-int SetDisplayCooperation(platform::DisplayDevice* object, int desktopWidth, int desktopHeight, int width,
-                          int height, int bits, int* outBits, int* outCooperativeFlags, int windowMode,
-                          int* displayModeChanged, WindowHandle window);
+int SetDisplayCooperation(platform::DisplayDevice* object, int desktopWidth, int desktopHeight, int width, int height,
+                          int bits, int* outBits, int* outCooperativeFlags, int windowMode, int* displayModeChanged,
+                          WindowHandle window);
 int ApplyDisplayCooperation();
 int LeaveExclusiveMode();
 // The back buffer count of a full-screen flip chain for the video memory.
@@ -64,8 +64,8 @@ int TransferImageToBmpDataAt(const PixelFormat* colorFormat, platform::gdi::Bitm
                              platform::gdi::Bitmap* alphaBitmap, int x, int y, int piece, int mode,
                              const GraphImage* image, const GraphImage* alphaImage);
 int TransferImageToBmpData(const PixelFormat* colorFormat, platform::gdi::Bitmap* colorBitmap,
-                           platform::gdi::Bitmap* alphaBitmap, const Rect* sourceRect, int destX, int destY,
-                           int piece, int mode, const GraphImage* image, const GraphImage* alphaImage);
+                           platform::gdi::Bitmap* alphaBitmap, const Rect* sourceRect, int destX, int destY, int piece,
+                           int mode, const GraphImage* image, const GraphImage* alphaImage);
 int CopyEveryThirdByte(uint8_t* dest, int destPitch, const uint8_t* source, int sourcePitch, int width, int height);
 int LockBmpData(int target, int* pitch, void** pixels);
 int UnlockBmpData(int target);

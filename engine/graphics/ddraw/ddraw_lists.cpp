@@ -73,7 +73,8 @@ int G_DDraw_DrawPixel(const PointRecord* points, int count) {
   if (bytes == 1 || bytes == 2 || bytes == 4) {
     for (int i = 0; i < count; ++i) {
       const PointRecord& p = points[i];
-      if (p.x < frame.clip.left || p.x >= frame.clip.right || p.y < frame.clip.top || p.y >= frame.clip.bottom) continue;
+      if (p.x < frame.clip.left || p.x >= frame.clip.right || p.y < frame.clip.top || p.y >= frame.clip.bottom)
+        continue;
       const uint32_t v = p.color;
       if (bytes == 1) {
         *frame.Dest(p.x, p.y) = static_cast<uint8_t>(v);

@@ -54,8 +54,8 @@ int G_DDraw_ResetGraphs(DrawScreenState* state) {
 
 int CreateStorage(GraphRecord* graph) {
   graph->subHandleCount = 1;
-  graph->subHandles[0] = AddBmpData(graph->width, graph->height, 0, 0, GraphHandleFromRecord(graph), nullptr, 0, 0,
-                                    &graph->settings);
+  graph->subHandles[0] =
+      AddBmpData(graph->width, graph->height, 0, 0, GraphHandleFromRecord(graph), nullptr, 0, 0, &graph->settings);
   return graph->subHandles[0] == -1 ? -1 : 0;
 }
 
@@ -75,8 +75,8 @@ int G_DDraw_CreateSplitGraph(GraphRecord** graphs, int count, int, int, int, int
 int G_DDraw_DeriveGraph(GraphRecord* graph, int sourceX, int sourceY, int width, int height, GraphRecord* parent) {
   BmpData* parentPiece = PieceOf(parent, 0);
   if (parentPiece == nullptr || graph == nullptr) return -1;
-  int handle = AddBmpData(width, height, 0, 0, GraphHandleFromRecord(graph), parentPiece, sourceX, sourceY,
-                          &graph->settings);
+  int handle =
+      AddBmpData(width, height, 0, 0, GraphHandleFromRecord(graph), parentPiece, sourceX, sourceY, &graph->settings);
   if (handle == -1) return -1;
   graph->subHandles[0] = handle;
   graph->subHandleCount = 1;

@@ -33,9 +33,9 @@ template <class L>
 struct CallValues {
   L lay;
   uint32_t p;
-  uint32_t q;   // the destination's weight: 256 - p on 32-bit screens, 255 - p on 16-bit ones, at most 255
-  MulRow rowP;  // row p
-  MulRow rowQ;  // row 256 - p on 32-bit screens, 255 - p on 16-bit ones
+  uint32_t q;               // the destination's weight: 256 - p on 32-bit screens, 255 - p on 16-bit ones, at most 255
+  MulRow rowP;              // row p
+  MulRow rowQ;              // row 256 - p on 32-bit screens, 255 - p on 16-bit ones
   MulRow rowR, rowG, rowB;  // the rows of the modulation bytes
   ShiftSumMasks k;          // weight k of p at sixteen levels
   ShiftSumMasks rest;       // weight 16 - k
@@ -182,9 +182,7 @@ struct AlphaModSixteen : RuleTraits {
 template <class L>
 struct AlphaMod : RuleTraits {
   CallValues<L> v;
-  uint32_t Full(uint32_t s, uint32_t d) const {
-    return pixelrule::TableMix(v.lay, v.Modulated(s), v.rowP, d, v.rowQ);
-  }
+  uint32_t Full(uint32_t s, uint32_t d) const { return pixelrule::TableMix(v.lay, v.Modulated(s), v.rowP, d, v.rowQ); }
 };
 
 template <class L>
@@ -315,9 +313,7 @@ struct Halved : RuleTraits {
   CallValues<L> v;
   ShiftSumMasks k2 = DoubledMasks(v.k);
   uint32_t Full(uint32_t s, uint32_t d) const { return Op::Halved(v.lay, d, pixelrule::ShiftSum(s, v.k)); }
-  uint32_t Pair(uint32_t s, uint32_t d) const {
-    return Op::template HalvedPair<L>(d, pixelrule::ShiftSum(s, k2));
-  }
+  uint32_t Pair(uint32_t s, uint32_t d) const { return Op::template HalvedPair<L>(d, pixelrule::ShiftSum(s, k2)); }
 };
 
 // The add and subtract rules by name.

@@ -28,15 +28,15 @@ struct ImageBlit {
   int alphaPitch;
   int width;
   int height;
-  int transparent;         // skip texels equal to the key
-  uint32_t key;            // a screen pixel value; 16-bit screens compare its low 16 bits
-  int blendParam;          // 0..255
-  uint32_t modulateColor;  // 0xFFFFFFFF: none
-  int fastBlend;           // sixteen-level blends
-  int mmx;                 // byte-lane (channel-lane on 16 bits) blends
+  int transparent;                  // skip texels equal to the key
+  uint32_t key;                     // a screen pixel value; 16-bit screens compare its low 16 bits
+  int blendParam;                   // 0..255
+  uint32_t modulateColor;           // 0xFFFFFFFF: none
+  int fastBlend;                    // sixteen-level blends
+  int mmx;                          // byte-lane (channel-lane on 16 bits) blends
   const int32_t* multiplyTable;     // 256 x 256, entry [i][j] = (i * j) >> 8
   const PixelFormat* screenFormat;  // read for the generic 16-bit layout
-  int singlePixelsOnly;  // the plain single-pixel loops (source overlapping the destination)
+  int singlePixelsOnly;             // the plain single-pixel loops (source overlapping the destination)
 };
 
 enum class ImageKernelResult {

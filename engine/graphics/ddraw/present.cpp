@@ -129,8 +129,8 @@ int BlitSurfaceRect(platform::Surface* dest, platform::Surface* source, int x, i
   platform::SurfaceDC destDC(*dest, s.palette);
   platform::SurfaceDC sourceDC(*source, s.palette);
   if (destDC.ok() && sourceDC.ok()) {
-    platform::gdi::bitBlt(destDC.dc(), x, y, sourceRect->width(), sourceRect->height(), sourceDC.dc(),
-                          sourceRect->left, sourceRect->top);
+    platform::gdi::bitBlt(destDC.dc(), x, y, sourceRect->width(), sourceRect->height(), sourceDC.dc(), sourceRect->left,
+                          sourceRect->top);
   }
   return 0;
 }

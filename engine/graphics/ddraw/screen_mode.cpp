@@ -106,7 +106,8 @@ void MeasureSurfaceCopyMethod() {
   }
   int64_t bitBltTime = static_cast<int64_t>(ReadMicrosecondClock(0)) - start;
   s.surfaceCopyMethod = ChooseSurfaceCopyMethod(bltFastTime, bitBltTime);
-  WriteAppLogFormat("サーフェス間転送には %s を使用します", s.surfaceCopyMethod == kCopyByBltFast ? "BltFast" : "BitBlt");
+  WriteAppLogFormat("サーフェス間転送には %s を使用します",
+                    s.surfaceCopyMethod == kCopyByBltFast ? "BltFast" : "BitBlt");
   WriteAppLogFormat("BitBlt:%.0lfμs   BltFast:%.0lfμs", static_cast<double>(bitBltTime),
                     static_cast<double>(bltFastTime));
 }
@@ -185,9 +186,9 @@ int ChooseSurfaceCopyMethod(int64_t bltFastMicroseconds, int64_t bitBltMicroseco
   return bltFastMicroseconds < bitBltMicroseconds ? kCopyByBltFast : kCopyByBitBlt;
 }
 
-int SetDisplayCooperation(platform::DisplayDevice* object, int desktopWidth, int desktopHeight, int width,
-                          int height, int bits, int* outBits, int* outCooperativeFlags, int windowMode,
-                          int* displayModeChanged, WindowHandle window) {
+int SetDisplayCooperation(platform::DisplayDevice* object, int desktopWidth, int desktopHeight, int width, int height,
+                          int bits, int* outBits, int* outCooperativeFlags, int windowMode, int* displayModeChanged,
+                          WindowHandle window) {
   DirectDrawState& s = DirectDraw();
   WriteAppLogFormat("画面モードの変更処理を開始します %u x %u  %u bit ", static_cast<unsigned>(width),
                     static_cast<unsigned>(height), static_cast<unsigned>(bits));
@@ -397,8 +398,7 @@ int CreateMainSurfaces() {
 int ReleaseMainSurfaces() {
   DirectDrawState& s = DirectDraw();
   if (s.object == nullptr) return -1;
-  if (s.drawTargetSurface != nullptr &&
-      (s.drawTargetSurface == s.primary || s.drawTargetSurface == s.backBuffer)) {
+  if (s.drawTargetSurface != nullptr && (s.drawTargetSurface == s.primary || s.drawTargetSurface == s.backBuffer)) {
     s.drawTargetSurface = nullptr;
   }
   if (s.primary != nullptr) {

@@ -44,9 +44,8 @@ int LoadBgraImage(const StreamFunctionSet* set, GraphImage* image) {
 
   auto* pixels = static_cast<uint8_t*>(AllocatePixels(width * height * 4));
   if (pixels == nullptr) return -1;
-  const bool ok = layout == kLayout8
-                      ? ReadExact(set, pixels, static_cast<size_t>(width * height * 4))
-                      : ReadRows16(set, pixels, static_cast<int>(width), static_cast<int>(height));
+  const bool ok = layout == kLayout8 ? ReadExact(set, pixels, static_cast<size_t>(width * height * 4))
+                                     : ReadRows16(set, pixels, static_cast<int>(width), static_cast<int>(height));
   if (!ok) {
     std::free(pixels);
     return -1;

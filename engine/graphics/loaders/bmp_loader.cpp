@@ -44,8 +44,7 @@ bool ReadLayout(const StreamFunctionSet* set, gdi::BitmapInfo* info, uint32_t* d
   const uint32_t imageSize = ReadLe32(header + 20);
   const uint32_t colorsUsed = ReadLe32(header + 32);
   if (!IsPictureSizeAllowed(width, height < 0 ? -height : height)) return false;
-  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
-      bitCount != 32) {
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
     return false;
   }
   info->width = static_cast<int>(width);
@@ -100,8 +99,7 @@ void* TakeRows24(uint8_t* data, const gdi::BitmapInfo& info, int64_t rowBytes) {
   auto* flipped = static_cast<uint8_t*>(AllocatePixels(rowBytes * rows));
   if (flipped != nullptr) {
     for (int y = 0; y < rows; ++y) {
-      std::memcpy(flipped + rowBytes * y, data + rowBytes * (rows - 1 - y),
-                  static_cast<size_t>(rowBytes));
+      std::memcpy(flipped + rowBytes * y, data + rowBytes * (rows - 1 - y), static_cast<size_t>(rowBytes));
     }
   }
   std::free(data);
@@ -116,8 +114,8 @@ int LoadBmpImage(const StreamFunctionSet* set, GraphImage* image) {
   if (!ReadLayout(set, &info, &dataOffset)) return -1;
   if (!SeekTo(set, dataOffset)) return -1;
   const int64_t left = StreamBytesLeft(set);
-  const bool encoded = info.compression == gdi::BitmapCompression::Rle8 ||
-                       info.compression == gdi::BitmapCompression::Rle4;
+  const bool encoded =
+      info.compression == gdi::BitmapCompression::Rle8 || info.compression == gdi::BitmapCompression::Rle4;
   if (encoded) {
     // Run-length data: the size the header gives, or the rest of the file.
     if (left <= 0) return -1;

@@ -22,26 +22,26 @@ struct DdsFormatRow {
 // The uncompressed layouts a format code may name, each with its bit count
 // and channel masks.
 const DdsFormatRow DdsFormatTable[] = {
-    {20, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0},                  // R8G8B8
-    {21, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000},         // A8R8G8B8
-    {22, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0},                  // X8R8G8B8
-    {23, 16, 0xF800, 0x07E0, 0x001F, 0},                        // R5G6B5
-    {24, 16, 0x7C00, 0x03E0, 0x001F, 0},                        // X1R5G5B5
-    {25, 16, 0x7C00, 0x03E0, 0x001F, 0x8000},                   // A1R5G5B5
-    {26, 16, 0x0F00, 0x00F0, 0x000F, 0xF000},                   // A4R4G4B4
-    {27, 8, 0xE0, 0x1C, 0x03, 0},                               // R3G3B2
-    {29, 16, 0x00E0, 0x001C, 0x0003, 0xFF00},                   // A8R3G3B2
-    {30, 16, 0x0F00, 0x00F0, 0x000F, 0},                        // X4R4G4B4
-    {31, 32, 0x000003FF, 0x000FFC00, 0x3FF00000, 0xC0000000},   // A2B10G10R10
-    {32, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000},   // A8B8G8R8
-    {33, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0},            // X8B8G8R8
-    {35, 32, 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},   // A2R10G10B10
+    {20, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0},                 // R8G8B8
+    {21, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000},        // A8R8G8B8
+    {22, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0},                 // X8R8G8B8
+    {23, 16, 0xF800, 0x07E0, 0x001F, 0},                       // R5G6B5
+    {24, 16, 0x7C00, 0x03E0, 0x001F, 0},                       // X1R5G5B5
+    {25, 16, 0x7C00, 0x03E0, 0x001F, 0x8000},                  // A1R5G5B5
+    {26, 16, 0x0F00, 0x00F0, 0x000F, 0xF000},                  // A4R4G4B4
+    {27, 8, 0xE0, 0x1C, 0x03, 0},                              // R3G3B2
+    {29, 16, 0x00E0, 0x001C, 0x0003, 0xFF00},                  // A8R3G3B2
+    {30, 16, 0x0F00, 0x00F0, 0x000F, 0},                       // X4R4G4B4
+    {31, 32, 0x000003FF, 0x000FFC00, 0x3FF00000, 0xC0000000},  // A2B10G10R10
+    {32, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000},  // A8B8G8R8
+    {33, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0},           // X8B8G8R8
+    {35, 32, 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},  // A2R10G10B10
     {-1, 0, 0, 0, 0, 0},
 };
 
 bool IsContiguous(uint32_t mask) {
   if (mask == 0) return true;
-  const uint32_t low = mask & (~mask + 1);  // lowest set bit
+  const uint32_t low = mask & (~mask + 1);    // lowest set bit
   const uint64_t run = uint64_t{mask} + low;  // one past the run when it is whole
   return (run & (run - 1)) == 0;
 }

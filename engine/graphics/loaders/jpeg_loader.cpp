@@ -41,9 +41,7 @@ struct JpegErrorRecord {
   jmp_buf jump;
 };
 
-void JpegInitSource(j_decompress_ptr cinfo) {
-  reinterpret_cast<JpegStreamSource*>(cinfo->src)->startOfFile = TRUE;
-}
+void JpegInitSource(j_decompress_ptr cinfo) { reinterpret_cast<JpegStreamSource*>(cinfo->src)->startOfFile = TRUE; }
 
 boolean JpegFillInputBuffer(j_decompress_ptr cinfo) {
   auto* src = reinterpret_cast<JpegStreamSource*>(cinfo->src);
@@ -51,8 +49,7 @@ boolean JpegFillInputBuffer(j_decompress_ptr cinfo) {
   if (n > kJpegBufferSize) n = kJpegBufferSize;
   if (n > 0) {
     // A short read hands on what arrived; nothing at all counts as the end.
-    n = static_cast<int64_t>(src->stream->read(src->buffer, 1, static_cast<size_t>(n),
-                                               src->stream->stream));
+    n = static_cast<int64_t>(src->stream->read(src->buffer, 1, static_cast<size_t>(n), src->stream->stream));
   }
   if (n <= 0) {
     if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
@@ -82,10 +79,10 @@ void EmptyFunction(j_decompress_ptr) {}
 
 void SetJpegStreamSource(j_decompress_ptr cinfo, const StreamFunctionSet* set) {
   if (cinfo->src == nullptr) {
-    auto* src = static_cast<JpegStreamSource*>((*cinfo->mem->alloc_small)(
-        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegStreamSource)));
-    src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(
-        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kJpegBufferSize));
+    auto* src = static_cast<JpegStreamSource*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegStreamSource)));
+    src->buffer = static_cast<JOCTET*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kJpegBufferSize));
     cinfo->src = &src->pub;
   }
   auto* src = reinterpret_cast<JpegStreamSource*>(cinfo->src);
@@ -170,8 +167,8 @@ int LoadJpegImage(const StreamFunctionSet* set, GraphImage* image) {
     return -1;
   }
   const size_t row = static_cast<size_t>(cinfo.output_width) * static_cast<size_t>(components);
-  JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                               static_cast<JDIMENSION>(row), 1);
+  JSAMPARRAY line =
+      (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, static_cast<JDIMENSION>(row), 1);
   pixels = static_cast<uint8_t*>(AllocatePixels(static_cast<int64_t>(row) * cinfo.output_height));
   if (pixels == nullptr) {
     jpeg_destroy_decompress(&cinfo);

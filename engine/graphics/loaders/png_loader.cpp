@@ -33,8 +33,7 @@ struct PngReadState {
 void PngReadCallback(png_structp png, png_bytep destination, png_size_t length) {
   auto* state = static_cast<PngReadState*>(png_get_io_ptr(png));
   const int64_t left = state->dataEnd - StreamTell(state->stream);
-  if (left < 0 || static_cast<uint64_t>(left) < length ||
-      !ReadExact(state->stream, destination, length)) {
+  if (left < 0 || static_cast<uint64_t>(left) < length || !ReadExact(state->stream, destination, length)) {
     png_error(png, "Read Error");
   }
 }

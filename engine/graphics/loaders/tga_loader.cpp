@@ -32,8 +32,7 @@ bool ReadFooter(const StreamFunctionSet* set, int64_t size, int* alphaState, int
   if (std::memcmp(footer + 8, kSignature, sizeof kSignature) != 0) return true;
   *dataEnd = size - kFooterSize;
   const uint32_t extension = ReadLe32(footer);
-  if (extension == 0 || extension < kHeaderSize ||
-      int64_t{extension} + kExtensionSize > size - kFooterSize) {
+  if (extension == 0 || extension < kHeaderSize || int64_t{extension} + kExtensionSize > size - kFooterSize) {
     return true;
   }
   uint8_t area[kExtensionSize];
@@ -68,8 +67,8 @@ bool DecodeRle(const uint8_t* data, size_t size, uint8_t* out, size_t count, int
 }
 
 // `count` values read plainly or run-length encoded up to `dataEnd`.
-bool ReadValues(const StreamFunctionSet* set, bool encoded, int64_t dataEnd, uint8_t* out,
-                size_t count, int valueBytes) {
+bool ReadValues(const StreamFunctionSet* set, bool encoded, int64_t dataEnd, uint8_t* out, size_t count,
+                int valueBytes) {
   if (!encoded) {
     return StreamBytesLeft(set) >= static_cast<int64_t>(count) * valueBytes &&
            ReadExact(set, out, count * static_cast<size_t>(valueBytes));
@@ -133,8 +132,7 @@ int LoadTgaImage(const StreamFunctionSet* set, GraphImage* image) {
   const int pixelBits = h[16];
   const int descriptor = h[17];
   if (idLength != 0) return -1;
-  if (type != kColorMapped && type != kTrueColor && type != kColorMappedRle &&
-      type != kTrueColorRle) {
+  if (type != kColorMapped && type != kTrueColor && type != kColorMappedRle && type != kTrueColorRle) {
     return -1;
   }
   if (ReadLe16(h + 8) != 0 || ReadLe16(h + 10) != 0) return -1;
@@ -158,8 +156,7 @@ int LoadTgaImage(const StreamFunctionSet* set, GraphImage* image) {
   if (mapped) {
     uint8_t table[kColorMapEntries * 4] = {};
     auto* indexes = static_cast<uint8_t*>(AllocatePixels(static_cast<int64_t>(count)));
-    ok = indexes != nullptr &&
-         ReadExact(set, table + mapFirst * bytes, static_cast<size_t>(mapLength) * bytes) &&
+    ok = indexes != nullptr && ReadExact(set, table + mapFirst * bytes, static_cast<size_t>(mapLength) * bytes) &&
          ReadValues(set, encoded, dataEnd, indexes, count, 1);
     for (size_t i = 0; ok && i < count; ++i) {
       std::memcpy(pixels + i * bytes, table + indexes[i] * bytes, static_cast<size_t>(bytes));
@@ -168,8 +165,7 @@ int LoadTgaImage(const StreamFunctionSet* set, GraphImage* image) {
   } else {
     // A colour map in front of true-colour pixels is passed over.
     const int mapBytes = colorMapType == 1 ? mapLength * ((mapEntryBits + 7) / 8) : 0;
-    ok = SeekTo(set, kHeaderSize + mapBytes) &&
-         ReadValues(set, encoded, dataEnd, pixels, count, bytes);
+    ok = SeekTo(set, kHeaderSize + mapBytes) && ReadValues(set, encoded, dataEnd, pixels, count, bytes);
   }
   if (!ok) {
     std::free(pixels);
@@ -179,13 +175,11 @@ int LoadTgaImage(const StreamFunctionSet* set, GraphImage* image) {
 
   *image = GraphImage{};
   if (depth == 16) {
-    BuildPixelFormatFromMasks(&image->format, 16, 0x7C00, 0x3E0, 0x1F,
-                              alphaState == kAlphaPresent ? 0x8000 : 0);
+    BuildPixelFormatFromMasks(&image->format, 16, 0x7C00, 0x3E0, 0x1F, alphaState == kAlphaPresent ? 0x8000 : 0);
   } else if (depth == 24) {
     BuildPixelFormatFromMasks(&image->format, 24, 0xFF0000, 0xFF00, 0xFF, 0);
   } else {
-    BuildPixelFormatFromMasks(&image->format, 32, 0xFF0000, 0xFF00, 0xFF,
-                              alphaState == kAlphaNone ? 0 : 0xFF000000);
+    BuildPixelFormatFromMasks(&image->format, 32, 0xFF0000, 0xFF00, 0xFF, alphaState == kAlphaNone ? 0 : 0xFF000000);
   }
   image->width = width;
   image->height = height;

@@ -14,8 +14,7 @@ namespace {
 // cut to the destination: the display refuses a rectangle that reaches past
 // the surface, as a front-screen box of a window partly off the desktop would.
 void ColorFill(const SoftwareFrame& frame, const Rect& box) {
-  Rect moved{box.left + frame.offsetX, box.top + frame.offsetY, box.right + frame.offsetX,
-             box.bottom + frame.offsetY};
+  Rect moved{box.left + frame.offsetX, box.top + frame.offsetY, box.right + frame.offsetX, box.bottom + frame.offsetY};
   moved = platform::intersect(moved, Rect{0, 0, frame.dest->width(), frame.dest->height()});
   if (moved.right <= moved.left || moved.bottom <= moved.top) return;
   DirectDraw().object->fill(*frame.dest, &moved, frame.color);

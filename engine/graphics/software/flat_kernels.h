@@ -46,10 +46,10 @@ using FlatRowsFn = void (*)(const FlatBlend& blend, const FlatRowSpan* rows, int
 struct FlatBlend {
   const char* rule;  // the chosen rule's name ("Nothing" when nothing is drawn)
   FlatSpanFn span;   // null when nothing is drawn
-  uint32_t color;   // the scaled colour
-  uint32_t source;  // the colour's per-call term: table term, F(c, k) or F(c, s)
+  uint32_t color;    // the scaled colour
+  uint32_t source;   // the colour's per-call term: table term, F(c, k) or F(c, s)
   uint32_t p;
-  MulRow rowQ;        // the destination's row (255 - p)
+  MulRow rowQ;         // the destination's row (255 - p)
   ShiftSumMasks rest;  // F(d, 16 - k)
   Generic16Layout generic;
   FlatPointsFn points;  // null when nothing is drawn
@@ -117,8 +117,8 @@ inline void DrawFlatSpan(const FlatBlend& blend, uint8_t* dest, const uint8_t* r
   if (blend.span != nullptr && count > 0) blend.span(blend, dest, read, count);
 }
 
-inline void DrawFlatRows(const FlatBlend& blend, const FlatRowSpan* rows, int count, uint8_t* dest,
-                         ptrdiff_t destPitch, const uint8_t* read, ptrdiff_t readPitch) {
+inline void DrawFlatRows(const FlatBlend& blend, const FlatRowSpan* rows, int count, uint8_t* dest, ptrdiff_t destPitch,
+                         const uint8_t* read, ptrdiff_t readPitch) {
   if (blend.rows != nullptr && count > 0) blend.rows(blend, rows, count, dest, destPitch, read, readPitch);
 }
 

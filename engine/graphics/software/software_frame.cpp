@@ -80,8 +80,8 @@ void LockSoftwareFrame(SoftwareFrame* frame, const Rect* copyRect, FlatRuleSet r
   if (copy) {
     if (s.work1->lock(&pitch, &pixels) != platform::SurfaceResult::Ok) {
       frame->dest->unlock();
-      FatalErrorExit(("転送元サーフェスのロックに失敗しました in " + name + (frame->blankAfterWorkMessage ? " " : ""))
-                         .c_str());
+      FatalErrorExit(
+          ("転送元サーフェスのロックに失敗しました in " + name + (frame->blankAfterWorkMessage ? " " : "")).c_str());
       return;
     }
     frame->work = s.work1;

@@ -22,7 +22,7 @@ class Surface;
 }
 
 struct SoftwareFrame {
-  const char* operation;  // named in the failure messages
+  const char* operation;       // named in the failure messages
   bool blankAfterWorkMessage;  // the work-surface lock message ends in a blank
   platform::Surface* dest;
   platform::Surface* work;  // work surface 1 while it holds the blend-read copy

@@ -137,7 +137,6 @@ LastChoice<KeyWithWalker, const TransformKernelRow*> g_lastTransformRow;
 
 }  // namespace
 
-
 TransformKernel ChooseTransformKernel(TransformWalker walker, PixelLayout layout, int blendMode,
                                       const TransformCall& call) {
   KeyWithWalker k{};

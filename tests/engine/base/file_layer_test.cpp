@@ -33,9 +33,12 @@ enum class Access { Plain, ReadAheadBuffered, ReadAheadNative };
 
 std::string AccessName(const testing::TestParamInfo<Access>& info) {
   switch (info.param) {
-    case Access::Plain: return "Plain";
-    case Access::ReadAheadBuffered: return "ReadAheadBuffered";
-    case Access::ReadAheadNative: return "ReadAheadNative";
+    case Access::Plain:
+      return "Plain";
+    case Access::ReadAheadBuffered:
+      return "ReadAheadBuffered";
+    case Access::ReadAheadNative:
+      return "ReadAheadNative";
   }
   return "";
 }
@@ -86,13 +89,11 @@ class BlockingReadTest : public FileLayerTest, public testing::WithParamInterfac
 };
 
 INSTANTIATE_TEST_SUITE_P(Access, BlockingReadTest,
-                         testing::Values(Access::Plain, Access::ReadAheadBuffered,
-                                         Access::ReadAheadNative),
+                         testing::Values(Access::Plain, Access::ReadAheadBuffered, Access::ReadAheadNative),
                          AccessName);
 
 using ReadAheadTest = BlockingReadTest;
-INSTANTIATE_TEST_SUITE_P(Access, ReadAheadTest,
-                         testing::Values(Access::ReadAheadBuffered, Access::ReadAheadNative),
+INSTANTIATE_TEST_SUITE_P(Access, ReadAheadTest, testing::Values(Access::ReadAheadBuffered, Access::ReadAheadNative),
                          AccessName);
 
 }  // namespace
@@ -105,11 +106,16 @@ TEST_P(BlockingReadTest, ServesTheFileThroughSeeksOddSizesAndBlockEdges) {
     size_t elementSize, count, expected;
     bool service;  // a frame passes before the read
   } steps[] = {
-      {-1, 1, 1000, 1000, false},   {-1, 37, 100, 100, true},  {-1, 4096, 20, 20, true},
-      {65530, 1, 20, 20, false},    {131075, 3000, 20, 20, true},
-      {1, 65536, 2, 2, false},      {100, 1, 0, 0, false},     {0, 1, kFileSize, kFileSize, true},
+      {-1, 1, 1000, 1000, false},
+      {-1, 37, 100, 100, true},
+      {-1, 4096, 20, 20, true},
+      {65530, 1, 20, 20, false},
+      {131075, 3000, 20, 20, true},
+      {1, 65536, 2, 2, false},
+      {100, 1, 0, 0, false},
+      {0, 1, kFileSize, kFileSize, true},
       {static_cast<int>(kFileSize) - 8, 8, 5, 1, false},  // exactly the last whole element: not the end
-      {0, 7, 30000, 28571, false},  // whole elements only; 3 bytes remain
+      {0, 7, 30000, 28571, false},                        // whole elements only; 3 bytes remain
   };
   for (const Step& s : steps) {
     if (s.seek >= 0) {
@@ -148,8 +154,8 @@ TEST_P(BlockingReadTest, SeeksClampToTheFileAndClearTheEnd) {
   struct Case {
     int offset, origin, expected;
   } cases[] = {
-      {-5, 0, 0},         {5, 2, kFileSize},        {-10, 2, kFileSize - 10},
-      {300000, 0, kFileSize}, {-400000, 1, 0},      {INT32_MAX, 2, kFileSize},
+      {-5, 0, 0},      {5, 2, kFileSize},         {-10, 2, kFileSize - 10}, {300000, 0, kFileSize},
+      {-400000, 1, 0}, {INT32_MAX, 2, kFileSize},
   };
   for (const Case& c : cases) {
     char b;
@@ -253,7 +259,7 @@ TEST_F(FileLayerTest, NonBlockingReadsCompleteOnlyInAnAlertableWait) {
   std::vector<char> buf(300, '\x5A');
   EXPECT_EQ(Win32FileRead(buf.data(), 100, 3, f), 1u);  // started
   EXPECT_EQ(Win32FileIdle(f), 0);
-  EXPECT_EQ(Win32FileTell(f), 300);  // the position moves at once
+  EXPECT_EQ(Win32FileTell(f), 300);                     // the position moves at once
   EXPECT_EQ(Win32FileRead(buf.data(), 100, 3, f), 0u);  // one read at a time
   EXPECT_EQ(buf[0], '\x5A');
 

@@ -16,9 +16,21 @@ TEST(ShiftJisTest, TextsAreCutOnlyAtCharacterBoundaries) {
   // "\x82\xA0" is one double-byte character; "\x82" alone at the end is a
   // lead byte without its trail.
   const Case cases[] = {
-      {"abc", 10, 3},         {"abc", 2, 2},           {"a\x82\xA0" "b", 2, 1},
-      {"a\x82\xA0" "b", 3, 3}, {"a\x82\xA0" "b", 4, 4}, {"ab\x82", 3, 3},
-      {"\x82\xA0", 1, 0},     {"", 5, 0},              {"abc", 0, 0},
+      {"abc", 10, 3},
+      {"abc", 2, 2},
+      {"a\x82\xA0"
+       "b",
+       2, 1},
+      {"a\x82\xA0"
+       "b",
+       3, 3},
+      {"a\x82\xA0"
+       "b",
+       4, 4},
+      {"ab\x82", 3, 3},
+      {"\x82\xA0", 1, 0},
+      {"", 5, 0},
+      {"abc", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.room));

@@ -54,9 +54,9 @@ TEST_F(MemoryStreamTest, SeeksClampToTheData) {
   struct Case {
     int start, offset, origin, expected;
   } cases[] = {
-      {3, -5, 0, 0},  {3, 5, 2, 10},  {3, -4, 2, 6},  {3, 4, 1, 7},
-      {3, -9, 1, 0},  {3, 12, 0, 10}, {3, 6, 7, 6},   // an unknown origin counts from the start
-      {3, INT32_MAX, 1, 10}, {3, INT32_MIN, 2, 0},     // no overflow on the way
+      {3, -5, 0, 0},         {3, 5, 2, 10},        {3, -4, 2, 6}, {3, 4, 1, 7},
+      {3, -9, 1, 0},         {3, 12, 0, 10},       {3, 6, 7, 6},  // an unknown origin counts from the start
+      {3, INT32_MAX, 1, 10}, {3, INT32_MIN, 2, 0},                // no overflow on the way
   };
   for (const Case& c : cases) {
     MemoryStreamSeek(stream_, c.start, 0);
@@ -145,9 +145,8 @@ void* CountingOpen(const char* path, int readAhead, int blocking) {
 
 TEST_F(StreamSetTest, InstalledTableIsUsedAndReplacingAnyEntryIsNotDefault) {
   EXPECT_EQ(IsDefaultFileAccess(), 1);
-  const FileAccessTable defaults{Win32FileOpen, Win32FileClose, Win32FileTell,
-                                 Win32FileSeek, Win32FileRead,  Win32FileEof,
-                                 Win32FileIdle, Win32SetDir,    Win32GetDir};
+  const FileAccessTable defaults{Win32FileOpen, Win32FileClose, Win32FileTell, Win32FileSeek, Win32FileRead,
+                                 Win32FileEof,  Win32FileIdle,  Win32SetDir,   Win32GetDir};
   void (*const replaceOne[])(FileAccessTable&) = {
       [](FileAccessTable& t) { t.open = nullptr; },   [](FileAccessTable& t) { t.close = nullptr; },
       [](FileAccessTable& t) { t.tell = nullptr; },   [](FileAccessTable& t) { t.seek = nullptr; },

@@ -130,7 +130,8 @@ TEST_F(FontEngineTest, FailedCreationsAreLoggedAndLeaveTheSlotFree) {
       {"gdi.createFont", platform::fault::Mode::Always, nullptr, "フォントの作成に失敗しました"},
       {"gdi.createFont", platform::fault::Mode::Always, "IPAGothic", "指定のフォントの作成に失敗しました"},
       {"gdi.createDIBSection", platform::fault::Mode::Once, nullptr, "テキストキャッシュ用ＤＩＢの作成に失敗しました"},
-      {"palette.create", platform::fault::Mode::Once, nullptr, "テキストキャッシュＤＩＢ用パレットの作成に失敗しました"},
+      {"palette.create", platform::fault::Mode::Once, nullptr,
+       "テキストキャッシュＤＩＢ用パレットの作成に失敗しました"},
       {"surface.create", platform::fault::Mode::Always, nullptr, "フォント用描画スクリーンの作成に失敗しました"},
   };
   const FontHandleTable& table = GraphicsManager().fonts;
@@ -174,8 +175,11 @@ TEST_F(FontEngineTest, StringsAreDrawnOnTheBackScreen) {
     const char* what;
     int fontType;
     int blend;
-  } cases[] = {{"plain", 0, BlendNone}, {"edged", 1, BlendNone}, {"blended", 0, BlendAlpha},
-               {"anti-aliased", 2, BlendNone}, {"anti-aliased and edged", 3, BlendAdd}};
+  } cases[] = {{"plain", 0, BlendNone},
+               {"edged", 1, BlendNone},
+               {"blended", 0, BlendAlpha},
+               {"anti-aliased", 2, BlendNone},
+               {"anti-aliased and edged", 3, BlendAdd}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ClearDrawTarget();

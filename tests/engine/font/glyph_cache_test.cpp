@@ -30,11 +30,16 @@ std::vector<std::string> CellPicture(const FakeFont& font, int byteInPixel = 0) 
     std::string row;
     for (int x = 0; x < font.f->cell; ++x) {
       const int v = font.f->cachePixels == nullptr ? 0 : font.Byte(x, y, byteInPixel);
-      if (v == 0) row += '.';
-      else if (v == 255) row += '#';
-      else if (v == 1) row += '+';
-      else if ((v + 1) % 16 == 0 && (v + 1) / 16 < 10) row += static_cast<char>('0' + (v + 1) / 16);
-      else row += '?';
+      if (v == 0)
+        row += '.';
+      else if (v == 255)
+        row += '#';
+      else if (v == 1)
+        row += '+';
+      else if ((v + 1) % 16 == 0 && (v + 1) / 16 < 10)
+        row += static_cast<char>('0' + (v + 1) / 16);
+      else
+        row += '?';
     }
     rows.push_back(row);
   }
@@ -78,15 +83,13 @@ TEST(GlyphCacheTest, CellSizeAndDibGeometry) {
     DibCacheGeometry expected;  // slots, width, height, cells per column, bits
   };
   const GeometryCase cases[] = {
-      {16, 0, 0, 0, {1024, 16, 16384, 1024, 1}},    // 1280 slots cut to the height limit
-      {16, 1, 0, 0, {1280, 32, 10240, 640, 8}},     // two columns of 640
-      {16, 0, 1, 0, {1280, 32, 10240, 640, 8}},     // vertical plain fonts use bytes
-      {18, 2, 0, 0, {1011, 36, 9108, 506, 8}},      // an odd count halves to whole cells
-      {16, 3, 0, 0, {1280, 32, 10240, 640, 16}},
-      {4, 0, 0, 0, {2024, 4, 8096, 2024, 1}},       // at most 2024 slots
-      {200, 2, 0, 0, {20, 200, 4000, 20, 8}},       // at least 20
-      {1000, 3, 0, 0, {20, 2000, 10000, 10, 16}},
-      {16, 1, 0, 5, {5, 16, 80, 5, 8}},             // the slot-count setting
+      {16, 0, 0, 0, {1024, 16, 16384, 1024, 1}},  // 1280 slots cut to the height limit
+      {16, 1, 0, 0, {1280, 32, 10240, 640, 8}},   // two columns of 640
+      {16, 0, 1, 0, {1280, 32, 10240, 640, 8}},   // vertical plain fonts use bytes
+      {18, 2, 0, 0, {1011, 36, 9108, 506, 8}},    // an odd count halves to whole cells
+      {16, 3, 0, 0, {1280, 32, 10240, 640, 16}},  {4, 0, 0, 0, {2024, 4, 8096, 2024, 1}},  // at most 2024 slots
+      {200, 2, 0, 0, {20, 200, 4000, 20, 8}},                                              // at least 20
+      {1000, 3, 0, 0, {20, 2000, 10000, 10, 16}}, {16, 1, 0, 5, {5, 16, 80, 5, 8}},        // the slot-count setting
   };
   for (const GeometryCase& c : cases) {
     const DibCacheGeometry g = ComputeDibCacheGeometry(c.cell, c.fontType, c.vertical, c.setting);
@@ -166,7 +169,9 @@ TEST(GlyphCacheTest, CharactersAreWalkedAsShiftJisOrUtf16) {
   uint8_t list[kGlyphBatchMax * kCharItemBytes];
   int count = 0, consumed = 0;
   // A double-byte character, a single byte, and a lead byte at the end alone.
-  const char text[] = "\x82\xA0" "a\x82";
+  const char text[] =
+      "\x82\xA0"
+      "a\x82";
   CacheMissingGlyphsInRecord(sjis.f, text, 4, list, &count, &consumed);
   EXPECT_EQ(count, 3);
   EXPECT_EQ(consumed, 4);
@@ -203,8 +208,8 @@ TEST(GlyphCacheTest, FourKindsOfCell) {
     FontCacheEntry* e = RenderGlyphsIntoCache(font.f, 1, Item('A').data());
     EXPECT_EQ(e->width, 6);
     EXPECT_EQ(e->height, 8);
-    EXPECT_EQ(BitPicture(font), (std::vector<std::string>{"........", ".##.....", "..#.....", "........",
-                                                          "........", "........", "........", "........"}));
+    EXPECT_EQ(BitPicture(font), (std::vector<std::string>{"........", ".##.....", "..#.....", "........", "........",
+                                                          "........", "........", "........"}));
   }
   {  // Edged: body 255 one pixel in, its four neighbours 1.
     FakeFont font(Source(8, 6, 6), 1);
@@ -212,17 +217,17 @@ TEST(GlyphCacheTest, FourKindsOfCell) {
     FontCacheEntry* e = RenderGlyphsIntoCache(font.f, 1, Item('A').data());
     EXPECT_EQ(e->width, 8);
     EXPECT_EQ(e->height, 10);
-    EXPECT_EQ(CellPicture(font), (std::vector<std::string>{"..........", "..++......", ".+##+.....", "..+#+.....",
-                                                           "...+......", "..........", "..........", "..........",
-                                                           "..........", ".........."}));
+    EXPECT_EQ(CellPicture(font),
+              (std::vector<std::string>{"..........", "..++......", ".+##+.....", "..+#+.....", "...+......",
+                                        "..........", "..........", "..........", "..........", ".........."}));
   }
   {  // Anti-aliased: coverage 16 g - 1 at the black box's place.
     FakeFont font(Source(8, 6, 6), 2);
     FontCacheEntry* e = RenderGlyphsIntoCache(font.f, 1, a);
     EXPECT_EQ(e->width, 6);
     EXPECT_EQ(e->height, 8);
-    EXPECT_EQ(CellPicture(font), (std::vector<std::string>{"........", ".#8.....", "..#.....", "........",
-                                                           "........", "........", "........", "........"}));
+    EXPECT_EQ(CellPicture(font), (std::vector<std::string>{"........", ".#8.....", "..#.....", "........", "........",
+                                                           "........", "........", "........"}));
   }
   {  // Anti-aliased and edged: body bytes, and edge bytes from the largest
      // level of each pixel's covered neighbours where it is not full.
@@ -230,12 +235,12 @@ TEST(GlyphCacheTest, FourKindsOfCell) {
     FontCacheEntry* e = RenderGlyphsIntoCache(font.f, 1, a);
     EXPECT_EQ(e->width, 8);
     EXPECT_EQ(e->height, 10);
-    EXPECT_EQ(CellPicture(font, 0), (std::vector<std::string>{"..........", "..........", "..#8......", "...#......",
-                                                              "..........", "..........", "..........", "..........",
-                                                              "..........", ".........."}));
-    EXPECT_EQ(CellPicture(font, 1), (std::vector<std::string>{"..........", "..#8......", ".#.#8.....", "..#.#.....",
-                                                              "...#......", "..........", "..........", "..........",
-                                                              "..........", ".........."}));
+    EXPECT_EQ(CellPicture(font, 0),
+              (std::vector<std::string>{"..........", "..........", "..#8......", "...#......", "..........",
+                                        "..........", "..........", "..........", "..........", ".........."}));
+    EXPECT_EQ(CellPicture(font, 1),
+              (std::vector<std::string>{"..........", "..#8......", ".#.#8.....", "..#.#.....", "...#......",
+                                        "..........", "..........", "..........", "..........", ".........."}));
   }
   {  // A black box above the cell starts at row 1.
     FakeGlyphSource* s = Source(8, 6, 6);

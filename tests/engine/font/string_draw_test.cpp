@@ -42,8 +42,8 @@ constexpr uint32_t kUntouched8 = 0x5A, kUntouched16 = 0x5A5A, kUntouched32 = 0x5
 
 TEST(GlyphWriterTest, EveryKindAtEveryDepth) {
   // One row of source pixels per kind.
-  const uint8_t mono[] = {0xA0};                        // set, clear, set
-  const uint8_t edged[] = {255, 1, 0, 3};               // body, edge, empty, body by bit 1
+  const uint8_t mono[] = {0xA0};           // set, clear, set
+  const uint8_t edged[] = {255, 1, 0, 3};  // body, edge, empty, body by bit 1
   const uint8_t coverage[] = {200, 0};
   const uint8_t both[] = {0, 100, 255, 9, 128, 255, 0, 0, 200, 100};  // (b, e) pairs
 
@@ -121,8 +121,8 @@ TEST(GlyphWriterTest, EdgeBlendTable) {
   struct Case {
     int body, edge, alpha, weight;
   };
-  for (const Case& c : {Case{128, 255, 255, 128}, Case{64, 0, 64, 256}, Case{1, 255, 255, 1},
-                        Case{200, 100, 221, 231}, Case{254, 255, 255, 254}}) {
+  for (const Case& c : {Case{128, 255, 255, 128}, Case{64, 0, 64, 256}, Case{1, 255, 255, 1}, Case{200, 100, 221, 231},
+                        Case{254, 255, 255, 254}}) {
     int alpha = 0, weight = 0;
     BlendEdgeCoverage(c.body, c.edge, &alpha, &weight);
     EXPECT_EQ(alpha, c.alpha) << c.body << "," << c.edge;
@@ -152,9 +152,12 @@ FakeGlyphSource* Eights() {
   // A 16-pixel font whose characters are 8 wide; "A" has a pixel at its
   // top-left corner and one at (7, 15).
   auto* s = new FakeGlyphSource(16, 12, 8);
-  s->fallback = FakeGlyph{0, 12, 8, {"#.......", "........", "........", "........", "........", "........",
-                                     "........", "........", "........", "........", "........", "........",
-                                     "........", "........", "........", ".......#"}};
+  s->fallback =
+      FakeGlyph{0,
+                12,
+                8,
+                {"#.......", "........", "........", "........", "........", "........", "........", "........",
+                 "........", "........", "........", "........", "........", "........", "........", ".......#"}};
   s->glyphs[' '] = s->fallback;
   s->glyphs[0x8140] = FakeGlyph{0, 12, 16, s->fallback.rows};
   return s;
@@ -198,7 +201,11 @@ TEST(StringDrawTest, MeasuresAndDrawsRunsThroughTheCache) {
   // Length limits: a cut of 3 measures three characters; a cut inside a
   // double-byte character keeps it whole.
   EXPECT_EQ(DrawStringThroughCache(font.f, 0, 0, 0, "abcde", 0, 0, nullptr, nullptr, 0, 3, 0, nullptr), 24);
-  EXPECT_EQ(DrawStringThroughCache(font.f, 0, 0, 0, "\x82\xA0" "bc", 0, 0, nullptr, nullptr, 0, 1, 0, nullptr), 8);
+  EXPECT_EQ(DrawStringThroughCache(font.f, 0, 0, 0,
+                                   "\x82\xA0"
+                                   "bc",
+                                   0, 0, nullptr, nullptr, 0, 1, 0, nullptr),
+            8);
   // A lead byte before the terminator is one character.
   EXPECT_EQ(DrawStringThroughCache(font.f, 0, 0, 0, "a\x82", 0, 0, nullptr, nullptr, 0, -1, 0, nullptr), 16);
   // Null and empty strings give 0 and leave the size alone.
@@ -225,8 +232,8 @@ TEST(StringDrawTest, LongStringsGoThroughInBatches) {
   std::u16string text;
   for (int i = 0; i < 600; ++i) text += static_cast<char16_t>(0x4E00 + i);
   int size[2] = {0, 0};
-  EXPECT_EQ(DrawStringThroughCache(wide.f, 0, 0, 0, reinterpret_cast<const char*>(text.c_str()), 0, 0, nullptr,
-                                   nullptr, 0, -1, 0, size),
+  EXPECT_EQ(DrawStringThroughCache(wide.f, 0, 0, 0, reinterpret_cast<const char*>(text.c_str()), 0, 0, nullptr, nullptr,
+                                   0, -1, 0, size),
             600 * 8);
   EXPECT_EQ(size[1], 16);
   EXPECT_EQ(wide.source().renders.size(), 600u);

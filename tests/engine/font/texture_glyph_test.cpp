@@ -21,12 +21,10 @@ TEST(TextureGlyphTest, TheCacheGrowsUntilItHoldsTenCells) {
     int cell, setting;
     TextureCacheGeometry expected;  // slots, width, height, cells per column
   } cases[] = {
-      {16, 0, {1024, 512, 512, 32}},
-      {8, 0, {2024, 512, 512, 64}},     // 4096 cells, at most 2024 slots
-      {200, 0, {10, 1024, 512, 2}},     // 4 cells: twice as wide
-      {600, 0, {18, 4096, 2048, 3}},
-      {16, 100, {256, 256, 256, 16}},   // 11 cells a side: 176 pixels, 256 square
-      {4, 2, {4, 8, 8, 2}},             // at least 8 pixels
+      {16, 0, {1024, 512, 512, 32}}, {8, 0, {2024, 512, 512, 64}},    // 4096 cells, at most 2024 slots
+      {200, 0, {10, 1024, 512, 2}},                                   // 4 cells: twice as wide
+      {600, 0, {18, 4096, 2048, 3}}, {16, 100, {256, 256, 256, 16}},  // 11 cells a side: 176 pixels, 256 square
+      {4, 2, {4, 8, 8, 2}},                                           // at least 8 pixels
   };
   for (const Case& c : cases) {
     const TextureCacheGeometry g = ComputeTextureCacheGeometry(c.cell, c.setting);
@@ -148,7 +146,7 @@ TEST(TextureGlyphTest, EdgedGlyphsPutTheirEdgeInTheRightHalf) {
       {1, 0, 16},   // the 8, beside the 16
       {0, 0, 8},    // the 16, beside the 8 (8), then above the 1: (256 - 8 x 15) >> 4
       {1, 1, 8},    // below the 8, beside the 1
-      {2, 0, 8},    {0, -1, 16}, {1, -1, 8}, {0, 1, 16}, {-1, 1, 1}, {0, 2, 1}, {2, 2, 0},
+      {2, 0, 8},   {0, -1, 16}, {1, -1, 8}, {0, 1, 16}, {-1, 1, 1}, {0, 2, 1}, {2, 2, 0},
   };
   for (const Case& c : cases) {
     const uint16_t want = c.level == 0 ? 0x0FFF : static_cast<uint16_t>(0x0FFF | (c.level - 1) << 12);

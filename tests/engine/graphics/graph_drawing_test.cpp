@@ -145,8 +145,8 @@ TEST_F(GraphDrawingTest, LabelledNumbersAreFormattedWithinBounds) {
     int radix;
     const char* text;
   } cases[] = {
-      {255, 16, "score=ff"}, {-5, 10, "score=-5"}, {5, 2, "score=101"}, {-1, 16, "score=ffffffff"},
-      {35, 36, "score=z"},   {0, 8, "score=0"},
+      {255, 16, "score=ff"},      {-5, 10, "score=-5"}, {5, 2, "score=101"},
+      {-1, 16, "score=ffffffff"}, {35, 36, "score=z"},  {0, 8, "score=0"},
   };
   for (const Case& c : cases) {
     g_lastText.clear();

@@ -30,8 +30,8 @@ struct Transfer {
 Transfer g_transfer;
 
 template <int Half>
-int KeepTransfer(const PixelFormat*, platform::gdi::Bitmap*, platform::gdi::Bitmap*, int, int, GraphRecord*,
-                 int, const GraphImage* image, const GraphImage* alpha) {
+int KeepTransfer(const PixelFormat*, platform::gdi::Bitmap*, platform::gdi::Bitmap*, int, int, GraphRecord*, int,
+                 const GraphImage* image, const GraphImage* alpha) {
   g_transfer.calls++;
   g_transfer.half = Half;
   g_transfer.picture = testsupport::PicturePixels(*image);
@@ -81,8 +81,8 @@ TEST_F(LoadGraphTest, APictureBecomesAGraphThatKeepsItsSource) {
 }
 
 TEST_F(LoadGraphTest, AlphaComesFromThePictureOrFromItsAlphaPicture) {
-  testsupport::WriteFileBytes(
-      "glow.png", testsupport::PngFile(1, 1, PNG_COLOR_TYPE_RGBA, 8, {std::string("\x01\x02\x03\x80", 4)}));
+  testsupport::WriteFileBytes("glow.png",
+                              testsupport::PngFile(1, 1, PNG_COLOR_TYPE_RGBA, 8, {std::string("\x01\x02\x03\x80", 4)}));
   int graph = LoadGraphDefault("glow.png");
   ASSERT_NE(graph, -1);
   EXPECT_EQ(GetGraphRecord(graph)->settings.alphaChFlag, 1);

@@ -121,10 +121,8 @@ TEST_F(GraphHandleTest, NewGraphsTakeTheSettingsAndChooseTheirHalf) {
     int backEnd;
     int depth;
   } cases[] = {
-      {"3D asked and allowed", 1, 1, 0, 0, 1, 16},
-      {"3D not asked", 0, 1, 0, 0, 0, 16},
-      {"3D switched off", 1, 0, 0, 0, 0, 16},
-      {"alpha gives 32 bits", 0, 1, 1, 0, 0, 32},
+      {"3D asked and allowed", 1, 1, 0, 0, 1, 16}, {"3D not asked", 0, 1, 0, 0, 0, 16},
+      {"3D switched off", 1, 0, 0, 0, 0, 16},      {"alpha gives 32 bits", 0, 1, 1, 0, 0, 32},
       {"a set depth wins", 0, 1, 1, 24, 0, 24},
   };
   for (const Case& c : cases) {

@@ -125,7 +125,7 @@ TEST_F(GraphRestoreTest, AGraphInALongDirectoryIsReloaded) {
 TEST_F(GraphRestoreTest, APictureThatNoLongerCoversTheGraphLeavesItLost) {
   int whole = LoadGraphDefault("a.bmp");
   int other = LoadGraphDefault("b.bmp");
-  WriteFileBytes(dir().file("a.bmp"), Bmp(4, 4, 0x40));  // smaller than the 8 x 4 graph
+  WriteFileBytes(dir().file("a.bmp"), Bmp(4, 4, 0x40));    // smaller than the 8 x 4 graph
   WriteFileBytes(dir().file("b_a.bmp"), Bmp(2, 2, 0xFF));  // an alpha picture too small
   LoseAndReload();
   EXPECT_EQ(Transfers(), 0);

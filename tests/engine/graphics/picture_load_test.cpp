@@ -29,7 +29,10 @@ TEST(AlphaPicturePath, UnderscoreAGoesBeforeTheFileNamesExtension) {
       {"x.tar.gz", "x.tar_a.gz"},
       {"noext", "noext_a"},
       // The second byte of a double-byte character is never a separator.
-      {"a.b\x95\x5C" "c", "a_a.b\x95\x5C" "c"},
+      {"a.b\x95\x5C"
+       "c",
+       "a_a.b\x95\x5C"
+       "c"},
       {"\x95\x5C.bmp", "\x95\x5C_a.bmp"},
   };
   for (const auto& c : cases) EXPECT_EQ(MakeAlphaPicturePath(c.path), c.alpha) << c.path;
@@ -98,8 +101,8 @@ TEST_F(PictureLoadTest, TheBitmapFormIsTopDown24BitWithWholeWordRows) {
   const std::string grey = testsupport::PngFile(5, 1, PNG_COLOR_TYPE_GRAY, 8, {std::string("\x01\x02\x03\x04\x05", 5)});
   platform::gdi::BitmapInfo* info = nullptr;
   void* pixels = nullptr;
-  ASSERT_EQ(LoadImageCore(nullptr, grey.data(), static_cast<int>(grey.size()), 1, kImageOutputBitmap, 1,
-                          nullptr, &info, &pixels),
+  ASSERT_EQ(LoadImageCore(nullptr, grey.data(), static_cast<int>(grey.size()), 1, kImageOutputBitmap, 1, nullptr, &info,
+                          &pixels),
             0);
   EXPECT_EQ(info->width, 5);
   EXPECT_EQ(info->height, -1);

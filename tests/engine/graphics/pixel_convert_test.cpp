@@ -38,8 +38,7 @@ const PixelFormat kXrgb = Masks(32, 0xFF0000, 0xFF00, 0xFF, 0);
 // A picture whose rows are padded by two bytes, pre-filled with 0xEE.
 struct Picture {
   Picture(const PixelFormat& f, int w, int h, const std::vector<uint32_t>& pixels = {})
-      : format(f), width(w), height(h), pitch(w * f.bytesPerPixel + 2),
-        bytes(static_cast<size_t>(pitch * h), 0xEE) {
+      : format(f), width(w), height(h), pitch(w * f.bytesPerPixel + 2), bytes(static_cast<size_t>(pitch * h), 0xEE) {
     for (size_t i = 0; i < pixels.size(); ++i) Set(static_cast<int>(i) % w, static_cast<int>(i) / w, pixels[i]);
   }
   uint8_t* At(int x, int y) { return bytes.data() + y * pitch + x * format.bytesPerPixel; }
@@ -93,8 +92,8 @@ TEST(ConvertPixelBlock, EqualFormatsCopyRowsAndMirrorPixelByPixel) {
   o.x = 1;
   o.mirror = 1;
   Convert(mirrored, src, o);
-  EXPECT_EQ(mirrored.All(), (std::vector<uint32_t>{0xEEEEEE, 0x070809, 0x040506, 0x010203, 0xEEEEEE, 0x101112,
-                                                   0x0D0E0F, 0x0A0B0C}));
+  EXPECT_EQ(mirrored.All(),
+            (std::vector<uint32_t>{0xEEEEEE, 0x070809, 0x040506, 0x010203, 0xEEEEEE, 0x101112, 0x0D0E0F, 0x0A0B0C}));
 
   Picture empty(k24, 3, 2);
   o = {};

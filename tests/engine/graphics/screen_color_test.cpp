@@ -92,10 +92,8 @@ TEST_F(ScreenColorTest, EightBitScreenSearchesTheNearestPaletteEntry) {
 TEST(PixelFormat, MasksGiveWidthsAndShiftsAndFormatsCompareByMasks) {
   PixelFormat f;
   BuildPixelFormatFromMasks(&f, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
-  EXPECT_EQ((std::vector<int>{f.redWidth, f.greenWidth, f.blueWidth, f.alphaWidth}),
-            (std::vector<int>{8, 8, 8, 8}));
-  EXPECT_EQ((std::vector<int>{f.redShift, f.greenShift, f.blueShift, f.alphaShift}),
-            (std::vector<int>{16, 8, 0, 24}));
+  EXPECT_EQ((std::vector<int>{f.redWidth, f.greenWidth, f.blueWidth, f.alphaWidth}), (std::vector<int>{8, 8, 8, 8}));
+  EXPECT_EQ((std::vector<int>{f.redShift, f.greenShift, f.blueShift, f.alphaShift}), (std::vector<int>{16, 8, 0, 24}));
   EXPECT_EQ(f.bytesPerPixel, 4);
   PixelFormat g;
   BuildPixelFormatFromMasks(&g, 32, 0xFF0000, 0xFF00, 0xFF, 0);

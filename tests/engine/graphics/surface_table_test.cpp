@@ -21,8 +21,8 @@ class SurfaceTableTest : public GraphicsTest {
     return GraphCreateSettings{0, static_cast<uint8_t>(alpha), 0, static_cast<uint8_t>(systemMemory), 0, 16};
   }
   static GraphCreateSettings Texture(int alpha, int drawValid, int alphaTest) {
-    return GraphCreateSettings{1, static_cast<uint8_t>(alpha), static_cast<uint8_t>(drawValid), 0,
-                               static_cast<uint8_t>(alphaTest), 32};
+    return GraphCreateSettings{1, static_cast<uint8_t>(alpha),     static_cast<uint8_t>(drawValid),
+                               0, static_cast<uint8_t>(alphaTest), 32};
   }
   bool HasLogLine(const std::string& text) { return LogText().find(text) != std::string::npos; }
 };

@@ -96,7 +96,9 @@ TEST_F(LineEditTest, EnterEndsAndEscapeCancelsWhenAllowed) {
   int plain = MakeLineEdit(8, 0, 0, 0);
   int cancellable = MakeLineEdit(8, 1, 0, 0);
   SetActiveLineEdit(plain);
-  for (int b : Bytes("a\x1b" "b\rc")) PushInputChar(b);
+  for (int b : Bytes("a\x1b"
+                     "b\rc"))
+    PushInputChar(b);
   ProcessLineEditInput();
   char text[16];
   GetLineEditText(plain, text, sizeof text, nullptr);

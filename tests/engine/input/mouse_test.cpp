@@ -46,9 +46,8 @@ TEST_F(MouseTest, ButtonsAreLevelsInTheirOwnBits) {
     int expected;
   };
   const Step steps[] = {
-      {T::MouseButtonDown, 0, 1}, {T::MouseMove, 0, 1},       {T::MouseButtonDown, 1, 3},
-      {T::MouseButtonDown, 2, 7}, {T::MouseButtonUp, 0, 6},   {T::MouseButtonUp, 2, 2},
-      {T::MouseButtonUp, 1, 0},
+      {T::MouseButtonDown, 0, 1}, {T::MouseMove, 0, 1},     {T::MouseButtonDown, 1, 3}, {T::MouseButtonDown, 2, 7},
+      {T::MouseButtonUp, 0, 6},   {T::MouseButtonUp, 2, 2}, {T::MouseButtonUp, 1, 0},
   };
   for (const Step& s : steps) {
     Mouse(s.type, 5, 5, s.button);

@@ -38,7 +38,7 @@ void MovieTest::Start(int bits, bool log) {
   host().setDesktop(platform::DesktopInfo{640, 480, bits, 60});
   SetScreenMode(320, 240, bits, 0);
   ChangeWindowMode(1);
-  SetUse3DGraphs(0);  // the tests read the frames out of the graphs' pieces
+  SetUse3DGraphs(0);                          // the tests read the frames out of the graphs' pieces
   platform::clock::setAutoAdvanceNs(100000);  // start-up times itself on the clock
   ASSERT_EQ(EngineStartup(), 0);
   SetDrawTarget(kBackScreen);

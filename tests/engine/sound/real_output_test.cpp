@@ -36,8 +36,7 @@ class RealOutputTest : public testsupport::EngineTest {
 TEST_F(RealOutputTest, ABackgroundSoundPlaysAndStopsByItselfAtItsLength) {
   ASSERT_EQ(InitSoundSystem(), 0);
   // 0.3 seconds of 22050 Hz mono.
-  testsupport::WriteFileBytes(dir().file("short.wav"),
-                              soundtest::PcmWave(1, 22050, 16, soundtest::Ramp16(6615, 1, 0)));
+  testsupport::WriteFileBytes(dir().file("short.wav"), soundtest::PcmWave(1, 22050, 16, soundtest::Ramp16(6615, 1, 0)));
   const int handle = LoadSound("short.wav");
   ASSERT_NE(handle, -1);
   const uint32_t start = platform::clock::milliseconds();

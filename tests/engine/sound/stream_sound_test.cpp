@@ -39,8 +39,8 @@ std::string Pattern(int frames, int sign) {
 std::vector<int> LeftOf(const std::string& pcm) {
   std::vector<int> left;
   for (size_t i = 0; i + 3 < pcm.size(); i += 4) {
-    left.push_back(static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(pcm[i]) |
-                                                              (static_cast<uint8_t>(pcm[i + 1]) << 8))));
+    left.push_back(static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<uint8_t>(pcm[i]) | (static_cast<uint8_t>(pcm[i + 1]) << 8))));
   }
   return left;
 }

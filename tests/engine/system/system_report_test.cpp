@@ -67,8 +67,8 @@ class SystemReportTest : public testsupport::EngineTest {
 };
 
 TEST_F(SystemReportTest, ReportsThisMachineAndStarts) {
-  platform::clock::useManualClock(false);  // the counter's rate is measured for real
-  MainWindow().settings.windowsVersion = 0x106;     // kept: this system has no Windows code
+  platform::clock::useManualClock(false);        // the counter's rate is measured for real
+  MainWindow().settings.windowsVersion = 0x106;  // kept: this system has no Windows code
   const int comStarts = platform::com::startCount();
 
   EXPECT_EQ(ReportSystemInfo(), 0);

@@ -11,7 +11,8 @@ namespace {
 class CaptureTest : public Direct3DTest {
  protected:
   static GraphRecord* Blank(int w, int h, bool alpha) {
-    GraphImage image = Picture(w, h, [](int, int) { return 0u; }, alpha);
+    GraphImage image = Picture(
+        w, h, [](int, int) { return 0u; }, alpha);
     const int graph = GraphOf(image, alpha);
     FreeGraphImagePixels(&image);
     return GetGraphRecord(graph);

@@ -68,8 +68,8 @@ TEST_F(DrawingTest, PicturesShowAsTheDirectDrawRendererShowsThem) {
       int x, y;
       Rect area;
     } cases[] = {
-        {5, 7, {0, 0, 320, 240}},      {-37, 3, {0, 0, 320, 240}},   {10, -9, {0, 0, 320, 240}},
-        {100, 200, {0, 0, 320, 240}},  {60, 20, {70, 30, 200, 60}},  {-400, 0, {0, 0, 320, 240}},
+        {5, 7, {0, 0, 320, 240}},     {-37, 3, {0, 0, 320, 240}},  {10, -9, {0, 0, 320, 240}},
+        {100, 200, {0, 0, 320, 240}}, {60, 20, {70, 30, 200, 60}}, {-400, 0, {0, 0, 320, 240}},
         {0, 0, {10, 10, 11, 11}},
     };
     platform::Surface* back = GetBackSurface();
@@ -149,7 +149,8 @@ TEST_F(DrawingTest, TheVertexColourCarriesTheBlendStrengthAndABadTileStopsTheDra
 
 TEST_F(DrawingTest, AlphaBlendedPicturesFollowTheDeviceRule) {
   Start(320, 240, 32);
-  GraphImage image = Picture(16, 16, [](int x, int y) { return static_cast<uint32_t>(x * 16 << 16 | y * 16 << 8 | 0x33); });
+  GraphImage image =
+      Picture(16, 16, [](int x, int y) { return static_cast<uint32_t>(x * 16 << 16 | y * 16 << 8 | 0x33); });
   const int graph = GraphOf(image);
   FreeGraphImagePixels(&image);
   platform::Surface* back = GetBackSurface();

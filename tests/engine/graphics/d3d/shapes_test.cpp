@@ -77,13 +77,13 @@ TEST_F(ShapesTest, LinesAreCutAlongTheirSlopeAndOutlinesCloseTheirCorners) {
     int x1, y1, x2, y2;
     Pixels expected;
   } cases[] = {
-      {-50, 0, 50, 100, line(0, 50, 1, 1, 0, 50)},    // (0, 50) to (50, 100)
-      {10, 10, 0, 0, line(0, 10, 1, 1, 0, 0)},        // from (0, 0) to (10, 10)
+      {-50, 0, 50, 100, line(0, 50, 1, 1, 0, 50)},  // (0, 50) to (50, 100)
+      {10, 10, 0, 0, line(0, 10, 1, 1, 0, 0)},      // from (0, 0) to (10, 10)
       {5, 5, 5, 5, {}},
-      {-10, -10, 110, 110, line(0, 100, 1, 1, 0, 0)}, // crosses the whole area
-      {5, -10, 5, 50, line(0, 50, 0, 1, 5, 0)},       // vertical: cut in y only
-      {-10, 7, 50, 7, line(0, 50, 1, 0, 0, 7)},       // horizontal: cut in x only
-      {100, 0, 100, 50, {}},                          // on the right edge
+      {-10, -10, 110, 110, line(0, 100, 1, 1, 0, 0)},  // crosses the whole area
+      {5, -10, 5, 50, line(0, 50, 0, 1, 5, 0)},        // vertical: cut in y only
+      {-10, 7, 50, 7, line(0, 50, 1, 0, 0, 7)},        // horizontal: cut in x only
+      {100, 0, 100, 50, {}},                           // on the right edge
   };
   for (const Case& k : cases) {
     EXPECT_EQ(G_D3D_DrawLine(k.x1, k.y1, k.x2, k.y2, white_), 0);
@@ -478,8 +478,8 @@ TEST_F(RecordColourTest, LinesAndOutlinesMatchTheSoftwareTwins) {
   struct Case {
     int x1, y1, x2, y2;
   } cases[] = {
-      {30, 20, 90, 41},  {90, 41, 30, 20},   {50, 15, 61, 150}, {61, 150, 50, 15}, {40, 60, 140, 60},
-      {70, 30, 70, 120}, {25, 180, 120, 12}, {100, 100, 101, 190}, {33, 33, 34, 34}, {200, 50, 120, 51},
+      {30, 20, 90, 41},  {90, 41, 30, 20},   {50, 15, 61, 150},    {61, 150, 50, 15}, {40, 60, 140, 60},
+      {70, 30, 70, 120}, {25, 180, 120, 12}, {100, 100, 101, 190}, {33, 33, 34, 34},  {200, 50, 120, 51},
   };
   for (const Case& k : cases) {
     // The device's line and outline take their ends in order first: the

@@ -61,8 +61,8 @@ TEST_F(StartTest, TextureEdgesFollowTheDeviceLimits) {
   struct Case {
     uint32_t minWidth, minHeight, maxWidth, maxHeight;
     int smallest, largest;
-  } cases[] = {{1, 1, 2048, 2048, 32, 2048}, {0, 0, 0, 0, 32, 256}, {1, 1, 2048, 1024, 32, 1024},
-               {64, 128, 512, 256, 64, 256}};
+  } cases[] = {
+      {1, 1, 2048, 2048, 32, 2048}, {0, 0, 0, 0, 32, 256}, {1, 1, 2048, 1024, 32, 1024}, {64, 128, 512, 256, 64, 256}};
   for (const Case& c : cases) {
     platform::Device3DProfile p = platform::defaultDevice3DProfile();
     for (platform::Device3DDescription& d : p.devices) {
@@ -91,8 +91,8 @@ TEST_F(StartTest, EachRefusalIsLoggedAndLeavesTheDirectDrawRenderer) {
     const char* fault;
     int bits;
   } cases[] = {
-      {"使用可能なテクスチャフォーマットが見つかりませんでした", ProfileWith({SurfaceFormat::xrgb8888(), SurfaceFormat::argb8888()}),
-       nullptr, 32},
+      {"使用可能なテクスチャフォーマットが見つかりませんでした",
+       ProfileWith({SurfaceFormat::xrgb8888(), SurfaceFormat::argb8888()}), nullptr, 32},
       {"現在の画面モードで使用できる描画デバイスが見つかりませんでした", onlySixteen, nullptr, 32},
       {"使用可能なＺバッファが見つかりませんでした", stencilOnly, nullptr, 16},
       {"３Ｄデバイスの作成に失敗しました", platform::defaultDevice3DProfile(), "device3d.create", 16},

@@ -219,9 +219,9 @@ TEST_F(TextTest, AntialiasedTextureTextIsBlendedByItsCoverage) {
     SCOPED_TRACE(fontType);
     const int font = Font("IPAGothic", fontType, 1, true);
     GetBackSurface()->fill(nullptr, 0);
-    EXPECT_EQ(DrawStringWithFont(20, 10, "Wg\x8a\xbf!", MakeScreenColor(255, 255, 255), font,
-                                 MakeScreenColor(0, 0, 255), 0),
-              0);
+    EXPECT_EQ(
+        DrawStringWithFont(20, 10, "Wg\x8a\xbf!", MakeScreenColor(255, 255, 255), font, MakeScreenColor(0, 0, 255), 0),
+        0);
     int white = 0, partly = 0, blue = 0;
     for (uint32_t p : Shown(32)) {
       const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;

@@ -31,10 +31,10 @@ class TransferTest : public Direct3DTest {
     ADD_FAILURE() << "no tile shows " << x << "," << y;
     return 0;
   }
-  static uint32_t Rgb565(uint32_t argb) {
-    return (argb >> 8 & 0xF800) | (argb >> 5 & 0x07E0) | (argb >> 3 & 0x001F);
+  static uint32_t Rgb565(uint32_t argb) { return (argb >> 8 & 0xF800) | (argb >> 5 & 0x07E0) | (argb >> 3 & 0x001F); }
+  static uint32_t Colour(int x, int y) {
+    return static_cast<uint32_t>((x * 7) << 16 | (y * 5) << 8 | ((x + y) & 0xFF));
   }
-  static uint32_t Colour(int x, int y) { return static_cast<uint32_t>((x * 7) << 16 | (y * 5) << 8 | ((x + y) & 0xFF)); }
 };
 
 TEST_F(TransferTest, EachTileOfALargeGraphTakesItsPart) {
@@ -99,7 +99,8 @@ TEST_F(TransferTest, APartLandsAtItsPlaceAcrossTiles) {
   ASSERT_EQ(TransferImagePartToGraph(nullptr, nullptr, nullptr, "", 0, &image, nullptr, &part, 250, 28, graph, 0), 0);
   FreeGraphImagePixels(&image);
   for (int y = 28; y < 34; ++y) {
-    for (int x = 250; x < 260; ++x) EXPECT_EQ(GraphTexel(graph, x, y), Rgb565(Colour(x - 248, y - 25))) << x << "," << y;
+    for (int x = 250; x < 260; ++x)
+      EXPECT_EQ(GraphTexel(graph, x, y), Rgb565(Colour(x - 248, y - 25))) << x << "," << y;
   }
   EXPECT_EQ(GraphTexel(graph, 249, 28), 0u);
   EXPECT_EQ(GraphTexel(graph, 260, 33), 0u);

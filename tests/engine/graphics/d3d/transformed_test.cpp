@@ -298,8 +298,10 @@ TEST_F(TransformedTest, TheAffineMethodDrawsEachTileAtOnceAfterTheQueuedQuadsAnd
   EndD3DScene();
 
   // Every corner left of, right of, above or below the target: nothing.
-  const Quad outside[] = {{{-30, 10, -2, 20, -25, 40, 0, 50}}, {{321, 10, 330, 20, 325, 40, 340, 50}},
-                          {{10, -30, 20, -2, 40, -25, 50, 0}}, {{10, 241, 20, 250, 40, 245, 50, 260}}};
+  const Quad outside[] = {{{-30, 10, -2, 20, -25, 40, 0, 50}},
+                          {{321, 10, 330, 20, 325, 40, 340, 50}},
+                          {{10, -30, 20, -2, 40, -25, 50, 0}},
+                          {{10, 241, 20, 250, 40, 245, 50, 260}}};
   for (const Quad& q : outside) {
     Follow();
     EXPECT_EQ(DrawQuad(q, graph), 0) << &q - outside;

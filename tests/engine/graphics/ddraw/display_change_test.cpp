@@ -23,10 +23,27 @@ class DisplayChangeTest : public DirectDrawTest {
   // A 2 x 1 24-bit BMP: a red pixel and a blue one.
   static std::string TwoPixelBmp() {
     std::string b = "BM";
-    auto u32 = [&b](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i))); };
-    auto u16 = [&b](uint16_t v) { b.push_back(static_cast<char>(v)); b.push_back(static_cast<char>(v >> 8)); };
-    u32(62); u32(0); u32(54);
-    u32(40); u32(2); u32(1); u16(1); u16(24); u32(0); u32(8); u32(0); u32(0); u32(0); u32(0);
+    auto u32 = [&b](uint32_t v) {
+      for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    auto u16 = [&b](uint16_t v) {
+      b.push_back(static_cast<char>(v));
+      b.push_back(static_cast<char>(v >> 8));
+    };
+    u32(62);
+    u32(0);
+    u32(54);
+    u32(40);
+    u32(2);
+    u32(1);
+    u16(1);
+    u16(24);
+    u32(0);
+    u32(8);
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(0);
     b += std::string("\x00\x00\xFF\xFF\x00\x00\x00\x00", 8);
     return b;
   }

@@ -360,9 +360,8 @@ TEST_F(BlitterTest, LockFailuresEndTheProgramNamingTheSurface) {
   State().targetInVideoMemory = 0x4000;
   RecordOf(g)->settings.systemMemory = 1;
   DirectDraw().surfaceCopyMethod = kCopyByBltFast;  // copies that take no locks
-  ExpectEachLockFailureLogs([&] { Draw(0, 0, g); },
-                            {"転送先サーフェスのロックに失敗しました in G_DDraw_DrawGraph ",
-                             "転送元１サーフェスのロックに失敗しました in G_DDraw_DrawGraph "});
+  ExpectEachLockFailureLogs([&] { Draw(0, 0, g); }, {"転送先サーフェスのロックに失敗しました in G_DDraw_DrawGraph ",
+                                                     "転送元１サーフェスのロックに失敗しました in G_DDraw_DrawGraph "});
 }
 
 }  // namespace

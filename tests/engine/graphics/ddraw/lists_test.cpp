@@ -37,8 +37,8 @@ TEST_F(ListsTest, TileMapsDrawEachCellAndPointsStayInsideTheDrawArea) {
 
   back->fill(nullptr, 0);
   SetDrawClipRect(2, 2, 20, 10);
-  const PointRecord points[] = {{2, 2, 0x1234, 255}, {19, 9, 0x4321, 255}, {20, 5, 0xFFFF, 255}, {5, 10, 0xFFFF, 255},
-                                {1, 5, 0xFFFF, 255}};
+  const PointRecord points[] = {
+      {2, 2, 0x1234, 255}, {19, 9, 0x4321, 255}, {20, 5, 0xFFFF, 255}, {5, 10, 0xFFFF, 255}, {1, 5, 0xFFFF, 255}};
   EXPECT_EQ(G_DDraw_DrawPixel(points, 5), 0);
   EXPECT_EQ(Pixel(back, 2, 2), 0x1234u);
   EXPECT_EQ(Pixel(back, 19, 9), 0x4321u);

@@ -56,8 +56,7 @@ std::vector<BmpCase> Cases() {
   cases.push_back({"24 bits, bottom-up",
                    Layout(2, 2, 24, Bytes({1, 1, 1, 2, 2, 2, 0, 0, 3, 3, 3, 4, 4, 4, 0, 0})),
                    {0x030303, 0x040404, 0x010101, 0x020202}});
-  cases.push_back({"24 bits, top-down",
-                   Layout(1, -2, 24, Bytes({1, 2, 3, 0, 4, 5, 6, 0})), {0x030201, 0x060504}});
+  cases.push_back({"24 bits, top-down", Layout(1, -2, 24, Bytes({1, 2, 3, 0, 4, 5, 6, 0})), {0x030201, 0x060504}});
   s = Layout(2, -1, 32, Bytes({0xFF, 0, 0, 0, 0, 0, 0xFF, 0}));
   s.compression = 3;
   s.masks[0] = 0xFF;

@@ -60,8 +60,7 @@ void AddBmpCases(std::vector<HostileCase>* cases) {
   add("runs of 24-bit pixels", layout(Bmp(2, 2, 24, "\x01\x01\x00\x01"), [](BmpLayout& s) { s.compression = 1; }));
   add("runs top-down", layout(Bmp(2, -2, 8, "\x01\x01\x00\x01"), [](BmpLayout& s) { s.compression = 1; }));
   add("bit fields of 24 bits", layout(Bmp(2, 2, 24, good.substr(54)), [](BmpLayout& s) { s.compression = 3; }));
-  add("bit-field masks cut",
-      layout(Bmp(1, 1, 32), [](BmpLayout& s) { s.compression = 3; }).substr(0, 14 + 40 + 6));
+  add("bit-field masks cut", layout(Bmp(1, 1, 32), [](BmpLayout& s) { s.compression = 3; }).substr(0, 14 + 40 + 6));
   add("palette cut", layout(Bmp(2, 2, 8), [](BmpLayout& s) { s.palette.assign(10, 0x102030); }));
 }
 

@@ -21,10 +21,9 @@ std::string Bytes(std::initializer_list<int> values) {
 
 TEST(BgraLoader, EightAndSixteenBitChannelsGiveThirtyTwoBitPixels) {
   GraphImage image{};
-  ASSERT_EQ(LoadPictureBytes(LoadBgraImage,
-                             testsupport::BgraFile(0x08080808, 2, 1, Bytes({1, 2, 3, 4, 5, 6, 7, 8})),
-                             &image),
-            0);
+  ASSERT_EQ(
+      LoadPictureBytes(LoadBgraImage, testsupport::BgraFile(0x08080808, 2, 1, Bytes({1, 2, 3, 4, 5, 6, 7, 8})), &image),
+      0);
   EXPECT_EQ(image.pitch, 8);
   EXPECT_EQ(image.format.alphaMask, 0xFF000000u);
   EXPECT_EQ(PicturePixels(image), (std::vector<uint32_t>{0x04030201, 0x08070605}));
@@ -50,8 +49,7 @@ std::vector<TgaCase> TgaCases() {
   s.height = 2;
   s.descriptor = 0;  // bottom-up
   s.data = Bytes({1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4});
-  cases.push_back({"true colour, bottom-up, no footer", s, 0,
-                   {0x030303, 0x040404, 0x010101, 0x020202}});
+  cases.push_back({"true colour, bottom-up, no footer", s, 0, {0x030303, 0x040404, 0x010101, 0x020202}});
 
   s = {};
   s.pixelBits = 32;
@@ -89,8 +87,7 @@ std::vector<TgaCase> TgaCases() {
   s.attributeType = 3;
   // Three literals from the right: red with alpha, blue, black.
   s.data = Bytes({0x02, 0x00, 0xFC, 0x1F, 0x00, 0x00, 0x00});
-  cases.push_back({"true-colour runs of 16 bits with alpha, right to left", s, 0x8000,
-                   {0, 0x000000F8, 0x80F80000}});
+  cases.push_back({"true-colour runs of 16 bits with alpha, right to left", s, 0x8000, {0, 0x000000F8, 0x80F80000}});
   s.data = Bytes({0x82, 0x00, 0xFC, 0x05});  // a run of three, then more than needed
   cases.push_back({"runs are cut to the pixels left", s, 0x8000, {0x80F80000, 0x80F80000, 0x80F80000}});
   return cases;

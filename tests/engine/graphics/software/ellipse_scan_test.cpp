@@ -84,8 +84,18 @@ Trace Scanned(int64_t rx, int64_t ry) {
 TEST(EllipseScan, TakesTheStepsOfPlainSteppingInOrder) {
   for (int64_t rx = 1; rx <= 40; ++rx)
     for (int64_t ry = 1; ry <= 40; ++ry) ASSERT_EQ(Scanned(rx, ry), Plain(rx, ry)) << rx << "x" << ry;
-  for (auto [rx, ry] : std::vector<std::pair<int64_t, int64_t>>{
-           {600, 1}, {600, 2}, {999, 3}, {500, 7}, {1, 600}, {2, 600}, {3, 999}, {7, 500}, {313, 311}, {311, 313}, {280, 200}, {200, 280}})
+  for (auto [rx, ry] : std::vector<std::pair<int64_t, int64_t>>{{600, 1},
+                                                                {600, 2},
+                                                                {999, 3},
+                                                                {500, 7},
+                                                                {1, 600},
+                                                                {2, 600},
+                                                                {3, 999},
+                                                                {7, 500},
+                                                                {313, 311},
+                                                                {311, 313},
+                                                                {280, 200},
+                                                                {200, 280}})
     ASSERT_EQ(Scanned(rx, ry), Plain(rx, ry)) << rx << "x" << ry;
 }
 

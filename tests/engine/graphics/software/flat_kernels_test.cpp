@@ -199,15 +199,15 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
           const int at = offset * bytes;
           for (int i = 0; i < count; ++i) DrawFlatSpan(b, want + at + i * bytes, read + at + i * bytes, 1);
           DrawFlatSpan(b, line + at, read + at, count);
-          ASSERT_EQ(std::memcmp(line, want, sizeof line), 0) << b.rule << " layout " << static_cast<int>(layout)
-                                                              << " p " << p << " count " << count << " width "
-                                                              << static_cast<int>(width);
+          ASSERT_EQ(std::memcmp(line, want, sizeof line), 0)
+              << b.rule << " layout " << static_cast<int>(layout) << " p " << p << " count " << count << " width "
+              << static_cast<int>(width);
           // In place, as the spans run on a screen read where it is written.
           std::memcpy(want, line, sizeof line);
           for (int i = 0; i < count; ++i) DrawFlatSpan(b, want + at + i * bytes, want + at + i * bytes, 1);
           DrawFlatSpan(b, line + at, line + at, count);
-          ASSERT_EQ(std::memcmp(line, want, sizeof line), 0) << b.rule << " in place, layout "
-                                                              << static_cast<int>(layout) << " count " << count;
+          ASSERT_EQ(std::memcmp(line, want, sizeof line), 0)
+              << b.rule << " in place, layout " << static_cast<int>(layout) << " count " << count;
 
           // A block of rows, some without a span, read from a block of another
           // pitch and in place: each row as its pixels one at a time.
@@ -351,7 +351,8 @@ std::optional<uint32_t> Reference(const L& lay, bool generic, int mode, int p, b
   if (mode < BlendAlpha || mode > BlendSub || p == 0 || (fast && p <= 14)) return std::nullopt;
   if (mode == BlendAlpha) {
     if (p == 255) return cs;
-    if (!fast || generic) return each([&](const ChannelField& ch) { return t(255 - up, ch.Get(d)) + t(up, ch.Get(cs)); });
+    if (!fast || generic)
+      return each([&](const ChannelField& ch) { return t(255 - up, ch.Get(d)) + t(up, ch.Get(cs)); });
     if (!scaled && n == 8) {
       uint32_t channels = lay.red.mask | lay.green.mask | lay.blue.mask;
       return each([&](const ChannelField& ch) { return (ch.Get(d) + ch.Get(c)) >> 1; }) | (d & c & ~channels);
@@ -471,4 +472,3 @@ TEST(TriangleSpans, WorkedValues) {
 }
 
 }  // namespace
-

@@ -329,8 +329,8 @@ class ShapesTest : public DirectDrawTest {
 
 std::string Describe(const Visits& v) {
   std::string s;
-  for (const auto& [p, n] : v) s += "(" + std::to_string(p.first) + "," + std::to_string(p.second) + ")x" +
-                                   std::to_string(n) + " ";
+  for (const auto& [p, n] : v)
+    s += "(" + std::to_string(p.first) + "," + std::to_string(p.second) + ")x" + std::to_string(n) + " ";
   return s;
 }
 
@@ -408,8 +408,8 @@ TEST_F(ShapesTest, FiguresKeepWhatLiesInsideTheDrawArea) {
     int cx, cy, rx, ry;
   };
   std::vector<Figure> figures;
-  const std::pair<int, int> centres[] = {{0, 0}, {kWidth - 1, kCy}, {kCx, kHeight - 1}, {-30, 50},
-                                         {kWidth + 20, kHeight + 10}, {kCx, -60}, {kCx, kCy}};
+  const std::pair<int, int> centres[] = {
+      {0, 0}, {kWidth - 1, kCy}, {kCx, kHeight - 1}, {-30, 50}, {kWidth + 20, kHeight + 10}, {kCx, -60}, {kCx, kCy}};
   const std::pair<int, int> radii[] = {{50, 50}, {90, 40}, {30, 70}, {200, 150}};
   for (auto [cx, cy] : centres)
     for (auto [rx, ry] : radii) figures.push_back({cx, cy, rx, ry});
@@ -465,36 +465,49 @@ TEST_F(ShapesTest, WorkedExamples) {
       {"circle 1", circle(1, 0), Mirrored({{0, -1, -1, 1}, {0, 1, 1, 1}, {1, 0, 0, 1}})},
       {"filled circle 1", circle(1, 1), Mirrored({{0, -1, 1, 1}, {1, 0, 0, 1}})},
       {"circle 3", circle(3, 0),
-       Mirrored({{0, -3, -3, 1}, {0, 3, 3, 1}, {1, -3, -3, 1}, {1, 3, 3, 1}, {2, -2, -2, 2}, {2, 2, 2, 2},
-                 {3, -1, 1, 1}})},
+       Mirrored(
+           {{0, -3, -3, 1}, {0, 3, 3, 1}, {1, -3, -3, 1}, {1, 3, 3, 1}, {2, -2, -2, 2}, {2, 2, 2, 2}, {3, -1, 1, 1}})},
       {"filled circle 3", circle(3, 1), Mirrored({{0, -3, 3, 1}, {1, -3, 3, 1}, {2, -2, 2, 1}, {3, -1, 1, 1}})},
-      {"outline 1,2", oval(1, 2, 0), Mirrored({{0, -1, -1, 1}, {0, 1, 1, 1}, {1, -1, -1, 1}, {1, 1, 1, 1},
-                                               {2, -1, 1, 1}})},
-      {"outline 2,3", oval(2, 3, 0), Mirrored({{0, -2, -2, 1}, {0, 2, 2, 1}, {1, -2, -2, 1}, {1, 2, 2, 1},
-                                               {2, -2, -1, 1}, {2, 1, 2, 1}, {3, -1, 1, 1}})},
+      {"outline 1,2", oval(1, 2, 0),
+       Mirrored({{0, -1, -1, 1}, {0, 1, 1, 1}, {1, -1, -1, 1}, {1, 1, 1, 1}, {2, -1, 1, 1}})},
+      {"outline 2,3", oval(2, 3, 0),
+       Mirrored(
+           {{0, -2, -2, 1}, {0, 2, 2, 1}, {1, -2, -2, 1}, {1, 2, 2, 1}, {2, -2, -1, 1}, {2, 1, 2, 1}, {3, -1, 1, 1}})},
       {"outline 3,6", oval(3, 6, 0),
-       Mirrored({{0, -3, -3, 1}, {0, 3, 3, 1}, {1, -3, -3, 1}, {1, 3, 3, 1}, {2, -3, -3, 1}, {2, 3, 3, 1},
-                 {3, -3, -3, 1}, {3, 3, 3, 1}, {4, -3, -2, 1}, {4, 2, 3, 1}, {5, -2, -2, 1}, {5, 2, 2, 1},
+       Mirrored({{0, -3, -3, 1},
+                 {0, 3, 3, 1},
+                 {1, -3, -3, 1},
+                 {1, 3, 3, 1},
+                 {2, -3, -3, 1},
+                 {2, 3, 3, 1},
+                 {3, -3, -3, 1},
+                 {3, 3, 3, 1},
+                 {4, -3, -2, 1},
+                 {4, 2, 3, 1},
+                 {5, -2, -2, 1},
+                 {5, 2, 2, 1},
                  {6, -2, 2, 1}})},
       {"filled 3,6", oval(3, 6, 1),
-       Mirrored({{0, -3, 3, 1}, {1, -3, 3, 1}, {2, -3, 3, 1}, {3, -3, 3, 1}, {4, -3, 3, 1}, {5, -2, 2, 1},
-                 {6, -2, 2, 1}})},
+       Mirrored(
+           {{0, -3, 3, 1}, {1, -3, 3, 1}, {2, -3, 3, 1}, {3, -3, 3, 1}, {4, -3, 3, 1}, {5, -2, 2, 1}, {6, -2, 2, 1}})},
       {"wide 1,1", oval(1, 1, 0), Mirrored({{0, -1, -1, 1}, {0, 1, 1, 1}, {1, 0, 0, 1}})},
       {"filled wide 1,1", oval(1, 1, 1), Mirrored({{0, -1, 1, 1}, {1, 0, 0, 1}})},
-      {"wide 2,1", oval(2, 1, 0), Mirrored({{0, -2, -2, 1}, {0, 2, 2, 1}, {0, -1, -1, 2}, {0, 1, 1, 2},
-                                            {1, 0, 0, 1}})},
-      {"wide 10,1", oval(10, 1, 0), Mirrored({{0, -10, -10, 1}, {0, 10, 10, 1}, {0, -9, -1, 2}, {0, 1, 9, 2},
-                                              {1, 0, 0, 1}})},
+      {"wide 2,1", oval(2, 1, 0), Mirrored({{0, -2, -2, 1}, {0, 2, 2, 1}, {0, -1, -1, 2}, {0, 1, 1, 2}, {1, 0, 0, 1}})},
+      {"wide 10,1", oval(10, 1, 0),
+       Mirrored({{0, -10, -10, 1}, {0, 10, 10, 1}, {0, -9, -1, 2}, {0, 1, 9, 2}, {1, 0, 0, 1}})},
       {"wide 6,3", oval(6, 3, 0),
-       Mirrored({{0, -6, -6, 1}, {0, 6, 6, 1}, {1, -6, -5, 1}, {1, 5, 6, 1}, {2, -4, -2, 1}, {2, 2, 4, 1},
-                 {3, -1, 1, 1}})},
+       Mirrored(
+           {{0, -6, -6, 1}, {0, 6, 6, 1}, {1, -6, -5, 1}, {1, 5, 6, 1}, {2, -4, -2, 1}, {2, 2, 4, 1}, {3, -1, 1, 1}})},
       {"filled wide 6,3", oval(6, 3, 1), Mirrored({{0, -6, 6, 1}, {1, -6, 6, 1}, {2, -4, 4, 1}, {3, -1, 1, 1}})},
-      {"line (10,10)-(14,10)", [] { G_DDraw_DrawLine(kCx + 10, kCy + 10, kCx + 14, kCy + 10, kCountColor); },
+      {"line (10,10)-(14,10)",
+       [] { G_DDraw_DrawLine(kCx + 10, kCy + 10, kCx + 14, kCy + 10, kCountColor); },
        {{10, 10, 13, 1}}},
       {"line (0,0)-(3,1)", [] { G_DDraw_DrawLine(kCx, kCy, kCx + 3, kCy + 1, kCountColor); }, {{0, 0, 2, 1}}},
-      {"line (0,0)-(2,2)", [] { G_DDraw_DrawLine(kCx, kCy, kCx + 2, kCy + 2, kCountColor); },
+      {"line (0,0)-(2,2)",
+       [] { G_DDraw_DrawLine(kCx, kCy, kCx + 2, kCy + 2, kCountColor); },
        {{0, 0, 0, 1}, {1, 1, 1, 1}}},
-      {"rect (10,10,13,12)", [] { G_DDraw_DrawRectOutline(kCx + 10, kCy + 10, kCx + 13, kCy + 12, kCountColor); },
+      {"rect (10,10,13,12)",
+       [] { G_DDraw_DrawRectOutline(kCx + 10, kCy + 10, kCx + 13, kCy + 12, kCountColor); },
        {{10, 10, 11, 1}, {10, 12, 12, 2}, {11, 12, 12, 2}, {11, 10, 11, 1}}},
   };
   for (const Case& c : cases) {
@@ -507,8 +520,8 @@ TEST_F(ShapesTest, WorkedExamples) {
   struct Ends {
     int rx, ry, writes, endRow;
   };
-  for (Ends e : {Ends{5, 12, 68, 12}, Ends{1, 5, 28, 6}, Ends{1, 15, 88, 21}, Ends{2, 20, 104, 24},
-                 Ends{10, 2, 44, 2}}) {
+  for (Ends e :
+       {Ends{5, 12, 68, 12}, Ends{1, 5, 28, 6}, Ends{1, 15, 88, 21}, Ends{2, 20, 104, 24}, Ends{10, 2, 44, 2}}) {
     G_DDraw_DrawOval(kCx, kCy, e.rx, e.ry, kCountColor, 0);
     Visits got = Take(kCx, kCy, e.rx + 1, 2 * e.ry + 2);
     int writes = 0, maxRow = 0;
@@ -536,7 +549,6 @@ TEST_F(ShapesTest, WorkedExamples) {
   EXPECT_EQ(static_cast<int>(got.size()), pixels);
   EXPECT_TRUE(Clean());
 }
-
 
 // Random lines through the slot and the line list stay inside a small draw
 // area, and a line that enters it draws there.
@@ -919,8 +931,8 @@ TEST_F(EndToEndTest, ShapesThroughTheSlotsMatchTheReference) {
         }
         const bool readsCopy = State().targetInVideoMemory != 0 && m.blend != BlendNone;
         auto apply = [&](FlatRuleSet set, const Visits& visits) {
-          FlatBlend rule = ChooseFlatBlend(set, layout, dd.screenFormat, m.blend, m.param, m.fast, scaled,
-                                           &dd.multiplyTable[0][0]);
+          FlatBlend rule =
+              ChooseFlatBlend(set, layout, dd.screenFormat, m.blend, m.param, m.fast, scaled, &dd.multiplyTable[0][0]);
           auto once = [&](uint32_t d) {
             uint8_t px[4];
             std::memcpy(px, &d, 4);
@@ -963,8 +975,8 @@ TEST_F(EndToEndTest, ShapesThroughTheSlotsMatchTheReference) {
         apply(FlatRuleSet::SinglePixel, Visits{{{5, 5}, 1}});
         // The triangle's outline stores the raw value, whatever the mode.
         ops.DrawTriangleShape(250, 200, 280, 205, 255, 230, color, 0);
-        for (const Visits& line : {LineReference(250, 200, 280, 205), LineReference(280, 205, 255, 230),
-                                   LineReference(255, 230, 250, 200)})
+        for (const Visits& line :
+             {LineReference(250, 200, 280, 205), LineReference(280, 205, 255, 230), LineReference(255, 230, 250, 200)})
           for (const auto& [p, n] : line) expected[p.second * kWidth + p.first] = static_cast<uint32_t>(color);
 
         int wrong = 0;
@@ -979,10 +991,14 @@ TEST_F(EndToEndTest, ShapesThroughTheSlotsMatchTheReference) {
           // The expected pixels as the host shows them.
           std::vector<uint8_t> packed(static_cast<size_t>(kWidth * kHeight * bytes));
           for (size_t i = 0; i < expected.size(); ++i) std::memcpy(&packed[i * bytes], &expected[i], bytes);
-          platform::FrameView view{kWidth,          kHeight,
-                                   kWidth * bytes,  packed.data(),
-                                   bits,            dd.screenFormat.redMask,
-                                   dd.screenFormat.greenMask, dd.screenFormat.blueMask};
+          platform::FrameView view{kWidth,
+                                   kHeight,
+                                   kWidth * bytes,
+                                   packed.data(),
+                                   bits,
+                                   dd.screenFormat.redMask,
+                                   dd.screenFormat.greenMask,
+                                   dd.screenFormat.blueMask};
           std::vector<uint32_t> rgb(expected.size());
           platform::frameToRgb(view, rgb.data());
           for (int y = 0; y < kHeight; ++y)

@@ -399,9 +399,9 @@ TEST(TransformKernels, SpansEqualTheReference) {
           auto want = transformref::Pixel(sc, st, pic.Texel(tu, tv), Get(reads, at, bytes), pic.Alpha(tu, tv));
           if (want) expected = *want;
         }
-        ASSERT_EQ(Get(dest, at, bytes), expected) << Describe(c) << " rule " << kernel.rule << " pixel " << i
-                                                  << " in place " << inPlace << " vector width "
-                                                  << static_cast<int>(width);
+        ASSERT_EQ(Get(dest, at, bytes), expected)
+            << Describe(c) << " rule " << kernel.rule << " pixel " << i << " in place " << inPlace << " vector width "
+            << static_cast<int>(width);
       }
     }
   });
@@ -430,8 +430,19 @@ TEST(TransformKernels, SpansOverTheirOwnTexelsReadThemAsTheyGo) {
       for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32}) {
         std::vector<uint8_t> got = row;
         uint8_t* dest = got.data() + bytes;
-        TransformSpan span{dest, dest, count, 0, 0, 1 << kSpanFractionBits, 0, static_cast<uint32_t>(count), 1,
-                           got.data(), static_cast<ptrdiff_t>(got.size()), nullptr, 0};
+        TransformSpan span{dest,
+                           dest,
+                           count,
+                           0,
+                           0,
+                           1 << kSpanFractionBits,
+                           0,
+                           static_cast<uint32_t>(count),
+                           1,
+                           got.data(),
+                           static_cast<ptrdiff_t>(got.size()),
+                           nullptr,
+                           0};
         VectorWidth limit = platform::cpu::limitVectors(width);
         TransformKernel kernel = ChooseTransformKernel(TransformWalker::Rotate, screen->layout, mode, call);
         RunSpan(kernel, span);

@@ -273,9 +273,9 @@ TEST_F(TransformedGraphsTest, BlendsReadTheBackgroundInPlaceAndTheDiagonalAsItWa
       target_->fill(nullptr, 0x00302010);
       s.work1->fill(nullptr, 0x00ABCDEF);
       s.work2->fill(nullptr, 0x00ABCDEF);
-      ASSERT_EQ(quad ? Modi(g, X, Y, w, h) : G_DDraw_DrawRotaGraph(X + w / 2, Y + h / 2, 1.0, 0.0,
-                                                                     GetGraphRecord(g), 0, 0),
-                0);
+      ASSERT_EQ(
+          quad ? Modi(g, X, Y, w, h) : G_DDraw_DrawRotaGraph(X + w / 2, Y + h / 2, 1.0, 0.0, GetGraphRecord(g), 0, 0),
+          0);
       EXPECT_EQ(Pixel(s.work1, 0, 0), 0x00ABCDEFu);
       EXPECT_EQ(Pixel(s.work2, 0, 0), 0x00ABCDEFu);  // the piece lies on its own surface
       int twice = 0;
@@ -349,7 +349,8 @@ TEST_F(TransformedGraphsTest, AGraphDrawnOntoItselfReadsItsTexelsThroughACopy) {
     std::vector<uint32_t> out;
     BmpData* piece = GetBmpData(PieceOf(graph));
     for (int y = 0; y < 6; ++y) {
-      for (int x = 0; x < 6; ++x) out.push_back(Pixel(RecordOf(graph)->surface, piece->surfaceX + x, piece->surfaceY + y));
+      for (int x = 0; x < 6; ++x)
+        out.push_back(Pixel(RecordOf(graph)->surface, piece->surfaceX + x, piece->surfaceY + y));
     }
     return out;
   };
