@@ -91,8 +91,8 @@ int DrawTriangles(const TexVertex* v, int count, int type, const GraphRecord* gr
     const BmpData& piece = *f.piece;
     const Rect pieceRect{piece.surfaceX, piece.surfaceY, piece.surfaceX + piece.width, piece.surfaceY + piece.height};
     const Rect drawn{area.left + offX, area.top + offY, area.right + offX, area.bottom + offY};
-    texelsCopied = WorkCopyNeeded(WorkReads::AnyTime, f.pieceSurface, pieceRect, dest, drawn) &&
-                   MakeWorkCopy(s.work2, f.pieceSurface, pieceRect);
+    texelsCopied =
+        WorkCopyNeeded(f.pieceSurface, pieceRect, dest, drawn) && MakeWorkCopy(s.work2, f.pieceSurface, pieceRect);
     texelSurface = texelsCopied ? s.work2 : f.pieceSurface;
   }
 

@@ -120,8 +120,7 @@ __attribute__((always_inline)) inline int DrawPiece(int x, int y, int piece, int
   Rect destRect{dx, dy, dx + cut.w, dy + cut.h};
   Rect pieceRect{bmp->surfaceX + cut.left, bmp->surfaceY + cut.top, bmp->surfaceX + cut.left + cut.w,
                  bmp->surfaceY + cut.top + cut.h};
-  bool sourceCopy = record->settings.systemMemory == 0 &&
-                    WorkCopyNeeded(WorkReads::AnyTime, pieceSurface, pieceRect, dest, destRect) &&
+  bool sourceCopy = record->settings.systemMemory == 0 && WorkCopyNeeded(pieceSurface, pieceRect, dest, destRect) &&
                     MakeWorkCopy(s.work2, pieceSurface, pieceRect);
   platform::Surface* texels = sourceCopy ? s.work2 : pieceSurface;
 

@@ -53,29 +53,18 @@ inline bool DestinationInVideoMemory(const DrawScreenState& screen) {
   return screen.maskValid != 0 && screen.maskInVideoMemory != 0 && GetMaskSurface() != nullptr;
 }
 
-// When a draw reads the pixels a work-surface copy would stand in for.
-enum class WorkReads {
-  // Each pixel just before the draw's one write at the same place: the
-  // background under a draw that writes every pixel at most once.
-  BeforeEachWrite,
-  // In an order of the draw's own: a piece's texels, and the background
-  // under a figure that writes some of its pixels twice.
-  AnyTime,
-};
-
 // The one rule for the work-surface copies of the software draws, images
 // and shapes alike: whether reading `readRect` of `from` in place could read
 // a pixel that the draw has already written into `destRect` of `dest`; only
 // then is a copy needed.  Elsewhere a copy changes no pixel, and every
 // surface lives in ordinary memory, so a copy made only to read video memory
 // once buys nothing.  So a background read just before each pixel's one
-// write is read in place; texels are copied only on the destination's own
-// surface under the drawn rectangle; the background of a figure that writes
-// some pixels twice is copied where its blends are to read the values from
-// before the drawing.
-inline bool WorkCopyNeeded(WorkReads reads, const platform::Surface* from, const Rect& readRect,
-                           const platform::Surface* dest, const Rect& destRect) {
-  if (reads == WorkReads::BeforeEachWrite) return false;
+// write is read in place and never asked about; texels are copied only on
+// the destination's own surface under the drawn rectangle; the background of
+// a figure that writes some pixels twice is copied where its blends are to
+// read the values from before the drawing.
+inline bool WorkCopyNeeded(const platform::Surface* from, const Rect& readRect, const platform::Surface* dest,
+                           const Rect& destRect) {
   return from == dest && !platform::intersect(readRect, destRect).empty();
 }
 

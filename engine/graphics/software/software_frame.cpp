@@ -63,7 +63,7 @@ void LockSoftwareFrame(SoftwareFrame* frame, const Rect* copyRect, FlatRuleSet r
     const Rect r = platform::intersect(*copyRect, frame->clip);
     const Rect moved{r.left + frame->offsetX, r.top + frame->offsetY, r.right + frame->offsetX,
                      r.bottom + frame->offsetY};
-    copy = WorkCopyNeeded(WorkReads::AnyTime, frame->dest, moved, frame->dest, moved) &&
+    copy = WorkCopyNeeded(frame->dest, moved, frame->dest, moved) &&
            MakeWorkCopy(s.work1, frame->dest, moved, r.left, r.top);
     if (copy) frame->clip = platform::intersect(frame->clip, Rect{0, 0, s.work1->width(), s.work1->height()});
   }

@@ -87,7 +87,7 @@ bool LockSurfaces(const ImageFrame& f, const Rect& box, const LockMessages& mess
                                  (DestinationInVideoMemory(ds) || f.plane) && WorkCopyFits(s.work1, destRect);
   Rect pieceRect{piece.surfaceX, piece.surfaceY, piece.surfaceX + piece.width, piece.surfaceY + piece.height};
   bool sourceCopied = f.record->settings.systemMemory == 0 &&
-                      WorkCopyNeeded(WorkReads::AnyTime, f.pieceSurface, pieceRect, dest, destRect) &&
+                      WorkCopyNeeded(f.pieceSurface, pieceRect, dest, destRect) &&
                       MakeWorkCopy(s.work2, f.pieceSurface, pieceRect);
   platform::Surface* texelSurface = sourceCopied ? s.work2 : f.pieceSurface;
 

@@ -11,6 +11,7 @@
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/system/message_pump.h"
+#include "../tile_fill_cases.h"
 
 namespace {
 
@@ -102,35 +103,13 @@ TEST_F(VertexListsTest, TileFillsKeepToTheirRectangleInsideTheDrawArea) {
   Start(64, 48, 16);
   GraphRecord* g = GetGraphRecord(WhiteGraph(8, 8));
   platform::Surface* back = GetBackSurface();
-  const Rect area{10, 10, 30, 30};
-  struct Case {
-    Rect fill;
-    double angle;
-    Rect lit;  // every pixel of it lit when the fill is not turned
-  } cases[] = {
-      {{0, 0, 64, 48}, 0.0, area},
-      {{20, 0, 64, 15}, 0.0, {20, 10, 30, 15}},
-      {{0, 0, 64, 48}, 0.3, area},
-      {{40, 40, 60, 48}, 0.0, {}},  // beside the area: nothing
-  };
-  for (const Case& c : cases) {
+  for (const tilefill::Case& c : tilefill::kCases) {
     back->fill(nullptr, 0);
-    SetDrawClipRect(area.left, area.top, area.right, area.bottom);
+    SetDrawClipRect(tilefill::kArea.left, tilefill::kArea.top, tilefill::kArea.right, tilefill::kArea.bottom);
     EXPECT_EQ(G_D3D_DrawTileGraph(c.fill.left, c.fill.top, c.fill.right, c.fill.bottom, 3, 5, 1.0, c.angle, g, 0), 0);
     EndD3DScene();
-    int inside = 0, outside = 0;
-    for (int y = 0; y < 48; ++y) {
-      for (int x = 0; x < 64; ++x) {
-        if (Pixel(back, x, y) == 0) continue;
-        (x >= c.lit.left && x < c.lit.right && y >= c.lit.top && y < c.lit.bottom ? inside : outside) += 1;
-      }
-    }
-    EXPECT_EQ(outside, 0) << &c - cases;
-    if (c.angle == 0.0) {
-      EXPECT_EQ(inside, c.lit.width() * c.lit.height()) << &c - cases;
-    }
-    EXPECT_EQ(inside > 0, !c.lit.empty()) << &c - cases;
-    EXPECT_EQ(GetDrawScreenState()->drawArea, area);
+    tilefill::ExpectLitAsTheCaseSays(c, [&](int x, int y) { return Pixel(back, x, y); });
+    EXPECT_EQ(GetDrawScreenState()->drawArea, tilefill::kArea);
   }
 }
 
