@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/cpu_vectors.h"
 #include "platform/pixel/pixel_layout.h"
 
 namespace kerneltable {
@@ -86,6 +87,30 @@ constexpr const Row* FirstRow(const Row (&rows)[N], const KernelKey<kFlags>& key
   return FirstRow(rows, key, [](const Row&) { return true; });
 }
 
+// What a row decides for the calls its gate admits.
+enum class Outcome : uint8_t {
+  Draw,       // with the row's loops
+  Nothing,    // draws nothing
+  PlainCopy,  // the caller copies the texels plainly instead
+  AsNone,     // as the BlendNone rows with the same flags
+};
+
+// A rule's loops on one layout, the same shape in every family: what the
+// rule prepares for a call, its one-pixel-at-a-time form and its fastest form
+// for each vector width (16, 32, 64 bytes).  Entry is the family's set of
+// entry points (unkeyed and keyed loops, a span and a block of rows, ...).
+template <class Prepare, class Entry>
+struct RuleLoops {
+  static constexpr int kWidths = 3;
+  Prepare prepare;
+  Entry single;
+  Entry byWidth[kWidths];
+  bool keyed;     // the rule honours the key at all
+  bool plainKey;  // a stretched draw keys it on bit 0 of its flag
+
+  constexpr const Entry& For(platform::cpu::VectorWidth width) const { return byWidth[static_cast<int>(width)]; }
+};
+
 // A rule's loop for each layout that is drawn; empty (Loop{}) where the rule
 // has no form for the layout.
 template <class Loop>
@@ -105,6 +130,25 @@ struct LoopsByLayout {
   // Whether every layout of `wanted` (layoutbit) has a loop.
   constexpr bool Covers(uint8_t wanted) const { return (layouts & wanted) == wanted; }
 };
+
+static_assert(static_cast<int>(platform::cpu::VectorWidth::Bytes16) == 0 &&
+              static_cast<int>(platform::cpu::VectorWidth::Bytes32) == 1 &&
+              static_cast<int>(platform::cpu::VectorWidth::Bytes64) == 2);
+
+// A row of a family's table, the same shape in every family: the gate, the
+// kinds of caller it serves (the family's own bits; every bit set where the
+// family has one kind), what it decides, and for Draw its rule's name and
+// loops by layout.
+template <int kFlags, class Loops>
+struct KernelRow {
+  KernelGate<kFlags> gate;
+  uint8_t callers;
+  Outcome outcome;
+  const LoopsByLayout<const Loops*>* loops;
+  const char* rule;
+};
+
+constexpr uint8_t kEveryCaller = 0xFF;
 
 // The one small cache of every family: the last choice and the key it was
 // made for, the raw inputs of a call (a family keeps one cache per vector

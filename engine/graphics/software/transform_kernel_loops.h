@@ -1,5 +1,5 @@
 // The walks of the image-transform kernels, as templates over the layout and
-// the rule of transform_rules.h; the kernel table
+// the rule of blend_rules.h; the kernel table
 // (transform_kernel_select.cpp) instantiates them, keyed and unkeyed, for
 // every rule and layout (kLoops).  The stretched walk steps the texels of a
 // row once per call into runs that every row shares, and works out a texel
@@ -22,7 +22,7 @@
 
 #include "platform/pixel/pixel_access.h"
 #include "engine/graphics/software/transform_kernels.h"
-#include "engine/graphics/software/transform_rules.h"
+#include "platform/pixel/blend_rules.h"
 #include "engine/graphics/software/transform_wide.h"
 
 namespace transformkernel {
@@ -43,7 +43,7 @@ template <class L, class R>
 inline void Run(const R& rule, uint8_t* dest, const uint8_t* read, int n, uint32_t s, uint32_t a) {
   using P = typename L::Pixel;
   const auto term = rule.Texel(s);
-  if constexpr (R::kStores) {
+  if constexpr (!R::kReads) {
     const uint32_t out = rule.Pixel(term, 0);
     for (int i = 0; i < n; ++i) Store<P>(dest + static_cast<size_t>(i) * sizeof(P), out);
   } else {
@@ -119,7 +119,7 @@ template <class L, class R, bool Keyed, platform::cpu::VectorWidth Width>
   const StretchWalk w = walk;
   const uint32_t key = static_cast<P>(kernel.key);
   const size_t rowBytes = static_cast<size_t>(w.width) * sizeof(P);
-  constexpr bool kReuseRows = R::kStores && !Keyed;
+  constexpr bool kReuseRows = !R::kReads && !Keyed;
   // Rules with wide forms: the row's texels (and alpha bytes) spread one per
   // pixel into buffers kept while the texel row repeats (unless the texels
   // share the destination's memory), then blended a vector a step
@@ -221,29 +221,32 @@ template <class L, class R, bool Keyed, platform::cpu::VectorWidth Width>
 // The rule's values for a call, built in place in the kernel.
 template <template <class> class R, class L>
 void Prepare(void* values, PixelLayout, const TransformCall& call) {
+  const blend::BlendInputs in{call.blendParam, call.modulateColor, call.multiplyTable,
+                              blend::DestWeight::Complement255};
   if constexpr (std::is_same_v<L, Generic16Layout>) {
     PixelFormat none{};
-    ::new (values)
-        R<L>{{}, CallValues<L>(MakeGeneric16Layout(call.screenFormat != nullptr ? *call.screenFormat : none), call)};
+    const L lay = MakeGeneric16Layout(call.screenFormat != nullptr ? *call.screenFormat : none);
+    ::new (values) R<L>(blend::WithValues<R<L>>(blend::BlendValues<L>(lay, in)));
   } else {
-    ::new (values) R<L>{{}, CallValues<L>(L{}, call)};
+    ::new (values) R<L>(blend::WithValues<R<L>>(blend::BlendValues<L>(L{}, in)));
   }
 }
+
+template <class L, class Rule, platform::cpu::VectorWidth Width>
+constexpr TransformEntry kEntry = {{&StretchLoop<L, Rule, false, Width>, &StretchLoop<L, Rule, true, Width>},
+                                   {&SpanLoop<L, Rule, false, Width>, &SpanLoop<L, Rule, true, Width>}};
 
 template <template <class> class R, class L>
 constexpr TransformLoops kLoopsOn = [] {
   using platform::cpu::VectorWidth;
   using Rule = R<L>;
   return TransformLoops{
-      {{&StretchLoop<L, Rule, false, VectorWidth::Bytes16>, &StretchLoop<L, Rule, true, VectorWidth::Bytes16>},
-       {&StretchLoop<L, Rule, false, VectorWidth::Bytes32>, &StretchLoop<L, Rule, true, VectorWidth::Bytes32>},
-       {&StretchLoop<L, Rule, false, VectorWidth::Bytes64>, &StretchLoop<L, Rule, true, VectorWidth::Bytes64>}},
-      {{&SpanLoop<L, Rule, false, VectorWidth::Bytes16>, &SpanLoop<L, Rule, true, VectorWidth::Bytes16>},
-       {&SpanLoop<L, Rule, false, VectorWidth::Bytes32>, &SpanLoop<L, Rule, true, VectorWidth::Bytes32>},
-       {&SpanLoop<L, Rule, false, VectorWidth::Bytes64>, &SpanLoop<L, Rule, true, VectorWidth::Bytes64>}},
       &Prepare<R, L>,
-      Rule::kPlainKey,
+      kEntry<L, Rule, VectorWidth::Bytes16>,
+      {kEntry<L, Rule, VectorWidth::Bytes16>, kEntry<L, Rule, VectorWidth::Bytes32>,
+       kEntry<L, Rule, VectorWidth::Bytes64>},
       Rule::kKey,
+      Rule::kPlainKey,
   };
 }();
 
@@ -254,7 +257,7 @@ constexpr kerneltable::LoopsByLayout<const TransformLoops*> kLoops = [] {
   auto put = [&]<class L>(L) {
     if constexpr ((R<L>::kLayouts & LayoutBitOf(L::kLayout)) != 0) loops.Put(L::kLayout, &kLoopsOn<R, L>);
   };
-  put(Index8Layout{});
+  put(blend::Index8Layout{});
   put(Rgb565Layout{});
   put(Rgb555Layout{});
   put(Generic16Layout{});

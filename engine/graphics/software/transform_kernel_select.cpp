@@ -18,15 +18,77 @@ using namespace kerneltable;
 using namespace layoutbit;
 using namespace transformkernel;
 
+// The rules by the names the table gives them: the blend rules with the
+// modulation each row applies.
+using blend::AddOp;
+using blend::FastMod;
+using blend::NoMod;
+using blend::SubOp;
+using blend::TableMod;
+template <class L>
+using IndexCopy = blend::IndexCopy<L>;
+template <class L>
+using Copy = blend::Copy<L>;
+template <class L>
+using StoreMod = blend::Store<L, TableMod>;
+template <class L>
+using StoreModFast = blend::Store<L, FastMod>;
+template <class L>
+using NonePlane = blend::NonePlaneExact<L, NoMod>;
+template <class L>
+using NonePlaneMod = blend::NonePlaneExact<L, TableMod>;
+template <class L>
+using AlphaPlane = blend::AlphaPlaneExact<L, NoMod>;
+template <class L>
+using AlphaPlaneMod = blend::AlphaPlaneExact<L, TableMod>;
+template <class L>
+using AlphaTable = blend::AlphaTable<L, NoMod>;
+template <class L>
+using AlphaTableMod = blend::AlphaTable<L, TableMod>;
+template <class L>
+using AlphaSixteen = blend::AlphaSixteen<L, NoMod>;
+template <class L>
+using AlphaSixteenMod = blend::AlphaSixteen<L, FastMod>;
+template <class L>
+using AlphaAverage = blend::AlphaAverage<L>;
+template <class L>
+using AddPlane = blend::SatPlaneOfTerm<L, AddOp, NoMod>;
+template <class L>
+using AddPlaneMod = blend::SatPlaneOfTerm<L, AddOp, TableMod>;
+template <class L>
+using AddTable = blend::SatTable<L, AddOp, NoMod>;
+template <class L>
+using AddTableMod = blend::SatTable<L, AddOp, TableMod>;
+template <class L>
+using AddSixteen = blend::SatSixteen<L, AddOp, NoMod>;
+template <class L>
+using AddSixteenMod = blend::SatSixteen<L, AddOp, FastMod>;
+template <class L>
+using SubPlane = blend::SatPlaneOfTerm<L, SubOp, NoMod>;
+template <class L>
+using SubPlaneMod = blend::SatPlaneOfTerm<L, SubOp, TableMod>;
+template <class L>
+using SubTable = blend::SatTable<L, SubOp, NoMod>;
+template <class L>
+using SubTableMod = blend::SatTable<L, SubOp, TableMod>;
+template <class L>
+using SubSixteen = blend::SatSixteen<L, SubOp, NoMod>;
+template <class L>
+using SubSixteenMod = blend::SatSixteen<L, SubOp, FastMod>;
+template <class L>
+using Mul = blend::Mul<L, NoMod>;
+template <class L>
+using MulMod = blend::Mul<L, TableMod>;
+
 constexpr uint8_t kAllLayouts = kFixed | kGen;
 constexpr uint8_t kAllWalkers = 7;
 // The triangle and rotated walkers.
 constexpr uint8_t kAffine =
     static_cast<uint8_t>(TransformWalker::Triangle) | static_cast<uint8_t>(TransformWalker::Rotate);
 
-#define NOTHING TransformOutcome::Nothing, nullptr, nullptr
-#define AS_NONE TransformOutcome::AsNone, nullptr, nullptr
-#define RULE(r) TransformOutcome::Draw, &kLoops<r>, #r
+#define NOTHING Outcome::Nothing, nullptr, nullptr
+#define AS_NONE Outcome::AsNone, nullptr, nullptr
+#define RULE(r) Outcome::Draw, &kLoops<r>, #r
 
 // Columns: layouts, mode, alpha plane, modulation, sixteen levels, classes
 // of p, walkers, outcome.
@@ -99,7 +161,7 @@ constexpr TransformKernelRow kRows[] = {
 
 // Every row that draws has a loop for each of its layouts.
 static_assert(std::ranges::all_of(kRows, [](const TransformKernelRow& r) {
-  return r.outcome != TransformOutcome::Draw || r.loops->Covers(r.gate.layouts);
+  return r.outcome != Outcome::Draw || r.loops->Covers(r.gate.layouts);
 }));
 
 using Key = KernelKey<kTransformFlags>;
@@ -111,9 +173,9 @@ struct KeyWithWalker {
 };
 
 const TransformKernelRow* Decide(const KeyWithWalker& k) {
-  auto byWalker = [&](const TransformKernelRow& r) { return (r.walkers & k.walker) != 0; };
+  auto byWalker = [&](const TransformKernelRow& r) { return (r.callers & k.walker) != 0; };
   const TransformKernelRow* row = k.key.layout != 0 ? FirstRow(kRows, k.key, byWalker) : nullptr;
-  if (row != nullptr && row->outcome == TransformOutcome::AsNone) {
+  if (row != nullptr && row->outcome == Outcome::AsNone) {
     Key none = k.key;
     none.mode = BlendNone;
     row = FirstRow(kRows, none, byWalker);
@@ -152,15 +214,14 @@ TransformKernel ChooseTransformKernel(TransformWalker walker, PixelLayout layout
 
   TransformKernel kernel{};
   kernel.rule = "Nothing";
-  if (row == nullptr || row->outcome != TransformOutcome::Draw) return kernel;
+  if (row == nullptr || row->outcome != Outcome::Draw) return kernel;
   const TransformLoops* loops = row->loops->For(layout);
   if (loops == nullptr) return kernel;
   int keyed = KeyTest(walker, *loops, call.transparent) ? 1 : 0;
   kernel.rule = row->rule;
-  const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
-  const int w = width == platform::cpu::VectorWidth::Bytes64 ? 2 : width == platform::cpu::VectorWidth::Bytes32 ? 1 : 0;
-  kernel.stretch = loops->stretch[w][keyed];
-  kernel.span = loops->span[w][keyed];
+  const TransformEntry& entry = loops->For(platform::cpu::widestVectors());
+  kernel.stretch = entry.stretch[keyed];
+  kernel.span = entry.span[keyed];
   kernel.key = call.key;
   loops->prepare(kernel.values, layout, call);
   return kernel;

@@ -103,29 +103,21 @@ struct TransformKernel {
 // The flags of a row, in the order of its gate.
 enum TransformFlag { kTransformPlane, kTransformModulate, kTransformSixteen, kTransformFlags };
 
-enum class TransformOutcome : uint8_t {
-  Draw,
-  Nothing,
-  AsNone,  // as the BlendNone rows with the same flags
+// A rule's entry points for one vector width: the stretched walk and the
+// span, unkeyed and keyed.
+struct TransformEntry {
+  TransformStretchFn stretch[2];
+  TransformSpanFn span[2];
 };
 
-// A rule's walks on one layout for each vector width (16, 32, 64 bytes),
-// unkeyed and keyed, and the values it prepares for a call into `values`.
-struct TransformLoops {
-  TransformStretchFn stretch[3][2];
-  TransformSpanFn span[3][2];
-  void (*prepare)(void* values, PixelLayout layout, const TransformCall& call);
-  bool plainKey;  // the stretched walk's key test reads only bit 0 of the flag
-  bool keyed;     // the rule honours the key at all
-};
+// A rule's loops on one layout (its one-pixel form is its 16-byte form:
+// nothing asks a transform for one pixel at a time) and the values it
+// prepares for a call into `values`.
+using TransformLoops =
+    kerneltable::RuleLoops<void (*)(void* values, PixelLayout layout, const TransformCall& call), TransformEntry>;
 
-struct TransformKernelRow {
-  kerneltable::KernelGate<kTransformFlags> gate;
-  uint8_t walkers;  // TransformWalker bits
-  TransformOutcome outcome;
-  const kerneltable::LoopsByLayout<const TransformLoops*>* loops;
-  const char* rule;
-};
+// A row of the table; its callers are TransformWalker bits.
+using TransformKernelRow = kerneltable::KernelRow<kTransformFlags, TransformLoops>;
 
 // The kernel of a call, with the vectors in use.  Layouts that are not drawn
 // and modes without a row draw nothing.

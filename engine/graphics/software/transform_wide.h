@@ -9,8 +9,8 @@
 //   draw the leading whole vectors of a span, the single-pixel loop of
 //   transform_kernel_loops.h the rest and every span these forms do not take
 //   (transform_span_wide.inc).
-// The rules are those of transform_rules.h, their wide forms in
-// transform_wide_rules.inc.  Their values are those of the single-pixel
+// The rules are those of blend_rules.h, their wide forms in
+// blend_rules_wide.inc.  Their values are those of the single-pixel
 // loops: the kernel tests compare them at every vector width.
 #pragma once
 
@@ -19,7 +19,7 @@
 #include <type_traits>
 
 #include "engine/graphics/software/transform_kernels.h"
-#include "engine/graphics/software/transform_rules.h"
+#include "platform/pixel/blend_rules.h"
 #include "platform/pixel/pixel_access.h"
 #include "platform/pixel/vector_width.h"
 
@@ -40,45 +40,16 @@ template <class L>
 constexpr bool kWideLayout =
     std::is_same_v<L, Rgb888Layout> || std::is_same_v<L, Rgb565Layout> || std::is_same_v<L, Rgb555Layout>;
 
-// The rules with wide forms, and the modulation each applies to its texel
-// before blending.
-template <class R>
-struct WideSpanForm : std::false_type {};
-template <class L, class M>
-struct WideSpanForm<AlphaTableT<L, M>> : std::true_type {
-  using Mod = M;
-};
-template <class L, class Op, class M>
-struct WideSpanForm<SatTableT<L, Op, M>> : std::true_type {
-  using Mod = M;
-};
-template <class L, class M>
-struct WideSpanForm<MulT<L, M>> : std::true_type {
-  using Mod = M;
-};
-template <class L, class M>
-struct WideSpanForm<NonePlaneT<L, M>> : std::true_type {
-  using Mod = M;
-};
-template <class L, class M>
-struct WideSpanForm<AlphaPlaneT<L, M>> : std::true_type {
-  using Mod = M;
-};
-template <class L, class Op, class M>
-struct WideSpanForm<SatPlaneT<L, Op, M>> : std::true_type {
-  using Mod = M;
-};
-
 // Rules with wide span forms, on the layouts that have them.
 template <class L, class R>
-constexpr bool kWideSpan = kWideLayout<L>&& WideSpanForm<R>::value;
+constexpr bool kWideSpan = kWideLayout<L>&& R::kWide;
 
 // Rules with wide rows: those without modulation, on the layouts with wide
 // forms.
 template <class R>
 constexpr bool kWideRows = [] {
-  if constexpr (WideSpanForm<R>::value) {
-    return std::is_same_v<typename WideSpanForm<R>::Mod, NoMod> && kWideLayout<decltype(R::v.lay)>;
+  if constexpr (R::kWide) {
+    return std::is_same_v<typename R::Mod, blend::NoMod> && kWideLayout<decltype(R::v.lay)>;
   } else {
     return false;
   }
