@@ -30,7 +30,7 @@ constexpr int kDrawOpHalfDirect3D = 1;
 constexpr int kDrawOpSlotCount = 55;
 
 // X(slot number, member name, parameter list) for every slot, in order.  The
-// image slots 14 and 15 take the rectangle they are cut to: null for the
+// image slots 14, 15 and 17 take the rectangle they are cut to: null for the
 // draw area, else a rectangle inside it.
 #define DRAW_OP_SLOTS(X)                                                                                            \
   X(0, ResetGraphs, (DrawScreenState * state))                                                                      \
@@ -59,7 +59,8 @@ constexpr int kDrawOpSlotCount = 55;
   X(15, DrawExtendGraph, (int x1, int y1, int x2, int y2, GraphRecord* graph, int transparent, const Rect* clip))   \
   X(16, DrawRotaGraph, (int x, int y, double scale, double angle, GraphRecord* graph, int transparent, int turn))   \
   X(17, DrawModiGraph,                                                                                              \
-    (int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph, int transparent))          \
+    (int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph, int transparent,           \
+     const Rect* clip))                                                                                             \
   X(18, DrawModiGraphFloat,                                                                                         \
     (float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, GraphRecord* graph,            \
      int transparent))                                                                                              \

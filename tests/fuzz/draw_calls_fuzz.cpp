@@ -589,7 +589,7 @@ void Image(ValueReader& in) {
     case 3: {
       int c[8];
       for (int& v : c) v = in.Int();
-      DrawOps(half).DrawModiGraph(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], graph, in.Int());
+      DrawOps(half).DrawModiGraph(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], graph, in.Int(), nullptr);
       break;
     }
     case 4: {

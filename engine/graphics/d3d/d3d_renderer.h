@@ -99,6 +99,23 @@ bool D3DDrawAreaEmpty();
 // The rectangle an image is cut to: `clip`, or the draw area when it is null
 // (none without a draw screen).
 Rect D3DClipArea(const Rect* clip);
+// The current device's viewport cut to `clip` (draw-area coordinates, inside
+// the draw area) while the object lives: the free quads, which only the
+// viewport cuts, drawn meanwhile keep to it, and the draw area is not
+// touched.  The viewport from before comes back at the end.  Nothing is done
+// for a null or empty clip, without a device, or on a system-memory target.
+class D3DClipViewport {
+ public:
+  explicit D3DClipViewport(const Rect* clip);
+  ~D3DClipViewport();
+  D3DClipViewport(const D3DClipViewport&) = delete;
+  D3DClipViewport& operator=(const D3DClipViewport&) = delete;
+
+ private:
+  int device_ = 0;
+  platform::Viewport3D saved_{};
+  bool narrowed_ = false;
+};
 int CopyD3DDeviceState(int destDevice, int sourceDevice);
 
 // --- transfers (d3d_transfer.cpp) -----------------------------------------------------------
@@ -163,7 +180,8 @@ int G_D3D_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphRecord* graph,
 int DrawD3DQuadMesh(const TexVertex* grid, int columns, int rows, int device, int exchangeRows);
 int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, int trans, const Rect* clip = nullptr);
 int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* graph, int trans, int turn);
-int G_D3D_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph, int trans);
+int G_D3D_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph, int trans,
+                        const Rect* clip = nullptr);
 int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                              GraphRecord* graph, int trans);
 // Tile maps and vertex lists (d3d_vertex_lists.cpp).

@@ -47,6 +47,14 @@ platform::Surface* GraphTarget(const GraphRecord* graph) {
   return record->surface;
 }
 
+// The viewport over `a`, a rectangle of the draw area's coordinates, moved
+// by the window offset.
+platform::Viewport3D ViewportOver(const Rect& a) {
+  const DrawScreenState* screen = Direct3D().drawScreen;
+  const Rect offset = screen != nullptr ? screen->windowOffset : Rect{};
+  return platform::Viewport3D{a.left + offset.left, a.top + offset.top, a.right - a.left, a.bottom - a.top, 0.0f, 1.0f};
+}
+
 }  // namespace
 
 void ApplyD3DViewport() {
@@ -54,10 +62,28 @@ void ApplyD3DViewport() {
   const Rect& a = s.pendingDrawArea;
   if (s.viewportApplied != 0 || a.right - a.left <= 0 || a.bottom - a.top <= 0) return;
   s.viewportApplied = 1;
-  const Rect offset = s.drawScreen != nullptr ? s.drawScreen->windowOffset : Rect{};
-  const platform::Viewport3D viewport{
-      a.left + offset.left, a.top + offset.top, a.right - a.left, a.bottom - a.top, 0.0f, 1.0f};
+  const platform::Viewport3D viewport = ViewportOver(a);
   SetD3DDeviceViewport(&viewport, s.currentDevice);
+}
+
+D3DClipViewport::D3DClipViewport(const Rect* clip) {
+  Direct3DState& s = Direct3D();
+  if (clip == nullptr || clip->empty() || s.object == nullptr || s.softwareTarget) return;
+  // A draw area still waiting for the device goes first, so that the
+  // drawing's own ApplyD3DViewport finds nothing left to replace the clip.
+  ApplyD3DViewport();
+  device_ = s.currentDevice;
+  const D3DDeviceRecord* r = GetUsableD3DDevice(device_);
+  if (r == nullptr || r->device == nullptr) return;
+  // A device whose viewport was never set has the one it was made with.
+  saved_ = r->viewport.width > 0 && r->viewport.height > 0 ? r->viewport : r->device->viewport();
+  const platform::Viewport3D narrowed = ViewportOver(*clip);
+  narrowed_ = SetD3DDeviceViewport(&narrowed, device_) == 0;
+}
+
+D3DClipViewport::~D3DClipViewport() {
+  // Changing the viewport draws the quads queued under the clip first.
+  if (narrowed_) SetD3DDeviceViewport(&saved_, device_);
 }
 
 bool D3DDrawAreaEmpty() {

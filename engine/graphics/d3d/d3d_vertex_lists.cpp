@@ -8,7 +8,6 @@
 
 #include "engine/graphics/d3d/d3d_renderer.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
-#include "engine/graphics/draw_state.h"
 #include "engine/graphics/tile_fill.h"
 #include "engine/graphics/surface_table.h"
 
@@ -158,12 +157,13 @@ int G_D3D_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offsetY
   if (d3d.object == nullptr || graph == nullptr) return -1;
   TileFillGrid g;
   if (!PlanTileFill(x1, y1, x2, y2, offsetX, offsetY, scale, angle, graph->width, graph->height, &g)) return -1;
-  DrawScreenState* screen = d3d.drawScreen;
-  // Clipped to the rectangle inside the draw area, as in the DirectDraw half.
-  const Rect kept = screen != nullptr ? screen->drawArea : Rect{};
-  const Rect area = screen != nullptr ? platform::intersect(g.area, kept) : g.area;
-  if (area.empty()) return 0;
-  SetDrawClipRect(area.left, area.top, area.right, area.bottom);
+  const DrawScreenState* screen = d3d.drawScreen;
+  // Cut to the rectangle inside the draw area, as in the DirectDraw half.
+  // The cells are free quads, which only the viewport cuts: it is narrowed
+  // for them all at once, so that their quads still share one batch.
+  const Rect clip = screen != nullptr ? platform::intersect(g.area, screen->drawArea) : g.area;
+  if (clip.empty()) return 0;
+  const D3DClipViewport narrowed(&clip);
   float rowStartX = g.startX, rowStartY = g.startY;
   for (int r = 0; r < g.cells; ++r, rowStartX += g.rowX, rowStartY += g.rowY) {
     float x = rowStartX, y = rowStartY;
@@ -172,7 +172,6 @@ int G_D3D_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offsetY
                                y + g.columnY + g.rowY, graph, trans);
     }
   }
-  SetDrawClipRect(kept.left, kept.top, kept.right, kept.bottom);
   return 0;
 }
 

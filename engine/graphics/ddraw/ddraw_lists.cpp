@@ -8,7 +8,6 @@
 #include "engine/graphics/ddraw/ddraw_lists.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/draw_op_table.h"
-#include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/tile_fill.h"
 #include "engine/graphics/software/software_frame.h"
@@ -38,12 +37,10 @@ int G_DDraw_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offse
   if (graph == nullptr) return -1;
   TileFillGrid g;
   if (!PlanTileFill(x1, y1, x2, y2, offsetX, offsetY, scale, angle, graph->width, graph->height, &g)) return -1;
-  // The cells are clipped to the rectangle inside the draw area: a fill
-  // never reaches past the area that every other draw keeps to.
-  const Rect kept = GetDrawScreenState()->drawArea;
-  const Rect area = platform::intersect(g.area, kept);
-  if (area.empty()) return 0;
-  SetDrawClipRect(area.left, area.top, area.right, area.bottom);
+  // The cells are cut to the rectangle inside the draw area: a fill never
+  // reaches past the area that every other draw keeps to.
+  const Rect clip = platform::intersect(g.area, GetDrawScreenState()->drawArea);
+  if (clip.empty()) return 0;
   const DrawOpTable& half = DrawOps(kDrawOpHalfDirectDraw);
   float rowStartX = g.startX, rowStartY = g.startY;
   for (int r = 0; r < g.cells; ++r, rowStartX += g.rowX, rowStartY += g.rowY) {
@@ -53,14 +50,13 @@ int G_DDraw_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offse
         half.DrawModiGraph(TruncatedCoordinate(x), TruncatedCoordinate(y), TruncatedCoordinate(x + g.columnX),
                            TruncatedCoordinate(y + g.columnY), TruncatedCoordinate(x + g.rowX),
                            TruncatedCoordinate(y + g.rowY), TruncatedCoordinate(x + g.rowX + g.columnX),
-                           TruncatedCoordinate(y + g.rowY + g.columnY), graph, trans);
+                           TruncatedCoordinate(y + g.rowY + g.columnY), graph, trans, &clip);
       } else {
         half.DrawExtendGraph(TruncatedCoordinate(x), TruncatedCoordinate(y), TruncatedCoordinate(x + g.columnX),
-                             TruncatedCoordinate(y + g.rowY), graph, trans, nullptr);
+                             TruncatedCoordinate(y + g.rowY), graph, trans, &clip);
       }
     }
   }
-  SetDrawClipRect(kept.left, kept.top, kept.right, kept.bottom);
   return 0;
 }
 

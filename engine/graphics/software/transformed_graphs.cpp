@@ -37,16 +37,19 @@ constexpr LockMessages kRotaMessages{
     "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawRotaGraph ",
 };
 
-// A box (right and bottom exclusive) clipped to the draw area and to what
-// the destination surface holds; false when nothing is left.
-bool ClipBox(const ImageFrame& f, int64_t left, int64_t top, int64_t right, int64_t bottom, Rect* out) {
+// A box (right and bottom exclusive) clipped to `clip` (null: the draw
+// area) and to what the destination surface holds; false when nothing is
+// left.
+bool ClipBox(const ImageFrame& f, const Rect* clip, int64_t left, int64_t top, int64_t right, int64_t bottom,
+             Rect* out) {
   const DrawScreenState& ds = *f.draw.screen;
+  const Rect& area = clip != nullptr ? *clip : ds.drawArea;
   const platform::Surface& dest = *f.draw.dest;
   const int offX = ds.windowOffset.left, offY = ds.windowOffset.top;
-  left = std::max({left, int64_t{ds.drawArea.left}, -int64_t{offX}});
-  top = std::max({top, int64_t{ds.drawArea.top}, -int64_t{offY}});
-  right = std::min({right, int64_t{ds.drawArea.right}, int64_t{dest.width()} - offX});
-  bottom = std::min({bottom, int64_t{ds.drawArea.bottom}, int64_t{dest.height()} - offY});
+  left = std::max({left, int64_t{area.left}, -int64_t{offX}});
+  top = std::max({top, int64_t{area.top}, -int64_t{offY}});
+  right = std::min({right, int64_t{area.right}, int64_t{dest.width()} - offX});
+  bottom = std::min({bottom, int64_t{area.bottom}, int64_t{dest.height()} - offY});
   if (right <= left || bottom <= top) return false;
   *out = Rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
   return true;
@@ -113,13 +116,13 @@ bool LockSurfaces(const ImageFrame& f, const Rect& box, const LockMessages& mess
 }  // namespace
 
 int G_DDraw_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph,
-                          int transparent) {
+                          int transparent, const Rect* clip) {
   ImageFrame f;
   if (graph == nullptr || BeginImageFrame(&f, graph->subHandles[0], PendingBatch::Draw) != 0) return -1;
   const int64_t minX = std::min({x1, x2, x3, x4}), maxX = std::max({x1, x2, x3, x4});
   const int64_t minY = std::min({y1, y2, y3, y4}), maxY = std::max({y1, y2, y3, y4});
   Rect box;
-  if (!ClipBox(f, minX - 2, minY - 2, maxX + 4, maxY + 4, &box)) return 0;
+  if (!ClipBox(f, clip, minX - 2, minY - 2, maxX + 4, maxY + 4, &box)) return 0;
 
   TransformSurfaces surfaces;
   if (!LockSurfaces(f, box, kModiMessages, &surfaces)) return 0;
@@ -181,7 +184,7 @@ int G_DDraw_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord*
   }
 
   Rect box;
-  if (!ClipBox(f, picture.boxLeft, picture.boxTop, picture.boxRight, picture.boxBottom, &box)) return 0;
+  if (!ClipBox(f, nullptr, picture.boxLeft, picture.boxTop, picture.boxRight, picture.boxBottom, &box)) return 0;
   RotatedPlane plane;
   if (!SetUpRotatedPlane(x, y, scale, angle, w, h, picture, box, &plane)) return 0;
 

@@ -4,13 +4,16 @@
 // (refusals, the box, the copies, the locks) and the walks themselves.
 #pragma once
 
+#include "engine/base/engine_types.h"
+
 struct GraphRecord;
 
 // Corner 1 gets the graph's top-left texel corner, 2 its top-right, 3 its
-// bottom-left, 4 its bottom-right.  0 after drawing or when the box misses
-// the draw area; -1 when the software draw or the graph's piece is refused.
+// bottom-left, 4 its bottom-right; cut to `clip` (null: the draw area).  0
+// after drawing or when the box misses the clip; -1 when the software draw
+// or the graph's piece is refused.
 int G_DDraw_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph,
-                          int transparent);
+                          int transparent, const Rect* clip = nullptr);
 
 // The same with float corners, each truncated toward zero; -1 for a corner
 // that is not finite or lies outside the int range.

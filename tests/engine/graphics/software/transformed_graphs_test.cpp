@@ -228,7 +228,7 @@ TEST_F(TransformedGraphsTest, BlendedDrawsFollowTheRulesAtEveryPixel) {
         }
       }
       const int X = 0, Y = 27;  // cut by the area's left and bottom edges
-      int result = quad ? ops.DrawModiGraph(X, Y, X + w, Y, X, Y + h, X + w, Y + h, r, 1)
+      int result = quad ? ops.DrawModiGraph(X, Y, X + w, Y, X, Y + h, X + w, Y + h, r, 1, nullptr)
                         : ops.DrawRotaGraph(X + (w >> 1), Y + (h >> 1), 1.0, 0.0, r, 1, 0);
       ASSERT_EQ(result, 0);
       transformref::State st{mode, p, m, 0, 1, key, quad ? TransformWalker::Triangle : TransformWalker::Rotate};
