@@ -1,9 +1,11 @@
 // Graphs stretched, mirrored, turned and mapped onto free corners: the
 // corner values of the rules, the mirrored winding, the refusals, the
-// choice between stretch, one quad and the mesh, the pixels of a turned,
-// a stretched and a mirrored picture, and the affine free-quad method.
+// choice between stretch, one quad and the mesh, a free quad cut to a clip,
+// the pixels of a turned, a stretched and a mirrored picture, and the affine
+// free-quad method.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "d3d_fixture.h"
@@ -167,6 +169,55 @@ TEST_F(TransformedTest, RectanglesGoToTheStretchParallelogramsToOneQuadAndTrapez
   for (const std::string& c : Calls()) meshes += c == "drawIndexed triangleStrip 0x144 124";
   EXPECT_EQ(meshes, 1);
   EndD3DScene();
+}
+
+TEST_F(TransformedTest, AFreeQuadGivenAClipKeepsToItAndLeavesTheDrawAreaAndViewportAsTheyWere) {
+  Start(320, 240, 32);
+  GraphRecord* g = GetGraphRecord(GraphOfSize(64, 64));
+  SetDrawClipRect(10, 10, 300, 200);
+  // Every quad covers the clip and reaches past it on each side.
+  const Rect clip{40, 30, 70, 60};
+  const struct {
+    const char* name;
+    int method;
+    Quad quad;
+  } cases[] = {
+      {"rectangle", 0, {{20, 20, 100, 20, 20, 90, 100, 90}}},
+      {"parallelogram", 0, {{20, 20, 100, 20, 30, 90, 110, 90}}},
+      {"trapezoid", 0, {{20, 20, 100, 20, 10, 90, 110, 90}}},
+      {"affine", 1, {{20, 20, 100, 20, 10, 90, 110, 90}}},
+  };
+  platform::Surface* back = GetBackSurface();
+  // The lit pixels inside and outside the clip, the screen cleared after.
+  auto lit = [&] {
+    EndD3DScene();
+    std::pair<int, int> n{0, 0};
+    for (int y = 0; y < back->height(); ++y) {
+      for (int x = 0; x < back->width(); ++x) {
+        if (Back(x, y) == 0) continue;
+        (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom ? n.first : n.second) += 1;
+      }
+    }
+    back->fill(nullptr, 0);
+    return n;
+  };
+  for (const auto& c : cases) {
+    Direct3D().modiGraphMethod = c.method;
+    const int* q = c.quad.c;
+    ASSERT_EQ(G_D3D_DrawModiGraph(q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], g, 0, &clip), 0) << c.name;
+    Direct3D().modiGraphMethod = 0;
+    // The draw area's viewport is back before the scene ends.
+    const platform::Viewport3D viewport = Device().viewport();
+    EXPECT_EQ((Rect{viewport.x, viewport.y, viewport.x + viewport.width, viewport.y + viewport.height}),
+              (Rect{10, 10, 300, 200}))
+        << c.name;
+    EXPECT_EQ(lit(), std::make_pair(clip.width() * clip.height(), 0)) << c.name;
+    EXPECT_EQ(GetDrawScreenState()->drawArea, (Rect{10, 10, 300, 200})) << c.name;
+  }
+  // An empty clip draws nothing.
+  const Rect empty{40, 30, 40, 60};
+  EXPECT_EQ(G_D3D_DrawModiGraph(20, 20, 100, 20, 10, 90, 110, 90, g, 0, &empty), 0);
+  EXPECT_EQ(lit(), std::make_pair(0, 0));
 }
 
 TEST_F(TransformedTest, TurnedStretchedAndMirroredPicturesLandExactly) {

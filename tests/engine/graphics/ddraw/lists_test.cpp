@@ -1,8 +1,9 @@
 // The DirectDraw half's list slots: tile maps read by pitch with empty cells
 // and missing graphs, tile fills kept to their rectangle inside the draw
-// area, and points written as they stand inside the draw area, on the window
-// front at the client area.
+// area by the clip their cells take, and points written as they stand
+// inside the draw area, on the window front at the client area.
 #include <climits>
+#include <vector>
 
 #include "ddraw_fixture.h"
 #include "engine/graphics/ddraw/ddraw_lists.h"
@@ -13,6 +14,7 @@
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/system/message_pump.h"
+#include "platform/geometry.h"
 #include "../tile_fill_cases.h"
 
 namespace {
@@ -110,6 +112,46 @@ TEST_F(ListsTest, TileFillsKeepToTheirRectangleInsideTheDrawArea) {
     tilefill::ExpectLitAsTheCaseSays(c, [&](int x, int y) { return Pixel(back, x, y); });
     EXPECT_EQ(GetDrawScreenState()->drawArea, tilefill::kArea);
   }
+}
+
+// What each cell of a tile fill was given and found: its clip and the draw
+// area at the call.
+struct CellCall {
+  Rect clip, drawArea;
+};
+std::vector<CellCall> g_cells;
+
+int RefuseCell(const Rect* clip) {
+  g_cells.push_back({clip != nullptr ? *clip : Rect{-1, -1, -1, -1}, GetDrawScreenState()->drawArea});
+  return -1;
+}
+
+TEST_F(ListsTest, TileFillCellsTakeTheClipAndFindTheDrawAreaAsItWasEvenWhenRefused) {
+  Start(64, 48, 16, 1);
+  const int graph = CreateGraphHandle(8, 8, 0, 0);
+  DrawOpTable table = DrawOps(kDrawOpHalfDirectDraw);
+  const DrawOpTable saved = table;
+  table.DrawExtendGraph = [](int, int, int, int, GraphRecord*, int, const Rect* clip) { return RefuseCell(clip); };
+  table.DrawModiGraph = [](int, int, int, int, int, int, int, int, GraphRecord*, int, const Rect* clip) {
+    return RefuseCell(clip);
+  };
+  InstallDrawOpTable(kDrawOpHalfDirectDraw, table);
+  for (const tilefill::Case& c : tilefill::kCases) {
+    const int index = static_cast<int>(&c - tilefill::kCases);
+    SetDrawClipRect(tilefill::kArea.left, tilefill::kArea.top, tilefill::kArea.right, tilefill::kArea.bottom);
+    g_cells.clear();
+    EXPECT_EQ(G_DDraw_DrawTileGraph(c.fill.left, c.fill.top, c.fill.right, c.fill.bottom, 3, 5, 1.0, c.angle,
+                                    GetGraphRecord(graph), 0),
+              0);
+    const Rect clip = platform::intersect(c.fill, tilefill::kArea);
+    EXPECT_EQ(g_cells.empty(), clip.empty()) << index;
+    for (const CellCall& cell : g_cells) {
+      EXPECT_EQ(cell.clip, clip) << index;
+      EXPECT_EQ(cell.drawArea, tilefill::kArea) << index;
+    }
+    EXPECT_EQ(GetDrawScreenState()->drawArea, tilefill::kArea) << index;
+  }
+  InstallDrawOpTable(kDrawOpHalfDirectDraw, saved);
 }
 
 }  // namespace
