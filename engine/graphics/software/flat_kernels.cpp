@@ -436,8 +436,24 @@ const FlatKernelRow* FindRow(const Key& key) {
 
 std::span<const FlatKernelRow> FlatKernelRows() { return kRows; }
 
-FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, PixelLayout layout, const PixelFormat& format,
-                           int blendParam, uint32_t color, const int32_t* multiplyTable) {
+namespace {
+
+// The loop of a rule resolved for vectors of `width`: the 32-byte forms in
+// place of the others where the rule has them and the width allows, so that
+// nothing is left to choose per call.
+FlatLoop AtWidth(FlatLoop loop, platform::cpu::VectorWidth width) {
+  if (loop.span32 != nullptr && width >= platform::cpu::VectorWidth::Bytes32) {
+    loop.span = loop.span32;
+    loop.rows = loop.rows32;
+  }
+  loop.span32 = nullptr;
+  loop.rows32 = nullptr;
+  return loop;
+}
+
+// The kernel of one call with a resolved loop.
+FlatBlend Prepared(const FlatLoop& loop, const char* rule, PixelLayout layout, const PixelFormat& format,
+                   int blendParam, uint32_t color, const int32_t* multiplyTable) {
   FlatBlend b{};
   b.rule = "Nothing";
   b.color = color;
@@ -450,9 +466,8 @@ FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, PixelLayout l
   b.sourcePair = Doubled(b.source);
   b.restPair = DoubledMasks(b.rest);
   b.rule = rule;
-  const bool wide32 = loop.span32 != nullptr && platform::cpu::widestVectors() >= platform::cpu::VectorWidth::Bytes32;
-  b.span = wide32 ? loop.span32 : loop.span;
-  b.rows = wide32 ? loop.rows32 : loop.rows;
+  b.span = loop.span;
+  b.rows = loop.rows;
   if (b.rows == nullptr) {
     b.rows = layout == PixelLayout::Rgb888 ? &EachRow<4> : layout == PixelLayout::Index8 ? &EachRow<1> : &EachRow<2>;
   }
@@ -460,21 +475,41 @@ FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, PixelLayout l
   return b;
 }
 
-namespace {
+// What a choice keeps: the row and its loop on the call's layout, resolved
+// for the vector width of the cache that keeps it.
+struct FlatChoice {
+  const FlatKernelRow* row;
+  FlatLoop loop;
+};
+
+// The last choice for each vector width.
+LastChoice<Key, FlatChoice> g_lastFlatChoice[3];
+
+[[gnu::noinline]] const FlatChoice* Remade(const Key& key, PixelLayout layout, platform::cpu::VectorWidth width) {
+  FlatChoice* made = g_lastFlatChoice[static_cast<int>(width)].Remake(key);
+  made->row = FindRow(key);
+  made->loop = made->row != nullptr ? AtWidth(made->row->loops->For(layout), width) : FlatLoop{};
+  return made;
+}
 
 FlatBlend ChooseBySetBit(uint8_t setBit, PixelLayout layout, const PixelFormat& format, int blendMode, int blendParam,
                          int fastBlend, uint32_t color, const int32_t* multiplyTable) {
-  static LastChoice<Key, const FlatKernelRow*> last;
-  int p = std::clamp(blendParam, 0, 255);
-  Key key{setBit, {LayoutBitOf(layout), blendMode, {fastBlend != 0}, ParamClassesOf(p)}};
-  const FlatKernelRow* const* kept = last.Kept(key);
-  const FlatKernelRow* row = kept != nullptr ? *kept : (*last.Remake(key) = FindRow(key));
-  FlatLoop loop = row != nullptr ? row->loops->For(layout) : FlatLoop{};
-  return PrepareFlatBlend(loop, row != nullptr ? row->rule : "Nothing", layout, format, blendParam, color,
-                          multiplyTable);
+  const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
+  const Key key{setBit,
+                {LayoutBitOf(layout), blendMode, {fastBlend != 0}, ParamClassesOf(std::clamp(blendParam, 0, 255))}};
+  const FlatChoice* choice = g_lastFlatChoice[static_cast<int>(width)].Kept(key);
+  if (choice == nullptr) choice = Remade(key, layout, width);
+  return Prepared(choice->loop, choice->row != nullptr ? choice->row->rule : "Nothing", layout, format, blendParam,
+                  color, multiplyTable);
 }
 
 }  // namespace
+
+FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, PixelLayout layout, const PixelFormat& format,
+                           int blendParam, uint32_t color, const int32_t* multiplyTable) {
+  return Prepared(AtWidth(loop, platform::cpu::widestVectors()), rule, layout, format, blendParam, color,
+                  multiplyTable);
+}
 
 FlatBlend ChooseFlatBlend(FlatRuleSet set, PixelLayout layout, const PixelFormat& format, int blendMode, int blendParam,
                           int fastBlend, uint32_t color, const int32_t* multiplyTable) {

@@ -255,6 +255,24 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
   EXPECT_EQ(done.size(), 52u);  // the rules that draw, each on the layouts its rows serve
 }
 
+// The kept choice of a rule set is that of the vectors in use: a change of
+// width alone gives the width's span, and changing it back the first again.
+TEST(FlatKernels, AKeptChoiceFollowsTheVectorWidth) {
+  using platform::cpu::VectorWidth;
+  const VectorWidth was = platform::cpu::limitVectors(VectorWidth::Bytes16);
+  const FlatBlend at16 = Choose(FlatRuleSet::Shapes, PixelLayout::Rgb888, BlendAlpha, 100, 0, 0x336699);
+  if (platform::cpu::processorHas(VectorWidth::Bytes32)) {
+    platform::cpu::limitVectors(VectorWidth::Bytes32);
+    const FlatBlend at32 = Choose(FlatRuleSet::Shapes, PixelLayout::Rgb888, BlendAlpha, 100, 0, 0x336699);
+    EXPECT_NE(at32.span, at16.span);
+    platform::cpu::limitVectors(VectorWidth::Bytes16);
+    EXPECT_EQ(Choose(FlatRuleSet::Shapes, PixelLayout::Rgb888, BlendAlpha, 100, 0, 0x336699).span, at16.span);
+    platform::cpu::limitVectors(VectorWidth::Bytes32);
+    EXPECT_EQ(Choose(FlatRuleSet::Shapes, PixelLayout::Rgb888, BlendAlpha, 100, 0, 0x336699).span, at32.span);
+  }
+  platform::cpu::limitVectors(was);
+}
+
 // ---------------------------------------------------------------------------
 // The triangle's spans.
 
