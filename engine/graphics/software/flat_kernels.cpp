@@ -10,6 +10,7 @@
 #include "engine/graphics/software/flat_kernels.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -295,6 +296,9 @@ constexpr LoopsByLayout<FlatLoop> kLoops = [] {
   auto put = [&]<class L>(L) {
     if constexpr ((R::kLayouts & LayoutBitOf(L::kLayout)) == 0) {
       return;
+    } else if constexpr (kRunsWide<L, R> && std::is_same_v<R, SixteenAlpha>) {
+      loops.Put(L::kLayout, {&w16::Span<L, R>, &Prepare<L, R>, &Points<L, R>, &w32::Span<L, R>, &w16::Rows<L, R>,
+                             &w32::Rows<L, R>, &w16::SixteenAlphaOfWeight<L>, &w32::SixteenAlphaOfWeight<L>});
     } else if constexpr (kRunsWide<L, R>) {
       loops.Put(L::kLayout, {&w16::Span<L, R>, &Prepare<L, R>, &Points<L, R>, &w32::Span<L, R>, &w16::Rows<L, R>,
                              &w32::Rows<L, R>});
@@ -440,14 +444,16 @@ namespace {
 
 // The loop of a rule resolved for vectors of `width`: the 32-byte forms in
 // place of the others where the rule has them and the width allows, so that
-// nothing is left to choose per call.
+// nothing is left to choose per call but the sixteen-level weight.
 FlatLoop AtWidth(FlatLoop loop, platform::cpu::VectorWidth width) {
   if (loop.span32 != nullptr && width >= platform::cpu::VectorWidth::Bytes32) {
     loop.span = loop.span32;
     loop.rows = loop.rows32;
+    loop.ofWeight = loop.ofWeight32;
   }
   loop.span32 = nullptr;
   loop.rows32 = nullptr;
+  loop.ofWeight32 = nullptr;
   return loop;
 }
 
@@ -468,6 +474,7 @@ FlatBlend Prepared(const FlatLoop& loop, const char* rule, PixelLayout layout, c
   b.rule = rule;
   b.span = loop.span;
   b.rows = loop.rows;
+  if (loop.ofWeight != nullptr) loop.ofWeight(&b);
   if (b.rows == nullptr) {
     b.rows = layout == PixelLayout::Rgb888 ? &EachRow<4> : layout == PixelLayout::Index8 ? &EachRow<1> : &EachRow<2>;
   }

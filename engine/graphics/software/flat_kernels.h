@@ -65,7 +65,8 @@ struct FlatBlend {
 // rule has one, is the span in 32-byte vectors, taken instead of `span`
 // where the processor runs them; `rows` and `rows32`, where the rule has
 // them, take a block of rows in one go (else the rows go one by one through
-// the span).
+// the span).  `ofWeight` and `ofWeight32`, where the rule's loops are one
+// per sixteen-level weight, set the span and rows of the call's weight.
 struct FlatLoop {
   FlatSpanFn span;
   void (*prepare)(FlatBlend* blend, const int32_t* multiplyTable);
@@ -73,6 +74,8 @@ struct FlatLoop {
   FlatSpanFn span32 = nullptr;
   FlatRowsFn rows = nullptr;
   FlatRowsFn rows32 = nullptr;
+  void (*ofWeight)(FlatBlend* blend) = nullptr;
+  void (*ofWeight32)(FlatBlend* blend) = nullptr;
 };
 
 // A row of the flat-colour table: the rule sets it serves (bits 1, 2, 4 and

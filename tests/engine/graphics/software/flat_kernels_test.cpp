@@ -257,7 +257,9 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
 
 // The kept choice of a rule set is that of the vectors in use: a change of
 // width alone gives the width's span, and changing it back the first again.
-TEST(FlatKernels, AKeptChoiceFollowsTheVectorWidth) {
+// A kept choice serves every parameter of its class: a draw after another
+// at another sixteen-level weight runs the span of its own weight.
+TEST(FlatKernels, AKeptChoiceFollowsTheVectorWidthAndTheWeight) {
   using platform::cpu::VectorWidth;
   const VectorWidth was = platform::cpu::limitVectors(VectorWidth::Bytes16);
   const FlatBlend at16 = Choose(FlatRuleSet::Shapes, PixelLayout::Rgb888, BlendAlpha, 100, 0, 0x336699);
@@ -271,6 +273,20 @@ TEST(FlatKernels, AKeptChoiceFollowsTheVectorWidth) {
     EXPECT_EQ(Choose(FlatRuleSet::Shapes, PixelLayout::Rgb888, BlendAlpha, 100, 0, 0x336699).span, at32.span);
   }
   platform::cpu::limitVectors(was);
+
+  for (PixelLayout layout : {PixelLayout::Rgb888, PixelLayout::Rgb565}) {
+    const int bytes = layout == PixelLayout::Rgb888 ? 4 : 2;
+    for (int p : {40, 200, 100}) {
+      const FlatBlend b = Choose(FlatRuleSet::Shapes, layout, BlendAlpha, p, 1, 0x00336699);
+      ASSERT_STREQ(b.rule, "SixteenAlpha");
+      constexpr int kCount = 24;
+      uint8_t line[kCount * 4], want[kCount * 4];
+      for (int i = 0; i < kCount * 4; ++i) line[i] = want[i] = static_cast<uint8_t>(i * 37 + 11);
+      for (int i = 0; i < kCount; ++i) DrawFlatSpan(b, want + i * bytes, want + i * bytes, 1);
+      DrawFlatSpan(b, line, line, kCount);
+      EXPECT_EQ(std::memcmp(line, want, sizeof line), 0) << "layout " << static_cast<int>(layout) << " p " << p;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
