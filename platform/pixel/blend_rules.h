@@ -127,8 +127,9 @@ struct FastMod {
 
 // kLayouts: the layouts (layoutbit) the rule has a form for; kPlane: reads
 // the alpha plane; kKey: honours the key; kReads: the value reads d;
-// kPairs: has a pair form; kWide: has a wide form; kPlainKey: a stretched
-// draw keys it on bit 0 of its flag.  Mod: the modulation of the texel.
+// kPairs: has a pair form; kWide: has a wide form, on the layouts of
+// kWideLayouts (WideOn); kPlainKey: a stretched draw keys it on bit 0 of its
+// flag.  Mod: the modulation of the texel.
 template <class M>
 struct RuleTraits {
   using Mod = M;
@@ -138,8 +139,19 @@ struct RuleTraits {
   static constexpr bool kReads = true;
   static constexpr bool kPairs = false;
   static constexpr bool kWide = false;
+  static constexpr uint8_t kWideLayouts = layoutbit::kFixed;
   static constexpr bool kPlainKey = false;
 };
+
+// Whether rule R has a wide form on layout L.
+template <class R, class L>
+constexpr bool WideOn() {
+  if constexpr (R::kWide) {
+    return (R::kWideLayouts & LayoutBitOf(L::kLayout)) != 0;
+  } else {
+    return false;
+  }
+}
 
 template <class M>
 struct AnyLayoutTraits : RuleTraits<M> {
@@ -304,6 +316,7 @@ struct AlphaTableHalf : AlphaTable<L, NoMod> {
 template <class L, class M>
 struct AlphaSixteen : RuleTraits<M> {
   static constexpr bool kPairs = true;
+  static constexpr bool kWide = true;
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return pixelrule::ShiftSum(M::Apply(v, s), v.level); }
   constexpr uint32_t Pixel(uint32_t t, uint32_t d) const { return t + pixelrule::ShiftSum(d, v.rest); }
@@ -427,6 +440,7 @@ struct SatTable : AnyLayoutTraits<M> {
 // Sixteen levels: A = S16(s', k), k from 1 to 16 (16 takes s' whole).
 template <class L, class Op, class M>
 struct SatSixteen : RuleTraits<M> {
+  static constexpr bool kWide = true;
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return pixelrule::ShiftSum(M::Apply(v, s), v.level); }
   constexpr uint32_t Pixel(uint32_t t, uint32_t d) const { return Op::Sat(v.lay, d, t); }
@@ -436,6 +450,7 @@ struct SatSixteen : RuleTraits<M> {
 // and red.
 template <class L>
 struct AddSixteenOwnLow : RuleTraits<NoMod> {
+  static constexpr bool kWide = true;
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return pixelrule::ShiftSum(s, v.level); }
   constexpr uint32_t Pixel(uint32_t t, uint32_t d) const { return pixelrule::SatAdd(v.lay, d, t, false); }
@@ -445,6 +460,8 @@ struct AddSixteenOwnLow : RuleTraits<NoMod> {
 template <class L, class Op, class M>
 struct Halved : RuleTraits<M> {
   static constexpr bool kPairs = true;
+  static constexpr bool kWide = true;
+  static constexpr uint8_t kWideLayouts = layoutbit::k565 | layoutbit::k555;
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return pixelrule::ShiftSum(M::Apply(v, s), v.level); }
   constexpr uint32_t Pixel(uint32_t t, uint32_t d) const { return Op::Halved(v.lay, d, t); }

@@ -1,12 +1,13 @@
-// The flat-colour kernels: one struct per rule (what it computes once per
-// call and the value it gives a pixel), the span loops instantiated per rule
-// and layout, and the table of rows that picks a rule for a call by rule
-// set, layout, blend mode, sixteen-level flag and the class of the blend
-// parameter.  The rules with a pair form write two pixels a step on the
-// 5:6:5 and 5:5:5 layouts where the row allows; a pair gives what two single
-// pixels give.  The rules with a wide form run it on the fixed layouts, with
-// the widest vectors the processor has (SSE2 or AVX2); it gives what single
-// pixels give.
+// The flat-colour kernels: the blend rules of the pixel library
+// (blend_rules.h) under the names the table gives them, the span loops
+// instantiated per rule and layout, and the table of rows that picks a rule
+// for a call by rule set, layout, blend mode, sixteen-level flag and the
+// class of the blend parameter.  What a rule works out of the colour alone
+// (its Texel) is taken once per call.  The rules with a pair form write two
+// pixels a step on the 5:6:5 and 5:5:5 layouts where the row allows; a pair
+// gives what two single pixels give.  The rules with a wide form run it on
+// the layouts that have one, with the widest vectors the processor has; it
+// gives what single pixels give.
 #include "engine/graphics/software/flat_kernels.h"
 
 #include <algorithm>
@@ -16,198 +17,68 @@
 #include <utility>
 
 #include "engine/graphics/draw_state.h"
+#include "platform/cpu_vectors.h"
+#include "platform/pixel/blend_rules.h"
 #include "platform/pixel/pixel_access.h"
 #include "platform/pixel/pixel_pairs.h"
-#include "platform/cpu_vectors.h"
 #include "platform/pixel/vector_width.h"
 
 namespace {
 
 using namespace kerneltable;
 using namespace layoutbit;
+using blend::AddOp;
+using blend::NoMod;
+using blend::SubOp;
 using pixelaccess::Load;
 using pixelaccess::Store;
-using pixelrule::AddOp;
-using pixelrule::SubOp;
 
 constexpr uint8_t kColor = kFixed | kGen;
 
 // ---------------------------------------------------------------------------
-// Rules.  kLayouts: the layouts (layoutbit) the rule has a form for; kReads:
-// reads the old pixel; kPairs: has a pair form Pair<L> (b, d); kWide: has a
-// wide form (flat_kernel_wide.inc), run instead of the pairs.
-// Prepare (lay, b, table) sets the colour's per-call terms; Value (lay, b, d)
-// is the pixel written over d.
+// Rules: the blend rules by the names the table gives them.  The colour's
+// weight p comes with the destination's 255 - p.
 
-struct RuleTraits {
-  static constexpr uint8_t kLayouts = kColor;
-  static constexpr bool kReads = true;
-  static constexpr bool kPairs = false;
-  static constexpr bool kWide = false;
-  template <class L>
-  static void Prepare(const L&, FlatBlend*, const int32_t*) {}
-};
-
-// The table source term T[p][c] per channel.
-struct TableTerm : RuleTraits {
-  template <class L>
-  static void Prepare(const L& lay, FlatBlend* b, const int32_t* table) {
-    MulRow rowP = table + b->p * 256;
-    b->source = pixelrule::TableChannels(lay, b->color, rowP, rowP, rowP);
-  }
-};
-
-// The sixteen-level source term F(c, s), s = (p + 1) >> 4.
-struct SixteenTerm : RuleTraits {
-  static constexpr uint8_t kLayouts = kFixed;
-  template <class L>
-  static void Prepare(const L& lay, FlatBlend* b, const int32_t*) {
-    b->source = pixelrule::ShiftSum(b->color, MakeShiftSumMasks(lay, static_cast<int>((b->p + 1) >> 4)));
-  }
-};
-
-// Draws nothing.
-struct Nothing : RuleTraits {
-  static constexpr uint8_t kLayouts = 0;
-};
-
-// 8-bit: the colour's low byte (a span of its own).
-struct Index : RuleTraits {
-  static constexpr uint8_t kLayouts = k8;
-};
-
-struct Copy : RuleTraits {
-  static constexpr bool kReads = false;
-  template <class L>
-  static uint32_t Value(const L&, const FlatBlend& b, uint32_t) {
-    return b.color;
-  }
-};
-
-// T[255 - p][d] + T[p][c]: the colour's products were taken once; the channel
-// sums carry nothing.
-struct TableAlpha : TableTerm {
-  static constexpr bool kWide = true;
-  template <class L>
-  static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
-    return pixelrule::TableChannels(lay, d, b.rowQ, b.rowQ, b.rowQ) + b.source;
-  }
-};
-
-// F(c, k) + F(d, 16 - k).
-struct SixteenAlpha : RuleTraits {
-  static constexpr uint8_t kLayouts = kFixed;
-  static constexpr bool kPairs = true;
-  static constexpr bool kWide = true;
-  template <class L>
-  static void Prepare(const L& lay, FlatBlend* b, const int32_t*) {
-    int k = static_cast<int>(((b->p + 1) & 0x1F0) >> 4);
-    b->source = pixelrule::ShiftSum(b->color, MakeShiftSumMasks(lay, k));
-    b->rest = MakeShiftSumMasks(lay, 16 - k);
-  }
-  template <class L>
-  static uint32_t Value(const L&, const FlatBlend& b, uint32_t d) {
-    return b.source + pixelrule::ShiftSum(d, b.rest);
-  }
-  template <class L>
-  static uint32_t Pair(const FlatBlend& b, uint32_t d) {
-    return b.sourcePair + pixelrule::ShiftSum(d, b.restPair);
-  }
-};
-
+template <class L>
+using Index = blend::IndexCopy<L>;
+template <class L>
+using Copy = blend::Copy<L>;
+// T[255 - p][d] + T[p][c].
+template <class L>
+using TableAlpha = blend::AlphaTable<L, NoMod>;
+// S16(c, k) + S16(d, 16 - k).
+template <class L>
+using SixteenAlpha = blend::AlphaSixteen<L, NoMod>;
 // The exact mean of the colour and d (sixteen levels at weight 8).
-struct Average : RuleTraits {
-  static constexpr uint8_t kLayouts = kFixed;
-  static constexpr bool kPairs = true;
-  template <class L>
-  static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
-    return pixelrule::Average(lay, d, b.color);
-  }
-  template <class L>
-  static uint32_t Pair(const FlatBlend& b, uint32_t d) {
-    return (d & Doubled(b.color)) + (((d ^ Doubled(b.color)) >> 1) & Doubled(L::sumMask[1]));
-  }
-};
-
-// (d * (255 - p) + c * p) >> 8.
-struct ExactAlpha : RuleTraits {
-  template <class L>
-  static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
-    return pixelrule::ExactAlpha(lay, b.color, d, b.p);
-  }
-};
-
-// Packed saturating add or subtract (Op: pixelrule::AddOp or SubOp) of the
-// colour's term (Term: TableTerm or SixteenTerm).
-template <class Op, class Term>
-struct SatOf : Term {
-  static constexpr bool kWide = true;
-  template <class L>
-  static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
-    return Op::Sat(lay, d, b.source);
-  }
-};
-
-using AddTable = SatOf<AddOp, TableTerm>;
-using AddSixteen = SatOf<AddOp, SixteenTerm>;
-using SubTable = SatOf<SubOp, TableTerm>;
-using SubSixteen = SatOf<SubOp, SixteenTerm>;
-
-// The sixteen-level add OR-ing only the destination's lowest bits of green
-// and red.
-struct AddSixteenOwnLow : SixteenTerm {
-  static constexpr bool kWide = true;
-  template <class L>
-  static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
-    return pixelrule::SatAdd(lay, d, b.source, false);
-  }
-};
-
-// Halved packed add or subtract of F(c, k) (16-bit).
-template <class Op>
-struct HalvedOf : SixteenTerm {
-  static constexpr uint8_t kLayouts = k565 | k555;
-  static constexpr bool kPairs = true;
-  static constexpr bool kWide = true;
-  template <class L>
-  static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
-    return Op::Halved(lay, d, b.source);
-  }
-  template <class L>
-  static uint32_t Pair(const FlatBlend& b, uint32_t d) {
-    return Op::template HalvedPair<L>(d, b.sourcePair);
-  }
-};
-
-using HalvedAdd = HalvedOf<AddOp>;
-using HalvedSub = HalvedOf<SubOp>;
-
-struct ExactAdd : RuleTraits {
-  template <class L>
-  static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
-    return pixelrule::ExactAdd(lay, b.color, d, b.p);
-  }
-};
-
-struct ExactSub : RuleTraits {
-  template <class L>
-  static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
-    return pixelrule::ExactSub(lay, b.color, d, b.p);
-  }
-};
-
-struct Mul : RuleTraits {
-  static constexpr bool kWide = true;
-  template <class L>
-  static uint32_t Value(const L& lay, const FlatBlend& b, uint32_t d) {
-    return pixelrule::Mul(lay, b.color, d);
-  }
-};
+template <class L>
+using Average = blend::AlphaAverage<L>;
+template <class L>
+using ExactAlpha = blend::AlphaExact<L>;
+template <class L>
+using AddTable = blend::SatTable<L, AddOp, NoMod>;
+template <class L>
+using AddSixteen = blend::SatSixteen<L, AddOp, NoMod>;
+template <class L>
+using SubTable = blend::SatTable<L, SubOp, NoMod>;
+template <class L>
+using SubSixteen = blend::SatSixteen<L, SubOp, NoMod>;
+template <class L>
+using AddSixteenOwnLow = blend::AddSixteenOwnLow<L>;
+template <class L>
+using HalvedAdd = blend::Halved<L, AddOp, NoMod>;
+template <class L>
+using HalvedSub = blend::Halved<L, SubOp, NoMod>;
+template <class L>
+using ExactAdd = blend::AddExact<L>;
+template <class L>
+using ExactSub = blend::SubExact<L>;
+template <class L>
+using Mul = blend::Mul<L, NoMod>;
 
 // ---------------------------------------------------------------------------
 // Loops, flattened so that the rule's per-pixel work is inlined into them.
-// Each reads its own copy of the blend, which no store to the row can alias,
-// so that its values stay in registers.
+// Each makes its rule from its own copy of the blend, which no store to the
+// row can alias, so that its values stay in registers.
 
 template <class L>
 inline const L& LayoutOf(const FlatBlend& b) {
@@ -219,30 +90,55 @@ inline const L& LayoutOf(const FlatBlend& b) {
   }
 }
 
+// Rule R with what its pixels read of the call.
+template <class L, class R>
+inline R RuleOf(const FlatBlend& b) {
+  R r{};
+  r.v.lay = LayoutOf<L>(b);
+  r.v.p = b.p;
+  r.v.q = 255 - b.p;
+  r.v.rowQ = b.rowQ;
+  r.v.level = b.level;
+  r.v.rest = b.rest;
+  return r;
+}
+
+// Works out the colour's terms of rule R, once per call.
+template <class L, class R>
+void Prepare(FlatBlend* b, const int32_t* table) {
+  const blend::BlendValues<L> v(LayoutOf<L>(*b),
+                                {static_cast<int>(b->p), 0xFFFFFFFFu, table, blend::DestWeight::Complement255});
+  const R rule = blend::WithValues<R>(v);
+  b->source = rule.Texel(b->color);
+  b->level = v.level;
+  b->rest = v.rest;
+  if constexpr (R::kPairs) b->sourcePair = rule.PairTexel(Doubled(b->color));
+}
+
 template <class L, class R>
 [[gnu::flatten]] void Span(const FlatBlend& blend, uint8_t* dest, const uint8_t* read, int count) {
   using P = typename L::Pixel;
   const FlatBlend b = blend;
-  const L& lay = LayoutOf<L>(b);
+  const R rule = RuleOf<L, R>(b);
   for (int i = 0; i < count; ++i) {
     size_t o = static_cast<size_t>(i) * sizeof(P);
-    Store<P>(dest + o, R::Value(lay, b, R::kReads ? Load<P>(read + o) : 0));
+    Store<P>(dest + o, rule.Pixel(b.source, R::kReads ? Load<P>(read + o) : 0));
   }
 }
 
 template <class L, class R>
 [[gnu::flatten]] void PairSpan(const FlatBlend& blend, uint8_t* dest, const uint8_t* read, int count) {
-  const L lay{};
   const FlatBlend b = blend;
+  const R rule = RuleOf<L, R>(b);
   pixelpairs::WalkRow(
       pixelpairs::LeadsWithOne(dest), count,
       [&](int i) {
         size_t o = static_cast<size_t>(i) * 2;
-        Store<uint16_t>(dest + o, R::Value(lay, b, Load<uint16_t>(read + o)));
+        Store<uint16_t>(dest + o, rule.Pixel(b.source, Load<uint16_t>(read + o)));
       },
       [&](int i) {
         size_t o = static_cast<size_t>(i) * 2;
-        Store<uint32_t>(dest + o, R::template Pair<L>(b, Load<uint32_t>(read + o)));
+        Store<uint32_t>(dest + o, rule.PairPixel(b.sourcePair, Load<uint32_t>(read + o)));
       });
 }
 
@@ -254,8 +150,8 @@ template <class L, class R>
 [[gnu::flatten]] void Points(const FlatBlend& blend, uint8_t* const* dest, const uint8_t* const* read, int count) {
   using P = typename L::Pixel;
   const FlatBlend b = blend;
-  const L& lay = LayoutOf<L>(b);
-  for (int i = 0; i < count; ++i) Store<P>(dest[i], R::Value(lay, b, R::kReads ? Load<P>(read[i]) : 0));
+  const R rule = RuleOf<L, R>(b);
+  for (int i = 0; i < count; ++i) Store<P>(dest[i], rule.Pixel(b.source, R::kReads ? Load<P>(read[i]) : 0));
 }
 
 // The rows one by one through the span.
@@ -273,41 +169,66 @@ void IndexPoints(const FlatBlend& b, uint8_t* const* dest, const uint8_t* const*
   for (int i = 0; i < count; ++i) *dest[i] = static_cast<uint8_t>(b.color & 0xFF);
 }
 
-// The wide spans, once per vector width (16 and 32 bytes).
+// The destination's weight of the sixteen-level mean, in sixteenths.
+inline int SixteenAlphaRest(const FlatBlend& b) { return 16 - static_cast<int>(((b.p + 1) & 0x1F0) >> 4); }
+
+// The wide spans, once per vector width.
 #define PIXEL_WIDE_LOOPS_FILE "engine/graphics/software/flat_kernel_wide.inc"
 #include "platform/pixel/wide_widths.inc"
 
-// Whether rule R has a wide span on layout L.
+// Rule R's entry points on layout L one pixel at a time: pixel pairs on the
+// 5:6:5 and 5:5:5 layouts for the rules that have a pair form.
 template <class L, class R>
-constexpr bool kRunsWide = R::kWide && !std::is_same_v<L, Generic16Layout>;
+constexpr FlatEntry kSingleEntry = [] {
+  if constexpr (std::is_same_v<L, blend::Index8Layout>) {
+    return FlatEntry{&IndexSpan, nullptr, &IndexPoints};
+  } else if constexpr (R::kPairs && L::kBytes == 2 && !std::is_same_v<L, Generic16Layout>) {
+    return FlatEntry{&PairSpan<L, R>, nullptr, &Points<L, R>};
+  } else {
+    return FlatEntry{&Span<L, R>, nullptr, &Points<L, R>};
+  }
+}();
 
-template <class L, class R>
-void Prepare(FlatBlend* b, const int32_t* table) {
-  R::Prepare(LayoutOf<L>(*b), b, table);
-}
+// Rule R's entry points on layout L for vectors of `Width`: its wide form
+// where it has one on L, else those of one pixel at a time.
+template <class L, class R, platform::cpu::VectorWidth Width>
+constexpr FlatEntry kEntryAt = [] {
+  if constexpr (std::is_same_v<L, blend::Index8Layout>) {
+    return kSingleEntry<L, R>;
+  } else if constexpr (blend::WideOn<R, L>() && !std::is_same_v<L, Generic16Layout>) {
+    return *PIXEL_WIDE_FOR(Width, kWideEntry<L, R>);
+  } else {
+    return kSingleEntry<L, R>;
+  }
+}();
 
-// Rule R's loops on every layout it has a form for: vectors on the fixed
-// layouts for the rules that have a wide form, else pixel pairs on the 5:6:5
-// and 5:5:5 layouts for those that have a pair form.
-template <class R>
-constexpr LoopsByLayout<FlatLoop> kLoops = [] {
-  LoopsByLayout<FlatLoop> loops{};
-  if constexpr ((R::kLayouts & k8) != 0) loops.Put(PixelLayout::Index8, {&IndexSpan, nullptr, &IndexPoints});
-  auto put = [&]<class L>(L) {
-    if constexpr ((R::kLayouts & LayoutBitOf(L::kLayout)) == 0) {
-      return;
-    } else if constexpr (kRunsWide<L, R> && std::is_same_v<R, SixteenAlpha>) {
-      loops.Put(L::kLayout, {&w16::Span<L, R>, &Prepare<L, R>, &Points<L, R>, &w32::Span<L, R>, &w16::Rows<L, R>,
-                             &w32::Rows<L, R>, &w16::SixteenAlphaOfWeight<L>, &w32::SixteenAlphaOfWeight<L>});
-    } else if constexpr (kRunsWide<L, R>) {
-      loops.Put(L::kLayout, {&w16::Span<L, R>, &Prepare<L, R>, &Points<L, R>, &w32::Span<L, R>, &w16::Rows<L, R>,
-                             &w32::Rows<L, R>});
-    } else if constexpr (R::kPairs && L::kBytes == 2 && !std::is_same_v<L, Generic16Layout>) {
-      loops.Put(L::kLayout, {&PairSpan<L, R>, &Prepare<L, R>, &Points<L, R>});
+template <template <class> class R, class L>
+constexpr FlatLoop kLoopsOn = [] {
+  using platform::cpu::VectorWidth;
+  using Rule = R<L>;
+  constexpr auto prepare = [] {
+    if constexpr (std::is_same_v<L, blend::Index8Layout>) {
+      return static_cast<void (*)(FlatBlend*, const int32_t*)>(nullptr);
     } else {
-      loops.Put(L::kLayout, {&Span<L, R>, &Prepare<L, R>, &Points<L, R>});
+      return &Prepare<L, Rule>;
     }
+  }();
+  return FlatLoop{prepare,
+                  kSingleEntry<L, Rule>,
+                  {kEntryAt<L, Rule, VectorWidth::Bytes16>, kEntryAt<L, Rule, VectorWidth::Bytes32>,
+                   kEntryAt<L, Rule, VectorWidth::Bytes64>},
+                  false,
+                  false};
+}();
+
+// Rule R's loops on every layout it has a form for.
+template <template <class> class R>
+constexpr LoopsByLayout<const FlatLoop*> kLoops = [] {
+  LoopsByLayout<const FlatLoop*> loops{};
+  auto put = [&]<class L>(L) {
+    if constexpr ((R<L>::kLayouts & LayoutBitOf(L::kLayout)) != 0) loops.Put(L::kLayout, &kLoopsOn<R, L>);
   };
+  put(blend::Index8Layout{});
   put(Rgb565Layout{});
   put(Rgb555Layout{});
   put(Generic16Layout{});
@@ -332,72 +253,73 @@ enum SetBit : uint8_t {
 };
 constexpr uint8_t kCurves = kCircle | kStrokes;
 
-#define RULE(r) &kLoops<r>, #r
+#define NOTHING Outcome::Nothing, nullptr, "Nothing"
+#define RULE(r) Outcome::Draw, &kLoops<r>, #r
 
-// Columns: rule sets, layouts, mode, sixteen levels, classes of p, rule.
+// Columns: layouts, mode, sixteen levels, classes of p, rule sets, outcome.
 constexpr FlatKernelRow kRows[] = {
     // The triangle's spans: nothing in the modes other than these four, the
     // exact mean only for a colour the span did not scale.
-    {kTriangle, k8, kAnyMode, Any, kPAny, RULE(Index)},
-    {kTriangle, kColor, BlendNone, Any, kPAny, RULE(Copy)},
-    {kTriangle, kColor, BlendAlpha, No, kPZero, RULE(Nothing)},
-    {kTriangle, kColor, BlendAlpha, Yes, kPLow, RULE(Nothing)},
-    {kTriangle, kColor, BlendAlpha, Any, kPFull, RULE(Copy)},
-    {kTriangle, kGen, BlendAlpha, Any, kPAny, RULE(TableAlpha)},
-    {kTriangle, kFixed, BlendAlpha, No, kPAny, RULE(TableAlpha)},
-    {kTrianglePlain, kFixed, BlendAlpha, Yes, kPHalfLevel, RULE(Average)},
-    {kTriangle, kFixed, BlendAlpha, Yes, kPAny, RULE(SixteenAlpha)},
-    {kTriangle, kColor, BlendAdd, No, kPZero, RULE(Nothing)},
-    {kTriangle, kColor, BlendAdd, Yes, kPLow, RULE(Nothing)},
-    {kTriangle, kFixed, BlendAdd, Yes, kPAny, RULE(AddSixteen)},
-    {kTriangle, kColor, BlendAdd, Any, kPAny, RULE(AddTable)},
-    {kTriangle, kColor, BlendSub, No, kPZero, RULE(Nothing)},
-    {kTriangle, kColor, BlendSub, Yes, kPLow, RULE(Nothing)},
-    {kTriangle, kFixed, BlendSub, Yes, kPAny, RULE(SubSixteen)},
-    {kTriangle, kColor, BlendSub, Any, kPAny, RULE(SubTable)},
+    {{k8, kAnyMode, {Any}, kPAny}, kTriangle, RULE(Index)},
+    {{kColor, BlendNone, {Any}, kPAny}, kTriangle, RULE(Copy)},
+    {{kColor, BlendAlpha, {No}, kPZero}, kTriangle, NOTHING},
+    {{kColor, BlendAlpha, {Yes}, kPLow}, kTriangle, NOTHING},
+    {{kColor, BlendAlpha, {Any}, kPFull}, kTriangle, RULE(Copy)},
+    {{kGen, BlendAlpha, {Any}, kPAny}, kTriangle, RULE(TableAlpha)},
+    {{kFixed, BlendAlpha, {No}, kPAny}, kTriangle, RULE(TableAlpha)},
+    {{kFixed, BlendAlpha, {Yes}, kPHalfLevel}, kTrianglePlain, RULE(Average)},
+    {{kFixed, BlendAlpha, {Yes}, kPAny}, kTriangle, RULE(SixteenAlpha)},
+    {{kColor, BlendAdd, {No}, kPZero}, kTriangle, NOTHING},
+    {{kColor, BlendAdd, {Yes}, kPLow}, kTriangle, NOTHING},
+    {{kFixed, BlendAdd, {Yes}, kPAny}, kTriangle, RULE(AddSixteen)},
+    {{kColor, BlendAdd, {Any}, kPAny}, kTriangle, RULE(AddTable)},
+    {{kColor, BlendSub, {No}, kPZero}, kTriangle, NOTHING},
+    {{kColor, BlendSub, {Yes}, kPLow}, kTriangle, NOTHING},
+    {{kFixed, BlendSub, {Yes}, kPAny}, kTriangle, RULE(SubSixteen)},
+    {{kColor, BlendSub, {Any}, kPAny}, kTriangle, RULE(SubTable)},
 
-    {kAllSets, k8, kAnyMode, Any, kPAny, RULE(Index)},
-    {kAllSets, kColor, BlendNone, Any, kPAny, RULE(Copy)},
+    {{k8, kAnyMode, {Any}, kPAny}, kAllSets, RULE(Index)},
+    {{kColor, BlendNone, {Any}, kPAny}, kAllSets, RULE(Copy)},
 
-    {kAllSets, kColor, BlendAlpha, Any, kPFull, RULE(Copy)},
-    {kAllSets, kColor, BlendAlpha, No, kPZero, RULE(Nothing)},
-    {kAllSets, kColor, BlendAlpha, Yes, kPLow, RULE(Nothing)},
-    {kSingle, kColor, BlendAlpha, Any, kPAny, RULE(ExactAlpha)},
-    {kCurves | kShapes, kFixed, BlendAlpha, Yes, kPAny, RULE(SixteenAlpha)},
-    {kCurves | kShapes, kFixed, BlendAlpha, No, kPAny, RULE(TableAlpha)},
-    {kCurves, kGen, BlendAlpha, Any, kPAny, RULE(TableAlpha)},
-    {kShapes, kGen, BlendAlpha, Any, kPAny, RULE(ExactAlpha)},
+    {{kColor, BlendAlpha, {Any}, kPFull}, kAllSets, RULE(Copy)},
+    {{kColor, BlendAlpha, {No}, kPZero}, kAllSets, NOTHING},
+    {{kColor, BlendAlpha, {Yes}, kPLow}, kAllSets, NOTHING},
+    {{kColor, BlendAlpha, {Any}, kPAny}, kSingle, RULE(ExactAlpha)},
+    {{kFixed, BlendAlpha, {Yes}, kPAny}, kCurves | kShapes, RULE(SixteenAlpha)},
+    {{kFixed, BlendAlpha, {No}, kPAny}, kCurves | kShapes, RULE(TableAlpha)},
+    {{kGen, BlendAlpha, {Any}, kPAny}, kCurves, RULE(TableAlpha)},
+    {{kGen, BlendAlpha, {Any}, kPAny}, kShapes, RULE(ExactAlpha)},
 
-    {kAllSets, kColor, BlendAdd, No, kPZero, RULE(Nothing)},
-    {kAllSets, kColor, BlendAdd, Yes, kPLow, RULE(Nothing)},
-    {kSingle, kColor, BlendAdd, Any, kPAny, RULE(ExactAdd)},
-    {kCircle, kFixed, BlendAdd, Yes, kPAny, RULE(AddSixteenOwnLow)},
-    {kStrokes, kFixed, BlendAdd, Yes, kPAny, RULE(AddSixteen)},
-    {kCurves, kColor, BlendAdd, Any, kPAny, RULE(AddTable)},
-    {kShapes, kGen, BlendAdd, Any, kPAny, RULE(ExactAdd)},
-    {kShapes, k888, BlendAdd, Yes, kPAny, RULE(AddSixteen)},
-    {kShapes, k565 | k555, BlendAdd, Yes, kPAny, RULE(HalvedAdd)},
-    {kShapes, kFixed, BlendAdd, No, kPAny, RULE(AddTable)},
+    {{kColor, BlendAdd, {No}, kPZero}, kAllSets, NOTHING},
+    {{kColor, BlendAdd, {Yes}, kPLow}, kAllSets, NOTHING},
+    {{kColor, BlendAdd, {Any}, kPAny}, kSingle, RULE(ExactAdd)},
+    {{kFixed, BlendAdd, {Yes}, kPAny}, kCircle, RULE(AddSixteenOwnLow)},
+    {{kFixed, BlendAdd, {Yes}, kPAny}, kStrokes, RULE(AddSixteen)},
+    {{kColor, BlendAdd, {Any}, kPAny}, kCurves, RULE(AddTable)},
+    {{kGen, BlendAdd, {Any}, kPAny}, kShapes, RULE(ExactAdd)},
+    {{k888, BlendAdd, {Yes}, kPAny}, kShapes, RULE(AddSixteen)},
+    {{k565 | k555, BlendAdd, {Yes}, kPAny}, kShapes, RULE(HalvedAdd)},
+    {{kFixed, BlendAdd, {No}, kPAny}, kShapes, RULE(AddTable)},
 
-    {kAllSets, kColor, BlendSub, No, kPZero, RULE(Nothing)},
-    {kAllSets, kColor, BlendSub, Yes, kPLow, RULE(Nothing)},
-    {kSingle, kColor, BlendSub, Any, kPAny, RULE(ExactSub)},
-    {kCurves, kFixed, BlendSub, Yes, kPAny, RULE(SubSixteen)},
-    {kCurves, kColor, BlendSub, Any, kPAny, RULE(SubTable)},
-    {kShapes, kGen, BlendSub, Any, kPAny, RULE(ExactSub)},
-    {kShapes, k888, BlendSub, Yes, kPAny, RULE(SubSixteen)},
-    {kShapes, k565 | k555, BlendSub, Yes, kPAny, RULE(HalvedSub)},
-    {kShapes, kFixed, BlendSub, No, kPAny, RULE(SubTable)},
+    {{kColor, BlendSub, {No}, kPZero}, kAllSets, NOTHING},
+    {{kColor, BlendSub, {Yes}, kPLow}, kAllSets, NOTHING},
+    {{kColor, BlendSub, {Any}, kPAny}, kSingle, RULE(ExactSub)},
+    {{kFixed, BlendSub, {Yes}, kPAny}, kCurves, RULE(SubSixteen)},
+    {{kColor, BlendSub, {Any}, kPAny}, kCurves, RULE(SubTable)},
+    {{kGen, BlendSub, {Any}, kPAny}, kShapes, RULE(ExactSub)},
+    {{k888, BlendSub, {Yes}, kPAny}, kShapes, RULE(SubSixteen)},
+    {{k565 | k555, BlendSub, {Yes}, kPAny}, kShapes, RULE(HalvedSub)},
+    {{kFixed, BlendSub, {No}, kPAny}, kShapes, RULE(SubTable)},
 
-    {kAllSets, kColor, BlendMul, Any, kPAny, RULE(Mul)},
+    {{kColor, BlendMul, {Any}, kPAny}, kAllSets, RULE(Mul)},
 };
 
+#undef NOTHING
 #undef RULE
 
-// Every row has a loop for each of its layouts, but the rows that draw
-// nothing (rules without a layout).
+// Every row that draws has a loop for each of its layouts.
 static_assert(std::ranges::all_of(kRows, [](const FlatKernelRow& r) {
-  return r.loops->layouts == 0 || r.loops->Covers(r.gate.layouts);
+  return r.outcome != Outcome::Draw || r.loops->Covers(r.gate.layouts);
 }));
 
 uint8_t SetBitOf(FlatRuleSet set) {
@@ -433,7 +355,7 @@ struct Key {
 };
 
 const FlatKernelRow* FindRow(const Key& key) {
-  return FirstRow(kRows, key.gates, [&](const FlatKernelRow& r) { return (r.sets & key.set) != 0; });
+  return FirstRow(kRows, key.gates, [&](const FlatKernelRow& r) { return (r.callers & key.set) != 0; });
 }
 
 }  // namespace
@@ -442,60 +364,47 @@ std::span<const FlatKernelRow> FlatKernelRows() { return kRows; }
 
 namespace {
 
-// The loop of a rule resolved for vectors of `width`: the 32-byte forms in
-// place of the others where the rule has them and the width allows, so that
-// nothing is left to choose per call but the sixteen-level weight.
-FlatLoop AtWidth(FlatLoop loop, platform::cpu::VectorWidth width) {
-  if (loop.span32 != nullptr && width >= platform::cpu::VectorWidth::Bytes32) {
-    loop.span = loop.span32;
-    loop.rows = loop.rows32;
-    loop.ofWeight = loop.ofWeight32;
-  }
-  loop.span32 = nullptr;
-  loop.rows32 = nullptr;
-  loop.ofWeight32 = nullptr;
-  return loop;
-}
-
-// The kernel of one call with a resolved loop.
-FlatBlend Prepared(const FlatLoop& loop, const char* rule, PixelLayout layout, const PixelFormat& format,
-                   int blendParam, uint32_t color, const int32_t* multiplyTable) {
+// The kernel of one call with the entry points of a rule on its layout.
+FlatBlend Prepared(void (*prepare)(FlatBlend*, const int32_t*), const FlatEntry& entry, const char* rule,
+                   PixelLayout layout, const PixelFormat& format, int blendParam, uint32_t color,
+                   const int32_t* multiplyTable) {
   FlatBlend b{};
   b.rule = "Nothing";
   b.color = color;
   b.p = static_cast<uint32_t>(std::clamp(blendParam, 0, 255));
   b.rowQ = multiplyTable + (255 - b.p) * 256;
-  if (loop.span == nullptr) return b;
+  if (entry.span == nullptr) return b;
   if (layout == PixelLayout::Generic16) b.generic = MakeGeneric16Layout(format);
-  if (loop.prepare != nullptr) loop.prepare(&b, multiplyTable);
-  // The pair forms take the doubled terms from here, not per pair.
-  b.sourcePair = Doubled(b.source);
-  b.restPair = DoubledMasks(b.rest);
+  if (prepare != nullptr) prepare(&b, multiplyTable);
   b.rule = rule;
-  b.span = loop.span;
-  b.rows = loop.rows;
-  if (loop.ofWeight != nullptr) loop.ofWeight(&b);
+  b.span = entry.span;
+  b.rows = entry.rows;
+  if (entry.ofWeight != nullptr) entry.ofWeight(&b);
   if (b.rows == nullptr) {
     b.rows = layout == PixelLayout::Rgb888 ? &EachRow<4> : layout == PixelLayout::Index8 ? &EachRow<1> : &EachRow<2>;
   }
-  b.points = loop.points;
+  b.points = entry.points;
   return b;
 }
 
-// What a choice keeps: the row and its loop on the call's layout, resolved
-// for the vector width of the cache that keeps it.
+// What a choice keeps: the row and its rule's entry points on the call's
+// layout for the vector width of the cache that keeps it.
 struct FlatChoice {
   const FlatKernelRow* row;
-  FlatLoop loop;
+  void (*prepare)(FlatBlend*, const int32_t*);
+  FlatEntry entry;
 };
 
 // The last choice for each vector width.
-LastChoice<Key, FlatChoice> g_lastFlatChoice[3];
+LastChoice<Key, FlatChoice> g_lastFlatChoice[FlatLoop::kWidths];
 
 [[gnu::noinline]] const FlatChoice* Remade(const Key& key, PixelLayout layout, platform::cpu::VectorWidth width) {
   FlatChoice* made = g_lastFlatChoice[static_cast<int>(width)].Remake(key);
   made->row = FindRow(key);
-  made->loop = made->row != nullptr ? AtWidth(made->row->loops->For(layout), width) : FlatLoop{};
+  const FlatLoop* loop =
+      made->row != nullptr && made->row->outcome == Outcome::Draw ? made->row->loops->For(layout) : nullptr;
+  made->prepare = loop != nullptr ? loop->prepare : nullptr;
+  made->entry = loop != nullptr ? loop->For(width) : FlatEntry{};
   return made;
 }
 
@@ -506,15 +415,15 @@ FlatBlend ChooseBySetBit(uint8_t setBit, PixelLayout layout, const PixelFormat& 
                 {LayoutBitOf(layout), blendMode, {fastBlend != 0}, ParamClassesOf(std::clamp(blendParam, 0, 255))}};
   const FlatChoice* choice = g_lastFlatChoice[static_cast<int>(width)].Kept(key);
   if (choice == nullptr) choice = Remade(key, layout, width);
-  return Prepared(choice->loop, choice->row != nullptr ? choice->row->rule : "Nothing", layout, format, blendParam,
-                  color, multiplyTable);
+  return Prepared(choice->prepare, choice->entry, choice->row != nullptr ? choice->row->rule : "Nothing", layout,
+                  format, blendParam, color, multiplyTable);
 }
 
 }  // namespace
 
 FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, PixelLayout layout, const PixelFormat& format,
                            int blendParam, uint32_t color, const int32_t* multiplyTable) {
-  return Prepared(AtWidth(loop, platform::cpu::widestVectors()), rule, layout, format, blendParam, color,
+  return Prepared(loop.prepare, loop.For(platform::cpu::widestVectors()), rule, layout, format, blendParam, color,
                   multiplyTable);
 }
 

@@ -47,46 +47,40 @@ struct FlatBlend {
   const char* rule;  // the chosen rule's name ("Nothing" when nothing is drawn)
   FlatSpanFn span;   // null when nothing is drawn
   uint32_t color;    // the scaled colour
-  uint32_t source;   // the colour's per-call term: table term, F(c, k) or F(c, s)
+  uint32_t source;   // the colour's per-call term: the rule's Texel(color)
   uint32_t p;
-  MulRow rowQ;         // the destination's row (255 - p)
-  ShiftSumMasks rest;  // F(d, 16 - k)
+  MulRow rowQ;          // the destination's row (255 - p)
+  ShiftSumMasks level;  // F(x, k)
+  ShiftSumMasks rest;   // F(d, 16 - k)
   Generic16Layout generic;
   FlatPointsFn points;  // null when nothing is drawn
   FlatRowsFn rows;      // null when nothing is drawn
-  // `source` and `rest` repeated in both halves of a word, for the loops
-  // that blend two 16-bit pixels at once.
+  // The colour's term for two 16-bit pixels in one word, for the loops that
+  // blend two at once.
   uint32_t sourcePair;
-  ShiftSumMasks restPair;
 };
 
-// A rule on one layout: the span, and what the rule computes once per call
-// from the colour and the parameter (null: nothing).  `span32`, where the
-// rule has one, is the span in 32-byte vectors, taken instead of `span`
-// where the processor runs them; `rows` and `rows32`, where the rule has
-// them, take a block of rows in one go (else the rows go one by one through
-// the span).  `ofWeight` and `ofWeight32`, where the rule's loops are one
-// per sixteen-level weight, set the span and rows of the call's weight.
-struct FlatLoop {
+// A rule's entry points on one layout for one vector width: the span, the
+// block of rows (null: the rows go one by one through the span) and the
+// points; `ofWeight`, where the rule's loops are one per sixteen-level
+// weight, sets the span and rows of the call's weight.
+struct FlatEntry {
   FlatSpanFn span;
-  void (*prepare)(FlatBlend* blend, const int32_t* multiplyTable);
+  FlatRowsFn rows;
   FlatPointsFn points;
-  FlatSpanFn span32 = nullptr;
-  FlatRowsFn rows = nullptr;
-  FlatRowsFn rows32 = nullptr;
   void (*ofWeight)(FlatBlend* blend) = nullptr;
-  void (*ofWeight32)(FlatBlend* blend) = nullptr;
 };
 
-// A row of the flat-colour table: the rule sets it serves (bits 1, 2, 4 and
-// 8 for Circle, Shapes, SinglePixel and Strokes), the gate (one flag: sixteen levels),
-// the rule's name and its loops by layout.
-struct FlatKernelRow {
-  uint8_t sets;
-  kerneltable::KernelGate<1> gate;
-  const kerneltable::LoopsByLayout<FlatLoop>* loops;
-  const char* rule;
-};
+// A rule on one layout: what it computes once per call from the colour and
+// the parameter (null: nothing), and its entry points, one pixel at a time
+// (`single`) and for each vector width.
+using FlatLoop = kerneltable::RuleLoops<void (*)(FlatBlend* blend, const int32_t* multiplyTable), FlatEntry>;
+
+// A row of the flat-colour table: the gate (one flag: sixteen levels), the
+// rule sets it serves as its callers (bits 1, 2, 4 and 32 for Circle,
+// Shapes, SinglePixel and Strokes; 8 and 16 for the triangle's spans of a
+// plain and a scaled colour), and the rule's name and loops by layout.
+using FlatKernelRow = kerneltable::KernelRow<1, FlatLoop>;
 
 // The table, in the order it is walked.
 std::span<const FlatKernelRow> FlatKernelRows();

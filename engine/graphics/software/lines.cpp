@@ -55,7 +55,7 @@ int G_DDraw_DrawLineList(const LineRecord* lines, int count) {
   SoftwareFrame frame;
   if (BeginSoftwareFrame(&frame, "G_DDraw_DrawLine") == -1) return -1;
   // The values are stored as they stand: the copy rule of the call, its
-  // colour replaced line by line.
+  // colour and so its term (the colour itself) replaced line by line.
   frame.blendMode = BlendNone;
   LockSoftwareFrame(&frame, nullptr, FlatRuleSet::Strokes);
   for (int i = 0; lines != nullptr && i < count; ++i) {
@@ -63,6 +63,7 @@ int G_DDraw_DrawLineList(const LineRecord* lines, int count) {
     LineWalk walk;
     if (!ClipLine(line.x1, line.y1, line.x2, line.y2, frame.area, LineIntercepts::Whole, &walk)) continue;
     frame.blend.color = line.color;
+    frame.blend.source = line.color;
     DrawWalk(frame, walk);
   }
   EndSoftwareFrame(&frame);

@@ -42,14 +42,15 @@ constexpr bool kWideLayout =
 
 // Rules with wide span forms, on the layouts that have them.
 template <class L, class R>
-constexpr bool kWideSpan = kWideLayout<L>&& R::kWide;
+constexpr bool kWideSpan = kWideLayout<L>&& blend::WideOn<R, L>();
 
 // Rules with wide rows: those without modulation, on the layouts with wide
 // forms.
 template <class R>
 constexpr bool kWideRows = [] {
   if constexpr (R::kWide) {
-    return std::is_same_v<typename R::Mod, blend::NoMod> && kWideLayout<decltype(R::v.lay)>;
+    using L = decltype(R::v.lay);
+    return std::is_same_v<typename R::Mod, blend::NoMod> && kWideLayout<L> && blend::WideOn<R, L>();
   } else {
     return false;
   }

@@ -177,17 +177,17 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
   for (const FlatKernelRow& row : FlatKernelRows()) {
     for (PixelLayout layout :
          {PixelLayout::Index8, PixelLayout::Rgb565, PixelLayout::Rgb555, PixelLayout::Generic16, PixelLayout::Rgb888}) {
-      FlatLoop loop = row.loops->For(layout);
-      if ((row.gate.layouts & LayoutBitOf(layout)) == 0 || loop.span == nullptr) continue;
+      const FlatLoop* loop = row.loops != nullptr ? row.loops->For(layout) : nullptr;
+      if ((row.gate.layouts & LayoutBitOf(layout)) == 0 || loop == nullptr) continue;
       if (!done.insert({row.loops, layout}).second) continue;
       const int bytes = layout == PixelLayout::Rgb888 ? 4 : layout == PixelLayout::Index8 ? 1 : 2;
-      for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32}) {
+      for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
         if (!platform::cpu::processorHas(width)) continue;
         platform::cpu::limitVectors(width);
         for (int trial = 0; trial < 100; ++trial) {
           int p = src.ParamIn(row.gate.params);
           FlatBlend b =
-              PrepareFlatBlend(loop, row.rule, layout, k444Format, p, src.Next(bytes * 8), MultiplyTable().data());
+              PrepareFlatBlend(*loop, row.rule, layout, k444Format, p, src.Next(bytes * 8), MultiplyTable().data());
           // Runs from one pixel to past two vectors of the widest kind.
           constexpr int kLine = 160;
           int offset = static_cast<int>(src.Below(2)), count = 1 + static_cast<int>(src.Below(36));
