@@ -242,7 +242,6 @@ constexpr uint32_t Doubled(uint32_t v) { return (v & 0xFFFFu) * 0x10001u; }
 
 // Shift-sum masks doubled for two 16-bit pixels held in one word.
 constexpr ShiftSumMasks DoubledMasks(const ShiftSumMasks& s) {
-  ShiftSumMasks d{};
-  for (int j = 0; j < 5; ++j) d.m[j] = Doubled(s.m[j]);
-  return d;
+  // Written out, so that the masks stay in registers.
+  return {{Doubled(s.m[0]), Doubled(s.m[1]), Doubled(s.m[2]), Doubled(s.m[3]), Doubled(s.m[4])}};
 }

@@ -98,20 +98,21 @@ inline R RuleOf(const FlatBlend& b) {
   r.v.p = b.p;
   r.v.q = 255 - b.p;
   r.v.rowQ = b.rowQ;
-  r.v.level = b.level;
   r.v.rest = b.rest;
   return r;
 }
 
-// Works out the colour's terms of rule R, once per call.
+// Works out the colour's terms of rule R, once per call: the rule with the
+// values a colour without modulation reads (the sixteen-level weights only
+// where they are read), its Texel of the colour and its pair form's.
 template <class L, class R>
 void Prepare(FlatBlend* b, const int32_t* table) {
-  const blend::BlendValues<L> v(LayoutOf<L>(*b),
-                                {static_cast<int>(b->p), 0xFFFFFFFFu, table, blend::DestWeight::Complement255});
-  const R rule = blend::WithValues<R>(v);
+  R rule = RuleOf<L, R>(*b);
+  rule.v.rowP = table + b->p * 256;
+  const int k = static_cast<int>((b->p + 1) >> 4);
+  rule.v.level = MakeShiftSumMasks(rule.v.lay, k);
+  if constexpr (std::is_same_v<R, SixteenAlpha<L>>) b->rest = MakeShiftSumMasks(rule.v.lay, 16 - k);
   b->source = rule.Texel(b->color);
-  b->level = v.level;
-  b->rest = v.rest;
   if constexpr (R::kPairs) b->sourcePair = rule.PairTexel(Doubled(b->color));
 }
 
@@ -341,11 +342,8 @@ uint8_t SetBitOf(FlatRuleSet set) {
 // their multiply-table rows, or at sixteen levels ((m + 1) >> 4 sixteenths).
 template <class L>
 uint32_t ModulatedColor(uint32_t color, uint32_t modulate, int fastBlend, const int32_t* table) {
-  const L lay{};
-  uint32_t mr = (modulate >> 16) & 0xFF, mg = (modulate >> 8) & 0xFF, mb = modulate & 0xFF;
-  if (fastBlend == 0) return pixelrule::TableChannels(lay, color, table + mr * 256, table + mg * 256, table + mb * 256);
-  auto q = [](uint32_t m) { return static_cast<int>((m + 1) >> 4); };
-  return pixelrule::ShiftSum(color, MakeChannelShiftSumMasks(lay, q(mr), q(mg), q(mb)));
+  const blend::BlendValues<L> v(L{}, {0, modulate, table, blend::DestWeight::Complement255});
+  return fastBlend == 0 ? blend::TableMod::Apply(v, color) : blend::FastMod::Apply(v, color);
 }
 
 struct Key {

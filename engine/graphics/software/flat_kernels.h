@@ -49,9 +49,8 @@ struct FlatBlend {
   uint32_t color;    // the scaled colour
   uint32_t source;   // the colour's per-call term: the rule's Texel(color)
   uint32_t p;
-  MulRow rowQ;          // the destination's row (255 - p)
-  ShiftSumMasks level;  // F(x, k)
-  ShiftSumMasks rest;   // F(d, 16 - k)
+  MulRow rowQ;         // the destination's row (255 - p)
+  ShiftSumMasks rest;  // F(d, 16 - k)
   Generic16Layout generic;
   FlatPointsFn points;  // null when nothing is drawn
   FlatRowsFn rows;      // null when nothing is drawn
