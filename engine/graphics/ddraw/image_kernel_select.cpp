@@ -19,10 +19,81 @@ using namespace kerneltable;
 using namespace layoutbit;
 using namespace imagekernel;
 
-#define NOTHING ImageOutcome::Nothing, nullptr, nullptr
-#define PLAIN ImageOutcome::PlainCopy, nullptr, nullptr
-#define AS_NONE ImageOutcome::AsNone, nullptr, nullptr
-#define RULE(r) ImageOutcome::Draw, &kLoops<r>, #r
+// The rules by the names the table gives them: the blend rules with the
+// modulation each row applies.
+using blend::AddLane;
+using blend::AddOp;
+using blend::AlphaLane;
+using blend::AlphaPlaneHalf;
+using blend::AlphaPlaneSixteen;
+using blend::AlphaTableHalf;
+using blend::FastMod;
+using blend::NoMod;
+using blend::SubOp;
+using blend::TableMod;
+using blend::Xor;
+template <class L>
+using NonePlaneMod = blend::NonePlaneExact<L, TableMod>;
+template <class L>
+using NonePlane = blend::NonePlaneLerp<L>;
+template <class L>
+using NoneModSixteen = blend::Store<L, FastMod>;
+template <class L>
+using NoneMod = blend::Store<L, TableMod>;
+template <class L>
+using AlphaPlaneMod = blend::AlphaPlaneMix<L, TableMod>;
+template <class L>
+using AlphaPlane = blend::AlphaPlaneLerp<L>;
+template <class L>
+using AlphaModSixteen = blend::AlphaSixteen<L, FastMod>;
+template <class L>
+using AlphaMod = blend::AlphaTable<L, TableMod>;
+template <class L>
+using AlphaTable = blend::AlphaTable<L, NoMod>;
+template <class L>
+using AlphaSixteen = blend::AlphaSixteen<L, NoMod>;
+template <class L>
+using AddPlaneMod = blend::SatPlaneScaled<L, AddOp, TableMod>;
+template <class L>
+using AddPlane = blend::SatPlaneTable<L, AddOp>;
+template <class L>
+using AddPlaneFull = blend::SatPlaneFull<L, AddOp>;
+template <class L>
+using AddPlaneSixteen = blend::SatPlaneSixteen<L, AddOp>;
+template <class L>
+using AddModHalved = blend::Halved<L, AddOp, FastMod>;
+template <class L>
+using AddMod = blend::SatTable<L, AddOp, TableMod>;
+template <class L>
+using AddTable = blend::SatTable<L, AddOp, NoMod>;
+template <class L>
+using AddHalved = blend::Halved<L, AddOp, NoMod>;
+template <class L>
+using SubPlaneMod = blend::SatPlaneScaled<L, SubOp, TableMod>;
+template <class L>
+using SubPlane = blend::SatPlaneTable<L, SubOp>;
+template <class L>
+using SubPlaneFull = blend::SatPlaneFull<L, SubOp>;
+template <class L>
+using SubPlaneSixteen = blend::SatPlaneSixteen<L, SubOp>;
+template <class L>
+using SubModHalved = blend::Halved<L, SubOp, FastMod>;
+template <class L>
+using SubMod = blend::SatTable<L, SubOp, TableMod>;
+template <class L>
+using SubTable = blend::SatTable<L, SubOp, NoMod>;
+template <class L>
+using SubHalved = blend::Halved<L, SubOp, NoMod>;
+template <class L>
+using Mul = blend::Mul<L, NoMod>;
+template <class L>
+using MulMod = blend::Mul<L, TableMod>;
+
+// Every row serves every caller.
+#define NOTHING kEveryCaller, Outcome::Nothing, nullptr, nullptr
+#define PLAIN kEveryCaller, Outcome::PlainCopy, nullptr, nullptr
+#define AS_NONE kEveryCaller, Outcome::AsNone, nullptr, nullptr
+#define RULE(r) kEveryCaller, Outcome::Draw, &kLoops<r>, #r
 
 // Columns: layouts, mode, alpha plane, modulation, sixteen levels, byte
 // lanes, classes of p, outcome.
@@ -113,7 +184,7 @@ constexpr ImageKernelRow kRows[] = {
 
 // Every row that draws has a loop for each of its layouts.
 static_assert(std::ranges::all_of(kRows, [](const ImageKernelRow& r) {
-  return r.outcome != ImageOutcome::Draw || r.loops->Covers(r.gate.layouts);
+  return r.outcome != Outcome::Draw || r.loops->Covers(r.gate.layouts);
 }));
 
 using Key = KernelKey<kImageFlags>;
@@ -137,13 +208,13 @@ static_assert(static_cast<int>(platform::cpu::VectorWidth::Bytes16) == 0 &&
 // The loop of a rule's loops for a call with vectors of `width`.
 ImageLoop LoopFor(const ImageLoops& loops, const ImageBlit& b, platform::cpu::VectorWidth width) {
   const int keyed = loops.keyed && b.transparent != 0 ? 1 : 0;
-  return b.singlePixelsOnly != 0 ? loops.single[keyed] : loops.fast[static_cast<int>(width)][keyed];
+  return (b.singlePixelsOnly != 0 ? loops.single : loops.For(width)).loop[keyed];
 }
 
 void Decide(ImageChoice* choice, const Key& key, PixelLayout layout, const ImageBlit& b,
             platform::cpu::VectorWidth width) {
   const ImageKernelRow* row = key.layout != 0 ? FirstRow(kRows, key) : nullptr;
-  if (row != nullptr && row->outcome == ImageOutcome::AsNone) {
+  if (row != nullptr && row->outcome == Outcome::AsNone) {
     Key none = key;
     none.mode = BlendNone;
     row = FirstRow(kRows, none);
@@ -151,9 +222,9 @@ void Decide(ImageChoice* choice, const Key& key, PixelLayout layout, const Image
   choice->loop = nullptr;
   choice->rule = nullptr;
   choice->row = nullptr;
-  if (row == nullptr || row->outcome == ImageOutcome::Nothing) {
+  if (row == nullptr || row->outcome == Outcome::Nothing) {
     choice->result = ImageKernelResult::Nothing;
-  } else if (row->outcome == ImageOutcome::PlainCopy) {
+  } else if (row->outcome == Outcome::PlainCopy) {
     choice->result = ImageKernelResult::PlainCopy;
   } else {
     const ImageLoops& loops = *row->loops->For(layout);

@@ -52,34 +52,23 @@ using ImageLoop = void (*)(const ImageBlit& blit, const void* values);
 // Room for a rule's values for a call.
 constexpr size_t kImageValueBytes = 384;
 
-// A rule's loops on one layout: one pixel at a time and the fastest loop for
-// each vector width (16, 32, 64 bytes), each unkeyed and keyed, and the
-// values it prepares for a call.
-struct ImageLoops {
-  void (*prepare)(void* values, const ImageBlit& blit);
-  ImageLoop single[2];
-  ImageLoop fast[3][2];
-  bool keyed;  // the rule honours the key at all
+// What a rule prepares for a call: its values, built into `values`.
+using ImagePrepareFn = void (*)(void* values, const ImageBlit& blit);
+
+// A rule's loops for one vector width: unkeyed and keyed.
+struct ImageEntry {
+  ImageLoop loop[2];
 };
 
-enum class ImageOutcome : uint8_t {
-  Draw,  // the row's loops
-  Nothing,
-  PlainCopy,
-  AsNone,  // as the BlendNone rows with the same flags
-};
+// A rule's loops on one layout: one pixel at a time (`single`) and the
+// fastest loops for each vector width, and the values it prepares for a call.
+using ImageLoops = kerneltable::RuleLoops<ImagePrepareFn, ImageEntry>;
 
 // The flags of an image kernel row, in the order of its gate.
 enum ImageFlag { kImagePlane, kImageModulate, kImageSixteen, kImageLane, kImageFlags };
 
-// A row of the image kernel table: the gate, what it decides, and for Draw
-// the rule's name and its loops by layout.
-struct ImageKernelRow {
-  kerneltable::KernelGate<kImageFlags> gate;
-  ImageOutcome outcome;
-  const kerneltable::LoopsByLayout<const ImageLoops*>* loops;
-  const char* rule;
-};
+// A row of the image kernel table; every row serves every caller.
+using ImageKernelRow = kerneltable::KernelRow<kImageFlags, ImageLoops>;
 
 // The table, in the order it is walked.
 std::span<const ImageKernelRow> ImageKernelRows();

@@ -383,7 +383,7 @@ TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
   // Every rule of the table on every layout it is chosen for, once.
   std::set<std::pair<const void*, PixelLayout>> done;
   for (const ImageKernelRow& row : ImageKernelRows()) {
-    if (row.outcome != ImageOutcome::Draw) continue;
+    if (row.outcome != kerneltable::Outcome::Draw) continue;
     for (PixelLayout layout : {PixelLayout::Rgb565, PixelLayout::Rgb555, PixelLayout::Generic16, PixelLayout::Rgb888}) {
       if ((row.gate.layouts & LayoutBitOf(layout)) == 0 || !done.insert({row.loops, layout}).second) continue;
       ASSERT_NE(row.loops->For(layout), nullptr) << row.rule;
