@@ -62,6 +62,7 @@ struct BlendValues {
   ShiftSumMasks level{};                                  // the sixteen-level weight k = (p + 1) >> 4 (0 to 16)
   ShiftSumMasks rest{};                                   // weight 16 - k
   ShiftSumMasks mod{};                                    // the per-channel sixteen-level weights of the modulation
+  ShiftSumMasks level2{}, rest2{}, mod2{};                // the three doubled, for two 16-bit pixels in one word
 
   constexpr BlendValues() = default;
 
@@ -82,6 +83,10 @@ struct BlendValues {
     mod = MakeChannelShiftSumMasks(lay, static_cast<int>((((m >> 16) & 0xFF) + 1) >> 4),
                                    static_cast<int>((((m >> 8) & 0xFF) + 1) >> 4),
                                    static_cast<int>(((m & 0xFF) + 1) >> 4));
+    // Made here once: a pair loop would make them again for every pair.
+    level2 = DoubledMasks(level);
+    rest2 = DoubledMasks(rest);
+    mod2 = DoubledMasks(mod);
   }
 
   constexpr uint32_t TableTerm(uint32_t x) const { return pixelrule::TableChannels(lay, x, rowP, rowP, rowP); }
@@ -187,7 +192,7 @@ struct Store : RuleTraits<M> {
   constexpr uint32_t Pixel(uint32_t t, uint32_t) const { return t; }
   // Only the sixteen-level modulation has a pair form.
   constexpr uint32_t PairTexel(uint32_t s) const requires std::is_same_v<M, FastMod> {
-    return pixelrule::ShiftSum(s, DoubledMasks(v.mod));
+    return pixelrule::ShiftSum(s, v.mod2);
   }
   constexpr uint32_t PairPixel(uint32_t t, uint32_t) const { return t; }
 };
@@ -322,13 +327,11 @@ struct AlphaSixteen : RuleTraits<M> {
   constexpr uint32_t Pixel(uint32_t t, uint32_t d) const { return t + pixelrule::ShiftSum(d, v.rest); }
   constexpr uint32_t PairTexel(uint32_t s) const {
     uint32_t m = s;
-    if constexpr (std::is_same_v<M, FastMod>) m = pixelrule::ShiftSum(s, DoubledMasks(v.mod));
+    if constexpr (std::is_same_v<M, FastMod>) m = pixelrule::ShiftSum(s, v.mod2);
     static_assert(!std::is_same_v<M, TableMod>, "the table modulation has no pair form");
-    return pixelrule::ShiftSum(m, DoubledMasks(v.level));
+    return pixelrule::ShiftSum(m, v.level2);
   }
-  constexpr uint32_t PairPixel(uint32_t t, uint32_t d) const {
-    return t + pixelrule::ShiftSum(d, DoubledMasks(v.rest));
-  }
+  constexpr uint32_t PairPixel(uint32_t t, uint32_t d) const { return t + pixelrule::ShiftSum(d, v.rest2); }
 };
 
 // Weight 8 without modulation: the exact average of s and d.
@@ -467,9 +470,9 @@ struct Halved : RuleTraits<M> {
   constexpr uint32_t Pixel(uint32_t t, uint32_t d) const { return Op::Halved(v.lay, d, t); }
   constexpr uint32_t PairTexel(uint32_t s) const {
     uint32_t m = s;
-    if constexpr (std::is_same_v<M, FastMod>) m = pixelrule::ShiftSum(s, DoubledMasks(v.mod));
+    if constexpr (std::is_same_v<M, FastMod>) m = pixelrule::ShiftSum(s, v.mod2);
     static_assert(!std::is_same_v<M, TableMod>, "the table modulation has no pair form");
-    return pixelrule::ShiftSum(m, DoubledMasks(v.level));
+    return pixelrule::ShiftSum(m, v.level2);
   }
   constexpr uint32_t PairPixel(uint32_t t, uint32_t d) const { return Op::template HalvedPair<L>(d, t); }
 };
