@@ -101,6 +101,18 @@ struct BlendValues<Index8Layout> {
   constexpr BlendValues(const Index8Layout&, const BlendInputs&) {}
 };
 
+// The value of texel s over d where a loop uses each texel once: the rule's
+// Once(s, d) where it has one, the same value in fewer steps, else
+// Pixel(Texel(s), d).
+template <class R>
+constexpr uint32_t Once(const R& rule, uint32_t s, uint32_t d) {
+  if constexpr (requires { rule.Once(s, d); }) {
+    return rule.Once(s, d);
+  } else {
+    return rule.Pixel(rule.Texel(s), d);
+  }
+}
+
 // Rule R with the values of a call.
 template <class R, class L>
 constexpr R WithValues(const BlendValues<L>& values) {
@@ -308,6 +320,11 @@ struct AlphaTable : AnyLayoutTraits<M> {
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return v.TableTerm(M::Apply(v, s)); }
   constexpr uint32_t Pixel(uint32_t t, uint32_t d) const { return t + v.DestTerm(d); }
+  // Pixel(Texel(s), d) in one step: the two terms of a channel added before
+  // they are packed.
+  constexpr uint32_t Once(uint32_t s, uint32_t d) const {
+    return pixelrule::TableMix(v.lay, M::Apply(v, s), v.rowP, d, v.rowQ);
+  }
 };
 
 // The table rule at p = 128 on 32-bit pixels, where Tp[s] + Tq[d] is

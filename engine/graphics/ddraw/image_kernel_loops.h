@@ -2,7 +2,8 @@
 // layout and the rule of blend_rules.h; the kernel table
 // (image_kernel_select.cpp) instantiates them, one loop function per rule
 // and layout (kLoops).  The one-pixel loop is the reference: the value of
-// texel s over d is rule.Pixel(rule.Texel(s), d), or with the plane byte a
+// texel s over d is rule.Pixel(rule.Texel(s), d) (through blend::Once, as
+// each texel is used once), or with the plane byte a
 // rule.Pixel(rule.Texel(s), d, a).  Rules with a pair form also draw two
 // 16-bit pixels held in one 32-bit word, and those with wide forms
 // (blend_rules_wide.inc) a vector of pixels.  The loops only test the key,
@@ -81,7 +82,7 @@ inline void OnePixel(const Rows& r, int x, uint32_t key, const R& rule) {
     if (a == 0) return;
     out = rule.Pixel(rule.Texel(s), Load<P>(r.back + o), a);
   } else {
-    out = rule.Pixel(rule.Texel(s), Load<P>(r.back + o));
+    out = blend::Once(rule, s, Load<P>(r.back + o));
   }
   Store<P>(r.dest + o, out);
 }
@@ -115,7 +116,7 @@ template <class L, class R>
         lead, b.width,
         [&](int x) {
           size_t o = static_cast<size_t>(x) * 2;
-          Store<uint16_t>(r.dest + o, rule.Pixel(rule.Texel(Load<uint16_t>(r.source + o)), Load<uint16_t>(r.back + o)));
+          Store<uint16_t>(r.dest + o, blend::Once(rule, Load<uint16_t>(r.source + o), Load<uint16_t>(r.back + o)));
         },
         [&](int x) {
           size_t o = static_cast<size_t>(x) * 2;
