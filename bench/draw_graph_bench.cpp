@@ -5,11 +5,14 @@
 // in the blend modes at p = 128 (or 255) and p = 100.  Beside each, its anchor from the same run: a memcpy of the same
 // rows for the opaque and keyed draws, the SDL2 blitter on the same pixels with its nearest blend mode for the others.
 // Both sides run in CPU time, and every blend starts from the same destination (reset outside the timing), so that the
-// add, subtract and multiply do not drive it to white or black.  The engine runs on the headless host.
+// add, subtract and multiply do not drive it to white or black.  The engine draws through the public DrawGraph, as a
+// game does, on the headless host.  The 16 x 16 sprites carry goals: opaque and keyed draws at least 0.9 x the speed
+// of the memcpy, alpha 128 and 100 at least twice SDL2's.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
@@ -18,9 +21,9 @@
 
 #include "bench_engine.h"
 #include "bench_table.h"
+#include "engine/engine.h"
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
-#include "engine/graphics/ddraw/image_blitter.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/screen.h"
@@ -182,8 +185,12 @@ void EngineBench(benchmark::State& state, int bits, Kind kind, Placement at, int
     return;
   }
   const Sprite& sprite = g_scene.sprites[at.w * 65536 + at.h];
-  int piece = GetGraphRecord(kind == AlphaPlane ? sprite.planed : sprite.plain)->subHandles[0];
+  const int graph = kind == AlphaPlane ? sprite.planed : sprite.plain;
   Mode mode = ModeOf(kind);
+  if (SetDrawTarget(kBackScreen) != 0) {
+    state.SkipWithError("no back screen");
+    return;
+  }
   platform::Surface* dest = DirectDraw().drawTargetSurface;
   ResetDestination(dest->rowPointer(0), dest->pitch(), bits);
   const std::vector<SDL_Rect> drawn = Drawn(at);
@@ -194,7 +201,7 @@ void EngineBench(benchmark::State& state, int bits, Kind kind, Placement at, int
       ResetDestination(dest->rowPointer(0), dest->pitch(), bits);
       state.ResumeTiming();
     }
-    for (const SDL_Rect& r : drawn) G_DDraw_DrawGraph(r.x, r.y, piece, kind == Keyed ? 1 : 0);
+    for (const SDL_Rect& r : drawn) DrawGraph(r.x, r.y, graph, kind == Keyed ? 1 : 0);
     benchmark::ClobberMemory();
   }
   SetBlendMode(BlendNone, 0);
@@ -337,6 +344,16 @@ const bool kRegistered = [] {
             benchmark::RegisterBenchmark(row.anchor.c_str(), SdlBench, bits, k.kind, at, p)->MinTime(0.2);
           }
           AddBenchTableRow(row);
+          if (at.w == 16 && at.h == 16 && (k.kind == Opaque || k.kind == Keyed || k.kind == Alpha)) {
+            // The goals speak of speed, the goal table of time: engine >= k x the anchor's speed is
+            // engine time <= anchor time / k.
+            double speed = k.kind == Alpha ? 2.0 : 0.9;
+            char label[160];
+            std::snprintf(label, sizeof label, "DrawGraph %s%s 16 x 16 on %d bits vs %s (engine >= %.1f x its speed)",
+                          k.name, k.params.empty() ? "" : (" " + std::to_string(p)).c_str(), bits,
+                          row.anchorLabel.c_str(), speed);
+            AddBenchGoal({label, engineName, 0, row.anchor, 1.0 / speed});
+          }
         }
       }
     }

@@ -1,7 +1,9 @@
-// Loading a 600 x 450 picture into a graph against decoding it with the
-// bare library, in CPU time: a PNG (8-bit RGB) and a JPEG (three
-// components) of a gradient with noise, read from a file each time, on
-// 32- and 16-bit screens.  The goal is a load within 1.3 x the decode.
+// Loading a 600 x 450 picture into a graph with the public LoadGraphDefault
+// against decoding it with the bare library, in CPU time: a PNG of 8-bit RGB,
+// one of 8-bit RGBA (straight 8:8:8:8 rows) and a JPEG (three components) of
+// a gradient with noise, read from a file each time, on 32- and 16-bit
+// screens.  The goal is a load within 1.1 x the decode for the RGBA PNG, a
+// game's usual sprite sheet, and within 1.3 x for the others.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -26,38 +28,55 @@ namespace {
 constexpr int kWidth = 600;
 constexpr int kHeight = 450;
 
-// The picture's pixels, packed RGB rows.
-std::string PicturePixels() {
+enum class Picture { Png, PngAlpha, Jpeg };
+
+// The picture's pixels, packed RGB rows, or RGBA with an alpha that runs
+// across each row.
+std::string PicturePixels(bool alpha) {
   std::mt19937 rng(3);
-  std::string pixels(static_cast<size_t>(kWidth * kHeight * 3), '\0');
+  const int bytes = alpha ? 4 : 3;
+  std::string pixels(static_cast<size_t>(kWidth * kHeight * bytes), '\0');
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      size_t i = static_cast<size_t>((y * kWidth + x) * 3);
+      size_t i = static_cast<size_t>((y * kWidth + x) * bytes);
       pixels[i] = static_cast<char>((x * 255 / kWidth + rng() % 16) & 0xFF);
       pixels[i + 1] = static_cast<char>((y * 255 / kHeight + rng() % 16) & 0xFF);
       pixels[i + 2] = static_cast<char>(((x + y) / 4 + rng() % 16) & 0xFF);
+      if (alpha) pixels[i + 3] = static_cast<char>((x * 7 + y) & 0xFF);
     }
   }
   return pixels;
 }
 
-// The two files, written once into the benchmarks' folder; answers the
-// file's name.
-std::string PictureFile(bool png) {
-  static const std::string pngName = [] {
-    std::string pixels = PicturePixels();
-    std::vector<std::string> rows;
-    for (int y = 0; y < kHeight; ++y) rows.push_back(pixels.substr(static_cast<size_t>(y * kWidth * 3), kWidth * 3));
-    std::string name = BenchFolder() + "/picture.png";
-    std::ofstream(name, std::ios::binary) << testsupport::PngFile(kWidth, kHeight, 2, 8, rows);
-    return name;
-  }();
+std::string WritePng(const std::string& name, bool alpha) {
+  const size_t rowBytes = static_cast<size_t>(kWidth * (alpha ? 4 : 3));
+  std::string pixels = PicturePixels(alpha);
+  std::vector<std::string> rows;
+  for (int y = 0; y < kHeight; ++y) rows.push_back(pixels.substr(static_cast<size_t>(y) * rowBytes, rowBytes));
+  std::string path = BenchFolder() + "/" + name;
+  std::ofstream(path, std::ios::binary) << testsupport::PngFile(kWidth, kHeight, alpha ? 6 : 2, 8, rows);
+  return path;
+}
+
+// The files, written once into the benchmarks' folder; answers the file's
+// name.
+std::string PictureFile(Picture picture) {
+  static const std::string pngName = WritePng("picture.png", false);
+  static const std::string pngAlphaName = WritePng("picture-rgba.png", true);
   static const std::string jpegName = [] {
     std::string name = BenchFolder() + "/picture.jpg";
-    std::ofstream(name, std::ios::binary) << testsupport::JpegFile(kWidth, kHeight, 3, PicturePixels(), 90);
+    std::ofstream(name, std::ios::binary) << testsupport::JpegFile(kWidth, kHeight, 3, PicturePixels(false), 90);
     return name;
   }();
-  return png ? pngName : jpegName;
+  switch (picture) {
+    case Picture::Png:
+      return pngName;
+    case Picture::PngAlpha:
+      return pngAlphaName;
+    case Picture::Jpeg:
+      break;
+  }
+  return jpegName;
 }
 
 std::string ReadFile(const std::string& name) {
@@ -117,22 +136,22 @@ void DecodeJpeg(const std::string& bytes, std::vector<uint8_t>* out) {
 }
 
 // Each decode writes into new memory, as a load does.
-void BareDecodeBench(benchmark::State& state, bool png) {
-  const std::string name = PictureFile(png);
+void BareDecodeBench(benchmark::State& state, Picture picture) {
+  const std::string name = PictureFile(picture);
   for (auto _ : state) {
     std::vector<uint8_t> pixels;
     std::string bytes = ReadFile(name);
-    png ? DecodePng(bytes, &pixels) : DecodeJpeg(bytes, &pixels);
+    picture == Picture::Jpeg ? DecodeJpeg(bytes, &pixels) : DecodePng(bytes, &pixels);
     benchmark::DoNotOptimize(pixels.data());
   }
 }
 
-void LoadGraphBench(benchmark::State& state, bool png, int bits) {
+void LoadGraphBench(benchmark::State& state, Picture picture, int bits) {
   if (UseBenchEngine(kWidth, kHeight, bits) == 0) {
     state.SkipWithError("the engine did not start");
     return;
   }
-  const std::string name = PictureFile(png);
+  const std::string name = PictureFile(picture);
   for (auto _ : state) {
     int graph = LoadGraphDefault(name.c_str());
     if (graph == -1) {
@@ -144,14 +163,21 @@ void LoadGraphBench(benchmark::State& state, bool png, int bits) {
 }
 
 const bool kRegistered = [] {
-  for (bool png : {true, false}) {
-    std::string kind = png ? "png" : "jpeg";
+  struct Kind {
+    Picture picture;
+    const char* name;
+    double goal;  // the load's time as a multiple of the decode's, at most
+  };
+  for (const Kind& k :
+       {Kind{Picture::Png, "png", 1.3}, Kind{Picture::PngAlpha, "png-rgba", 1.1}, Kind{Picture::Jpeg, "jpeg", 1.3}}) {
+    std::string kind = k.name;
     std::string bare = "decode/" + kind + "/600x450";
-    benchmark::RegisterBenchmark(bare.c_str(), BareDecodeBench, png)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(bare.c_str(), BareDecodeBench, k.picture)->Unit(benchmark::kMicrosecond);
     for (int bits : {32, 16}) {
       std::string load = "load_graph/" + kind + "/" + std::to_string(bits) + "/600x450";
-      benchmark::RegisterBenchmark(load.c_str(), LoadGraphBench, png, bits)->Unit(benchmark::kMicrosecond);
-      AddBenchGoal({"LoadGraph " + kind + " 600 x 450 on " + std::to_string(bits) + " bits", load, 0, bare, 1.3});
+      benchmark::RegisterBenchmark(load.c_str(), LoadGraphBench, k.picture, bits)->Unit(benchmark::kMicrosecond);
+      AddBenchGoal({"LoadGraph " + kind + " 600 x 450 on " + std::to_string(bits) + " bits vs the bare decode", load, 0,
+                    bare, k.goal});
     }
   }
   return true;
