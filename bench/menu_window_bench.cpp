@@ -1,0 +1,222 @@
+// The game's menu in a real window under a private virtual X server: the
+// engine showing the menu (engine_menu) beside a program that draws the same
+// menu with SDL2 alone (sdl_menu), each for a few seconds, taking turns.
+// Each program reports the CPU time its presented frames took; the time
+// given to the benchmark is the CPU per frame (the best of the turns), set
+// as the benchmark's manual time.  Without Xvfb the rows are skipped.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_engine.h"
+#include "bench_table.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRounds = 3;
+constexpr double kSecondsPerRun = 4.0;
+
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+// The folder of this program, where the two menu programs are built.
+std::string ProgramFolder() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
+}
+
+// Starts `argv` with `env` added to the environment; its standard output
+// goes into `outFd` (or nowhere when -1), its errors nowhere.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int outFd, int keepFd = -1) {
+  std::vector<std::string> environment = env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    std::string key = entry.substr(0, entry.find('=') + 1);
+    bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& s) { return s.starts_with(key); });
+    if (!replaced) environment.push_back(entry);
+  }
+  std::vector<char*> args, envp;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (outFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (keepFd >= 0) posix_spawn_file_actions_adddup2(&actions, keepFd, 3);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int64_t NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Reads what `fd` gives until it ends or `timeoutMs` passes.
+std::string ReadUntilEnd(int fd, int timeoutMs, bool firstLineOnly) {
+  std::string text;
+  const int64_t deadline = NowMs() + timeoutMs;
+  for (;;) {
+    const int64_t left = deadline - NowMs();
+    if (left <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    char buffer[256];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+    if (firstLineOnly && text.find('\n') != std::string::npos) break;
+  }
+  return text;
+}
+
+void StopProcess(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    usleep(20000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// A private X server on a display number it picks itself.
+class VirtualDisplay {
+ public:
+  explicit VirtualDisplay(const std::string& xvfb) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    pid_ = Spawn({xvfb, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, -1, fds[1]);
+    close(fds[1]);
+    std::string number = ReadUntilEnd(fds[0], 10000, true);
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+    if (pid_ > 0 && !number.empty()) display_ = ":" + number;
+  }
+  ~VirtualDisplay() { StopProcess(pid_); }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  const std::string& name() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Runs a menu program and answers its CPU microseconds per presented frame.
+std::optional<double> RunMenuProgram(const std::string& program, const std::string& display) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  const std::string folder = BenchFolder();
+  pid_t pid = Spawn({program, std::to_string(kSecondsPerRun)},
+                    {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + folder, "SDL_AUDIODRIVER=dummy"}, fds[1]);
+  close(fds[1]);
+  std::string out = pid > 0 ? ReadUntilEnd(fds[0], static_cast<int>(kSecondsPerRun * 1000) + 20000, false) : "";
+  close(fds[0]);
+  StopProcess(pid);
+  long frames = 0;
+  double cpu = 0;
+  if (std::sscanf(out.c_str(), "frames %ld cpu_us %lf", &frames, &cpu) != 2 || frames <= 0) return std::nullopt;
+  return cpu / static_cast<double>(frames);
+}
+
+struct MenuWindowResult {
+  std::string error;
+  double engine = 0;  // CPU microseconds per frame
+  double sdl = 0;
+};
+
+const MenuWindowResult& MeasureMenuWindow() {
+  static const MenuWindowResult result = [] {
+    MenuWindowResult r;
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty()) {
+      r.error = "Xvfb is missing (Debian package xvfb): the real-window rows are skipped";
+      return r;
+    }
+    const std::string folder = ProgramFolder();
+    VirtualDisplay display(xvfb);
+    if (display.name().empty()) {
+      r.error = "Xvfb did not start";
+      return r;
+    }
+    double engine = std::numeric_limits<double>::max(), sdl = engine;
+    for (int round = 0; round < kRounds; ++round) {
+      std::optional<double> e = RunMenuProgram(folder + "/engine_menu", display.name());
+      std::optional<double> s = RunMenuProgram(folder + "/sdl_menu", display.name());
+      if (!e || !s) {
+        r.error = !e ? "engine_menu reported no frames" : "sdl_menu reported no frames";
+        return r;
+      }
+      engine = std::min(engine, *e);
+      sdl = std::min(sdl, *s);
+    }
+    r.engine = engine;
+    r.sdl = sdl;
+    return r;
+  }();
+  return result;
+}
+
+void MenuWindowBench(benchmark::State& state, bool engine) {
+  const MenuWindowResult& r = MeasureMenuWindow();
+  if (!r.error.empty()) {
+    state.SkipWithError(r.error.c_str());
+    return;
+  }
+  for (auto _ : state) state.SetIterationTime((engine ? r.engine : r.sdl) * 1e-6);
+}
+
+const bool kRegistered = [] {
+  auto add = [](const char* name, bool engine) {
+    benchmark::RegisterBenchmark(name, MenuWindowBench, engine)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMicrosecond);
+  };
+  add("menu_window_cpu_per_frame/engine/16/600x450", true);
+  add("menu_window_cpu_per_frame/sdl2/600x450", false);
+  // The manual time is the programs' CPU per frame, compared as real time.
+  AddBenchGoal({"menu in a real window (Xvfb), CPU per frame vs SDL2 alone",
+                "menu_window_cpu_per_frame/engine/16/600x450", 0, "menu_window_cpu_per_frame/sdl2/600x450", 1.0, true});
+  return true;
+}();
+
+}  // namespace
