@@ -1,6 +1,7 @@
 // The real host on SDL2: the desktop, the window with its title, size,
-// position and full-screen state, presentation of frames through SDL's
-// software renderer, SDL events turned into host events, and the message box.
+// position and full-screen state, presentation of frames (into the window's
+// framebuffer in a window, through SDL's software renderer in full screen),
+// SDL events turned into host events, and the message box.
 #include "platform/sdl/sdl_host.h"
 
 #include <SDL2/SDL.h>
@@ -153,6 +154,7 @@ void SdlHost::closeWindow() {
   dropRenderer();
   SDL_DestroyWindow(window_);
   window_ = nullptr;
+  windowSurface_ = nullptr;
   x11::forgetWindow();
 }
 
@@ -205,8 +207,31 @@ bool SdlHost::hasFocus() {
 
 void SdlHost::pollEvents(std::vector<HostEvent>& out) {
   if (!videoReady_) return;
+  // The display is read at most once a millisecond: the many looks at the
+  // message queue in one pass of the program's loop cost one read of the
+  // display connection, and input is still read every frame.
+  const uint64_t now = SDL_GetPerformanceCounter();
+  const uint64_t millisecond = SDL_GetPerformanceFrequency() / 1000;
+  if (!pumpedOnce_ || now - pumpedAt_ >= millisecond) {
+    pumpedOnce_ = true;
+    pumpedAt_ = now;
+    SDL_PumpEvents();
+    takeEvents(out);
+  }
+  // A window destroyed by another program closes the program as the close
+  // button does.
+  if (window_ != nullptr && !goneReported_ && x11::windowGone()) {
+    goneReported_ = true;
+    HostEvent e;
+    e.type = HostEvent::Type::CloseRequested;
+    out.push_back(e);
+  }
+}
+
+void SdlHost::takeEvents(std::vector<HostEvent>& out) {
   SDL_Event ev;
-  while (SDL_PollEvent(&ev)) {
+  // The events the display gave, without reading the display again for each.
+  while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     HostEvent e;
     switch (ev.type) {
       case SDL_QUIT:
@@ -303,14 +328,6 @@ void SdlHost::pollEvents(std::vector<HostEvent>& out) {
         break;
     }
   }
-  // A window destroyed by another program closes the program as the close
-  // button does.
-  if (window_ != nullptr && !goneReported_ && x11::windowGone()) {
-    goneReported_ = true;
-    HostEvent e;
-    e.type = HostEvent::Type::CloseRequested;
-    out.push_back(e);
-  }
   // The desktop's mode has no event of its own: look at it now and then.
   static uint32_t lastCheck = 0;
   uint32_t now = SDL_GetTicks();
@@ -342,9 +359,52 @@ void SdlHost::dropRenderer() {
   renderer_ = nullptr;
 }
 
+bool SdlHost::presentToWindowSurface(const FrameView& frame) {
+  // The window's own framebuffer, not one through a GPU texture (which would
+  // make the window anew under another id).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (target == nullptr) return false;
+  if (target != windowSurface_) {
+    windowSurface_ = target;
+    x11::watchWindow(window_);
+  }
+  uint32_t format = sdlFormatOf(frame);
+  const void* pixels = frame.pixels;
+  int pitch = frame.pitch;
+  if (format == 0) {
+    rgbScratch_.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
+    frameToRgb(frame, rgbScratch_.data());
+    format = SDL_PIXELFORMAT_RGB888;
+    pixels = rgbScratch_.data();
+    pitch = frame.width * 4;
+  }
+  if (target->w == frame.width && target->h == frame.height) {
+    // The one pass from the frame to what the display shows.
+    if (SDL_ConvertPixels(frame.width, frame.height, format, pixels, pitch, target->format->format, target->pixels,
+                          target->pitch) != 0) {
+      return false;
+    }
+  } else {
+    // A window of another size than the frame shows it stretched over it.
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(pixels), frame.width, frame.height,
+                                                             SDL_BITSPERPIXEL(format), pitch, format);
+    if (source == nullptr) return false;
+    int stretched = SDL_BlitScaled(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+    if (stretched != 0) return false;
+  }
+  return SDL_UpdateWindowSurface(window_) == 0;
+}
+
 void SdlHost::presentFrame(const FrameView& frame) {
   if (window_ == nullptr || frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
   if (x11::windowGone()) return;
+  if (!fullScreen_ && renderer_ == nullptr && !windowSurfaceFailed_) {
+    if (presentToWindowSurface(frame)) return;
+    // Some displays offer no framebuffer of the window: the renderer then.
+    windowSurfaceFailed_ = true;
+  }
   if (renderer_ == nullptr) {
     // The software renderer draws into the window's own framebuffer; a GL
     // renderer (or a GL-backed framebuffer) would make the window anew under
@@ -391,6 +451,8 @@ void SdlHost::setFullScreen(bool on, int width, int height) {
   if (on) SDL_ShowWindow(window_);
   SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   if (!on && !windowVisible_) SDL_HideWindow(window_);
+  // Back in a window, frames go into the window's framebuffer again.
+  if (!on && !windowSurfaceFailed_) dropRenderer();
   if (renderer_ != nullptr) SDL_RenderSetLogicalSize(renderer_, fullScreenWidth_, fullScreenHeight_);
 }
 

@@ -13,6 +13,7 @@ struct _SDL_Joystick;
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 namespace platform {
 
@@ -46,13 +47,24 @@ class SdlHost : public Host {
 
  private:
   bool initVideo();
+  // Turns the events waiting in SDL's queue into host events, and looks
+  // now and then whether the desktop's mode changed.
+  void takeEvents(std::vector<HostEvent>& out);
   void dropRenderer();
   // SDL's joystick subsystem, started at the first look for joypads.
   bool joystickReady();
   void closeJoypads();
 
-  // Presentation: a renderer without vsync and a streaming texture in the
-  // frame's format (8-bit and unusual layouts come as 32-bit colours).
+  // Window mode: the frame converted straight into the window's framebuffer;
+  // false when the display offers none or refuses it.
+  bool presentToWindowSurface(const FrameView& frame);
+
+  // Presentation: in a window, the window's framebuffer; in full screen (or
+  // where the window has no framebuffer), a renderer without vsync and a
+  // streaming texture in the frame's format (8-bit and unusual layouts come
+  // as 32-bit colours), scaled to the desktop.
+  SDL_Surface* windowSurface_ = nullptr;  // the last one seen, to follow a new window id
+  bool windowSurfaceFailed_ = false;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   uint32_t textureFormat_ = 0;
@@ -69,6 +81,8 @@ class SdlHost : public Host {
   bool windowVisible_ = false;  // as the window procedure asked, apart from full screen
   Rect client_;
   bool everFocused_ = false;
+  bool pumpedOnce_ = false;
+  uint64_t pumpedAt_ = 0;      // SDL's performance counter at the last read of the display
   bool goneReported_ = false;  // the window's destruction by another program was reported
   DesktopInfo desktop_;
   bool joystickReady_ = false;
