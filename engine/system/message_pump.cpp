@@ -158,6 +158,9 @@ int SleepWithMessages(int milliseconds) {
   const uint32_t start = ReadMillisecondClock(0);
   while (PumpWindowMessages() == 0) {
     if (ReadMillisecondClock(0) - start >= wait) break;
+    // Between two looks at the messages the thread sleeps for a millisecond:
+    // the window stays responsive and the wait costs next to no CPU time.
+    platform::clock::sleepMs(1);
   }
   return 0;
 }

@@ -162,4 +162,18 @@ TEST_F(SleepWithMessagesTest, SleepWithMessagesWaitsOnTheMillisecondClock) {
   }
 }
 
+TEST_F(MessagePumpTest, SleepWithMessagesSleepsBetweenPumpsAndStillDispatches) {
+  // The clock moves only when the program sleeps: a wait that polled the
+  // pump without sleeping would never end.
+  platform::clock::setAutoAdvanceNs(0);
+  platform::clock::setManualNs(1000 * kNsPerMs);
+  PostProbes(1);
+  const uint32_t start = platform::clock::milliseconds();
+  EXPECT_EQ(SleepWithMessages(50), 0);
+  const uint32_t elapsed = platform::clock::milliseconds() - start;
+  EXPECT_GE(elapsed, 50u);
+  EXPECT_LE(elapsed, 51u);
+  EXPECT_EQ(g_seen, std::vector<MessageParam>{0});
+}
+
 }  // namespace
