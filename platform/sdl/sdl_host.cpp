@@ -95,6 +95,9 @@ bool SdlHost::initVideo() {
   if (videoFailed_) return false;
   // Compositions longer than an editing event's fixed buffer come whole.
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  // Frames go into the window's own framebuffer, not one through a GPU
+  // texture (which would make the window anew under another id).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // The display libraries' complaints while SDL looks for a display are
   // held back: without one, the program says so in one line.
   StandardErrorCapture quiet;
@@ -360,9 +363,6 @@ void SdlHost::dropRenderer() {
 }
 
 bool SdlHost::presentToWindowSurface(const FrameView& frame) {
-  // The window's own framebuffer, not one through a GPU texture (which would
-  // make the window anew under another id).
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (target == nullptr) return false;
   if (target != windowSurface_) {
