@@ -1,17 +1,9 @@
-// Row fills: the pixel repeated through a 64-bit word (three words for
-// 3-byte pixels), stored a word at a time.  Plain row copies: short rows in
-// vector blocks inline (32 bytes where the processor has AVX2, else 16),
-// the last block ending at the row's end, long ones by the library.  Keyed
-// row copies: blocks of 64 bytes with store masks where the processor has
-// AVX-512BW, 32 bytes where it has AVX2, else 16 bytes with SSE2 (the lanes
-// equal to the key keep the destination), the rest pixel by pixel; short
-// rows (small sprites) in whole blocks, the last one ending at the row's end.
-// Row fills: the pixel repeated through a 64-bit word (three words for
-// 3-byte pixels), stored a word at a time.  Plain row copies: short rows in
-// vector blocks, the last block ending at the row's end, long ones by the
-// library.  Keyed row copies: in vector blocks of the widest width in use
-// (with store masks on 64-byte vectors), 3-byte pixels one by one.  The
-// vector loops are pixel_rows_wide.inc, compiled once per width.
+// Row fills: stores only, the pixel in every lane of the widest vectors in
+// use (3-byte pixels through a 24-byte pattern of words).  Plain row copies:
+// short rows in vector blocks, the last block ending at the row's end, long
+// ones by the library.  Keyed row copies: in vector blocks of the widest
+// width in use (with store masks on 64-byte vectors), 3-byte pixels one by
+// one.  The vector loops are pixel_rows_wide.inc, compiled once per width.
 #include "platform/pixel_rows.h"
 
 #include <cstddef>
@@ -64,6 +56,16 @@ inline void copyShortRow(uint8_t* to, const uint8_t* from, size_t n) {
   }
 }
 
+// One row of `n` bytes of 3-byte pixels: a pattern of 24 bytes (eight
+// pixels) a word at a time, the rest from its start.
+void fillRow24(uint8_t* to, size_t n, uint32_t value) {
+  uint8_t pattern[24];
+  for (int i = 0; i < 24; ++i) pattern[i] = static_cast<uint8_t>(value >> (8 * (i % 3)));
+  size_t at = 0;
+  for (; at + 24 <= n; at += 24) std::memcpy(to + at, pattern, 24);
+  std::memcpy(to + at, pattern, n - at);
+}
+
 // Rows up to this long are copied inline; longer ones by the library.
 constexpr size_t kShortRowBytes = 256;
 
@@ -107,26 +109,29 @@ void copyRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8
   for (int y = 0; y < rows; ++y) copyShortRow(to + y * toPitch, from + y * fromPitch, rowBytes);
 }
 
+void fillRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t pitch, int count, int rows, int bytes, uint32_t value) {
+  if (count <= 0 || rows <= 0) return;
+  size_t n = static_cast<size_t>(count) * static_cast<size_t>(bytes);
+  // Rows that follow each other without a gap are one run.
+  if (rows > 1 && pitch > 0 && static_cast<size_t>(pitch) == n) {
+    n *= static_cast<size_t>(rows);
+    rows = 1;
+  }
+  switch (bytes) {
+    case 1:
+      return PIXEL_WIDE_FOR(width, FillRows<1>)(to, pitch, n, rows, value);
+    case 2:
+      return PIXEL_WIDE_FOR(width, FillRows<2>)(to, pitch, n, rows, value);
+    case 3:
+      for (int y = 0; y < rows; ++y) fillRow24(to + y * pitch, n, value);
+      return;
+    default:
+      return PIXEL_WIDE_FOR(width, FillRows<4>)(to, pitch, n, rows, value);
+  }
+}
+
 void fillRow(uint8_t* to, int count, int bytes, uint32_t value) {
-  if (count <= 0) return;
-  size_t total = static_cast<size_t>(count) * static_cast<size_t>(bytes);
-  if (bytes == 1) {
-    std::memset(to, static_cast<int>(value & 0xFF), total);
-    return;
-  }
-  // The pattern of 24 bytes holds a whole number of pixels of any size.
-  uint8_t pattern[24];
-  for (int i = 0; i < 24; ++i) pattern[i] = static_cast<uint8_t>(value >> (8 * (i % bytes)));
-  uint64_t words[3];
-  std::memcpy(words, pattern, sizeof words);
-  size_t at = 0;
-  if (bytes == 3) {
-    for (; at + 24 <= total; at += 24) std::memcpy(to + at, words, 24);
-  } else {
-    // 2 and 4 bytes: every word holds the same pixels.
-    for (; at + 8 <= total; at += 8) std::memcpy(to + at, &words[0], 8);
-  }
-  std::memcpy(to + at, pattern, total - at);
+  fillRowsWith(cpu::widestVectors(), to, 0, count, 1, bytes, value);
 }
 
 void copyKeyed(uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key) {

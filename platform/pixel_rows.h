@@ -11,7 +11,7 @@
 namespace platform::pixelrows {
 
 // Writes `value` (its low `bytes` bytes, 1 to 4, little-endian) to `count`
-// pixels from `to` on, with whole-word stores.
+// pixels from `to` on; it only stores, never reads the row.
 void fillRow(uint8_t* to, int count, int bytes, uint32_t value);
 
 // Copies `count` pixels of `bytes` bytes (1 to 4) from `from` to `to`, except
@@ -22,12 +22,18 @@ void copyKeyed(uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t 
 // The vector widths the copies can use, for tests of each.
 using cpu::processorHas;
 using cpu::VectorWidth;
-// The copies below with the given width (which the processor must have).
+// The fills and copies below with the given width (which the processor must have).
 void copyKeyedWith(VectorWidth width, uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key);
 void copyRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
                   size_t rowBytes, int rows);
 void copyKeyedRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
                        int count, int rows, int bytes, uint32_t key);
+void fillRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t pitch, int count, int rows, int bytes, uint32_t value);
+
+// fillRow on `rows` rows of `count` pixels, `pitch` bytes apart.
+inline void fillRows(uint8_t* to, ptrdiff_t pitch, int count, int rows, int bytes, uint32_t value) {
+  fillRowsWith(cpu::widestVectors(), to, pitch, count, rows, bytes, value);
+}
 
 // Copies `rows` rows of `rowBytes` bytes, `fromPitch` bytes apart in the
 // source and `toPitch` apart in the destination; source and destination

@@ -131,12 +131,10 @@ SurfaceResult Surface::fill(const Rect* rect, uint32_t value) {
   if (fault::fails("surface.fill")) return SurfaceResult::Failed;
   int bytes = format_.bytesPerPixel();
   value &= pixelMask(bytes);
-  // The first row is filled; the others are copies of it.
+  // Every row is written from the pattern: a copy of the first row would
+  // read as much as it writes.
   size_t left = static_cast<size_t>(r.left) * static_cast<size_t>(bytes);
-  const uint8_t* first = rowPointer(r.top) + left;
-  pixelrows::fillRow(rowPointer(r.top) + left, r.width(), bytes, value);
-  size_t rowBytes = static_cast<size_t>(r.width()) * static_cast<size_t>(bytes);
-  for (int y = r.top + 1; y < r.bottom; ++y) std::memcpy(rowPointer(y) + left, first, rowBytes);
+  pixelrows::fillRows(rowPointer(r.top) + left, pitch_, r.width(), r.height(), bytes, value);
   return SurfaceResult::Ok;
 }
 

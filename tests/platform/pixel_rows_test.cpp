@@ -32,6 +32,39 @@ TEST(PixelRows, FillWritesEveryPixelAndNothingAround) {
   }
 }
 
+// Rectangles of rows filled at every vector width: rows with gaps between
+// them and rows packed into one block, of every pixel size, at every start
+// within a vector and of every length up to past three of the widest
+// vectors.  The rows hold the pixel, the gaps and everything around keep
+// their bytes.
+TEST(PixelRows, FillsWriteTheRectangleAndNothingAround) {
+  std::mt19937 rng(13);
+  using platform::pixelrows::VectorWidth;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int bytes = 1 + trial % 4;
+    const int count = static_cast<int>(rng() % (200 / bytes + 1));
+    const int rows = static_cast<int>(rng() % 4);
+    const int offset = static_cast<int>(rng() % 64);
+    const ptrdiff_t pitch = count * bytes + (trial % 3 == 0 ? 0 : static_cast<int>(rng() % 9));
+    const uint32_t value = rng();
+    std::vector<uint8_t> before(static_cast<size_t>(offset + pitch * std::max(rows, 1) + 16));
+    for (uint8_t& b : before) b = static_cast<uint8_t>(rng());
+    std::vector<uint8_t> want = before;
+    for (int y = 0; y < rows; ++y) {
+      for (int i = 0; i < count * bytes; ++i) {
+        want[static_cast<size_t>(offset + y * pitch + i)] = static_cast<uint8_t>(value >> (8 * (i % bytes)));
+      }
+    }
+    for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
+      if (!platform::pixelrows::processorHas(width)) continue;
+      std::vector<uint8_t> got = before;
+      platform::pixelrows::fillRowsWith(width, got.data() + offset, pitch, count, rows, bytes, value);
+      ASSERT_EQ(got, want) << "bytes " << bytes << " count " << count << " rows " << rows << " offset " << offset
+                           << " pitch " << pitch << " width " << static_cast<int>(width);
+    }
+  }
+}
+
 TEST(PixelRows, KeyedCopyLeavesKeyedPixelsAndCopiesTheRest) {
   std::mt19937 rng(5);
   for (int bytes = 1; bytes <= 4; ++bytes) {

@@ -56,15 +56,18 @@ TEST_F(SurfaceTest, FillWritesEveryFormatsPixelSize) {
       {SurfaceFormat::xrgb8888(), 0x00FF8040, 0x00FF8040},
   };
   for (const Case& c : cases) {
-    Surface* s = Make(5, 3, c.format);
+    Surface* s = Make(5, 4, c.format);
     EXPECT_GE(s->pitch(), 5 * c.format.bytesPerPixel());
-    platform::Rect r{1, 1, 4, 2};
+    platform::Rect r{1, 1, 4, 3};
     ASSERT_EQ(s->fill(&r, c.value), SurfaceResult::Ok);
-    EXPECT_EQ(Pixel(s, 1, 1), c.stored);
-    EXPECT_EQ(Pixel(s, 3, 1), c.stored);
-    EXPECT_EQ(Pixel(s, 0, 1), 0u);
-    EXPECT_EQ(Pixel(s, 4, 1), 0u);
-    EXPECT_EQ(Pixel(s, 1, 2), 0u);
+    for (int y : {1, 2}) {
+      EXPECT_EQ(Pixel(s, 1, y), c.stored);
+      EXPECT_EQ(Pixel(s, 3, y), c.stored);
+      EXPECT_EQ(Pixel(s, 0, y), 0u);
+      EXPECT_EQ(Pixel(s, 4, y), 0u);
+    }
+    EXPECT_EQ(Pixel(s, 1, 0), 0u);
+    EXPECT_EQ(Pixel(s, 1, 3), 0u);
     s->release();
   }
 }

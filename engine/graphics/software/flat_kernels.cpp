@@ -7,7 +7,7 @@
 // pixels a step on the 5:6:5 and 5:5:5 layouts where the row allows; a pair
 // gives what two single pixels give.  The rules with a wide form run it on
 // the layouts that have one, with the widest vectors the processor has; it
-// gives what single pixels give.
+// gives what single pixels give.  The copy rule's wide spans are fills.
 #include "engine/graphics/software/flat_kernels.h"
 
 #include <algorithm>
@@ -191,11 +191,14 @@ constexpr FlatEntry kSingleEntry = [] {
 }();
 
 // Rule R's entry points on layout L for vectors of `Width`: its wide form
-// where it has one on L, else those of one pixel at a time.
+// where it has one on L (the copy's fills on every layout of 16 and 32
+// bits), else those of one pixel at a time.
 template <class L, class R, platform::cpu::VectorWidth Width>
 constexpr FlatEntry kEntryAt = [] {
   if constexpr (std::is_same_v<L, blend::Index8Layout>) {
     return kSingleEntry<L, R>;
+  } else if constexpr (std::is_same_v<R, Copy<L>>) {
+    return *PIXEL_WIDE_FOR(Width, kFillEntry<L>);
   } else if constexpr (blend::WideOn<R, L>() && !std::is_same_v<L, Generic16Layout>) {
     return *PIXEL_WIDE_FOR(Width, kWideEntry<L, R>);
   } else {
