@@ -138,6 +138,21 @@ uint32_t MakeFormatColor(const PixelFormat* format, int red, int green, int blue
   return PackFormatColor(format, red, green, blue, alpha);
 }
 
+bool ScreenColorRoundTrips(uint32_t* mask) {
+  if (IsPaletteScreen()) return false;
+  const PixelFormat* f = GetScreenPixelFormat();
+  // A channel round-trips when its mask is one run of at most 8 bits.
+  auto plain = [](uint32_t channelMask, uint8_t shift, uint8_t width) {
+    return width <= 8 && shift < 32 && channelMask == ((uint32_t{1} << width) - 1) << shift;
+  };
+  if (!plain(f->redMask, f->redShift, f->redWidth) || !plain(f->greenMask, f->greenShift, f->greenWidth) ||
+      !plain(f->blueMask, f->blueShift, f->blueWidth)) {
+    return false;
+  }
+  *mask = f->redMask | f->greenMask | f->blueMask;
+  return true;
+}
+
 int SplitScreenColor(int pixel, int* red, int* green, int* blue) {
   if (IsPaletteScreen()) {
     if (pixel < 0 || pixel > 255) return -1;

@@ -21,6 +21,12 @@ uint32_t PackFormatColor(const PixelFormat* format, int red, int green, int blue
 // The index of the palette entry nearest to a colour (squared distance; the
 // lowest index wins a tie).
 int FindNearestPaletteIndex(int red, int green, int blue);
+// Whether splitting a pixel of the screen into red, green and blue and
+// making a screen colour of them again gives the pixel back, bits outside
+// its channels cleared: true on 16- and 32-bit screens whose channels are at
+// most 8 bits wide, with `*mask` the channels' bits.  Lets a caller that
+// would do that round trip take the pixel as it stands.
+bool ScreenColorRoundTrips(uint32_t* mask);
 
 // The palette object of an 8-bit screen: made over the default table and set
 // on the screen surfaces, released, and its entries applied to the device.

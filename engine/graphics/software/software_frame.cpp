@@ -39,10 +39,17 @@ int BeginSoftwareFrame(SoftwareFrame* frame, const char* operation, bool blankAf
 }
 
 void ScaleFrameColor(SoftwareFrame* frame, int color) {
+  uint32_t m = DirectDraw().drawScreen->modulateColor;
+  // Without modulation every channel is scaled by 255 / 255: the colour
+  // comes back as it was split, where the screen's channels allow it.
+  uint32_t channels = 0;
+  if ((m & 0xFFFFFF) == 0xFFFFFF && ScreenColorRoundTrips(&channels)) {
+    frame->color = static_cast<uint32_t>(color) & channels;
+    return;
+  }
   // A colour the screen cannot split (an index outside the palette) is black.
   int r = 0, g = 0, b = 0;
   SplitScreenColor(color, &r, &g, &b);
-  uint32_t m = DirectDraw().drawScreen->modulateColor;
   r = r * static_cast<int>((m >> 16) & 0xFF) / 255;
   g = g * static_cast<int>((m >> 8) & 0xFF) / 255;
   b = b * static_cast<int>(m & 0xFF) / 255;

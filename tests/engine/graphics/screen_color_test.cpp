@@ -59,6 +59,38 @@ TEST_F(ScreenColorTest, ThirtyTwoBitScreenKeepsEachByteInItsPlace) {
   EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{255, 128, 1}));
 }
 
+// Where the screen says a colour round-trips, taking it as it stands equals
+// splitting it and making it again, for any value of the int.
+void ExpectRoundTripMask(uint32_t expectedMask) {
+  uint32_t mask = 0;
+  ASSERT_TRUE(ScreenColorRoundTrips(&mask));
+  EXPECT_EQ(mask, expectedMask);
+  uint32_t x = 0x9E3779B9u;
+  for (int i = 0; i < 20000; ++i) {
+    x = x * 1664525u + 1013904223u;
+    const uint32_t color = i == 0 ? 0u : i == 1 ? 0xFFFFFFFFu : i == 2 ? mask : x;
+    int r = 0, g = 0, b = 0;
+    SplitScreenColor(static_cast<int>(color), &r, &g, &b);
+    ASSERT_EQ(static_cast<uint32_t>(MakeScreenColor(r, g, b)), color & mask) << "colour " << std::hex << color;
+  }
+}
+
+TEST_F(ScreenColorTest, SixteenBitColourRoundTripsThroughItsChannelMask) {
+  Start(16);
+  ExpectRoundTripMask(0xFFFF);
+}
+
+TEST_F(ScreenColorTest, ThirtyTwoBitColourRoundTripsThroughItsChannelMask) {
+  Start(32);
+  ExpectRoundTripMask(0xFFFFFF);
+}
+
+TEST_F(ScreenColorTest, EightBitScreenHasNoRoundTrip) {
+  Start(8);
+  uint32_t mask = 0;
+  EXPECT_FALSE(ScreenColorRoundTrips(&mask));
+}
+
 TEST_F(ScreenColorTest, EightBitScreenSearchesTheNearestPaletteEntry) {
   Start(8);
   ASSERT_EQ(CreateScreenPalette(), 0);
