@@ -1,9 +1,10 @@
 // Pixel block conversion: a plain row copy for equal formats, a colour key
 // turned into alpha for equal colour layouts, fixed loops for the common
 // pictures (24 or 32 bits with 8-bit channels) on the common screens (5:6:5,
-// 5:5:5, X8R8G8B8), and the general per-pixel conversion with rescaling and
-// dithering.  Everything a pixel needs is prepared once per call.  Also the
-// clip that keeps a block copy inside its source and destination.
+// 5:5:5, X8R8G8B8), an alpha byte split off into an 8-bit alpha plane, and
+// the general per-pixel conversion with rescaling and dithering.
+// Everything a pixel needs is prepared once per call.  Also the clip that
+// keeps a block copy inside its source and destination.
 #include "engine/graphics/pixel_convert.h"
 
 #include <algorithm>
@@ -285,6 +286,29 @@ void ConvertFixed(const Block& block) {
   }
 }
 
+// 24- or 32-bit pixels whose alpha is one whole byte (at `alphaShift`),
+// their alpha alone into an 8-bit plane: the general path's values, as the
+// alpha of a picture is split off into a graph's alpha plane.
+template <int SourceBytes>
+void SplitAlpha(const Block& block, int alphaShift) {
+  const Block b = block;
+  const ptrdiff_t step = b.mirror ? -1 : 1;
+  for (int row = 0; row < b.height; ++row) {
+    const uint8_t* s = b.source + static_cast<ptrdiff_t>(b.top + row) * b.sourcePitch +
+                       static_cast<ptrdiff_t>(b.left) * SourceBytes + alphaShift / 8;
+    uint8_t* d = b.dest + static_cast<ptrdiff_t>(b.y + row) * b.destPitch + (b.mirror ? b.x + b.width - 1 : b.x);
+    for (int col = 0; col < b.width; ++col) d[col * step] = s[static_cast<ptrdiff_t>(col) * SourceBytes];
+  }
+}
+
+// An 8-bit alpha byte of a 24- or 32-bit source into a plane of 8-bit
+// alpha and nothing else.
+bool IsAlphaByteSplit(const PixelFormat& src, const PixelFormat& dst) {
+  return (src.bitsPerPixel == 24 || src.bitsPerPixel == 32) && src.alphaShift % 8 == 0 &&
+         src.alphaShift + 8 <= src.bitsPerPixel && src.alphaMask == 0xFFu << src.alphaShift && dst.bitsPerPixel == 8 &&
+         dst.alphaMask == 0xFF;
+}
+
 #define PIXEL_WIDE_LOOPS_FILE "engine/graphics/pixel_convert_wide.inc"
 #include "platform/pixel/wide_widths.inc"
 
@@ -378,6 +402,17 @@ int ConvertBlock(void* destPixels, int destPitch, const PixelFormat* destFormat,
       ConvertFixedTo<3>(screen, block);
     } else {
       ConvertFixedTo<4>(screen, block);
+    }
+    return 0;
+  }
+
+  if (fastPaths && alphaOnly != 0 && IsAlphaByteSplit(src, dst)) {
+    if (block.mirror) {
+      sourceBytes == 3 ? SplitAlpha<3>(block, src.alphaShift) : SplitAlpha<4>(block, src.alphaShift);
+    } else {
+      const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
+      (sourceBytes == 3 ? PIXEL_WIDE_FOR(width, SplitAlphaWide<3>) : PIXEL_WIDE_FOR(width, SplitAlphaWide<4>))(
+          block, src.alphaShift);
     }
     return 0;
   }

@@ -105,6 +105,16 @@ inline void Store32As16(uint8_t* p, Vec v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
 }
 
+// The eight 32-bit lanes of v (each below 256) stored as bytes.
+inline void Store32As8(uint8_t* p, Vec v) {
+  // Each half packs its four lanes into its first four bytes; the two
+  // halves' first words are then joined.
+  const Vec words = _mm256_packs_epi32(v, v);
+  const Vec bytes = _mm256_packus_epi16(words, words);
+  const __m128i joined = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), joined);
+}
+
 // The pixels of `s` whose lanes of `equal` are clear stored at `out`, the
 // others left as they are: 4-byte pixels under a store mask, smaller ones
 // blended with the destination.

@@ -112,6 +112,12 @@ inline void Store32As16(uint8_t* p, Vec v) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi32(words, 0x08));
 }
 
+// The four 32-bit lanes of v (each below 256) stored as bytes.
+inline void Store32As8(uint8_t* p, Vec v) {
+  const Vec words = _mm_packs_epi32(v, v);
+  pixelaccess::Store<uint32_t>(p, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))));
+}
+
 // The pixels of `s` whose lanes of `equal` are clear stored at `out`, the
 // others left as they are; a vector wholly equal stores nothing.
 template <int Bytes>

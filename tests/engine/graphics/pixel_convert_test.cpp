@@ -226,19 +226,27 @@ TEST(ConvertPixelBlock, ARectangleIsReadAtItsPlaceAndWrittenAtTheDestination) {
 }
 
 // The common pictures on the common screens, in random rectangles, mirrored
-// or not, with and without dithering, and the key turned into alpha: the
-// fast paths give what the general path gives, padding and all.
+// or not, with and without dithering, the key turned into alpha, and alpha
+// bytes split off into an 8-bit plane: the fast paths give what the general
+// path gives, padding and all.
 TEST(ConvertPixelBlock, EveryFastPathEqualsTheGeneralPath) {
   using platform::cpu::VectorWidth;
   std::mt19937 rng(7);
   const PixelFormat k32Any = Masks(32, 0xFF0000, 0xFF00, 0xFF, 0x0000FF00u << 16);
+  // Alpha in the low byte (red, green and blue above), and a 24-bit
+  // picture whose red is read as alpha.
+  const PixelFormat kRgba = Masks(32, 0xFF000000u, 0xFF0000, 0xFF00, 0xFF);
+  const PixelFormat kRedAsAlpha = Masks(24, 0xFF0000, 0xFF00, 0xFF, 0xFF0000);
   struct Pair {
     const PixelFormat* source;
     const PixelFormat* dest;
     int keyFlag;
+    int alphaOnly;
   } pairs[] = {
-      {&k24, &k565, 0},    {&k24, &k555, 0},   {&k24, &kXrgb, 0},    {&kArgb, &k565, 0},  {&kArgb, &k555, 0},
-      {&kArgb, &kXrgb, 0}, {&kXrgb, &k565, 0}, {&k32Any, &kXrgb, 0}, {&kXrgb, &kArgb, 1}, {&k24, &kArgb, 0},
+      {&k24, &k565, 0, 0},          {&k24, &k555, 0, 0},    {&k24, &kXrgb, 0, 0},   {&kArgb, &k565, 0, 0},
+      {&kArgb, &k555, 0, 0},        {&kArgb, &kXrgb, 0, 0}, {&kXrgb, &k565, 0, 0},  {&k32Any, &kXrgb, 0, 0},
+      {&kXrgb, &kArgb, 1, 0},       {&k24, &kArgb, 0, 0},   {&kArgb, &kGrey, 0, 1}, {&kRgba, &kGrey, 0, 1},
+      {&kRedAsAlpha, &kGrey, 0, 1}, {&kXrgb, &kGrey, 0, 1},
   };
   for (const Pair& pair : pairs) {
     for (int trial = 0; trial < 40; ++trial) {
@@ -255,12 +263,13 @@ TEST(ConvertPixelBlock, EveryFastPathEqualsTheGeneralPath) {
       o.mirror = static_cast<int>(rng() % 2);
       o.dither = static_cast<int>(rng() % 3);
       o.keyFlag = pair.keyFlag;
+      o.alphaOnly = pair.alphaOnly;
       o.key = pixels[0] & 0xFFFFFF;
       Picture general(*pair.dest, w + 2, h + 1);
       const Rect rect = o.rect;
       ASSERT_EQ(ConvertPixelBlockByGeneralPath(general.bytes.data(), general.pitch, &general.format, src.bytes.data(),
                                                src.pitch, &src.format, nullptr, 0, nullptr, o.x, o.y, &rect, o.mirror,
-                                               o.keyFlag, o.key, o.dither, 0),
+                                               o.keyFlag, o.key, o.dither, pair.alphaOnly),
                 0);
       // Every vector width the processor has.
       for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32}) {
