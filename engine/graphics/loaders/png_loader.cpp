@@ -6,7 +6,9 @@
 // the jump point is volatile.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/graphics/loaders/image_loaders.h"
 #include "engine/graphics/loaders/loader_stream.h"
@@ -25,24 +27,43 @@ void PngWarning(png_structp, png_const_charp message) {
   WriteAppLogFormat("PNG の読み込みで問題がありました：%s\n", message);
 }
 
+// The stream is read ahead in blocks: the library asks for every chunk's
+// header, data and check value apart, and a read of a file stream is a call
+// to the system.
+constexpr size_t kReadAhead = 32768;
+
 struct PngReadState {
   const StreamFunctionSet* stream;
-  int64_t dataEnd;  // stream position of the end of the data
+  int64_t unread;  // bytes of the stream not yet read into the buffer
+  size_t at;       // the next byte of the buffer to deliver
+  size_t filled;
+  png_byte buffer[kReadAhead];
 };
 
 void PngReadCallback(png_structp png, png_bytep destination, png_size_t length) {
   auto* state = static_cast<PngReadState*>(png_get_io_ptr(png));
-  const int64_t left = state->dataEnd - StreamTell(state->stream);
-  if (left < 0 || static_cast<uint64_t>(left) < length || !ReadExact(state->stream, destination, length)) {
-    png_error(png, "Read Error");
+  while (length > 0) {
+    if (state->at == state->filled) {
+      const size_t want = static_cast<size_t>(std::min<int64_t>(kReadAhead, state->unread));
+      if (want == 0 || !ReadExact(state->stream, state->buffer, want)) png_error(png, "Read Error");
+      state->unread -= static_cast<int64_t>(want);
+      state->at = 0;
+      state->filled = want;
+    }
+    const size_t part = std::min(length, state->filled - state->at);
+    std::memcpy(destination, state->buffer + state->at, part);
+    state->at += part;
+    destination += part;
+    length -= part;
   }
 }
 
-int SetPngStreamReader(png_structp png, PngReadState* state, const StreamFunctionSet* set) {
+void SetPngStreamReader(png_structp png, PngReadState* state, const StreamFunctionSet* set) {
   state->stream = set;
-  state->dataEnd = StreamSize(set);
+  state->unread = std::max<int64_t>(StreamBytesLeft(set), 0);
+  state->at = 0;
+  state->filled = 0;
   png_set_read_fn(png, state, PngReadCallback);
-  return 0;
 }
 
 }  // namespace
@@ -60,7 +81,7 @@ int LoadPngImage(const StreamFunctionSet* set, GraphImage* image) {
     png_destroy_read_struct(&png, nullptr, nullptr);
     return -1;
   }
-  PngReadState state{};
+  PngReadState state;
   png_bytep volatile pixels = nullptr;
   png_bytepp volatile rows = nullptr;
   if (setjmp(png_jmpbuf(png)) != 0) {

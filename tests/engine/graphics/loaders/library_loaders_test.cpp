@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,32 @@ TEST(PngLoader, EveryColourTypeComesOutAsGreyColourOrColourWithAlpha) {
     EXPECT_EQ(PicturePixels(image), c.expected);
     FreeGraphImagePixels(&image);
   }
+}
+
+// Noise does not compress, so the file is several of the loader's read
+// blocks long; a file cut after the first blocks is refused.
+TEST(PngLoader, AFileOfManyReadBlocksComesOutWholeAndACutOneIsRefused) {
+  constexpr int kWidth = 150, kHeight = 120;
+  std::mt19937 rng(11);
+  std::vector<std::string> rows;
+  std::vector<uint32_t> expected;
+  for (int y = 0; y < kHeight; ++y) {
+    std::string row;
+    for (int x = 0; x < kWidth; ++x) {
+      const uint32_t argb = rng();
+      row += Bytes({static_cast<int>(argb >> 16 & 0xFF), static_cast<int>(argb >> 8 & 0xFF),
+                    static_cast<int>(argb & 0xFF), static_cast<int>(argb >> 24)});
+      expected.push_back(argb);
+    }
+    rows.push_back(row);
+  }
+  const std::string file = PngFile(kWidth, kHeight, PNG_COLOR_TYPE_RGBA, 8, rows);
+  ASSERT_GT(file.size(), 65536u);
+  GraphImage image{};
+  ASSERT_EQ(LoadPictureBytes(LoadPngImage, file, &image), 0);
+  EXPECT_EQ(PicturePixels(image), expected);
+  FreeGraphImagePixels(&image);
+  EXPECT_EQ(LoadPictureBytes(LoadPngImage, file.substr(0, 40000), &image), -1);
 }
 
 bool Near(uint32_t a, uint32_t b) {
