@@ -33,20 +33,34 @@ Steps whole(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
 // end) when none does or an end point is beyond the limit.
 Steps inside(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& clip);
 
+// The pixel of step k (0 <= k <= major) along the major and the minor axis,
+// and the remainder of k x minor / major that the stepping carries from it:
+// each further step adds minor to the remainder and takes a minor step
+// when that reaches major.
+struct Position {
+  int64_t a, b;
+  int64_t remainder;
+};
+
+inline Position at(const Steps& s, int64_t k) {
+  // floor(k x minor / major) minor steps taken, and the remainder (none from
+  // the start point).
+  int64_t q = 0, acc = 0;
+  if (k != 0) {
+    const __int128 product = static_cast<__int128>(k) * s.minor;
+    q = static_cast<int64_t>(product / s.major);
+    acc = static_cast<int64_t>(product - static_cast<__int128>(q) * s.major);
+  }
+  return {s.a0 + s.sa * k, s.b0 + s.sb * q, acc};
+}
+
 // Calls step(k, a, b) for each step k of the range, in order, with a and b
 // the pixel's coordinates along the major and the minor axis.
 template <typename Step>
 void walk(const Steps& s, Step step) {
   if (s.first >= s.end) return;
-  // floor(first x minor / major) minor steps taken, and the remainder (none
-  // from the start point).
-  int64_t q = 0, acc = 0;
-  if (s.first != 0) {
-    const __int128 product = static_cast<__int128>(s.first) * s.minor;
-    q = static_cast<int64_t>(product / s.major);
-    acc = static_cast<int64_t>(product - static_cast<__int128>(q) * s.major);
-  }
-  int64_t a = s.a0 + s.sa * s.first, b = s.b0 + s.sb * q;
+  const Position start = at(s, s.first);
+  int64_t a = start.a, b = start.b, acc = start.remainder;
   for (int64_t k = s.first; k < s.end; ++k) {
     step(k, a, b);
     a += s.sa;

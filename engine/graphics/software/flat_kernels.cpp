@@ -155,6 +155,36 @@ template <class L, class R>
   for (int i = 0; i < count; ++i) Store<P>(dest[i], rule.Pixel(b.source, R::kReads ? Load<P>(read[i]) : 0));
 }
 
+// Calls write(pixel) for each pixel of a line, in order; the minor step is
+// taken without a branch, as a line's steps follow no pattern the processor
+// could predict.
+template <class Write>
+[[gnu::always_inline]] inline void StepLine(uint8_t* dest, const FlatLineSteps& s, Write write) {
+  const ptrdiff_t straight = s.straight, diagonal = s.diagonal;
+  const int64_t minor = s.minor, major = s.major;
+  int64_t remainder = s.remainder;
+  for (int64_t i = 0; i < s.count; ++i) {
+    write(dest);
+    remainder += minor;
+    const bool carry = remainder >= major;
+    remainder -= carry ? major : 0;
+    dest += carry ? diagonal : straight;
+  }
+}
+
+template <class L, class R>
+[[gnu::flatten]] void Line(const FlatBlend& blend, uint8_t* dest, const FlatLineSteps& s) {
+  using P = typename L::Pixel;
+  const FlatBlend b = blend;
+  const R rule = RuleOf<L, R>(b);
+  StepLine(dest, s, [&](uint8_t* d) { Store<P>(d, rule.Pixel(b.source, R::kReads ? Load<P>(d) : 0)); });
+}
+
+void IndexLine(const FlatBlend& b, uint8_t* dest, const FlatLineSteps& s) {
+  const auto value = static_cast<uint8_t>(b.color & 0xFF);
+  StepLine(dest, s, [&](uint8_t* d) { *d = value; });
+}
+
 // The rows one by one through the span.
 template <int Bytes>
 void EachRow(const FlatBlend& b, const FlatRowSpan* rows, int count, uint8_t* dest, ptrdiff_t destPitch,
@@ -182,11 +212,11 @@ inline int SixteenAlphaRest(const FlatBlend& b) { return 16 - static_cast<int>((
 template <class L, class R>
 constexpr FlatEntry kSingleEntry = [] {
   if constexpr (std::is_same_v<L, blend::Index8Layout>) {
-    return FlatEntry{&IndexSpan, nullptr, &IndexPoints};
+    return FlatEntry{.span = &IndexSpan, .rows = nullptr, .points = &IndexPoints, .line = &IndexLine};
   } else if constexpr (R::kPairs && L::kBytes == 2 && !std::is_same_v<L, Generic16Layout>) {
-    return FlatEntry{&PairSpan<L, R>, nullptr, &Points<L, R>};
+    return FlatEntry{.span = &PairSpan<L, R>, .rows = nullptr, .points = &Points<L, R>, .line = &Line<L, R>};
   } else {
-    return FlatEntry{&Span<L, R>, nullptr, &Points<L, R>};
+    return FlatEntry{.span = &Span<L, R>, .rows = nullptr, .points = &Points<L, R>, .line = &Line<L, R>};
   }
 }();
 
@@ -197,12 +227,16 @@ template <class L, class R, platform::cpu::VectorWidth Width>
 constexpr FlatEntry kEntryAt = [] {
   if constexpr (std::is_same_v<L, blend::Index8Layout>) {
     return kSingleEntry<L, R>;
-  } else if constexpr (std::is_same_v<R, Copy<L>>) {
-    return *PIXEL_WIDE_FOR(Width, kFillEntry<L>);
-  } else if constexpr (blend::WideOn<R, L>() && !std::is_same_v<L, Generic16Layout>) {
-    return *PIXEL_WIDE_FOR(Width, kWideEntry<L, R>);
   } else {
-    return kSingleEntry<L, R>;
+    FlatEntry entry = kSingleEntry<L, R>;
+    if constexpr (std::is_same_v<R, Copy<L>>) {
+      entry = *PIXEL_WIDE_FOR(Width, kFillEntry<L>);
+    } else if constexpr (blend::WideOn<R, L>() && !std::is_same_v<L, Generic16Layout>) {
+      entry = *PIXEL_WIDE_FOR(Width, kWideEntry<L, R>);
+    }
+    // A line's pixels lie one by one: its loop is that of one pixel a step.
+    entry.line = kSingleEntry<L, R>.line;
+    return entry;
   }
 }();
 
@@ -385,6 +419,7 @@ FlatBlend Prepared(void (*prepare)(FlatBlend*, const int32_t*), const FlatEntry&
     b.rows = layout == PixelLayout::Rgb888 ? &EachRow<4> : layout == PixelLayout::Index8 ? &EachRow<1> : &EachRow<2>;
   }
   b.points = entry.points;
+  b.line = entry.line;
   return b;
 }
 

@@ -43,6 +43,17 @@ using FlatPointsFn = void (*)(const FlatBlend& blend, uint8_t* const* dest, cons
 using FlatRowsFn = void (*)(const FlatBlend& blend, const FlatRowSpan* rows, int count, uint8_t* dest,
                             ptrdiff_t destPitch, const uint8_t* read, ptrdiff_t readPitch);
 
+// The pixels of a one-pixel line, read and written in place: `count`
+// pixels from the first on, each step moving `straight` bytes, or
+// `diagonal` bytes where the remainder, which starts at `remainder` and
+// grows by `minor` a step, reaches `major` (and drops by it).
+struct FlatLineSteps {
+  int64_t count;
+  ptrdiff_t straight, diagonal;
+  int64_t minor, major, remainder;
+};
+using FlatLineFn = void (*)(const FlatBlend& blend, uint8_t* dest, const FlatLineSteps& steps);
+
 struct FlatBlend {
   const char* rule;  // the chosen rule's name ("Nothing" when nothing is drawn)
   FlatSpanFn span;   // null when nothing is drawn
@@ -57,17 +68,19 @@ struct FlatBlend {
   // The colour's term for two 16-bit pixels in one word, for the loops that
   // blend two at once.
   uint32_t sourcePair;
+  FlatLineFn line;  // null when nothing is drawn
 };
 
 // A rule's entry points on one layout for one vector width: the span, the
-// block of rows (null: the rows go one by one through the span) and the
-// points; `ofWeight`, where the rule's loops are one per sixteen-level
+// block of rows (null: the rows go one by one through the span), the points
+// and the line; `ofWeight`, where the rule's loops are one per sixteen-level
 // weight, sets the span and rows of the call's weight.
 struct FlatEntry {
   FlatSpanFn span;
   FlatRowsFn rows;
   FlatPointsFn points;
   void (*ofWeight)(FlatBlend* blend) = nullptr;
+  FlatLineFn line = nullptr;
 };
 
 // A rule on one layout: what it computes once per call from the colour and
@@ -116,6 +129,10 @@ inline void DrawFlatSpan(const FlatBlend& blend, uint8_t* dest, const uint8_t* r
 inline void DrawFlatRows(const FlatBlend& blend, const FlatRowSpan* rows, int count, uint8_t* dest, ptrdiff_t destPitch,
                          const uint8_t* read, ptrdiff_t readPitch) {
   if (blend.rows != nullptr && count > 0) blend.rows(blend, rows, count, dest, destPitch, read, readPitch);
+}
+
+inline void DrawFlatLine(const FlatBlend& blend, uint8_t* dest, const FlatLineSteps& steps) {
+  if (blend.line != nullptr && steps.count > 0) blend.line(blend, dest, steps);
 }
 
 inline void DrawFlatPoints(const FlatBlend& blend, uint8_t* const* dest, const uint8_t* const* read, int count) {

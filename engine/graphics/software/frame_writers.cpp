@@ -1,4 +1,4 @@
-// The rows of the filled figures.
+// The lines and the rows of the filled figures.
 #include "engine/graphics/software/frame_writers.h"
 
 #include <cstdlib>
@@ -26,4 +26,30 @@ void FilledRows::Draw() {
   const int top = static_cast<int>(top_) + first;
   DrawFlatRows(frame_.blend, rows_ + first, last - first + 1, frame_.Dest(static_cast<int>(left_), top),
                frame_.destPitch, frame_.Read(static_cast<int>(left_), top), frame_.ReadPitch());
+}
+
+void DrawLineInClip(const SoftwareFrame& frame, const LineWalk& walk) {
+  namespace linesteps = platform::linesteps;
+  const linesteps::Steps s = WalkStepsInside(walk, frame.clip);
+  if (s.first >= s.end) return;
+  const linesteps::Position start = linesteps::at(s, s.first);
+  const int x = static_cast<int>(s.xMajor ? start.a : start.b), y = static_cast<int>(s.xMajor ? start.b : start.a);
+  const int64_t count = s.end - s.first;
+  if (s.xMajor && s.minor == 0) {
+    // A row: the span loop, from its left end (each pixel is written once,
+    // so the order does not show).
+    const int left = s.sa > 0 ? x : static_cast<int>(x - count + 1);
+    uint8_t* dest = frame.Dest(left, y);
+    DrawFlatSpan(frame.blend, dest, dest, static_cast<int>(count));
+    return;
+  }
+  const ptrdiff_t across = frame.bytesPerPixel, down = frame.destPitch;
+  const ptrdiff_t major = s.sa * (s.xMajor ? across : down), minor = s.sb * (s.xMajor ? down : across);
+  DrawFlatLine(frame.blend, frame.Dest(x, y),
+               {.count = count,
+                .straight = major,
+                .diagonal = major + minor,
+                .minor = s.minor,
+                .major = s.major,
+                .remainder = start.remainder});
 }

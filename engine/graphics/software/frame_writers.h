@@ -1,6 +1,8 @@
 // How the shape walkers hand their pixels to the kernel of a locked software
 // frame: single points gathered in order into small batches (each point
-// tested against the clip box by itself), and spans of the filled figures
+// tested against the clip box by itself), the cut lines (their steps inside
+// the clip box found once, their pixels addressed step by step), and spans
+// of the filled figures
 // on rows that are written at most once per call.  Coordinates are 64-bit so
 // that a walker may step far outside the draw area without overflow; only
 // what lies inside the clip box is ever addressed.
@@ -8,6 +10,7 @@
 
 #include <cstdint>
 
+#include "engine/graphics/software/line_walker.h"
 #include "engine/graphics/software/software_frame.h"
 
 class PointBatch {
@@ -37,6 +40,11 @@ class PointBatch {
   uint8_t* dest_[kSize];
   const uint8_t* read_[kSize];
 };
+
+// Draws the pixels of a cut line that lie inside the clip box, in the walk's
+// order, each read and written in place: for a frame locked without the
+// blend-read copy (a line writes each pixel once).
+void DrawLineInClip(const SoftwareFrame& frame, const LineWalk& walk);
 
 // The rows of a filled figure: a span reaches a row only when no span was
 // taken there before in the same call, so every pixel of the figure is

@@ -110,3 +110,10 @@ bool ClipLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& area, 
   out->minor = static_cast<int>(std::min(adx, ady));
   return true;
 }
+
+platform::linesteps::Steps WalkStepsInside(const LineWalk& w, const Rect& clip) {
+  // The walk's end point gives back its own stepping: the same axes,
+  // directions and extents.
+  const int64_t dx = w.xMajor ? w.major : w.minor, dy = w.xMajor ? w.minor : w.major;
+  return platform::linesteps::inside(w.x, w.y, w.x + w.stepX * dx, w.y + w.stepY * dy, clip);
+}

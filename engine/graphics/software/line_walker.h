@@ -36,18 +36,28 @@ bool LineEntersArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& 
 bool ClipLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& area, LineIntercepts intercepts,
               LineWalk* out);
 
+// Every step of the walk, in the platform's line stepping.
+inline platform::linesteps::Steps WalkSteps(const LineWalk& w) {
+  return {.xMajor = w.xMajor,
+          .a0 = w.xMajor ? w.x : w.y,
+          .b0 = w.xMajor ? w.y : w.x,
+          .sa = w.xMajor ? w.stepX : w.stepY,
+          .sb = w.xMajor ? w.stepY : w.stepX,
+          .major = w.major,
+          .minor = w.minor,
+          .first = 0,
+          .end = w.major};
+}
+
+// The steps of the walk whose pixels lie inside `clip` (which may be smaller
+// than the area the line was cut to), found without walking the others:
+// the pixels of WalkLine that lie inside, in the same order.
+platform::linesteps::Steps WalkStepsInside(const LineWalk& w, const Rect& clip);
+
 // Calls visit(x, y) for each pixel of the walk, in order: the line stepping
 // of the platform, over every step of the cut line.
 template <class Visit>
 void WalkLine(const LineWalk& w, Visit visit) {
-  const platform::linesteps::Steps steps{.xMajor = w.xMajor,
-                                         .a0 = w.xMajor ? w.x : w.y,
-                                         .b0 = w.xMajor ? w.y : w.x,
-                                         .sa = w.xMajor ? w.stepX : w.stepY,
-                                         .sb = w.xMajor ? w.stepY : w.stepX,
-                                         .major = w.major,
-                                         .minor = w.minor,
-                                         .first = 0,
-                                         .end = w.major};
-  platform::linesteps::pixels(steps, [&](int64_t x, int64_t y) { visit(static_cast<int>(x), static_cast<int>(y)); });
+  platform::linesteps::pixels(WalkSteps(w),
+                              [&](int64_t x, int64_t y) { visit(static_cast<int>(x), static_cast<int>(y)); });
 }

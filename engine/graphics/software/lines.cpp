@@ -1,7 +1,7 @@
 // The line, the rectangle outline and the line list: each line is cut to
-// the draw area by the line walker and its pixels go in order through the
-// frame's point kernel.  A line blends with the stroke rules; the line list
-// writes its raw values.
+// the draw area by the line walker, and its pixels inside the clip box go
+// in order through the frame's line kernel.  A line blends with the stroke
+// rules; the line list writes its raw values.
 #include <cstdint>
 
 #include "engine/graphics/d3d/d3d_device.h"
@@ -13,11 +13,6 @@
 
 namespace {
 
-void DrawWalk(const SoftwareFrame& frame, const LineWalk& walk) {
-  PointBatch points(frame);
-  WalkLine(walk, [&](int x, int y) { points.Add(x, y); });
-}
-
 // The line with 64-bit end points: the rectangle's edges one before x2 and
 // y2 lie outside int when those are INT_MIN.
 int DrawStroke(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int color) {
@@ -28,7 +23,7 @@ int DrawStroke(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int color) {
   ScaleFrameColor(&frame, color);
   // A line writes each pixel once: its blends read the destination in place.
   LockSoftwareFrame(&frame, nullptr, FlatRuleSet::Strokes);
-  DrawWalk(frame, walk);
+  DrawLineInClip(frame, walk);
   EndSoftwareFrame(&frame);
   return 0;
 }
@@ -64,7 +59,7 @@ int G_DDraw_DrawLineList(const LineRecord* lines, int count) {
     if (!ClipLine(line.x1, line.y1, line.x2, line.y2, frame.area, LineIntercepts::Whole, &walk)) continue;
     frame.blend.color = line.color;
     frame.blend.source = line.color;
-    DrawWalk(frame, walk);
+    DrawLineInClip(frame, walk);
   }
   EndSoftwareFrame(&frame);
   return 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -167,8 +168,8 @@ TEST(FlatKernels, WorkedValues) {
 // Every span of every row of the table, over a run of pixels, gives pixel for
 // pixel what the span gives one pixel at a time, whatever the alignment of
 // the row and the length of the run, with each width of vectors the
-// processor has; so do its loops over blocks of rows and its point loops, in
-// order.
+// processor has; so do its loops over blocks of rows, its point loops, in
+// order, and its line loop, at the addresses of the line's steps.
 TEST(FlatKernels, EverySpanEqualsSinglePixels) {
   using platform::cpu::VectorWidth;
   testsupport::PixelSource src(29);
@@ -247,6 +248,39 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
           DrawFlatPoints(b, dests, reads, 16);
           ASSERT_EQ(std::memcmp(line, want, sizeof line), 0)
               << b.rule << " points, layout " << static_cast<int>(layout);
+
+          // A line of up to 9 steps each way from the middle of a small
+          // block, from a step of its own on: pixel i lies i steps along the
+          // major axis and floor((first + i) x minor / major) - floor(first x
+          // minor / major) along the other.
+          constexpr int kSide = 19, kPitch = kSide * 4 + 4;
+          alignas(4) uint8_t area[kSide * kPitch], wantArea[kSide * kPitch];
+          for (uint8_t& v : area) v = static_cast<uint8_t>(src.Next(8));
+          std::memcpy(wantArea, area, sizeof area);
+          const int64_t major = 1 + static_cast<int64_t>(src.Below(9)), minor = static_cast<int64_t>(src.Below(10));
+          const int64_t lineMinor = std::min(minor, major), first = static_cast<int64_t>(src.Below(4));
+          const int64_t lineCount = 1 + static_cast<int64_t>(src.Below(static_cast<uint32_t>(major)));
+          const bool xMajor = src.Below(2) == 0;
+          const ptrdiff_t across = bytes, down = kPitch;
+          const ptrdiff_t straight = (src.Below(2) == 0 ? 1 : -1) * (xMajor ? across : down);
+          const ptrdiff_t sideways = (src.Below(2) == 0 ? 1 : -1) * (xMajor ? down : across);
+          uint8_t* const middle = area + (kSide / 2) * kPitch + (kSide / 2) * bytes;
+          for (int64_t i = 0; i < lineCount; ++i) {
+            const int64_t q = (first + i) * lineMinor / major - first * lineMinor / major;
+            const ptrdiff_t at = static_cast<ptrdiff_t>(i) * straight + static_cast<ptrdiff_t>(q) * sideways;
+            uint8_t* pixel = wantArea + (middle - area) + at;
+            DrawFlatSpan(b, pixel, pixel, 1);
+          }
+          DrawFlatLine(b, middle,
+                       {.count = lineCount,
+                        .straight = straight,
+                        .diagonal = straight + sideways,
+                        .minor = lineMinor,
+                        .major = major,
+                        .remainder = first * lineMinor % major});
+          ASSERT_EQ(std::memcmp(area, wantArea, sizeof area), 0)
+              << b.rule << " line, layout " << static_cast<int>(layout) << " " << lineCount << " of " << major << " x "
+              << lineMinor << " from " << first;
         }
       }
     }

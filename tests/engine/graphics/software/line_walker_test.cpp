@@ -159,6 +159,49 @@ TEST(LineWalker, BothHalvesStepOneRuleFromTheirOwnFirstStep) {
   }
 }
 
+// A cut line's steps inside a clip box, found without walking the others,
+// are its pixels inside that box, in order: random end points over the
+// whole int range and one beyond, near the area and on its edges, against
+// clip boxes inside the area, across its edges and empty.
+TEST(LineWalker, StepsInsideAClipBoxAreThePixelsWalkedThere) {
+  const Rect area{-20, 10, 300, 200};
+  std::mt19937 rng(13);
+  std::uniform_int_distribution<int64_t> anywhere(int64_t{INT_MIN} - 1, INT_MAX), near(-80, 380), pick(0, 5);
+  std::uniform_int_distribution<int> edge(-40, 320);
+  auto coordinate = [&] {
+    switch (pick(rng)) {
+      case 0:
+        return anywhere(rng);
+      case 1:
+        return pick(rng) < 3 ? int64_t{INT_MIN} : int64_t{INT_MAX};
+      default:
+        return near(rng);
+    }
+  };
+  int drawn = 0, cut = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const int64_t x1 = coordinate(), y1 = coordinate(), x2 = coordinate(), y2 = coordinate();
+    LineWalk w;
+    if (!ClipLine(x1, y1, x2, y2, area, i % 2 == 0 ? LineIntercepts::Exact : LineIntercepts::Whole, &w)) continue;
+    int l = edge(rng), t = edge(rng), r = edge(rng), b = edge(rng);
+    if (i % 3 == 0) l = area.left + 7, t = area.top + 3, r = area.right - 5, b = area.bottom - 9;
+    const Rect clip{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+    std::vector<std::pair<int, int>> want, got;
+    WalkLine(w, [&](int x, int y) {
+      if (Inside(clip, x, y)) want.push_back({x, y});
+    });
+    platform::linesteps::pixels(WalkStepsInside(w, clip), [&](int64_t x, int64_t y) {
+      got.push_back({static_cast<int>(x), static_cast<int>(y)});
+    });
+    ASSERT_EQ(got, want) << x1 << "," << y1 << " " << x2 << "," << y2 << " clip " << clip.left << "," << clip.top << ","
+                         << clip.right << "," << clip.bottom;
+    ++drawn;
+    cut += !want.empty() && static_cast<int>(want.size()) < w.major;
+  }
+  EXPECT_GT(drawn, 3000);
+  EXPECT_GT(cut, 1000);
+}
+
 TEST(LineWalker, CutsAndEdgeCases) {
   const Rect area{0, 0, 640, 480};
   LineWalk w;

@@ -23,6 +23,7 @@
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/graphics/software/flat_kernels.h"
+#include "engine/graphics/software/line_walker.h"
 #include "engine/system/main_window_state.h"
 #include "engine/system/message_pump.h"
 #include "platform/window.h"
@@ -813,6 +814,77 @@ TEST_F(ShapesTest, BoxesAndTrianglesFillWhatLiesOnTheDesktop) {
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 320; ++x) lit += Pixel(primary, x, y) != 0;
   EXPECT_EQ(lit, shown);
+}
+
+// Lines on the front screen of a window partly off the desktop's left and
+// top edges, so that the clip box is smaller than the draw area: each line
+// of the slot and of the line list writes its cut walk's pixels that lie
+// on the desktop, each once, for end points near the window, on the
+// desktop's edges and anywhere in int.
+TEST_F(ShapesTest, LinesDrawTheirWalkInsideTheClipBoxOnce) {
+  Start(100, 40, 32, 1, 320, 240, 32);
+  SetDrawTarget(kFrontScreen);
+  WindowHandle w = MainWindow().mainWindow;
+  Rect window, client;
+  platform::getWindowRect(w, window);
+  GetClientScreenRect(&client);
+  platform::setWindowPos(w, window.left - client.left - 30, window.top - client.top - 10, 0, 0, platform::swp::NoSize);
+  GetClientScreenRect(&client);
+  ASSERT_EQ(client.left, -30);
+  ASSERT_EQ(client.top, -10);
+  SetDrawTarget(kFrontScreen);
+  platform::Surface* primary = GetPrimarySurface();
+  primary->fill(nullptr, 0);
+  SetBlendMode(BlendAdd, 255);
+  // The draw area as set before the window moved: the whole client area.
+  const Rect area{0, 0, 100, 40}, clip{30, 10, 100, 40};
+  State().drawArea = area;
+
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int> near(-60, 160), anywhere(INT_MIN, INT_MAX), pick(0, 7);
+  auto coordinate = [&] {
+    switch (pick(rng)) {
+      case 0:
+        return anywhere(rng);
+      case 1:
+        return pick(rng) < 4 ? INT_MIN : INT_MAX;
+      case 2:
+        return pick(rng) < 4 ? 30 : 10;
+      default:
+        return near(rng);
+    }
+  };
+  int shown = 0;
+  for (int i = 0; i < 400; ++i) {
+    const int x1 = coordinate(), y1 = coordinate(), x2 = coordinate(), y2 = coordinate();
+    const bool list = i % 2 == 1;
+    Visits want;
+    LineWalk walk;
+    if (ClipLine(x1, y1, x2, y2, area, list ? LineIntercepts::Whole : LineIntercepts::Exact, &walk)) {
+      WalkLine(walk, [&](int x, int y) {
+        if (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom) want.Add({x, y});
+      });
+    }
+    if (list) {
+      // The list stores its colour as it stands: 1, as one visit counts.
+      LineRecord line{x1, y1, x2, y2, 1, 255};
+      ASSERT_EQ(G_DDraw_DrawLineList(&line, 1), 0);
+    } else {
+      ASSERT_EQ(G_DDraw_DrawLine(x1, y1, x2, y2, kCountColor), 0);
+    }
+    Visits got;
+    for (int y = 0; y < 240; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(primary->rowPointer(y));
+      for (int x = 0; x < 320; ++x) {
+        if (row[x] != 0) got.Add({x + 30, y + 10}, static_cast<int>(row[x] & 0xFF));
+        row[x] = 0;
+      }
+    }
+    ASSERT_EQ(got, want) << (list ? "list " : "line ") << x1 << "," << y1 << " " << x2 << "," << y2 << ": "
+                         << Describe(got) << " want " << Describe(want);
+    shown += want.size() != 0;
+  }
+  EXPECT_GT(shown, 50);
 }
 
 // The filled triangle: the software triangle's spans inside the frame, the
