@@ -9,8 +9,6 @@ namespace platform::linesteps {
 
 namespace {
 
-int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
-
 // ceil(a / b) for b > 0, held below 2^62 (beyond any line's step count).
 // A product of on-screen coordinates fits 64 bits: one hardware division
 // then, instead of the 128-bit library calls every line would pay for.
@@ -40,21 +38,6 @@ void AxisSteps(int64_t start, int step, int64_t low, int64_t high, int64_t* firs
 
 }  // namespace
 
-Steps whole(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
-  Steps s{};
-  const int64_t dx = x2 - x1, dy = y2 - y1;
-  s.xMajor = Abs(dx) >= Abs(dy);
-  s.major = s.xMajor ? Abs(dx) : Abs(dy);
-  s.minor = s.xMajor ? Abs(dy) : Abs(dx);
-  s.a0 = s.xMajor ? x1 : y1;
-  s.b0 = s.xMajor ? y1 : x1;
-  s.sa = (s.xMajor ? dx : dy) < 0 ? -1 : 1;
-  s.sb = (s.xMajor ? dy : dx) < 0 ? -1 : 1;
-  s.first = 0;
-  s.end = s.major;
-  return s;
-}
-
 Steps inside(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& clip) {
   for (int64_t v : {x1, y1, x2, y2}) {
     if (v < -kCoordinateLimit || v > kCoordinateLimit) return Steps{};
@@ -62,9 +45,17 @@ Steps inside(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& clip) {
   if (clip.empty()) return Steps{};
   Steps w = whole(x1, y1, x2, y2);
   if (w.major == 0) return w;
-  w.end = 0;
   const int64_t aLow = w.xMajor ? clip.left : clip.top, aHigh = w.xMajor ? clip.right : clip.bottom;
   const int64_t bLow = w.xMajor ? clip.top : clip.left, bHigh = w.xMajor ? clip.bottom : clip.right;
+  // The pixels lie between the first and the last, which is floor((major -
+  // 1) x minor / major) = minor - 1 minor steps along (none when minor is
+  // 0): when both are inside, so is every step, found without a division.
+  const int64_t aLast = w.a0 + w.sa * (w.major - 1), bLast = w.b0 + w.sb * (w.minor > 0 ? w.minor - 1 : 0);
+  auto held = [](int64_t v, int64_t low, int64_t high) { return v >= low && v < high; };
+  if (held(w.a0, aLow, aHigh) && held(aLast, aLow, aHigh) && held(w.b0, bLow, bHigh) && held(bLast, bLow, bHigh)) {
+    return w;
+  }
+  w.end = 0;
 
   int64_t first = 0, end = w.major;
   int64_t f, e;

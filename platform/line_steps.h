@@ -26,8 +26,22 @@ struct Steps {
   int64_t first, end;  // the steps walked: [first, end)
 };
 
-// Every step of the line.
-Steps whole(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
+// Every step of the line.  (Inline: every line of the software renderer
+// takes it twice, and its fields then stay in registers.)
+inline Steps whole(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  const int64_t dx = x2 - x1, dy = y2 - y1;
+  const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const bool xMajor = adx >= ady;
+  return Steps{.xMajor = xMajor,
+               .a0 = xMajor ? x1 : y1,
+               .b0 = xMajor ? y1 : x1,
+               .sa = (xMajor ? dx : dy) < 0 ? -1 : 1,
+               .sb = (xMajor ? dy : dx) < 0 ? -1 : 1,
+               .major = xMajor ? adx : ady,
+               .minor = xMajor ? ady : adx,
+               .first = 0,
+               .end = xMajor ? adx : ady};
+}
 
 // The steps of the line whose pixels lie inside `clip`; empty (first >=
 // end) when none does or an end point is beyond the limit.
