@@ -17,6 +17,19 @@ int64_t Trunc(long double v) {
   return static_cast<int64_t>(v);
 }
 
+// The walk from (ax, ay) towards (bx, by), which differ.
+void MakeWalk(int64_t ax, int64_t ay, int64_t bx, int64_t by, LineWalk* out) {
+  const int64_t dx = bx - ax, dy = by - ay;
+  const int64_t adx = std::llabs(dx), ady = std::llabs(dy);
+  out->x = static_cast<int>(ax);
+  out->y = static_cast<int>(ay);
+  out->stepX = dx < 0 ? -1 : 1;
+  out->stepY = dy < 0 ? -1 : 1;
+  out->xMajor = adx >= ady;
+  out->major = static_cast<int>(std::max(adx, ady));
+  out->minor = static_cast<int>(std::min(adx, ady));
+}
+
 }  // namespace
 
 bool LineEntersArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& area) {
@@ -26,8 +39,14 @@ bool LineEntersArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& 
 
 bool ClipLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& area, LineIntercepts intercepts,
               LineWalk* out) {
-  if (!LineEntersArea(x1, y1, x2, y2, area)) return false;
   const int64_t left = area.left, top = area.top, right = area.right, bottom = area.bottom;
+  // Both end points inside: nothing below moves them.
+  if (x1 >= left && x1 < right && x2 >= left && x2 < right && y1 >= top && y1 < bottom && y2 >= top && y2 < bottom) {
+    if (x1 == x2 && y1 == y2) return false;
+    MakeWalk(x1, y1, x2, y2, out);
+    return true;
+  }
+  if (!LineEntersArea(x1, y1, x2, y2, area)) return false;
   int64_t ax = x1, ay = y1, bx = x2, by = y2;
   if (std::max(ax, bx) < left || std::max(ay, by) < top || std::min(ax, bx) >= right || std::min(ay, by) >= bottom)
     return false;
@@ -98,16 +117,8 @@ bool ClipLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& area, 
   ay = std::clamp(ay, top, bottom - 1);
   by = std::clamp(by, top - 1, bottom);
 
-  int64_t dx = bx - ax, dy = by - ay;
-  if (dx == 0 && dy == 0) return false;
-  int64_t adx = std::llabs(dx), ady = std::llabs(dy);
-  out->x = static_cast<int>(ax);
-  out->y = static_cast<int>(ay);
-  out->stepX = dx < 0 ? -1 : 1;
-  out->stepY = dy < 0 ? -1 : 1;
-  out->xMajor = adx >= ady;
-  out->major = static_cast<int>(std::max(adx, ady));
-  out->minor = static_cast<int>(std::min(adx, ady));
+  if (ax == bx && ay == by) return false;
+  MakeWalk(ax, ay, bx, by, out);
   return true;
 }
 

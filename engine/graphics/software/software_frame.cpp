@@ -75,11 +75,12 @@ void LockSoftwareFrame(SoftwareFrame* frame, const Rect* copyRect, FlatRuleSet r
     if (copy) frame->clip = platform::intersect(frame->clip, Rect{0, 0, s.work1->width(), s.work1->height()});
   }
 
-  std::string name = frame->operation != nullptr ? frame->operation : "";
+  // The operation's name is made a string only for a failure's message.
+  auto name = [&] { return std::string(frame->operation != nullptr ? frame->operation : ""); };
   int pitch = 0;
   void* pixels = nullptr;
   if (frame->dest->lock(&pitch, &pixels) != platform::SurfaceResult::Ok) {
-    FatalErrorExit(("転送先サーフェスのロックに失敗しました in " + name + " ").c_str());
+    FatalErrorExit(("転送先サーフェスのロックに失敗しました in " + name() + " ").c_str());
     return;
   }
   frame->destPixels = static_cast<uint8_t*>(pixels);
@@ -88,7 +89,7 @@ void LockSoftwareFrame(SoftwareFrame* frame, const Rect* copyRect, FlatRuleSet r
     if (s.work1->lock(&pitch, &pixels) != platform::SurfaceResult::Ok) {
       frame->dest->unlock();
       FatalErrorExit(
-          ("転送元サーフェスのロックに失敗しました in " + name + (frame->blankAfterWorkMessage ? " " : "")).c_str());
+          ("転送元サーフェスのロックに失敗しました in " + name() + (frame->blankAfterWorkMessage ? " " : "")).c_str());
       return;
     }
     frame->work = s.work1;
