@@ -10,6 +10,7 @@
 
 #include "engine/font/font.h"
 #include "engine/base/shift_jis.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_manager.h"
@@ -49,6 +50,10 @@ int DrawSubtractive(const Rect& area, Draw draw) {
   return result;
 }
 
+// Whether the mask steps run around a draw: masking is on and there is a
+// mask surface to draw through (without one the steps would do nothing).
+bool MaskStepsWanted(const DrawScreenState& s) { return s.maskValid != 0 && GetMaskSurface() != nullptr; }
+
 // The steps every image call shares once the handle is known: the movie
 // frame, the mask steps around the drawing, and the subtraction passes, over
 // the image's rectangle `r` cut to `clip` (null: the draw area, where the
@@ -57,7 +62,8 @@ template <typename Draw>
 int DrawImage(int handle, GraphRecord* record, Rect r, const Rect* clip, int overlayX, int overlayY, int overlayScale,
               Draw draw) {
   WaitWhileInactive();
-  MovieRecord* movie = GetMovieRecord(record->movieHandle);
+  // Most graphs show no movie: their negative handle needs no look-up.
+  MovieRecord* movie = record->movieHandle >= 0 ? GetMovieRecord(record->movieHandle) : nullptr;
   if (movie != nullptr) {
     UpdateGraphMovie(handle);
     int inOverlay = 0;
@@ -70,12 +76,13 @@ int DrawImage(int handle, GraphRecord* record, Rect r, const Rect* clip, int ove
   const DrawScreenState& s = GraphicsManager().drawScreen;
   const DrawOpTable& ddraw = DrawOps(kDrawOpHalfDirectDraw);
   if (clip != nullptr) ClipRect(&r, clip);
-  if (s.maskValid) ddraw.MaskCopyDrawArea(r.left, r.top, r.right, r.bottom);
+  const bool masked = MaskStepsWanted(s);
+  if (masked) ddraw.MaskCopyDrawArea(r.left, r.top, r.right, r.bottom);
   int backEnd = record->settings.backEnd;
   int result = s.blendMode == BlendSub && backEnd == kDrawOpHalfDirect3D
                    ? DrawSubtractive(r, [&] { return draw(DrawOps(kDrawOpHalfDirect3D)); })
                    : draw(DrawOps(backEnd));
-  if (s.maskValid) ddraw.MaskApplyDrawArea(r.left, r.top, r.right, r.bottom);
+  if (masked) ddraw.MaskApplyDrawArea(r.left, r.top, r.right, r.bottom);
   return result;
 }
 
@@ -177,18 +184,19 @@ int DrawStringWithFont(int x, int y, const char* text, int color, int font, int 
   WaitWhileInactive();
 
   bool subtractive = s.blendMode == BlendSub && half == kDrawOpHalfDirect3D;
+  const bool masked = MaskStepsWanted(s);
   Rect r;
-  if (s.maskValid || subtractive) {
+  if (masked || subtractive) {
     int size = QueryFontSize(font);
     if (size < 0) size = QueryDefaultFontSize();
     r = Rect{x, y, s.drawArea.right, platform::addClamped(y, static_cast<int64_t>(size) + 3)};
   }
   const DrawOpTable& ddraw = DrawOps(kDrawOpHalfDirectDraw);
-  if (s.maskValid) ddraw.MaskCopyDrawArea(r.left, r.top, r.right, r.bottom);
+  if (masked) ddraw.MaskCopyDrawArea(r.left, r.top, r.right, r.bottom);
   auto draw = [&](const DrawOpTable& h) { return h.DrawFontString(x, y, text, color, font, edgeColor, vertical); };
   int result =
       subtractive ? DrawSubtractive(r, [&] { return draw(DrawOps(kDrawOpHalfDirect3D)); }) : draw(DrawOps(half));
-  if (s.maskValid) ddraw.MaskApplyDrawArea(r.left, r.top, r.right, r.bottom);
+  if (masked) ddraw.MaskApplyDrawArea(r.left, r.top, r.right, r.bottom);
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/font/font.h"
+#include "engine/graphics/ddraw/mask_testing.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graphics_manager.h"
@@ -36,6 +37,7 @@ int KeepText(int, int, const char* text, int, int, int, int) {
 }
 
 TEST_F(GraphDrawingTest, ImagesReachTheirGraphsHalfBetweenTheMaskSteps) {
+  ASSERT_EQ(CreateMaskForTest(0, 0), 0);
   EXPECT_EQ(DrawGraph(3, 4, dd, 1), 0);
   EXPECT_EQ(DrawExtendGraph(1, 2, 30, 40, d3, 0), 0);
   EXPECT_EQ(backEnd.Trace(), (Trace{"dd45", "dd14", "dd46", "dd45", "d3d15", "dd46"}));
@@ -49,6 +51,15 @@ TEST_F(GraphDrawingTest, ImagesReachTheirGraphsHalfBetweenTheMaskSteps) {
   EXPECT_EQ(FillGraphSolid(dd, 1, 2, 3, 4), 0);
   EXPECT_EQ(backEnd.Trace(), (Trace{"d3d14", "dd25"}));
   EXPECT_EQ(backEnd.calls[1].args, (Args{1, 2, 3, 4}));
+}
+
+TEST_F(GraphDrawingTest, WithoutAMaskSurfaceTheMaskStepsAreLeftOut) {
+  ASSERT_EQ(GetDrawScreenState()->maskValid, 1);
+  EXPECT_EQ(DrawGraph(3, 4, dd, 1), 0);
+  EXPECT_EQ(DrawExtendGraph(1, 2, 30, 40, d3, 0), 0);
+  EXPECT_EQ(DrawGraphPart(0, 0, 1, 1, 8, 8, dd, 0, 1), 0);
+  EXPECT_EQ(DrawStringWithFont(5, 6, "abc", 7, 3, 8, 1), 0);
+  EXPECT_EQ(backEnd.Trace(), (Trace{"dd14", "d3d15", "dd15", "d3d43"}));
 }
 
 TEST_F(GraphDrawingTest, BadHandlesAndEmptyAreas) {
@@ -107,6 +118,7 @@ TEST_F(GraphDrawingTest, MirroredAndPartialDrawing) {
   ASSERT_EQ(backEnd.Trace(), (Trace{"dd15"}));
   EXPECT_EQ(backEnd.calls[0].args, (Args{74, 8, 42, 24, 0, 50, 10, 70, 18}));  // x + srcX + w - width = 42
   // The mask steps cover the part alone.
+  ASSERT_EQ(CreateMaskForTest(0, 0), 0);
   GetDrawScreenState()->maskValid = 1;
   backEnd.Clear();
   EXPECT_EQ(DrawGraphPart(90, 10, 4, 2, 20, 8, dd, 0, 0), 0);
@@ -125,6 +137,7 @@ TEST_F(GraphDrawingTest, MirroredAndPartialDrawing) {
 }
 
 TEST_F(GraphDrawingTest, StringsChooseTheirHalfAndTheMaskRectangle) {
+  ASSERT_EQ(CreateMaskForTest(0, 0), 0);
   DrawStringWithFont(5, 6, "abc", 7, 3, 8, 1);
   ASSERT_EQ(backEnd.Trace(), (Trace{"dd45", "d3d43", "dd46"}));
   EXPECT_EQ(backEnd.calls[0].args, (Args{5, 6, 640, 6 + 16 + 3}));  // the default size without a font
