@@ -74,15 +74,14 @@ int DrawImage(int handle, GraphRecord* record, Rect r, const Rect* clip, int ove
     }
   }
   const DrawScreenState& s = GraphicsManager().drawScreen;
-  const DrawOpTable& ddraw = DrawOps(kDrawOpHalfDirectDraw);
   if (clip != nullptr) ClipRect(&r, clip);
   const bool masked = MaskStepsWanted(s);
-  if (masked) ddraw.MaskCopyDrawArea(r.left, r.top, r.right, r.bottom);
+  if (masked) DrawOps(kDrawOpHalfDirectDraw).MaskCopyDrawArea(r.left, r.top, r.right, r.bottom);
   int backEnd = record->settings.backEnd;
   int result = s.blendMode == BlendSub && backEnd == kDrawOpHalfDirect3D
                    ? DrawSubtractive(r, [&] { return draw(DrawOps(kDrawOpHalfDirect3D)); })
                    : draw(DrawOps(backEnd));
-  if (masked) ddraw.MaskApplyDrawArea(r.left, r.top, r.right, r.bottom);
+  if (masked) DrawOps(kDrawOpHalfDirectDraw).MaskApplyDrawArea(r.left, r.top, r.right, r.bottom);
   return result;
 }
 

@@ -462,7 +462,13 @@ int EndD3DDeviceScene(int device) {
   return 0;
 }
 
-int EndD3DScene() { return EndD3DDeviceScene(Direct3D().currentDevice); }
+int EndD3DScene() {
+  // Every software draw asks first; most find no scene open.
+  const int device = Direct3D().currentDevice;
+  const D3DDeviceRecord* r = GetUsableD3DDevice(device);
+  if (r == nullptr) return -1;
+  return r->inScene != 0 ? EndD3DDeviceScene(device) : 0;
+}
 
 // --- the screen depth buffer ------------------------------------------------------------
 

@@ -13,9 +13,11 @@
 #include "engine/graphics/screen.h"
 #include "platform/display_device.h"
 
+Direct3DState g_direct3DState;  // zero at load
+
 namespace {
 
-Direct3DState g_state;  // zero at load
+Direct3DState& g_state = g_direct3DState;
 
 constexpr int kEnumGoOn = 1;
 constexpr int kEnumStop = 0;
@@ -122,8 +124,6 @@ void ReportKinds() {
 }
 
 }  // namespace
-
-Direct3DState& Direct3D() { return g_state; }
 
 int InitDirect3D() {
   Direct3DState& s = g_state;

@@ -103,5 +103,7 @@ struct Direct3DState {
   int initialised;
 };
 
-Direct3DState& Direct3D();
+// The renderer's one state, read by every draw (so the accessor is inline).
+extern Direct3DState g_direct3DState;
+inline Direct3DState& Direct3D() { return g_direct3DState; }
 D3DDeviceRecord* D3DDeviceTable();

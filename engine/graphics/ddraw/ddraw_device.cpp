@@ -20,9 +20,11 @@
 #include "platform/display_device.h"
 #include "platform/window.h"
 
+DirectDrawState g_directDrawState;  // zero at load
+
 namespace {
 
-DirectDrawState g_state;  // zero at load
+DirectDrawState& g_state = g_directDrawState;
 
 constexpr double kBytesPerMegabyte = 1048576.0;
 
@@ -89,8 +91,6 @@ void ProbeOverlayFormat(DirectDrawState& s) {
 }
 
 }  // namespace
-
-DirectDrawState& DirectDraw() { return g_state; }
 
 int FillMultiplyTable(int32_t table[256][256]) {
   for (int i = 0; i < 256; ++i) {

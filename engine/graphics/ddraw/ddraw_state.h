@@ -103,7 +103,9 @@ struct DirectDrawState {
   int32_t multiplyTable[256][256];
 };
 
-DirectDrawState& DirectDraw();
+// The renderer's one state, read by every draw (so the accessor is inline).
+extern DirectDrawState g_directDrawState;
+inline DirectDrawState& DirectDraw() { return g_directDrawState; }
 
 // Cooperative-level flags as the renderer records them.
 constexpr int kCoopNormal = 0x8;
