@@ -14,15 +14,15 @@
 #include "engine/base/app_log.h"
 #include "engine/graphics/screen.h"
 
-namespace {
-
 static_assert(std::is_trivially_copyable_v<GraphicsManagerState>, "the record is cleared as plain memory");
 
-GraphicsManagerState g_manager;  // zero at load
+GraphicsManagerState g_graphicsManagerState;  // zero at load
+
+namespace {
+
+GraphicsManagerState& g_manager = g_graphicsManagerState;
 
 }  // namespace
-
-GraphicsManagerState& GraphicsManager() { return g_manager; }
 
 int InitGraphicsManager() {
   GraphicsManagerState& g = g_manager;

@@ -25,7 +25,9 @@ struct GraphicsManagerState {
   int colorKeyFromTopLeftPixel;
 };
 
-GraphicsManagerState& GraphicsManager();
+// The one state, read by every draw (so the accessor is inline).
+extern GraphicsManagerState g_graphicsManagerState;
+inline GraphicsManagerState& GraphicsManager() { return g_graphicsManagerState; }
 
 int InitGraphicsManager();
 int TermGraphicsManager();

@@ -106,4 +106,6 @@ struct MainWindowState {
 };
 
 // The record itself; only the application frame's modules use it directly.
-MainWindowState& MainWindow();
+// (Inline: every draw asks whether the window is active.)
+extern MainWindowState g_mainWindowState;
+inline MainWindowState& MainWindow() { return g_mainWindowState; }
