@@ -155,9 +155,9 @@ template <class L, class R>
   for (int i = 0; i < count; ++i) Store<P>(dest[i], rule.Pixel(b.source, R::kReads ? Load<P>(read[i]) : 0));
 }
 
-// Calls write(pixel) for each pixel of a line, in order; the minor step is
-// taken without a branch, as a line's steps follow no pattern the processor
-// could predict.
+// Calls write(pixel) for each pixel of a line, in order.  The minor step is
+// a comparison the compiler branches on: a form with conditional moves
+// measured slower.
 template <class Write>
 [[gnu::always_inline]] inline void StepLine(uint8_t* dest, const FlatLineSteps& s, Write write) {
   const ptrdiff_t straight = s.straight, diagonal = s.diagonal;
