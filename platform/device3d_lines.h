@@ -35,35 +35,21 @@ inline int64_t stepCount(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
 template <typename Visit>
 void walk(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Rect& clip, Visit visit) {
   const linesteps::Steps s = linesteps::inside(x1, y1, x2, y2, clip);
-  if (s.first >= s.end) return;
-  // The run being gathered: from step runStart at (runA, runB) to the step
-  // before the one at hand, whose major coordinate is lastA.
-  int64_t runStart = s.first, runA = s.a0, runB = s.b0, lastA = s.a0;
-  bool open = false;
-  auto flush = [&](int64_t stop) {
-    const int64_t count = stop - runStart;
-    if (count <= 0) return;
-    if (s.xMajor) {
-      const bool rightwards = s.sa > 0;
-      visit(Run{static_cast<int>(rightwards ? runA : lastA), static_cast<int>(runB), static_cast<int>(count),
-                rightwards ? runStart : stop - 1, rightwards ? 1 : -1});
-    } else {
-      visit(Run{static_cast<int>(runB), static_cast<int>(runA), 1, runStart, 1});
-    }
-  };
-  linesteps::walk(s, [&](int64_t k, int64_t a, int64_t b) {
-    // A run ends where the row changes; a y-major line's runs are single
-    // pixels.
-    if (!open || b != runB || !s.xMajor) {
-      flush(k);
-      runStart = k;
-      runA = a;
-      runB = b;
-      open = true;
-    }
-    lastA = a;
-  });
-  flush(s.end);
+  if (s.xMajor) {
+    // An x-major line's runs are its stretches of one row.
+    linesteps::runs(s, [&](int64_t k, int64_t a, int64_t b, int64_t n) {
+      if (s.sa > 0) {
+        visit(Run{static_cast<int>(a), static_cast<int>(b), static_cast<int>(n), k, 1});
+      } else {
+        visit(Run{static_cast<int>(a - (n - 1)), static_cast<int>(b), static_cast<int>(n), k + n - 1, -1});
+      }
+    });
+  } else {
+    // A y-major line's runs are single pixels.
+    linesteps::walk(s, [&](int64_t k, int64_t a, int64_t b) {
+      visit(Run{static_cast<int>(b), static_cast<int>(a), 1, k, 1});
+    });
+  }
 }
 
 }  // namespace platform::lines3d

@@ -9,6 +9,7 @@
 // leaves out the pixels outside, found without walking them).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/geometry.h"
@@ -79,6 +80,31 @@ void walk(const Steps& s, Step step) {
     step(k, a, b);
     a += s.sa;
     acc += s.minor;
+    if (acc >= s.major) {
+      acc -= s.major;
+      b += s.sb;
+    }
+  }
+}
+
+// Calls run(k, a, b, n) for each stretch of the range whose n steps from step
+// k keep the minor coordinate b (a is the major coordinate of step k), in
+// order: the same steps as `walk`, a stretch at a time, its length found by
+// division rather than by stepping.
+template <typename Run>
+void runs(const Steps& s, Run run) {
+  if (s.first >= s.end) return;
+  const Position start = at(s, s.first);
+  int64_t a = start.a, b = start.b, acc = start.remainder;
+  for (int64_t k = s.first; k < s.end;) {
+    int64_t n = s.end - k;
+    // The minor step comes after the step whose remainder plus minor first
+    // reaches major.
+    if (s.minor != 0) n = std::min(n, (s.major - acc + s.minor - 1) / s.minor);
+    run(k, a, b, n);
+    k += n;
+    a += s.sa * n;
+    acc += n * s.minor;
     if (acc >= s.major) {
       acc -= s.major;
       b += s.sb;
