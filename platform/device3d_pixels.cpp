@@ -211,6 +211,9 @@ struct Format<PixelLayout::Argb8888> : Format<PixelLayout::Rgb888> {
 
 // One specialised loop: target layout T, texture layout X (unused without a
 // texture), key, blend kind; the tint and the clamp are chosen per span.
+// Untextured opaque spans of at least this many pixels are filled.
+constexpr int kFillSpan = 32;
+
 template <PixelLayout T, PixelLayout X, bool Textured, bool Keyed, BlendKind B>
 struct FastSpan {
   using Target = Format<T>;
@@ -290,6 +293,15 @@ struct FastSpan {
   }
 
   static void Loop(const Pipeline& p, const Shade& shade, const Span& span) {
+    if constexpr (!Textured && B == BlendKind::Opaque) {
+      // One colour over a long span: a fill (a short one, such as a
+      // steep line's single pixels, is quicker stored in the loop).
+      if (span.count >= kFillSpan) {
+        const TP value = Target::Pack(shade.diffuse[0], shade.diffuse[1], shade.diffuse[2]);
+        pixelrows::fillRow(span.dest, span.count, sizeof(TP), value);
+        return;
+      }
+    }
     const bool clamp = Textured && !SpanInside(p, span);
     if (shade.tinted) {
       clamp ? Run<true, true>(p, shade, span) : Run<true, false>(p, shade, span);
