@@ -2,6 +2,7 @@
 // platform layer and the engine describe.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace platform {
@@ -18,13 +19,18 @@ constexpr ChannelRun measureChannelMask(uint32_t mask, int limitBits = 32) {
   ChannelRun run;
   if (limitBits < 32) mask &= (uint32_t{1} << limitBits) - 1u;
   if (mask == 0) return run;
-  while (((mask >> run.shift) & 1u) == 0) ++run.shift;
-  while (run.shift + run.width < limitBits && ((mask >> (run.shift + run.width)) & 1u) != 0) ++run.width;
+  // The bits at and above the limit are already cleared, so the run of ones
+  // stops there.
+  run.shift = std::countr_zero(mask);
+  run.width = std::countr_one(mask >> run.shift);
   return run;
 }
 
 static_assert(measureChannelMask(0xF800).shift == 11 && measureChannelMask(0xF800).width == 5);
 static_assert(measureChannelMask(0xFF000000u).shift == 24 && measureChannelMask(0xFF000000u).width == 8);
 static_assert(measureChannelMask(0x30000, 16).width == 0);
+static_assert(measureChannelMask(0x0F0F).shift == 0 && measureChannelMask(0x0F0F).width == 4);
+static_assert(measureChannelMask(0xFF00, 12).shift == 8 && measureChannelMask(0xFF00, 12).width == 4);
+static_assert(measureChannelMask(0x80000000u).shift == 31 && measureChannelMask(0x80000000u).width == 1);
 
 }  // namespace platform
