@@ -3,11 +3,17 @@
 // picture file into a graph (a file no loader reads is opened as a movie).
 #include "engine/graphics/graph_from_picture.h"
 
+#include <algorithm>
+#include <memory>
+#include <new>
+
 #include "engine/graphics/d3d/d3d_device.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/loaders/png_rows.h"
 #include "engine/graphics/picture_load.h"
+#include "engine/graphics/pixel_convert.h"
 #include "engine/graphics/screen.h"
 #include "engine/movie/movie.h"
 #include "engine/base/app_log.h"
@@ -64,6 +70,84 @@ int LoadMovieGraph(const char* path, int use3D, int movieSurfaceMode) {
   return graph;
 }
 
+// What a banded load answers when the whole-picture load is to do the work.
+constexpr int kNotBanded = -2;
+// A band's rows take at most this many bytes (one row at least).
+constexpr size_t kBandBytes = 64 * 1024;
+
+// The rows of an opened PNG converted into a new graph a band at a time.
+int TransferPngBands(PngRows* png, const char* path, int use3D) {
+  const size_t rowBytes = png->rowBytes();
+  const int bandRows =
+      static_cast<int>(std::clamp<size_t>(kBandBytes / rowBytes, 1, static_cast<size_t>(png->height())));
+  std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[rowBytes * static_cast<size_t>(bandRows)]);
+  if (rows == nullptr) return kNotBanded;
+  GraphImage band{};
+  band.format = png->format();
+  band.width = png->width();
+  band.height = bandRows;
+  band.pitch = static_cast<int>(rowBytes);
+  band.pixels = rows.get();
+  if (!png->ReadRows(rows.get(), rowBytes, bandRows)) return kNotBanded;
+
+  DrawScreenState* screen = GetDrawScreenState();
+  const int transparentColor = screen->transparentColor;
+  if (GraphicsManager().colorKeyFromTopLeftPixel == 1) {
+    screen->transparentColor = static_cast<int>(GetImagePixel(&band, 0, 0) & 0xFFFFFF);
+  }
+  GraphImage whole = band;  // the size and format of the graph to make
+  whole.height = png->height();
+  int graph = CreateGraphForImage(&whole, nullptr, use3D);
+  for (int top = 0; graph != -1;) {
+    const Rect rect{0, 0, band.width, band.height};
+    if (TransferImagePartToGraph(nullptr, nullptr, nullptr, path, 0, &band, nullptr, &rect, 0, top, graph, 0) == -1) {
+      DeleteGraphHandle(graph, 0);
+      graph = -1;
+      break;
+    }
+    top += band.height;
+    if (top == png->height()) {
+      if (!png->Finish()) {
+        DeleteGraphHandle(graph, 0);
+        graph = kNotBanded;
+      }
+      break;
+    }
+    band.height = std::min(bandRows, png->height() - top);
+    if (!png->ReadRows(rows.get(), rowBytes, band.height)) {
+      DeleteGraphHandle(graph, 0);
+      graph = kNotBanded;
+    }
+  }
+  screen->transparentColor = transparentColor;
+  return graph;
+}
+
+// A PNG file loaded into a graph without holding its whole decoded picture
+// beside the graph.  Answers the graph, -1 when the graph could not be made
+// or filled, or kNotBanded for a file the whole-picture load takes: one that
+// is no PNG, an interlaced one, one with an alpha picture, a mirrored load, a
+// dithered conversion (its error carry runs across rows), or a picture that
+// broke while it was read, for the whole-picture load to report.
+int LoadPngGraphInBands(const char* path, int use3D, int mirror) {
+  if (path == nullptr || mirror != 0 || GetDitherMode() != kDitherNone) return kNotBanded;
+  if (void* alphaFile = FileAccessOpen(MakeAlphaPicturePath(path).c_str(), 0, 1)) {
+    FileAccessClose(alphaFile);
+    return kNotBanded;
+  }
+  StreamFunctionSet set = *GetFileStreamFuncs();
+  if (set.read == nullptr || set.seek == nullptr || set.close == nullptr) return kNotBanded;
+  set.stream = FileAccessOpen(path, 0, 1);
+  if (set.stream == nullptr) return kNotBanded;
+  int graph = kNotBanded;
+  {
+    PngRows png;
+    if (png.Open(&set) && !png.interlaced()) graph = TransferPngBands(&png, path, use3D);
+  }
+  set.close(set.stream);
+  return graph;
+}
+
 }  // namespace
 
 int CreateGraphForImage(const GraphImage* image, const GraphImage* alphaImage, int use3D) {
@@ -107,6 +191,8 @@ int LoadGraphFile(const char* path, int use3D, int mirror, int movieSurfaceMode)
   if (IsGraphicsStopped()) return -1;
   EndD3DScene();
   WaitWhileInactive();
+  const int banded = LoadPngGraphInBands(path, use3D, mirror);
+  if (banded != kNotBanded) return banded;
   GraphImage image{};
   GraphImage alpha{};
   const int read = LoadImageWithAlpha(path, nullptr, 0, 0, nullptr, 0, 0, &image, &alpha, mirror);

@@ -100,17 +100,8 @@ int G_D3D_TransferImagePartToGraph(const PixelFormat* bitmapFormat, platform::gd
   if (Direct3D().object == nullptr || sourceRect == nullptr) return -1;
   const int tiles = GraphTileCount(graph);
   const Rect& R = *sourceRect;
-  const TexData* first = tiles > 0 ? GetTexData(graph->subHandles[0]) : nullptr;
-  if (tiles == 1 && first != nullptr && first->graphX == 0 && first->graphY == 0 && destX >= 0 && destY >= 0) {
-    if (R.right < 0 || R.left > first->width || R.bottom < 0 || R.top > first->height) return 0;
-    Rect r = R;
-    if (R.width() > first->width - destX) r.right = r.left + first->width - destX;
-    if (R.height() > first->height - destY) r.bottom = r.top + first->height - destY;
-    return TransferImageToTexData(bitmapFormat, colorBitmap, alphaBitmap, &r, destX, destY, graph->subHandles[0],
-                                  sourceKind, image, alphaImage);
-  }
-  // Several tiles: each takes the part of R that lands on it when R's
-  // top-left pixel lands on (destX, destY) of the graph.
+  // Each tile takes the part of R that lands on it when R's top-left pixel
+  // lands on (destX, destY) of the graph, at the tile's place in its texture.
   for (int i = 0; i < tiles; ++i) {
     const TexData* t = GetTexData(graph->subHandles[i]);
     if (t == nullptr) return -1;

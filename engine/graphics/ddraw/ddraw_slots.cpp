@@ -118,7 +118,10 @@ int G_DDraw_TransferImagePartToGraph(const PixelFormat* format, platform::gdi::B
     int py = piece->graphY;
     int pw = piece->width;
     int ph = piece->height;
-    if (!(rect->right >= px && px + pw >= rect->left && rect->bottom >= py && py + ph >= rect->top)) continue;
+    // The piece takes the part of the rectangle that lands on it.
+    const Rect landing{destX, destY, platform::addClamped(destX, int64_t{rect->right} - rect->left),
+                       platform::addClamped(destY, int64_t{rect->bottom} - rect->top)};
+    if (platform::intersect(landing, Rect{px, py, px + pw, py + ph}).empty()) continue;
     Rect r = *rect;
     int x = 0;
     int y = 0;

@@ -1,18 +1,18 @@
-// PNG pictures through libpng, read through the engine's stream; library
-// errors jump back and answer -1, and the library's messages go to the log.
-// Pictures come out as 8-bit grey, 24-bit blue-green-red, or 32-bit with
-// alpha (grey with alpha becomes colour).
-// Nothing with a destructor lives across the jump, and what is set after
-// the jump point is volatile.
+// PNG pictures through libpng, read through the engine's stream, whole or a
+// band of rows at a time.  Library errors jump back to the reader's call,
+// which answers false; the library's messages go to the log.  Nothing with a
+// destructor lives in a frame that the jump leaves.
 #include <png.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "engine/base/app_log.h"
 #include "engine/graphics/loaders/image_loaders.h"
 #include "engine/graphics/loaders/loader_stream.h"
-#include "engine/base/app_log.h"
+#include "engine/graphics/loaders/png_rows.h"
 
 namespace {
 
@@ -58,39 +58,50 @@ void PngReadCallback(png_structp png, png_bytep destination, png_size_t length) 
   }
 }
 
-void SetPngStreamReader(png_structp png, PngReadState* state, const StreamFunctionSet* set) {
-  state->stream = set;
-  state->unread = std::max<int64_t>(StreamBytesLeft(set), 0);
-  state->at = 0;
-  state->filled = 0;
-  png_set_read_fn(png, state, PngReadCallback);
-}
-
 }  // namespace
 
-int LoadPngImage(const StreamFunctionSet* set, GraphImage* image) {
+struct PngRows::Library {
+  ~Library() {
+    png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    std::free(rowPointers);
+  }
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  png_bytepp rowPointers = nullptr;
+  PngReadState state;
+};
+
+PngRows::PngRows() = default;
+PngRows::~PngRows() = default;
+
+bool PngRows::Fail() {
+  library_.reset();
+  return false;
+}
+
+bool PngRows::Open(const StreamFunctionSet* set) {
+  library_.reset();
   // Other files are refused before the library sees them.
   png_byte signature[kSignatureSize];
   if (!ReadExact(set, signature, sizeof signature) || png_sig_cmp(signature, 0, sizeof signature) != 0) {
-    return -1;
+    return false;
   }
+  library_.reset(new (std::nothrow) Library());
+  if (library_ == nullptr) return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  if (png == nullptr) return -1;
+  library_->png = png;
+  if (png == nullptr) return Fail();
   png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    return -1;
-  }
-  PngReadState state;
-  png_bytep volatile pixels = nullptr;
-  png_bytepp volatile rows = nullptr;
-  if (setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::free(rows);
-    std::free(pixels);
-    return -1;
-  }
-  SetPngStreamReader(png, &state, set);
+  library_->info = info;
+  if (info == nullptr) return Fail();
+  if (setjmp(png_jmpbuf(png)) != 0) return Fail();
+
+  PngReadState& state = library_->state;
+  state.stream = set;
+  state.unread = std::max<int64_t>(StreamBytesLeft(set), 0);
+  state.at = 0;
+  state.filled = 0;
+  png_set_read_fn(png, &state, PngReadCallback);
   png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
   png_set_sig_bytes(png, kSignatureSize);
   png_read_info(png, info);
@@ -100,10 +111,7 @@ int LoadPngImage(const StreamFunctionSet* set, GraphImage* image) {
   int colorType = 0;
   int interlace = 0;
   png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
-  if (!IsPictureSizeAllowed(width, height)) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return -1;
-  }
+  if (!IsPictureSizeAllowed(width, height)) return Fail();
 
   png_set_strip_16(png);
   png_set_packing(png);
@@ -116,42 +124,73 @@ int LoadPngImage(const StreamFunctionSet* set, GraphImage* image) {
   // Grey with alpha has no layout of its own here: it becomes colour.
   if (grey && (transparency || (colorType & PNG_COLOR_MASK_ALPHA) != 0)) png_set_gray_to_rgb(png);
   png_set_bgr(png);
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
 
   const png_size_t rowBytes = png_get_rowbytes(png, info);
   const int channels = png_get_channels(png, info);
   if (rowBytes == 0 || (channels != 1 && channels != 3 && channels != 4) ||
       static_cast<uint64_t>(rowBytes) * height > INT32_MAX) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return -1;
+    return Fail();
   }
-  pixels = static_cast<png_bytep>(AllocatePixels(static_cast<int64_t>(rowBytes) * height));
-  rows = static_cast<png_bytepp>(std::malloc(sizeof(png_bytep) * height));
-  if (pixels == nullptr || rows == nullptr) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::free(rows);
+  format_ = PixelFormat{};
+  if (channels == 1) {
+    SetPixelFormat8(&format_);
+  } else if (channels == 4) {
+    BuildPixelFormatFromMasks(&format_, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+  } else {
+    SetPixelFormat24(&format_);
+  }
+  width_ = static_cast<int>(width);
+  height_ = static_cast<int>(height);
+  rowBytes_ = rowBytes;
+  interlaced_ = passes > 1;
+  rowsRead_ = 0;
+  return true;
+}
+
+bool PngRows::ReadRows(uint8_t* rows, size_t pitch, int count) {
+  if (library_ == nullptr || interlaced_ || count < 0 || count > height_ - rowsRead_) return false;
+  png_structp png = library_->png;
+  if (setjmp(png_jmpbuf(png)) != 0) return Fail();
+  for (int y = 0; y < count; ++y) png_read_row(png, rows + pitch * static_cast<size_t>(y), nullptr);
+  rowsRead_ += count;
+  return true;
+}
+
+bool PngRows::ReadAll(uint8_t* rows, size_t pitch) {
+  if (library_ == nullptr || rowsRead_ != 0) return false;
+  Library& library = *library_;
+  library.rowPointers = static_cast<png_bytepp>(std::malloc(sizeof(png_bytep) * static_cast<size_t>(height_)));
+  if (library.rowPointers == nullptr) return Fail();
+  for (int y = 0; y < height_; ++y) library.rowPointers[y] = rows + pitch * static_cast<size_t>(y);
+  if (setjmp(png_jmpbuf(library.png)) != 0) return Fail();
+  png_read_image(library.png, library.rowPointers);
+  rowsRead_ = height_;
+  return true;
+}
+
+bool PngRows::Finish() {
+  if (library_ == nullptr || rowsRead_ != height_) return false;
+  if (setjmp(png_jmpbuf(library_->png)) != 0) return Fail();
+  png_read_end(library_->png, nullptr);
+  return true;
+}
+
+int LoadPngImage(const StreamFunctionSet* set, GraphImage* image) {
+  PngRows png;
+  if (!png.Open(set)) return -1;
+  auto* pixels = static_cast<uint8_t*>(AllocatePixels(static_cast<int64_t>(png.rowBytes()) * png.height()));
+  if (pixels == nullptr) return -1;
+  if (!png.ReadAll(pixels, png.rowBytes()) || !png.Finish()) {
     std::free(pixels);
     return -1;
   }
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels + rowBytes * y;
-  png_read_image(png, rows);
-  png_read_end(png, nullptr);
-  std::free(rows);
-  rows = nullptr;
-
   *image = GraphImage{};
-  if (channels == 1) {
-    SetPixelFormat8(&image->format);
-  } else if (channels == 4) {
-    BuildPixelFormatFromMasks(&image->format, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
-  } else {
-    SetPixelFormat24(&image->format);
-  }
-  image->width = static_cast<int>(width);
-  image->height = static_cast<int>(height);
-  image->pitch = static_cast<int>(rowBytes);
+  image->format = png.format();
+  image->width = png.width();
+  image->height = png.height();
+  image->pitch = static_cast<int>(png.rowBytes());
   image->pixels = pixels;
-  png_destroy_read_struct(&png, &info, nullptr);
   return 0;
 }

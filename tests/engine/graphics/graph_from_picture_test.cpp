@@ -41,6 +41,16 @@ int KeepTransfer(const PixelFormat*, platform::gdi::Bitmap*, platform::gdi::Bitm
   return g_transfer.result;
 }
 
+// A PNG arrives a band of rows at a time through the part slot.
+template <int Half>
+int KeepPartTransfer(const PixelFormat*, platform::gdi::Bitmap*, platform::gdi::Bitmap*, const Rect*, int, int,
+                     GraphRecord*, int, const GraphImage*, const GraphImage*) {
+  g_transfer.calls++;
+  g_transfer.half = Half;
+  g_transfer.transparentColor = GetDrawScreenState()->transparentColor;
+  return g_transfer.result;
+}
+
 class LoadGraphTest : public GraphicsTest {
  protected:
   void SetUp() override {
@@ -48,9 +58,11 @@ class LoadGraphTest : public GraphicsTest {
     g_transfer = Transfer{};
     DrawOpTable dd = DrawOps(kDrawOpHalfDirectDraw);
     dd.TransferImageToGraph = KeepTransfer<kDrawOpHalfDirectDraw>;
+    dd.TransferImagePartToGraph = KeepPartTransfer<kDrawOpHalfDirectDraw>;
     InstallDrawOpTable(kDrawOpHalfDirectDraw, dd);
     DrawOpTable d3d = DrawOps(kDrawOpHalfDirect3D);
     d3d.TransferImageToGraph = KeepTransfer<kDrawOpHalfDirect3D>;
+    d3d.TransferImagePartToGraph = KeepPartTransfer<kDrawOpHalfDirect3D>;
     InstallDrawOpTable(kDrawOpHalfDirect3D, d3d);
   }
   static std::string Bitmap24(int width, int height, uint8_t value) {
@@ -113,8 +125,10 @@ TEST_F(LoadGraphTest, FailuresLeaveNoGraphBehind) {
   EXPECT_NE(log.find("グラフィックファイル missing.bmp がありません"), std::string::npos);
 
   testsupport::WriteFileBytes("pic.bmp", Bitmap24(1, 1, 1));
+  testsupport::WriteFileBytes("pic.png", testsupport::PngFile(1, 1, PNG_COLOR_TYPE_RGB, 8, {std::string(3, '\1')}));
   g_transfer.result = -1;
   EXPECT_EQ(LoadGraphDefault("pic.bmp"), -1);
+  EXPECT_EQ(LoadGraphDefault("pic.png"), -1);
   g_transfer.result = 0;
 
   // A name longer than a graph record holds cannot be loaded again later.
@@ -130,12 +144,17 @@ TEST_F(LoadGraphTest, FailuresLeaveNoGraphBehind) {
 
 TEST_F(LoadGraphTest, TheKeyMayComeFromTheTopLeftPixelForOneLoad) {
   testsupport::WriteFileBytes("key.bmp", Bitmap24(2, 1, 0x33));
-  GetDrawScreenState()->transparentColor = 0x00FF00FF;
-  GraphicsManager().colorKeyFromTopLeftPixel = 1;
-  ASSERT_NE(LoadGraphDefault("key.bmp"), -1);
-  GraphicsManager().colorKeyFromTopLeftPixel = 0;
-  EXPECT_EQ(g_transfer.transparentColor, 0x333333);
-  EXPECT_EQ(GetDrawScreenState()->transparentColor, 0x00FF00FF);
+  testsupport::WriteFileBytes("key.png",
+                              testsupport::PngFile(2, 1, PNG_COLOR_TYPE_RGB, 8, {"\x33\x44\x55\x66\x77\x88"}));
+  for (const char* name : {"key.bmp", "key.png"}) {
+    SCOPED_TRACE(name);
+    GetDrawScreenState()->transparentColor = 0x00FF00FF;
+    GraphicsManager().colorKeyFromTopLeftPixel = 1;
+    ASSERT_NE(LoadGraphDefault(name), -1);
+    GraphicsManager().colorKeyFromTopLeftPixel = 0;
+    EXPECT_EQ(g_transfer.transparentColor, name[4] == 'b' ? 0x333333 : 0x334455);
+    EXPECT_EQ(GetDrawScreenState()->transparentColor, 0x00FF00FF);
+  }
 }
 
 }  // namespace

@@ -106,6 +106,28 @@ TEST_F(TransferTest, APartLandsAtItsPlaceAcrossTiles) {
   EXPECT_EQ(GraphTexel(graph, 260, 33), 0u);
 }
 
+// A piece of a divided sheet has its own place in the shared texture; a part
+// transferred into it lands there and leaves the other pieces alone.
+TEST_F(TransferTest, APartIntoAPieceOfASheetLandsInThatPiece) {
+  Start(320, 240, 16);
+  GraphRecord* pieces[4];
+  for (GraphRecord*& g : pieces) AddGraphData(32, 32, 1, &g, 0);
+  ASSERT_EQ(G_D3D_CreateSplitGraph(pieces, 4, 2, 2, 32, 32), 0);
+  const auto colour = [](int x, int y) { return Colour(x % 36, y); };
+  GraphImage image = Picture(40, 40, colour);
+  const Rect part{30, 20, 40, 26};
+  ASSERT_EQ(G_D3D_TransferImagePartToGraph(nullptr, nullptr, nullptr, &part, 4, 5, pieces[3], 0, &image, nullptr), 0);
+  FreeGraphImagePixels(&image);
+  platform::Surface* sheet = GetSurfaceRecord(GetTexData(pieces[0]->subHandles[0])->surface)->surface;
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 10; ++x)
+      EXPECT_EQ(Pixel(sheet, 32 + 4 + x, 32 + 5 + y), Rgb565(colour(30 + x, 20 + y))) << x << "," << y;
+  }
+  EXPECT_EQ(Pixel(sheet, 4, 5), 0u);
+  EXPECT_EQ(Pixel(sheet, 32 + 3, 32 + 5), 0u);
+  for (GraphRecord* g : pieces) G_D3D_DeleteGraphHandle(g);
+}
+
 TEST_F(TransferTest, AMovieFrameIsConvertedIntoEveryTileOfItsGraph) {
   Start(320, 240, 16);
   testsupport::MovieRecipe recipe;  // 160 x 120: tiles 128 and 32 wide

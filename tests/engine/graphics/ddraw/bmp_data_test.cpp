@@ -138,6 +138,27 @@ TEST_F(BmpDataTest, PicturesReachThePieceAndItsAlphaPlane) {
   FreeGraphImagePixels(&image);
 }
 
+// A part of a picture far from its origin, beyond the graph's own size,
+// still lands where it is placed.
+TEST_F(BmpDataTest, APartFromFarInThePictureLandsWhereItIsPlaced) {
+  GraphImage image = Picture(30, 12);
+  const int graph = CreateGraphHandle(8, 6, 0, 1);
+  ASSERT_GT(graph, 0);
+  SurfaceRecord* s = SurfaceOfGraph(graph);
+  const Rect part{20, 7, 24, 10};
+  ASSERT_EQ(TransferImagePartToGraph(nullptr, nullptr, nullptr, nullptr, 0, &image, nullptr, &part, 2, 1, graph, 0), 0);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      const int px = 20 + x, py = 7 + y;
+      EXPECT_EQ(Pixel(s->surface, 2 + x, 1 + y), static_cast<uint32_t>((px * 8) >> 3 << 11 | (py * 4) >> 2 << 5))
+          << x << "," << y;
+      EXPECT_EQ(s->alphaBuffer[(1 + y) * s->alphaPitch + 2 + x], 10 * px + py);
+    }
+  }
+  EXPECT_EQ(Pixel(s->surface, 1, 1), 0u);
+  FreeGraphImagePixels(&image);
+}
+
 TEST_F(BmpDataTest, AnAlphaPicturesRedBecomesTheAlpha) {
   GraphImage image = Picture(4, 4);
   image.format.alphaWidth = 0;

@@ -1,0 +1,169 @@
+// PNG files loaded into graphs of both renderers a band of rows at a time:
+// the graph holds exactly what the whole-picture load puts there, for every
+// kind of PNG and across band and tile edges; a broken or cut file makes no
+// graph and says why.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/graphics/d3d/d3d_renderer.h"
+#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/draw_op_table.h"
+#include "engine/graphics/graph_from_picture.h"
+#include "engine/graphics/graph_handle.h"
+#include "engine/graphics/graphics_manager.h"
+#include "engine/graphics/picture_load.h"
+#include "engine/graphics/screen.h"
+#include "engine/graphics/surface_table.h"
+#include "engine/system/engine_startup.h"
+#include "engine/system/window_mode.h"
+#include "platform/surface.h"
+#include "platform/testing/device3d_testing.h"
+#include "support/engine_fixture.h"
+#include "support/picture_files.h"
+
+namespace {
+
+struct Screen {
+  const char* name;
+  int bits;
+  bool textures;
+};
+
+// Large enough for several bands and, with 256-texel textures, several tiles.
+constexpr int kWidth = 300;
+constexpr int kHeight = 280;
+
+// A PNG of random rows of this colour type and depth.
+std::string RandomPng(int colorType, int bitDepth, const std::string& trns = {}) {
+  const int channels = colorType == PNG_COLOR_TYPE_RGBA ? 4 : colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
+  const size_t rowBytes = static_cast<size_t>(kWidth * channels * bitDepth / 8);
+  std::mt19937 rng(static_cast<unsigned>(colorType * 100 + bitDepth));
+  std::vector<std::string> rows(kHeight, std::string(rowBytes, '\0'));
+  for (std::string& row : rows) {
+    for (char& c : row) c = static_cast<char>(colorType == PNG_COLOR_TYPE_PALETTE ? rng() % 4 : rng() & 0xFF);
+  }
+  std::vector<uint32_t> palette;
+  if (colorType == PNG_COLOR_TYPE_PALETTE) palette = {0x102030, 0xFF8000, 0x00FF7F, 0xABCDEF};
+  return testsupport::PngFile(kWidth, kHeight, colorType, bitDepth, rows, palette, trns);
+}
+
+class PngGraphLoadTest : public testsupport::EngineTest, public testing::WithParamInterface<Screen> {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    platform::Device3DProfile p = platform::defaultDevice3DProfile();
+    for (platform::Device3DDescription& d : p.devices) d.maxTextureWidth = d.maxTextureHeight = 256;
+    platform::setDevice3DProfile(p);
+    EnableLog();
+    host().setDesktop(platform::DesktopInfo{1024, 768, GetParam().bits, 60});
+    SetScreenMode(320, 240, GetParam().bits, 0);
+    ChangeWindowMode(1);
+    SetUse3DGraphs(GetParam().textures ? 1 : 0);
+    ASSERT_EQ(EngineStartup(), 0);
+  }
+  void TearDown() override {
+    EngineShutdown();
+    platform::resetDevice3DProfile();
+    EngineTest::TearDown();
+  }
+
+  // Every byte the graph keeps: each piece's or tile's surface rows, then
+  // its alpha plane.
+  static std::vector<uint8_t> StoredBytes(int graph) {
+    const GraphRecord* g = GetGraphRecord(graph);
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < g->subHandleCount; ++i) {
+      const int surface = g->settings.backEnd == kDrawOpHalfDirect3D ? GetTexData(g->subHandles[i])->surface
+                                                                     : GetBmpData(g->subHandles[i])->surface;
+      const SurfaceRecord* s = GetSurfaceRecord(surface);
+      const size_t rowBytes = static_cast<size_t>(s->surface->width() * s->surface->format().bytesPerPixel());
+      for (int y = 0; y < s->surface->height(); ++y) {
+        const uint8_t* row = s->surface->rowPointer(y);
+        bytes.insert(bytes.end(), row, row + rowBytes);
+      }
+      for (int y = 0; s->alphaBuffer != nullptr && y < s->height; ++y) {
+        const uint8_t* row = s->alphaBuffer + static_cast<ptrdiff_t>(y) * s->alphaPitch;
+        bytes.insert(bytes.end(), row, row + s->width);
+      }
+    }
+    return bytes;
+  }
+
+  // The graph the whole-picture load makes of the file.
+  static int WholePictureGraph(const char* name) {
+    GraphImage image{};
+    if (ReadGraphImage(name, nullptr, 0, 0, &image, 0) != 0) return -1;
+    const int graph = CreateGraphForImage(&image, nullptr, 1);
+    if (graph != -1) {
+      EXPECT_EQ(TransferImageToGraph(nullptr, nullptr, nullptr, name, 0, &image, nullptr, 0, 0, graph, 0), 0);
+    }
+    FreeGraphImagePixels(&image);
+    return graph;
+  }
+};
+
+TEST_P(PngGraphLoadTest, EveryKindOfPngBecomesTheGraphTheWholePictureMakes) {
+  const struct {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"8-bit colour with alpha", RandomPng(PNG_COLOR_TYPE_RGBA, 8)},
+      {"16-bit colour with alpha", RandomPng(PNG_COLOR_TYPE_RGBA, 16)},
+      {"8-bit colour", RandomPng(PNG_COLOR_TYPE_RGB, 8)},
+      {"8-bit grey", RandomPng(PNG_COLOR_TYPE_GRAY, 8)},
+      {"palette with transparency", RandomPng(PNG_COLOR_TYPE_PALETTE, 8, std::string("\xFF\x00\x80", 3))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteFileBytes("picture.png", c.file);
+    const int whole = WholePictureGraph("picture.png");
+    ASSERT_NE(whole, -1);
+    const int banded = LoadGraphDefault("picture.png");
+    ASSERT_NE(banded, -1);
+    const GraphRecord* record = GetGraphRecord(banded);
+    EXPECT_EQ(record->settings.backEnd, GetParam().textures ? kDrawOpHalfDirect3D : kDrawOpHalfDirectDraw);
+    EXPECT_EQ(record->settings.alphaChFlag, GetGraphRecord(whole)->settings.alphaChFlag);
+    EXPECT_EQ(record->subHandleCount, GetGraphRecord(whole)->subHandleCount);
+    EXPECT_STREQ(record->fileName, "picture.png");
+    EXPECT_TRUE(StoredBytes(banded) == StoredBytes(whole));
+    DeleteGraphHandle(banded, 0);
+    DeleteGraphHandle(whole, 0);
+  }
+}
+
+TEST_P(PngGraphLoadTest, ABrokenOrCutPngMakesNoGraph) {
+  const std::string file = RandomPng(PNG_COLOR_TYPE_RGBA, 8);
+  std::string flipped = file;
+  flipped[file.size() / 2] = static_cast<char>(flipped[file.size() / 2] ^ 0x40);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"cut in the header", file.substr(0, 30)},
+      {"cut in the rows", file.substr(0, file.size() / 2)},
+      {"cut before the end chunk", file.substr(0, file.size() - 12)},
+      {"a changed byte in the rows", flipped},
+  };
+  const int graphs = GraphicsManager().graphs.count;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteFileBytes("broken.png", c.bytes);
+    EXPECT_EQ(LoadGraphDefault("broken.png"), -1);
+    EXPECT_EQ(GraphicsManager().graphs.count, graphs);
+  }
+  const std::string log = LogText();
+  EXPECT_NE(log.find("PNG の読み込みに失敗しました"), std::string::npos);
+  EXPECT_NE(log.find("右記のグラフィックファイルのロードに失敗しました：broken.png"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PngGraphLoadTest,
+                         testing::Values(Screen{"pieces32", 32, false}, Screen{"pieces16", 16, false},
+                                         Screen{"tiles32", 32, true}, Screen{"tiles16", 16, true}),
+                         [](const testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
+
+}  // namespace
