@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ struct Screen {
   const char* name;
   int bits;
   bool textures;
+  friend void PrintTo(const Screen& s, std::ostream* out) { *out << s.name; }
 };
 
 // Large enough for several bands and, with 256-texel textures, several tiles.
