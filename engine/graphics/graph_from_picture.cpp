@@ -98,6 +98,7 @@ int TransferPngBands(PngRows* png, const char* path, int use3D) {
   GraphImage whole = band;  // the size and format of the graph to make
   whole.height = png->height();
   int graph = CreateGraphForImage(&whole, nullptr, use3D);
+  bool broken = false;  // the picture broke after the graph was made
   for (int top = 0; graph != -1;) {
     const Rect rect{0, 0, band.width, band.height};
     if (TransferImagePartToGraph(nullptr, nullptr, nullptr, path, 0, &band, nullptr, &rect, 0, top, graph, 0) == -1) {
@@ -107,17 +108,18 @@ int TransferPngBands(PngRows* png, const char* path, int use3D) {
     }
     top += band.height;
     if (top == png->height()) {
-      if (!png->Finish()) {
-        DeleteGraphHandle(graph, 0);
-        graph = kNotBanded;
-      }
+      broken = !png->Finish();
       break;
     }
     band.height = std::min(bandRows, png->height() - top);
     if (!png->ReadRows(rows.get(), rowBytes, band.height)) {
-      DeleteGraphHandle(graph, 0);
-      graph = kNotBanded;
+      broken = true;
+      break;
     }
+  }
+  if (broken) {
+    DeleteGraphHandle(graph, 0);
+    graph = kNotBanded;
   }
   screen->transparentColor = transparentColor;
   return graph;

@@ -152,15 +152,20 @@ TEST_P(PngGraphLoadTest, ABrokenOrCutPngMakesNoGraph) {
       {"a changed byte in the rows", flipped},
   };
   const int graphs = GraphicsManager().graphs.count;
+  const std::string failed = "右記のグラフィックファイルのロードに失敗しました：broken.png";
+  size_t reported = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::WriteFileBytes("broken.png", c.bytes);
     EXPECT_EQ(LoadGraphDefault("broken.png"), -1);
     EXPECT_EQ(GraphicsManager().graphs.count, graphs);
+    // Each failure names the file once.
+    const std::string log = LogText();
+    size_t count = 0;
+    for (size_t at = log.find(failed); at != std::string::npos; at = log.find(failed, at + 1)) ++count;
+    EXPECT_EQ(count, ++reported);
+    EXPECT_NE(log.find("PNG の読み込みに失敗しました"), std::string::npos);
   }
-  const std::string log = LogText();
-  EXPECT_NE(log.find("PNG の読み込みに失敗しました"), std::string::npos);
-  EXPECT_NE(log.find("右記のグラフィックファイルのロードに失敗しました：broken.png"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PngGraphLoadTest,
