@@ -125,6 +125,12 @@ int TransferPngBands(PngRows* png, const char* path, int use3D) {
   return graph;
 }
 
+bool HasAlphaPicture(const char* path) {
+  void* file = FileAccessOpen(MakeAlphaPicturePath(path).c_str(), 0, 1);
+  if (file != nullptr) FileAccessClose(file);
+  return file != nullptr;
+}
+
 // A PNG file loaded into a graph without holding its whole decoded picture
 // beside the graph.  Answers the graph, -1 when the graph could not be made
 // or filled, or kNotBanded for a file the whole-picture load takes: one that
@@ -133,10 +139,6 @@ int TransferPngBands(PngRows* png, const char* path, int use3D) {
 // broke while it was read, for the whole-picture load to report.
 int LoadPngGraphInBands(const char* path, int use3D, int mirror) {
   if (path == nullptr || mirror != 0 || GetDitherMode() != kDitherNone) return kNotBanded;
-  if (void* alphaFile = FileAccessOpen(MakeAlphaPicturePath(path).c_str(), 0, 1)) {
-    FileAccessClose(alphaFile);
-    return kNotBanded;
-  }
   StreamFunctionSet set = *GetFileStreamFuncs();
   if (set.read == nullptr || set.seek == nullptr || set.close == nullptr) return kNotBanded;
   set.stream = FileAccessOpen(path, 0, 1);
@@ -144,7 +146,7 @@ int LoadPngGraphInBands(const char* path, int use3D, int mirror) {
   int graph = kNotBanded;
   {
     PngRows png;
-    if (png.Open(&set) && !png.interlaced()) graph = TransferPngBands(&png, path, use3D);
+    if (png.Open(&set) && !png.interlaced() && !HasAlphaPicture(path)) graph = TransferPngBands(&png, path, use3D);
   }
   set.close(set.stream);
   return graph;

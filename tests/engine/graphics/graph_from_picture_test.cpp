@@ -113,6 +113,12 @@ TEST_F(LoadGraphTest, AlphaComesFromThePictureOrFromItsAlphaPicture) {
   testsupport::WriteFileBytes("waku_a.bmp", Bitmap24(3, 1, 0x90));
   EXPECT_EQ(LoadGraphDefault("waku.bmp"), -1);
   EXPECT_EQ(GraphicsManager().graphs.count, 2);
+
+  // A PNG takes its alpha picture too.
+  testsupport::WriteFileBytes("mark.png", testsupport::PngFile(2, 1, PNG_COLOR_TYPE_RGB, 8, {std::string(6, '\5')}));
+  testsupport::WriteFileBytes("mark_a.png", testsupport::PngFile(2, 1, PNG_COLOR_TYPE_RGB, 8, {std::string(6, 'p')}));
+  ASSERT_NE(LoadGraphDefault("mark.png"), -1);
+  EXPECT_EQ(g_transfer.alpha, std::vector<uint32_t>(2, 0x707070));
 }
 
 TEST_F(LoadGraphTest, FailuresLeaveNoGraphBehind) {
