@@ -179,6 +179,10 @@ DisplayResult DisplayDevice::createPrimary(int backBuffers, uint32_t extraCaps, 
     }
     chain.push_back(back);
   }
+  // The host shows the primary's pixels straight from where they lie when
+  // it can.
+  size_t frameBytes = static_cast<size_t>(front->pitch()) * static_cast<size_t>(front->height());
+  front->moveInto(host().sharedFrameMemory(frameBytes), frameBytes);
   primary_ = front;
   chain_ = std::move(chain);
   front->addRef();

@@ -136,6 +136,11 @@ class Host {
   // Shows a frame of the screen: the window's client area in window mode,
   // the whole screen scaled to the desktop in full screen.
   virtual void presentFrame(const FrameView& frame);
+  // Memory of `bytes` bytes that the display reads frames from without a
+  // copy, for the surface that frames are shown from; null when the host
+  // has none to offer (this default).  It stays valid for as long as one
+  // holds it, also after the host's display has gone.
+  virtual std::shared_ptr<uint8_t> sharedFrameMemory(size_t bytes);
   // Full screen of the given screen size, or back to the window.
   virtual void setFullScreen(bool on, int width, int height);
 

@@ -87,6 +87,7 @@ Surface::Surface(std::shared_ptr<VideoMemory> pool, const SurfaceDesc& desc, con
       caps_(desc.caps & ~(surfacecaps::SystemMemory | surfacecaps::VideoMemory)) {
   caps_ |= inVideo ? surfacecaps::VideoMemory : surfacecaps::SystemMemory;
   pixels_.assign(byteSize(), 0);
+  data_ = pixels_.data();
   if (inVideo) {
     pool_->used_ += byteSize();
     pool_->videoSurfaces_.push_back(this);
@@ -116,10 +117,19 @@ int Surface::release() {
 
 void Surface::markLost() { lost_ = true; }
 
+bool Surface::moveInto(std::shared_ptr<uint8_t> block, size_t bytes) {
+  if (block == nullptr || bytes < byteSize() || locked_) return false;
+  std::copy(data_, data_ + byteSize(), block.get());
+  placed_ = std::move(block);
+  data_ = placed_.get();
+  std::vector<uint8_t>().swap(pixels_);
+  return true;
+}
+
 SurfaceResult Surface::restore() {
   if (!lost_) return SurfaceResult::Ok;
   if (fault::fails("surface.restore")) return SurfaceResult::Failed;
-  std::fill(pixels_.begin(), pixels_.end(), uint8_t{0});
+  std::fill(data_, data_ + byteSize(), uint8_t{0});
   lost_ = false;
   return SurfaceResult::Ok;
 }

@@ -132,7 +132,7 @@ class Surface {
     if (fault::fails("surface.lock")) return SurfaceResult::Failed;
     locked_ = true;
     *pitch = pitch_;
-    *pixels = pixels_.data();
+    *pixels = data_;
     return SurfaceResult::Ok;
   }
   SurfaceResult unlock() {
@@ -205,7 +205,13 @@ class Surface {
   SurfaceResult restore();
 
   // Direct access for the layer's own copies (presentation, GDI); not locked.
-  uint8_t* rowPointer(int y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
+  uint8_t* rowPointer(int y) { return data_ + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
+
+  // Moves the pixels into `block` (at least pitch x height bytes), which the
+  // surface then keeps for its life: memory that a display can read without
+  // a copy.  False (nothing changed) when the block is missing or too small
+  // or the surface is locked.
+  bool moveInto(std::shared_ptr<uint8_t> block, size_t bytes);
 
  private:
   friend class VideoMemory;
@@ -228,7 +234,9 @@ class Surface {
   int pitch_;
   SurfaceFormat format_;
   uint32_t caps_;
-  std::vector<uint8_t> pixels_;
+  std::vector<uint8_t> pixels_;      // the pixels, unless they moved into `placed_`
+  std::shared_ptr<uint8_t> placed_;  // see moveInto
+  uint8_t* data_ = nullptr;          // the first pixel, in one of the two
   bool locked_ = false;
   bool lost_ = false;
   bool hasKey_ = false;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/posix/stderr_capture.h"
+#include "platform/sdl/x11_shared_frames.h"
 #include "platform/sdl/x11_window_watch.h"
 
 namespace platform {
@@ -86,7 +87,10 @@ SdlHost::SdlHost() = default;
 SdlHost::~SdlHost() {
   closeJoypads();
   closeWindow();
-  if (videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (videoReady_) {
+    x11::forgetSharedFrames();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
 }
 
 bool SdlHost::initVideo() {
@@ -401,7 +405,7 @@ void SdlHost::presentFrame(const FrameView& frame) {
   if (window_ == nullptr || frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
   if (x11::windowGone()) return;
   if (!fullScreen_ && renderer_ == nullptr && !windowSurfaceFailed_) {
-    if (presentToWindowSurface(frame)) return;
+    if (x11::putSharedFrame(window_, frame) || presentToWindowSurface(frame)) return;
     // Some displays offer no framebuffer of the window: the renderer then.
     windowSurfaceFailed_ = true;
   }
@@ -440,6 +444,8 @@ void SdlHost::presentFrame(const FrameView& frame) {
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
 }
+
+std::shared_ptr<uint8_t> SdlHost::sharedFrameMemory(size_t bytes) { return x11::sharedFrameMemory(window_, bytes); }
 
 void SdlHost::setFullScreen(bool on, int width, int height) {
   fullScreen_ = on;

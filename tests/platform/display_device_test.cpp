@@ -241,6 +241,75 @@ TEST_F(DisplayDeviceTest, AWindowPartlyOffTheDesktopShowsBlackBeyondIt) {
   primary->release();
 }
 
+// A host that offers memory to show frames from, of a given size, and notes
+// where the pixels of each frame it shows lie.
+class SharingHost : public platform::HeadlessHost {
+ public:
+  explicit SharingHost(size_t offered) : offered_(offered) {}
+  std::shared_ptr<uint8_t> sharedFrameMemory(size_t bytes) override {
+    asked = bytes;
+    if (bytes > offered_) return nullptr;
+    auto* block = new uint8_t[offered_];
+    std::memset(block, 0xAB, offered_);
+    start = block;
+    return std::shared_ptr<uint8_t>(block, [this](uint8_t* b) {
+      released = true;
+      delete[] b;
+    });
+  }
+  void presentFrame(const platform::FrameView& frame) override {
+    shownFrom = frame.pixels;
+    HeadlessHost::presentFrame(frame);
+  }
+  size_t asked = 0;
+  const uint8_t* start = nullptr;
+  const uint8_t* shownFrom = nullptr;
+  bool released = false;
+
+ private:
+  size_t offered_;
+};
+
+TEST_F(DisplayDeviceTest, ThePrimaryLivesInMemoryTheHostShowsFramesFrom) {
+  constexpr size_t kDesktopBytes = 320 * 2 * 240;
+  for (size_t offered : {kDesktopBytes, kDesktopBytes - 1}) {
+    SCOPED_TRACE(offered);
+    auto owned = std::make_unique<SharingHost>(offered);
+    SharingHost* h = owned.get();
+    platform::setHost(std::move(owned));
+    h->setDesktop(platform::DesktopInfo{320, 240, 16, 60});
+    platform::WindowHandle w = Window(100, 50, 40, 30);
+    DisplayDevice& dev = Open();
+    ASSERT_EQ(dev.setCooperativeLevel(w, platform::Cooperation::Normal), DisplayResult::Ok);
+    Surface* primary = nullptr;
+    ASSERT_EQ(dev.createPrimary(0, 0, &primary), DisplayResult::Ok);
+    int pitch = 0;
+    void* pixels = nullptr;
+    ASSERT_EQ(primary->lock(&pitch, &pixels), platform::SurfaceResult::Ok);
+    primary->unlock();
+    const bool shared = offered >= h->asked;
+    EXPECT_EQ(h->asked, static_cast<size_t>(pitch) * 240u);
+    EXPECT_EQ(pixels == h->start, shared);
+    // Moved in, the primary starts as black as one of its own.
+    EXPECT_EQ(Pixel(primary, 319, 239), 0u);
+
+    const platform::Rect client{100, 50, 140, 80};
+    platform::SurfaceDesc desc{40, 30, {}, caps::OffscreenPlain | caps::SystemMemory};
+    Surface* source = nullptr;
+    ASSERT_EQ(dev.display().createSurface(desc, &source), platform::SurfaceResult::Ok);
+    source->fill(nullptr, 0x001F);
+    ASSERT_EQ(dev.blt(*primary, &client, *source, nullptr), DisplayResult::Ok);
+    EXPECT_EQ(Pixel(primary, 139, 79), 0x001Fu);
+    // The window's client area is shown from where it lies in the primary.
+    EXPECT_EQ(h->shownFrom, static_cast<const uint8_t*>(pixels) + 50 * pitch + 100 * 2);
+    EXPECT_EQ(h->lastFrame().at(39, 29), 0x0000FFu);
+    source->release();
+    primary->release();
+    device_.reset();
+    EXPECT_EQ(h->released, shared);
+  }
+}
+
 TEST_F(DisplayDeviceTest, VerticalBlankIsAShortWindowOfEachPeriod) {
   DisplayDevice& dev = Open();
   const uint64_t period = 1000000000ull / 60;

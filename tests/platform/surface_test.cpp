@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/display.h"
@@ -154,6 +155,36 @@ TEST_F(SurfaceTest, LockIsExclusiveAndALostSurfaceRefusesUntilRestored) {
   EXPECT_EQ(s->lock(&pitch, &bits), SurfaceResult::Failed);
   EXPECT_FALSE(s->locked());
   s->release();
+}
+
+TEST_F(SurfaceTest, PixelsMovedIntoAnotherBlockStayAndLiveThere) {
+  Surface* s = Make(4, 3, SurfaceFormat::rgb565(), caps::OffscreenPlain | caps::VideoMemory);
+  s->fill(nullptr, 0x1234);
+  const size_t bytes = static_cast<size_t>(s->pitch()) * 3;
+  auto block = std::shared_ptr<uint8_t>(new uint8_t[bytes + 8], std::default_delete<uint8_t[]>());
+  std::weak_ptr<uint8_t> watch = block;
+  int pitch = 0;
+  void* bits = nullptr;
+  // Refused: no block, one byte short, or while the old pixels are locked.
+  EXPECT_FALSE(s->moveInto(nullptr, bytes));
+  EXPECT_FALSE(s->moveInto(block, bytes - 1));
+  ASSERT_EQ(s->lock(&pitch, &bits), SurfaceResult::Ok);
+  EXPECT_FALSE(s->moveInto(block, bytes));
+  s->unlock();
+  EXPECT_NE(s->rowPointer(0), block.get());
+
+  ASSERT_TRUE(s->moveInto(block, bytes + 8));
+  block.reset();
+  ASSERT_EQ(s->lock(&pitch, &bits), SurfaceResult::Ok);
+  EXPECT_EQ(bits, watch.lock().get());
+  s->unlock();
+  EXPECT_EQ(Pixel(s, 0, 0), 0x1234u);
+  EXPECT_EQ(Pixel(s, 3, 2), 0x1234u);
+  display->videoMemory().loseAll();
+  ASSERT_EQ(s->restore(), SurfaceResult::Ok);
+  EXPECT_EQ(Pixel(s, 3, 2), 0u);
+  s->release();
+  EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(SurfaceTest, VideoMemoryBudgetRefusesOrFallsBackToSystemMemory) {
