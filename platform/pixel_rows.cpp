@@ -3,9 +3,11 @@
 // short rows in vector blocks, the last block ending at the row's end, long
 // ones by the library.  Keyed row copies: in vector blocks of the widest
 // width in use (with store masks on 64-byte vectors), 3-byte pixels one by
-// one.  The vector loops are pixel_rows_wide.inc, compiled once per width.
+// one.  Copies for a display: whole vectors streamed past the caches.  The
+// vector loops are pixel_rows_wide.inc, compiled once per width.
 #include "platform/pixel_rows.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -107,6 +109,12 @@ void copyRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8
     return PIXEL_WIDE_FOR(width, CopyShortRows)({to, toPitch, from, fromPitch, 0, rows}, rowBytes);
   }
   for (int y = 0; y < rows; ++y) copyShortRow(to + y * toPitch, from + y * fromPitch, rowBytes);
+}
+
+void streamRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
+                    size_t rowBytes, int rows) {
+  if (rows <= 0 || rowBytes == 0) return;
+  PIXEL_WIDE_FOR(width, StreamRows)({to, toPitch, from, fromPitch, 0, rows}, rowBytes);
 }
 
 void fillRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t pitch, int count, int rows, int bytes, uint32_t value) {

@@ -29,6 +29,8 @@ void copyRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8
 void copyKeyedRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
                        int count, int rows, int bytes, uint32_t key);
 void fillRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t pitch, int count, int rows, int bytes, uint32_t value);
+void streamRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
+                    size_t rowBytes, int rows);
 
 // fillRow on `rows` rows of `count` pixels, `pitch` bytes apart.
 inline void fillRows(uint8_t* to, ptrdiff_t pitch, int count, int rows, int bytes, uint32_t value) {
@@ -43,6 +45,19 @@ inline void fillRows(uint8_t* to, ptrdiff_t pitch, int count, int rows, int byte
 inline void copyRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t rowBytes,
                      int rows) {
   copyRowsWith(cpu::widestVectors(), to, toPitch, from, fromPitch, rowBytes, rows);
+}
+
+// copyRows into memory that the program does not read next (a display
+// reads it): a large copy stores past the caches, which spares reading the
+// destination into them first and keeps the program's own pixels there.
+inline void copyRowsForDisplay(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
+                               size_t rowBytes, int rows) {
+  constexpr size_t kStreamedBytes = size_t{64} << 10;
+  if (rows > 0 && rowBytes * static_cast<size_t>(rows) >= kStreamedBytes) {
+    streamRowsWith(cpu::widestVectors(), to, toPitch, from, fromPitch, rowBytes, rows);
+  } else {
+    copyRows(to, toPitch, from, fromPitch, rowBytes, rows);
+  }
 }
 
 // copyKeyed on `rows` rows of `count` pixels (pitches as for copyRows), the

@@ -169,7 +169,12 @@ class Surface {
         source.rowPointer(sourceRect.top) + static_cast<size_t>(sourceRect.left) * static_cast<size_t>(bytes);
     uint8_t* to = rowPointer(y) + static_cast<size_t>(x) * static_cast<size_t>(bytes);
     if (!keyed) {
-      pixelrows::copyRows(to, pitch_, from, source.pitch_, rowBytes, sourceRect.height());
+      // Pixels in memory a display reads are not read back by the program soon.
+      if (placed_ != nullptr) {
+        pixelrows::copyRowsForDisplay(to, pitch_, from, source.pitch_, rowBytes, sourceRect.height());
+      } else {
+        pixelrows::copyRows(to, pitch_, from, source.pitch_, rowBytes, sourceRect.height());
+      }
       return SurfaceResult::Ok;
     }
     uint32_t key = source.key_ & pixelMask(bytes);

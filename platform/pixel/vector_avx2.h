@@ -32,6 +32,11 @@ inline Vec Set16(uint32_t v) { return _mm256_set1_epi16(static_cast<short>(v & 0
 inline Vec Set32(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
 inline Vec LoadU(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 inline void StoreU(uint8_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+// A store past the caches to kBytes-aligned `p`, for memory that another
+// reader (a display) takes next; StreamDone orders such stores before
+// what follows.
+inline void StoreStream(uint8_t* p, Vec v) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v); }
+inline void StreamDone() { _mm_sfence(); }
 inline LaneBits MoveMask(Vec v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
 inline Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
 inline Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }

@@ -32,6 +32,11 @@ inline Vec Set16(uint32_t v) { return _mm512_set1_epi16(static_cast<short>(v & 0
 inline Vec Set32(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
 inline Vec LoadU(const uint8_t* p) { return _mm512_loadu_si512(p); }
 inline void StoreU(uint8_t* p, Vec v) { _mm512_storeu_si512(p, v); }
+// A store past the caches to kBytes-aligned `p`, for memory that another
+// reader (a display) takes next; StreamDone orders such stores before
+// what follows.
+inline void StoreStream(uint8_t* p, Vec v) { _mm512_stream_si512(reinterpret_cast<__m512i*>(p), v); }
+inline void StreamDone() { _mm_sfence(); }
 inline LaneBits MoveMask(Vec v) { return _mm512_movepi8_mask(v); }
 inline Vec And(Vec a, Vec b) { return _mm512_and_si512(a, b); }
 inline Vec Or(Vec a, Vec b) { return _mm512_or_si512(a, b); }

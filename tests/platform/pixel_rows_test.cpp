@@ -147,6 +147,10 @@ TEST(PixelRows, RowCopiesWriteTheRectangleAndNothingAround) {
       ASSERT_EQ(got, plain) << "bytes " << bytes << " count " << count << " rows " << rows << " width "
                             << static_cast<int>(width);
       got = to;
+      platform::pixelrows::streamRowsWith(width, got.data(), toPitch, from.data(), fromPitch, rowBytes, rows);
+      ASSERT_EQ(got, plain) << "streamed: bytes " << bytes << " count " << count << " rows " << rows << " width "
+                            << static_cast<int>(width);
+      got = to;
       platform::pixelrows::copyKeyedRowsWith(width, got.data(), toPitch, from.data(), fromPitch, count, rows, bytes,
                                              key);
       ASSERT_EQ(got, keyed) << "bytes " << bytes << " count " << count << " rows " << rows << " width "

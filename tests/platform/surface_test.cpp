@@ -158,9 +158,10 @@ TEST_F(SurfaceTest, LockIsExclusiveAndALostSurfaceRefusesUntilRestored) {
 }
 
 TEST_F(SurfaceTest, PixelsMovedIntoAnotherBlockStayAndLiveThere) {
-  Surface* s = Make(4, 3, SurfaceFormat::rgb565(), caps::OffscreenPlain | caps::VideoMemory);
+  // Large enough that a whole copy into the moved pixels streams past the caches.
+  Surface* s = Make(160, 120, SurfaceFormat::xrgb8888(), caps::OffscreenPlain | caps::VideoMemory);
   s->fill(nullptr, 0x1234);
-  const size_t bytes = static_cast<size_t>(s->pitch()) * 3;
+  const size_t bytes = static_cast<size_t>(s->pitch()) * 120;
   auto block = std::shared_ptr<uint8_t>(new uint8_t[bytes + 8], std::default_delete<uint8_t[]>());
   std::weak_ptr<uint8_t> watch = block;
   int pitch = 0;
@@ -179,10 +180,17 @@ TEST_F(SurfaceTest, PixelsMovedIntoAnotherBlockStayAndLiveThere) {
   EXPECT_EQ(bits, watch.lock().get());
   s->unlock();
   EXPECT_EQ(Pixel(s, 0, 0), 0x1234u);
-  EXPECT_EQ(Pixel(s, 3, 2), 0x1234u);
+  EXPECT_EQ(Pixel(s, 159, 119), 0x1234u);
+  Surface* source = Make(160, 120, SurfaceFormat::xrgb8888());
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 160 * 4; ++x) source->rowPointer(y)[x] = static_cast<uint8_t>(x * 7 + y);
+  }
+  ASSERT_EQ(s->copyFrom(0, 0, *source, platform::Rect{0, 0, 160, 120}, false), SurfaceResult::Ok);
+  EXPECT_EQ(Bytes(s), Bytes(source));
+  source->release();
   display->videoMemory().loseAll();
   ASSERT_EQ(s->restore(), SurfaceResult::Ok);
-  EXPECT_EQ(Pixel(s, 3, 2), 0u);
+  EXPECT_EQ(Pixel(s, 159, 119), 0u);
   s->release();
   EXPECT_TRUE(watch.expired());
 }
