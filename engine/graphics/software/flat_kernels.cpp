@@ -399,17 +399,43 @@ std::span<const FlatKernelRow> FlatKernelRows() { return kRows; }
 
 namespace {
 
+// Cleared a group of fields at a time: cleared whole, the layout compiles
+// to a string store that costs a short line more than its pixels.
+void ClearGeneric(Generic16Layout* g) {
+  g->red = ChannelField{};
+  g->green = ChannelField{};
+  g->blue = ChannelField{};
+  for (uint32_t& m : g->sumMask) m = 0;
+  g->lowMask = 0;
+  g->guard = 0;
+  g->lowBits = 0;
+  g->fillShift = 0;
+}
+
 // The kernel of one call with the entry points of a rule on its layout.
 FlatBlend Prepared(void (*prepare)(FlatBlend*, const int32_t*), const FlatEntry& entry, const char* rule,
                    PixelLayout layout, const PixelFormat& format, int blendParam, uint32_t color,
                    const int32_t* multiplyTable) {
-  FlatBlend b{};
+  // Field by field: clearing the whole blend at once costs a short line
+  // more than its pixels.
+  FlatBlend b;
   b.rule = "Nothing";
+  b.span = nullptr;
   b.color = color;
+  b.source = 0;
   b.p = static_cast<uint32_t>(std::clamp(blendParam, 0, 255));
   b.rowQ = multiplyTable + (255 - b.p) * 256;
+  b.rest = ShiftSumMasks{};
+  if (layout == PixelLayout::Generic16 && entry.span != nullptr) {
+    b.generic = MakeGeneric16Layout(format);
+  } else {
+    ClearGeneric(&b.generic);
+  }
+  b.points = nullptr;
+  b.rows = nullptr;
+  b.sourcePair = 0;
+  b.line = nullptr;
   if (entry.span == nullptr) return b;
-  if (layout == PixelLayout::Generic16) b.generic = MakeGeneric16Layout(format);
   if (prepare != nullptr) prepare(&b, multiplyTable);
   b.rule = rule;
   b.span = entry.span;

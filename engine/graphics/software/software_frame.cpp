@@ -17,9 +17,26 @@
 #include "platform/surface.h"
 
 int BeginSoftwareFrame(SoftwareFrame* frame, const char* operation, bool blankAfterWorkMessage) {
-  *frame = SoftwareFrame{};
+  // Every field but the kernel, which the lock chooses: clearing the kernel
+  // too would cost a short line more than stepping its pixels.
   frame->operation = operation;
   frame->blankAfterWorkMessage = blankAfterWorkMessage;
+  frame->dest = nullptr;
+  frame->work = nullptr;
+  frame->copied = false;
+  frame->blendMode = 0;
+  frame->bytesPerPixel = 0;
+  frame->layout = PixelLayout{};
+  frame->offsetX = 0;
+  frame->offsetY = 0;
+  frame->area = Rect{};
+  frame->clip = Rect{};
+  frame->color = 0;
+  frame->destPixels = nullptr;
+  frame->destPitch = 0;
+  frame->workPixels = nullptr;
+  frame->workPitch = 0;
+  frame->locked = false;
   SoftwareDraw draw;
   if (BeginSoftwareDraw(&draw, PendingBatch::Draw) != 0 || draw.dest == nullptr) return -1;
   const DrawScreenState* ds = draw.screen;

@@ -35,7 +35,7 @@ struct SoftwareFrame {
   Rect area;  // the draw area; right and bottom exclusive
   Rect clip;  // the draw area, cut to what the destination (and the copy) hold; right and bottom exclusive
   uint32_t color;
-  FlatBlend blend;
+  FlatBlend blend;  // chosen by the lock; BeginSoftwareFrame leaves it unset
   uint8_t* destPixels;
   int destPitch;
   const uint8_t* workPixels;
