@@ -470,15 +470,46 @@ LastChoice<Key, FlatChoice> g_lastFlatChoice[FlatLoop::kWidths];
   return made;
 }
 
-FlatBlend ChooseBySetBit(uint8_t setBit, PixelLayout layout, const PixelFormat& format, int blendMode, int blendParam,
-                         int fastBlend, uint32_t color, const int32_t* multiplyTable) {
-  const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
+// Everything a prepared kernel is made of, as the call brings it, packed
+// into words: a run of draws with one setting and one colour compares these
+// and takes the kernel prepared for the first.  The multiply table is fixed
+// once made, so it is known by its address; the channel masks are those the
+// generic layout reads.
+struct RawInputs {
+  uint64_t setLayoutModeFast;
+  uint64_t paramAndColor;
+  const int32_t* multiplyTable;
+  uint64_t redGreen;
+  uint32_t blue;
+  constexpr bool operator==(const RawInputs&) const = default;
+};
+
+// The last prepared kernel for each vector width.
+LastChoice<RawInputs, FlatBlend> g_lastFlatBlend[FlatLoop::kWidths];
+
+[[gnu::noinline]] FlatBlend Chosen(uint8_t setBit, PixelLayout layout, const PixelFormat& format, int blendMode,
+                                   int blendParam, int fastBlend, uint32_t color, const int32_t* multiplyTable,
+                                   platform::cpu::VectorWidth width) {
   const Key key{setBit,
                 {LayoutBitOf(layout), blendMode, {fastBlend != 0}, ParamClassesOf(std::clamp(blendParam, 0, 255))}};
   const FlatChoice* choice = g_lastFlatChoice[static_cast<int>(width)].Kept(key);
   if (choice == nullptr) choice = Remade(key, layout, width);
   return Prepared(choice->prepare, choice->entry, choice->row != nullptr ? choice->row->rule : "Nothing", layout,
                   format, blendParam, color, multiplyTable);
+}
+
+FlatBlend ChooseBySetBit(uint8_t setBit, PixelLayout layout, const PixelFormat& format, int blendMode, int blendParam,
+                         int fastBlend, uint32_t color, const int32_t* multiplyTable) {
+  const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
+  const RawInputs raw{setBit | uint64_t{static_cast<uint8_t>(layout)} << 8 | uint64_t{fastBlend != 0} << 16 |
+                          uint64_t{static_cast<uint32_t>(blendMode)} << 32,
+                      static_cast<uint32_t>(blendParam) | uint64_t{color} << 32, multiplyTable,
+                      format.redMask | uint64_t{format.greenMask} << 32, format.blueMask};
+  auto& last = g_lastFlatBlend[static_cast<int>(width)];
+  if (const FlatBlend* kept = last.Kept(raw)) return *kept;
+  const FlatBlend b = Chosen(setBit, layout, format, blendMode, blendParam, fastBlend, color, multiplyTable, width);
+  *last.Remake(raw) = b;
+  return b;
 }
 
 }  // namespace

@@ -30,7 +30,16 @@ void FilledRows::Draw() {
 
 void DrawLineInClip(const SoftwareFrame& frame, const LineWalk& walk) {
   namespace linesteps = platform::linesteps;
-  const linesteps::Steps s = WalkStepsInside(walk, frame.clip);
+  // A walk whose first and last pixels lie in the clip box lies in it
+  // whole (the last is minor - 1 minor steps along, or none): it needs no
+  // search for its steps inside.
+  const Rect& c = frame.clip;
+  const int64_t lastMajor = walk.major - 1, lastMinor = walk.minor > 0 ? walk.minor - 1 : 0;
+  const int64_t lastX = walk.x + int64_t{walk.stepX} * (walk.xMajor ? lastMajor : lastMinor);
+  const int64_t lastY = walk.y + int64_t{walk.stepY} * (walk.xMajor ? lastMinor : lastMajor);
+  const bool held = walk.major > 0 && walk.x >= c.left && walk.x < c.right && walk.y >= c.top && walk.y < c.bottom &&
+                    lastX >= c.left && lastX < c.right && lastY >= c.top && lastY < c.bottom;
+  const linesteps::Steps s = held ? WalkSteps(walk) : WalkStepsInside(walk, frame.clip);
   if (s.first >= s.end) return;
   const linesteps::Position start = linesteps::at(s, s.first);
   const int x = static_cast<int>(s.xMajor ? start.a : start.b), y = static_cast<int>(s.xMajor ? start.b : start.a);

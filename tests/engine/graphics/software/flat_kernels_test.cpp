@@ -323,6 +323,59 @@ TEST(FlatKernels, AKeptChoiceFollowsTheVectorWidthAndTheWeight) {
   }
 }
 
+// A run of draws with one setting and one colour takes the kernel prepared
+// for the first; a draw that changes any one input of its call gets the
+// kernel prepared for its own inputs, the same as when the draw before it
+// chose for another rule set (so that nothing was kept for it).
+TEST(FlatKernels, AKeptKernelIsPreparedForEveryInputOfItsCall) {
+  struct Call {
+    PixelLayout layout;
+    int mode, p, fast;
+    uint32_t color;
+    const PixelFormat* format;
+    const int32_t* table;
+  };
+  const std::vector<int32_t> sameValuesElsewhere = MultiplyTable();
+  const int32_t* table = MultiplyTable().data();
+  const PixelFormat otherGeneric = Format(0x001F, 0x03E0, 0x7C00);
+  const Call base{PixelLayout::Rgb565, BlendAlpha, 100, 0, 0x1234, &k565Format, table};
+  const Call generic{PixelLayout::Generic16, BlendAlpha, 100, 0, 0x1234, &k444Format, table};
+  const struct {
+    const char* what;
+    Call before, call;
+  } cases[] = {
+      {"colour", base, {PixelLayout::Rgb565, BlendAlpha, 100, 0, 0x4321, &k565Format, table}},
+      {"parameter of the same class", base, {PixelLayout::Rgb565, BlendAlpha, 101, 0, 0x1234, &k565Format, table}},
+      {"sixteen levels", base, {PixelLayout::Rgb565, BlendAlpha, 100, 1, 0x1234, &k565Format, table}},
+      {"mode", base, {PixelLayout::Rgb565, BlendAdd, 100, 0, 0x1234, &k565Format, table}},
+      {"layout", base, {PixelLayout::Rgb555, BlendAlpha, 100, 0, 0x1234, &k565Format, table}},
+      {"table", base, {PixelLayout::Rgb565, BlendAlpha, 100, 0, 0x1234, &k565Format, sameValuesElsewhere.data()}},
+      {"generic masks", generic, {PixelLayout::Generic16, BlendAlpha, 100, 0, 0x1234, &otherGeneric, table}},
+  };
+  auto choose = [](FlatRuleSet set, const Call& c) {
+    return ChooseFlatBlend(set, c.layout, *c.format, c.mode, c.p, c.fast, c.color, c.table);
+  };
+  for (const auto& c : cases) {
+    choose(FlatRuleSet::Strokes, c.before);
+    const FlatBlend got = choose(FlatRuleSet::Strokes, c.call);
+    choose(FlatRuleSet::SinglePixel, c.call);
+    const FlatBlend want = choose(FlatRuleSet::Strokes, c.call);
+    EXPECT_STREQ(got.rule, want.rule) << c.what;
+    EXPECT_EQ(got.span, want.span) << c.what;
+    EXPECT_EQ(got.rows, want.rows) << c.what;
+    EXPECT_EQ(got.points, want.points) << c.what;
+    EXPECT_EQ(got.line, want.line) << c.what;
+    EXPECT_EQ(got.color, want.color) << c.what;
+    EXPECT_EQ(got.source, want.source) << c.what;
+    EXPECT_EQ(got.sourcePair, want.sourcePair) << c.what;
+    EXPECT_EQ(got.p, want.p) << c.what;
+    EXPECT_EQ(got.rowQ, want.rowQ) << c.what;
+    EXPECT_EQ(std::memcmp(got.rest.m, want.rest.m, sizeof got.rest.m), 0) << c.what;
+    EXPECT_EQ(got.generic.red.mask, want.generic.red.mask) << c.what;
+    EXPECT_EQ(got.generic.blue.mask, want.generic.blue.mask) << c.what;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The triangle's spans.
 
