@@ -157,18 +157,24 @@ template <class L, class R>
 
 // Calls write(pixel) for each pixel of a line, in order.  The minor step is
 // a comparison the compiler branches on: a form with conditional moves
-// measured slower.
+// measured slower, and so did one whose minor steps are the carries of a
+// fixed-point fraction.  The remainder is kept less major, so that its sign
+// is the test, and the count runs down to zero: fewer instructions a pixel,
+// which is what a long line's walk is bound by.
 template <class Write>
 [[gnu::always_inline]] inline void StepLine(uint8_t* dest, const FlatLineSteps& s, Write write) {
   const ptrdiff_t straight = s.straight, diagonal = s.diagonal;
   const int64_t minor = s.minor, major = s.major;
-  int64_t remainder = s.remainder;
-  for (int64_t i = 0; i < s.count; ++i) {
+  int64_t remainder = s.remainder - major;
+  for (int64_t n = s.count; n > 0; --n) {
     write(dest);
     remainder += minor;
-    const bool carry = remainder >= major;
-    remainder -= carry ? major : 0;
-    dest += carry ? diagonal : straight;
+    ptrdiff_t step = straight;
+    if (remainder >= 0) {
+      remainder -= major;
+      step = diagonal;
+    }
+    dest += step;
   }
 }
 
