@@ -159,14 +159,14 @@ template <class L, class R>
 // a comparison the compiler branches on: a form with conditional moves
 // measured slower, and so did one whose minor steps are the carries of a
 // fixed-point fraction.  The remainder is kept less major, so that its sign
-// is the test, and the count runs down to zero: fewer instructions a pixel,
-// which is what a long line's walk is bound by.
+// is the test, and the count runs down two pixels a round: fewer
+// instructions a pixel, which is what a long line's walk is bound by.
 template <class Write>
 [[gnu::always_inline]] inline void StepLine(uint8_t* dest, const FlatLineSteps& s, Write write) {
   const ptrdiff_t straight = s.straight, diagonal = s.diagonal;
   const int64_t minor = s.minor, major = s.major;
   int64_t remainder = s.remainder - major;
-  for (int64_t n = s.count; n > 0; --n) {
+  auto pixel = [&] {
     write(dest);
     remainder += minor;
     ptrdiff_t step = straight;
@@ -175,7 +175,13 @@ template <class Write>
       step = diagonal;
     }
     dest += step;
+  };
+  int64_t n = s.count;
+  for (; n >= 2; n -= 2) {
+    pixel();
+    pixel();
   }
+  if (n > 0) pixel();
 }
 
 template <class L, class R>
