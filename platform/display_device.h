@@ -164,9 +164,12 @@ class DisplayDevice {
   // (Inline: a small sprite's copy is mostly checks.)
   __attribute__((always_inline)) DisplayResult bltFast(Surface& dest, int x, int y, Surface& source,
                                                        const Rect& sourceRect, bool useSourceKey) {
-    if (clipperOf(&dest) != nullptr) return DisplayResult::CannotClip;
-    if (fault::fails("display.blt")) return DisplayResult::Failed;
-    if (dest.locked() || source.locked()) return DisplayResult::Busy;
+    if (clipperOf(&dest) != nullptr) [[unlikely]]
+      return DisplayResult::CannotClip;
+    if (fault::fails("display.blt")) [[unlikely]]
+      return DisplayResult::Failed;
+    if (dest.locked() || source.locked()) [[unlikely]]
+      return DisplayResult::Busy;
     DisplayResult r = fromSurface(dest.copyFrom(x, y, source, sourceRect, useSourceKey));
     if (r == DisplayResult::Ok && &dest == primary_) showPrimary();
     return r;

@@ -22,7 +22,10 @@ extern Injector* g_injector;
 // Installs the injector that answers the checks (null: none fails).
 void setInjector(Injector* injector);
 
-// True when the named call is to fail now.
-inline bool fails(std::string_view name) { return detail::g_injector != nullptr && detail::g_injector->fails(name); }
+// True when the named call is to fail now.  (Told to the compiler as the
+// rare case, so that callers' working paths are laid out as the hot ones.)
+inline bool fails(std::string_view name) {
+  return __builtin_expect(detail::g_injector != nullptr, 0) && detail::g_injector->fails(name);
+}
 
 }  // namespace platform::fault

@@ -94,8 +94,11 @@ void copyKeyedWith(VectorWidth width, uint8_t* to, const uint8_t* from, int coun
   copyKeyedRowsWith(width, to, 0, from, 0, count, 1, bytes, key);
 }
 
-void copyRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
-                  size_t rowBytes, int rows) {
+namespace {
+
+// copyRowsWith for every case but separate short rows of 16 bytes or more.
+[[gnu::noinline]] void CopyOtherRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
+                                     size_t rowBytes, int rows) {
   if (rows <= 0 || rowBytes == 0) return;
   if (static_cast<size_t>(toPitch) == rowBytes && static_cast<size_t>(fromPitch) == rowBytes) {
     std::memcpy(to, from, rowBytes * static_cast<size_t>(rows));
@@ -105,10 +108,20 @@ void copyRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8
     for (int y = 0; y < rows; ++y) std::memcpy(to + y * toPitch, from + y * fromPitch, rowBytes);
     return;
   }
-  if (rowBytes >= 16) {
-    return PIXEL_WIDE_FOR(width, CopyShortRows)({to, toPitch, from, fromPitch, 0, rows}, rowBytes);
-  }
   for (int y = 0; y < rows; ++y) copyShortRow(to + y * toPitch, from + y * fromPitch, rowBytes);
+}
+
+}  // namespace
+
+void copyRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
+                  size_t rowBytes, int rows) {
+  // A small sprite's rows are tested first and go straight on to their
+  // loop, which takes them in registers.
+  const bool oneRun = static_cast<size_t>(toPitch) == rowBytes && static_cast<size_t>(fromPitch) == rowBytes;
+  if (rows > 0 && rowBytes >= 16 && rowBytes <= kShortRowBytes && !oneRun) {
+    return PIXEL_WIDE_FOR(width, CopyShortRows)(to, toPitch, from, fromPitch, rowBytes, rows);
+  }
+  CopyOtherRows(to, toPitch, from, fromPitch, rowBytes, rows);
 }
 
 void streamRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,

@@ -149,18 +149,23 @@ class Surface {
   // are skipped.  (Inline: a small sprite's copy is mostly these checks.)
   __attribute__((always_inline)) SurfaceResult copyFrom(int x, int y, Surface& source, const Rect& sourceRect,
                                                         bool useSourceKey) {
-    if (!source.validRect(sourceRect)) return SurfaceResult::InvalidRect;
+    if (!source.validRect(sourceRect)) [[unlikely]]
+      return SurfaceResult::InvalidRect;
     Rect dest{x, y, x + sourceRect.width(), y + sourceRect.height()};
-    if (!validRect(dest)) return SurfaceResult::InvalidRect;
-    if (source.format_.bitsPerPixel != format_.bitsPerPixel) return SurfaceResult::InvalidParams;
+    if (!validRect(dest)) [[unlikely]]
+      return SurfaceResult::InvalidRect;
+    if (source.format_.bitsPerPixel != format_.bitsPerPixel) [[unlikely]]
+      return SurfaceResult::InvalidParams;
     // Pixels are copied as they stand: between different colour channels
     // they would change colour, so such a copy is refused.
     if (source.format_.redMask != format_.redMask || source.format_.greenMask != format_.greenMask ||
-        source.format_.blueMask != format_.blueMask) {
+        source.format_.blueMask != format_.blueMask) [[unlikely]] {
       return SurfaceResult::InvalidParams;
     }
-    if (isLost() || source.isLost()) return SurfaceResult::Lost;
-    if (fault::fails("surface.copy")) return SurfaceResult::Failed;
+    if (isLost() || source.isLost()) [[unlikely]]
+      return SurfaceResult::Lost;
+    if (fault::fails("surface.copy")) [[unlikely]]
+      return SurfaceResult::Failed;
     bool keyed = useSourceKey && source.hasKey_;
     if (&source == this) return copyWithin(x, y, sourceRect, keyed);
     int bytes = format_.bytesPerPixel();

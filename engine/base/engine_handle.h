@@ -55,11 +55,16 @@ struct HandleTable {
   // The record behind a handle, or null when any test fails (bit 31, type,
   // slot range, slot in use, check value; in that order).
   Record* Get(int handle) const {
+    // (A wrong handle is the rare case: the draws that look up a record
+    // on every call are laid out for the right one.)
     int slot = EngineHandleSlotFor(handle, Type, Capacity);
-    if (slot < 0) return nullptr;
+    if (slot < 0) [[unlikely]]
+      return nullptr;
     Record* record = slots[slot];
-    if (record == nullptr) return nullptr;
-    if (record->check != EngineHandleCheck(handle)) return nullptr;
+    if (record == nullptr) [[unlikely]]
+      return nullptr;
+    if (record->check != EngineHandleCheck(handle)) [[unlikely]]
+      return nullptr;
     return record;
   }
 

@@ -29,9 +29,9 @@ DrawOpTable EmptyHalf(int half) {
   return t;
 }
 
-DrawOpTable g_halves[2] = {EmptyHalf(kDrawOpHalfDirectDraw), EmptyHalf(kDrawOpHalfDirect3D)};
-
 }  // namespace
+
+DrawOpTable g_drawOpHalves[2] = {EmptyHalf(kDrawOpHalfDirectDraw), EmptyHalf(kDrawOpHalfDirect3D)};
 
 DrawOpTable MakeEmptyDrawOpTable() {
   DrawOpTable t;
@@ -41,11 +41,11 @@ DrawOpTable MakeEmptyDrawOpTable() {
   return t;
 }
 
-const DrawOpTable& DrawOps(int half) { return g_halves[half == kDrawOpHalfDirect3D ? 1 : 0]; }
-
-void InstallDrawOpTable(int half, const DrawOpTable& table) { g_halves[half == kDrawOpHalfDirect3D ? 1 : 0] = table; }
+void InstallDrawOpTable(int half, const DrawOpTable& table) {
+  g_drawOpHalves[half == kDrawOpHalfDirect3D ? 1 : 0] = table;
+}
 
 void ResetDrawOpTables() {
-  g_halves[0] = EmptyHalf(kDrawOpHalfDirectDraw);
-  g_halves[1] = EmptyHalf(kDrawOpHalfDirect3D);
+  g_drawOpHalves[0] = EmptyHalf(kDrawOpHalfDirectDraw);
+  g_drawOpHalves[1] = EmptyHalf(kDrawOpHalfDirect3D);
 }

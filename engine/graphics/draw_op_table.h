@@ -128,8 +128,13 @@ int EmptyDrawSlot(Args...) {
 // A half with every slot empty.
 DrawOpTable MakeEmptyDrawOpTable();
 
-// The half's current slots (0 = DirectDraw, 1 = Direct3D).
-const DrawOpTable& DrawOps(int half);
+// The two halves in force (0 = DirectDraw, 1 = Direct3D); written only
+// through InstallDrawOpTable and ResetDrawOpTables.
+extern DrawOpTable g_drawOpHalves[2];
+
+// The half's current slots (0 = DirectDraw, 1 = Direct3D).  (Inline: every
+// draw call goes through it.)
+inline const DrawOpTable& DrawOps(int half) { return g_drawOpHalves[half == kDrawOpHalfDirect3D ? 1 : 0]; }
 // Replaces a half; the back ends install theirs, tests a recording one.
 void InstallDrawOpTable(int half, const DrawOpTable& table);
 // Puts both halves back to empty slots.

@@ -17,6 +17,7 @@
 #include "engine/graphics/screen_color.h"
 #include "engine/movie/movie.h"
 #include "engine/base/app_log.h"
+#include "engine/system/main_window_state.h"
 #include "engine/system/message_pump.h"
 
 namespace {
@@ -54,14 +55,21 @@ int DrawSubtractive(const Rect& area, Draw draw) {
 // mask surface to draw through (without one the steps would do nothing).
 bool MaskStepsWanted(const DrawScreenState& s) { return s.maskValid != 0 && GetMaskSurface() != nullptr; }
 
+// The graph behind a handle, read from the table in place: every image call
+// starts with it.
+GraphRecord* LookUpGraph(int handle) { return GraphicsManager().graphs.Get(handle); }
+
 // The steps every image call shares once the handle is known: the movie
 // frame, the mask steps around the drawing, and the subtraction passes, over
-// the image's rectangle `r` cut to `clip` (null: the draw area, where the
-// steps cut it themselves).
-template <typename Draw>
-int DrawImage(int handle, GraphRecord* record, Rect r, const Rect* clip, int overlayX, int overlayY, int overlayScale,
-              Draw draw) {
-  WaitWhileInactive();
+// the image's rectangle `area()` cut to `clip` (null: the draw area, where
+// the steps cut it themselves).  The rectangle is worked out only for those
+// steps: a plain draw needs none.
+template <typename Area, typename Draw>
+int DrawImage(int handle, GraphRecord* record, Area area, const Rect* clip, int overlayX, int overlayY,
+              int overlayScale, Draw draw) {
+  // Nearly every draw finds the window active, with nothing to wait for.
+  if (MainWindow().active == 0) [[unlikely]]
+    WaitWhileInactive();
   // Most graphs show no movie: their negative handle needs no look-up.
   MovieRecord* movie = record->movieHandle >= 0 ? GetMovieRecord(record->movieHandle) : nullptr;
   if (movie != nullptr) {
@@ -74,13 +82,16 @@ int DrawImage(int handle, GraphRecord* record, Rect r, const Rect* clip, int ove
     }
   }
   const DrawScreenState& s = GraphicsManager().drawScreen;
-  if (clip != nullptr) ClipRect(&r, clip);
+  const int backEnd = record->settings.backEnd;
   const bool masked = MaskStepsWanted(s);
+  const bool subtractive = s.blendMode == BlendSub && backEnd == kDrawOpHalfDirect3D;
+  if (!masked && !subtractive) [[likely]]
+    return draw(DrawOps(backEnd));
+  Rect r = area();
+  if (clip != nullptr) ClipRect(&r, clip);
   if (masked) DrawOps(kDrawOpHalfDirectDraw).MaskCopyDrawArea(r.left, r.top, r.right, r.bottom);
-  int backEnd = record->settings.backEnd;
-  int result = s.blendMode == BlendSub && backEnd == kDrawOpHalfDirect3D
-                   ? DrawSubtractive(r, [&] { return draw(DrawOps(kDrawOpHalfDirect3D)); })
-                   : draw(DrawOps(backEnd));
+  int result =
+      subtractive ? DrawSubtractive(r, [&] { return draw(DrawOps(kDrawOpHalfDirect3D)); }) : draw(DrawOps(backEnd));
   if (masked) DrawOps(kDrawOpHalfDirectDraw).MaskApplyDrawArea(r.left, r.top, r.right, r.bottom);
   return result;
 }
@@ -115,20 +126,22 @@ namespace {
 // The image calls with the rectangle they are cut to (null: the draw area).
 int DrawGraphIn(int x, int y, int handle, int transparent, const Rect* clip) {
   if (NothingToDraw()) return 0;
-  GraphRecord* record = GetGraphRecord(handle);
+  GraphRecord* record = LookUpGraph(handle);
   if (record == nullptr) return -1;
-  Rect r{x, y, platform::addClamped(x, record->width), platform::addClamped(y, record->height)};
-  return DrawImage(handle, record, r, clip, x, y, 1,
+  auto area = [&] {
+    return Rect{x, y, platform::addClamped(x, record->width), platform::addClamped(y, record->height)};
+  };
+  return DrawImage(handle, record, area, clip, x, y, 1,
                    [&](const DrawOpTable& half) { return half.DrawGraph(x, y, record, transparent, clip); });
 }
 
 int DrawExtendGraphIn(int x1, int y1, int x2, int y2, int handle, int transparent, const Rect* clip) {
   if (NothingToDraw()) return 0;
-  GraphRecord* record = GetGraphRecord(handle);
+  GraphRecord* record = LookUpGraph(handle);
   if (record == nullptr) return -1;
-  Rect r{x1, y1, x2, y2};
   int scale = record->width != 0 ? static_cast<int>((static_cast<int64_t>(x2) - x1) / record->width) : 0;
-  return DrawImage(handle, record, r, clip, x1, y1, scale, [&](const DrawOpTable& half) {
+  auto area = [&] { return Rect{x1, y1, x2, y2}; };
+  return DrawImage(handle, record, area, clip, x1, y1, scale, [&](const DrawOpTable& half) {
     return half.DrawExtendGraph(x1, y1, x2, y2, record, transparent, clip);
   });
 }

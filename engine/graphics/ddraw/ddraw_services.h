@@ -63,7 +63,10 @@ SurfaceRecord* DrawTargetSurfaceOf(const GraphRecord* graph);
 int RestoreMaskSurface();
 int ReleaseMaskSurface();
 int TermMaskSurface();
-platform::Surface* GetMaskSurface();
+// The mask surface while there is one, else null.  (Inline: every image
+// draw asks whether the mask steps have a surface to draw through.)
+extern platform::Surface* g_maskSurface;
+inline platform::Surface* GetMaskSurface() { return g_maskSurface; }
 int MaskCopyDrawArea(int left, int top, int right, int bottom, platform::Surface* target);
 int MaskApplyDrawArea(int left, int top, int right, int bottom, platform::Surface* target);
 int DeleteAllMaskHandles();

@@ -61,39 +61,18 @@ __attribute__((always_inline)) inline int PlainCopy(const DirectDrawState& s, co
   return 0;
 }
 
-// The piece at (x, y), cut to `clip` (null: the draw area) and modulated by
-// `modulate` (null: the draw screen's modulation colour).
-// (Inline into both entries: it is a small sprite's whole draw.)
-__attribute__((always_inline)) inline int DrawPiece(int x, int y, int piece, int transparent, const Rect* clip,
-                                                    const uint32_t* modulate) {
-  ImageFrame frame;
-  if (BeginImageFrame(&frame, piece, PendingBatch::AlreadyDrawn) != 0) return -1;
+// The blended, modulated or alpha-plane draw of the frame's piece at `at`
+// (already cut to the draw area), through the kernels.  (Kept out of line:
+// a plain small sprite's draw needs none of its setup.)
+[[gnu::noinline]] int DrawPieceThroughKernels(const ImageFrame& frame, const Placement& at, int transparent,
+                                              uint32_t modulateColor) {
   DirectDrawState& s = *frame.draw.renderer;
   const DrawScreenState& ds = *frame.draw.screen;
-  const uint32_t modulateColor = modulate != nullptr ? *modulate : ds.modulateColor;
   platform::Surface* dest = frame.draw.dest;
   const BmpData* bmp = frame.piece;
   const SurfaceRecord* record = frame.record;
   platform::Surface* pieceSurface = frame.pieceSurface;
-
-  // Clip to the draw area; the arithmetic is wide enough for any position.
-  Rect r{x, y, platform::clampToInt(int64_t{x} + bmp->width), platform::clampToInt(int64_t{y} + bmp->height)};
-  ClipRect(&r, clip != nullptr ? clip : &ds.drawArea);
-  if (r.bottom <= r.top || r.right <= r.left) return 0;
-  Placement at{};
-  at.left = static_cast<int>(int64_t{r.left} - x);
-  at.top = static_cast<int>(int64_t{r.top} - y);
-  at.x = at.left > 0 ? r.left : x;
-  at.y = at.top > 0 ? r.top : y;
-  at.left = std::max(at.left, 0);
-  at.top = std::max(at.top, 0);
-  at.w = r.right - r.left;
-  at.h = r.bottom - r.top;
-
-  bool plane = frame.plane;
-  if (s.screenBits == 8 || (ds.blendMode == BlendNone && modulateColor == kModulateNone && !plane)) {
-    return PlainCopy(s, ds, dest, *record, *bmp, at, transparent);
-  }
+  const bool plane = frame.plane;
 
   // The destination rectangle on its surface.  A target reaching past its
   // surface (a window partly off the desktop) is cut at the surface's edge.
@@ -170,6 +149,38 @@ __attribute__((always_inline)) inline int DrawPiece(int x, int y, int piece, int
   locks.UnlockAll();
   if (result == ImageKernelResult::PlainCopy) return PlainCopy(s, ds, dest, *record, *bmp, at, transparent);
   return 0;
+}
+
+// The piece at (x, y), cut to `clip` (null: the draw area) and modulated by
+// `modulate` (null: the draw screen's modulation colour).
+// (Inline into both entries: it is a small sprite's whole draw.)
+__attribute__((always_inline)) inline int DrawPiece(int x, int y, int piece, int transparent, const Rect* clip,
+                                                    const uint32_t* modulate) {
+  ImageFrame frame;
+  if (BeginImageFrame(&frame, piece, PendingBatch::AlreadyDrawn) != 0) return -1;
+  const DirectDrawState& s = *frame.draw.renderer;
+  const DrawScreenState& ds = *frame.draw.screen;
+  const uint32_t modulateColor = modulate != nullptr ? *modulate : ds.modulateColor;
+  const BmpData* bmp = frame.piece;
+
+  // Clip to the draw area; the arithmetic is wide enough for any position.
+  Rect r{x, y, platform::clampToInt(int64_t{x} + bmp->width), platform::clampToInt(int64_t{y} + bmp->height)};
+  ClipRect(&r, clip != nullptr ? clip : &ds.drawArea);
+  if (r.bottom <= r.top || r.right <= r.left) return 0;
+  Placement at{};
+  at.left = static_cast<int>(int64_t{r.left} - x);
+  at.top = static_cast<int>(int64_t{r.top} - y);
+  at.x = at.left > 0 ? r.left : x;
+  at.y = at.top > 0 ? r.top : y;
+  at.left = std::max(at.left, 0);
+  at.top = std::max(at.top, 0);
+  at.w = r.right - r.left;
+  at.h = r.bottom - r.top;
+
+  if (s.screenBits == 8 || (ds.blendMode == BlendNone && modulateColor == kModulateNone && !frame.plane)) {
+    return PlainCopy(s, ds, frame.draw.dest, *frame.record, *bmp, at, transparent);
+  }
+  return DrawPieceThroughKernels(frame, at, transparent, modulateColor);
 }
 
 }  // namespace

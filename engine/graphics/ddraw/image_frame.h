@@ -12,6 +12,7 @@
 #include "engine/graphics/ddraw/ddraw_services.h"
 #include "engine/graphics/ddraw/ddraw_state.h"
 #include "engine/graphics/ddraw/software_draw.h"
+#include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/surface_table.h"
 #include "platform/surface.h"
 
@@ -29,13 +30,17 @@ struct ImageFrame {
 // (Inline: it opens every small sprite's draw.)
 __attribute__((always_inline)) inline int BeginImageFrame(ImageFrame* frame, int pieceHandle, PendingBatch batch) {
   *frame = ImageFrame{};
-  if (BeginSoftwareDraw(&frame->draw, batch) != 0) return -1;
+  if (BeginSoftwareDraw(&frame->draw, batch) != 0) [[unlikely]]
+    return -1;
   const BmpData* piece = frame->draw.renderer->bmpData.Get(pieceHandle);
-  if (piece == nullptr) return -1;
-  SurfaceRecord* record = GetSurfaceRecord(piece->surface);
-  if (record == nullptr || record->surface == nullptr || frame->draw.dest == nullptr) return -1;
+  if (piece == nullptr) [[unlikely]]
+    return -1;
+  SurfaceRecord* record = GraphicsManager().surfaces.Get(piece->surface);  // the table read in place
+  if (record == nullptr || record->surface == nullptr || frame->draw.dest == nullptr) [[unlikely]]
+    return -1;
   platform::Surface* surface = record->surface;
-  if (piece->surfaceX + piece->width > surface->width() || piece->surfaceY + piece->height > surface->height()) {
+  if (piece->surfaceX + piece->width > surface->width() || piece->surfaceY + piece->height > surface->height())
+      [[unlikely]] {
     return -1;
   }
   frame->piece = piece;

@@ -19,6 +19,8 @@
 #include "engine/system/message_pump.h"
 #include "platform/display_device.h"
 
+platform::Surface* g_maskSurface = nullptr;
+
 namespace {
 
 constexpr int kMaskMax = 512;
@@ -29,8 +31,8 @@ struct MaskRecord {
   int inUse;
 };
 
+// The mask's buffer and settings; its surface is g_maskSurface.
 struct MaskState {
-  platform::Surface* surface;
   uint8_t* buffer;
   int pitch;
   int exists;      // a buffer and surface are wanted (no operation sets it)
@@ -73,17 +75,17 @@ int CreateMaskSurface(int makeBuffer, int makeSurface) {
     g_mask.buffer =
         static_cast<uint8_t*>(std::calloc(static_cast<size_t>(g_mask.pitch) * static_cast<size_t>(height), 1));
   }
-  if (makeSurface && g_mask.surface == nullptr && s.object != nullptr) {
+  if (makeSurface && g_maskSurface == nullptr && s.object != nullptr) {
     platform::SurfaceDesc desc;
     desc.width = width;
     desc.height = height;
     desc.caps = s.softwareOnly ? platform::surfacecaps::OffscreenPlain | platform::surfacecaps::SystemMemory
                                : platform::surfacecaps::OffscreenPlain | platform::surfacecaps::RenderTarget;
-    if (s.object->display().createSurface(desc, &g_mask.surface) != platform::SurfaceResult::Ok) {
+    if (s.object->display().createSurface(desc, &g_maskSurface) != platform::SurfaceResult::Ok) {
       FatalErrorExit("マスク用サーフェスの作成に失敗しました");
     }
-    g_mask.surface->setColorKey(g_mask.color);
-    GetDrawScreenState()->maskInVideoMemory = g_mask.surface->inVideoMemory() ? 1 : 0;
+    g_maskSurface->setColorKey(g_mask.color);
+    GetDrawScreenState()->maskInVideoMemory = g_maskSurface->inVideoMemory() ? 1 : 0;
   }
   return 0;
 }
@@ -97,8 +99,8 @@ int RestoreMaskSurface() {
 int ReleaseMaskSurface() {
   std::free(g_mask.buffer);
   g_mask.buffer = nullptr;
-  if (g_mask.surface != nullptr) g_mask.surface->release();
-  g_mask.surface = nullptr;
+  if (g_maskSurface != nullptr) g_maskSurface->release();
+  g_maskSurface = nullptr;
   return 0;
 }
 
@@ -109,8 +111,6 @@ int TermMaskSurface() {
   g_mask.exists = 0;
   return 0;
 }
-
-platform::Surface* GetMaskSurface() { return g_mask.surface; }
 
 int SetMaskValidFlag(int flag) {
   if (g_mask.buffer == nullptr) return -1;
@@ -131,7 +131,7 @@ int SetMaskValidFlag(int flag) {
 
 int MaskCopyDrawArea(int left, int top, int right, int bottom, platform::Surface* target) {
   DirectDrawState& s = DirectDraw();
-  if (g_mask.surface == nullptr || target == nullptr || s.object == nullptr) return 0;
+  if (g_maskSurface == nullptr || target == nullptr || s.object == nullptr) return 0;
   EndD3DScene();
   Rect r = ClippedArea(left, top, right, bottom);
   if (r.empty()) return 0;
@@ -141,13 +141,13 @@ int MaskCopyDrawArea(int left, int top, int right, int bottom, platform::Surface
     GetClientScreenRect(&client);
     source = Rect{r.left + client.left, r.top + client.top, r.right + client.left, r.bottom + client.top};
   }
-  s.object->bltFast(*g_mask.surface, r.left, r.top, *target, source, false);
+  s.object->bltFast(*g_maskSurface, r.left, r.top, *target, source, false);
   return 0;
 }
 
 int MaskApplyDrawArea(int left, int top, int right, int bottom, platform::Surface* target) {
   DirectDrawState& s = DirectDraw();
-  if (g_mask.surface == nullptr || target == nullptr || s.object == nullptr || g_mask.buffer == nullptr) return 0;
+  if (g_maskSurface == nullptr || target == nullptr || s.object == nullptr || g_mask.buffer == nullptr) return 0;
   EndD3DScene();
   Rect r = ClippedArea(left, top, right, bottom);
   if (r.empty()) return 0;
@@ -161,7 +161,7 @@ int MaskApplyDrawArea(int left, int top, int right, int bottom, platform::Surfac
   }
   int pitch = 0;
   void* pixels = nullptr;
-  if (g_mask.surface->lock(&pitch, &pixels) != platform::SurfaceResult::Ok) return -1;
+  if (g_maskSurface->lock(&pitch, &pixels) != platform::SurfaceResult::Ok) return -1;
   int bytes = GetScreenBitDepth() / 8;
   if (bytes == 1 || bytes == 2 || bytes == 4) {
     for (int y = r.top; y < r.bottom; ++y) {
@@ -173,8 +173,8 @@ int MaskApplyDrawArea(int left, int top, int right, int bottom, platform::Surfac
       }
     }
   }
-  g_mask.surface->unlock();
-  s.object->bltFast(*target, destX, destY, *g_mask.surface, r, true);
+  g_maskSurface->unlock();
+  s.object->bltFast(*target, destX, destY, *g_maskSurface, r, true);
   return 0;
 }
 

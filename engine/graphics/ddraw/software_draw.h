@@ -29,11 +29,13 @@ enum class PendingBatch { Draw, AlreadyDrawn };
 __attribute__((always_inline)) inline int BeginSoftwareDraw(SoftwareDraw* out, PendingBatch batch) {
   DirectDrawState& s = DirectDraw();
   *out = SoftwareDraw{&s, s.drawScreen, nullptr, ClassifyScreenLayout(s.screenBits, s.screenFormat)};
-  if (s.direct3DTarget != 0) return -1;
+  if (s.direct3DTarget != 0) [[unlikely]]
+    return -1;
   if (batch == PendingBatch::Draw) FlushD3DVertexBatch();
   platform::Surface* mask = s.drawScreen != nullptr && s.drawScreen->maskValid != 0 ? GetMaskSurface() : nullptr;
   out->dest = mask != nullptr ? mask : s.drawTargetSurface;
-  if (s.object == nullptr || s.drawScreen == nullptr) return -1;
+  if (s.object == nullptr || s.drawScreen == nullptr) [[unlikely]]
+    return -1;
   if (s.endSceneBeforeSoftwareDraw != 0) EndD3DScene();
   return 0;
 }
