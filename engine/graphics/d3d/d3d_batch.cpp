@@ -48,7 +48,11 @@ int FlushD3DDeviceBatch(int device) {
   return 0;
 }
 
-int FlushD3DVertexBatch() { return FlushD3DDeviceBatch(Direct3D().currentDevice); }
+int FlushD3DVertexBatch() {
+  // Every software draw asks first; without Direct3D there is no device to look up.
+  if (Direct3D().object == nullptr) return -1;
+  return FlushD3DDeviceBatch(Direct3D().currentDevice);
+}
 
 TexVertex* ReserveD3DQuad(int device) {
   D3DDeviceRecord* r = GetUsableD3DDevice(device);

@@ -463,7 +463,8 @@ int EndD3DDeviceScene(int device) {
 }
 
 int EndD3DScene() {
-  // Every software draw asks first; most find no scene open.
+  // Every software draw asks first; most find no scene open, or no Direct3D.
+  if (Direct3D().object == nullptr) return -1;
   const int device = Direct3D().currentDevice;
   const D3DDeviceRecord* r = GetUsableD3DDevice(device);
   if (r == nullptr) return -1;
