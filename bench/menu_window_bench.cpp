@@ -9,11 +9,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -144,7 +146,11 @@ class VirtualDisplay {
 std::optional<double> RunMenuProgram(const std::string& program, const std::string& display) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-  const std::string folder = BenchFolder();
+  // A runtime folder of its own: the instance lock of the engine that this
+  // process's other rows started lies in the bench folder, and a menu
+  // program finding it there would take itself for a second copy and stop.
+  const std::string folder = BenchFolder() + "/menu-window";
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
   pid_t pid = Spawn({program, std::to_string(kSecondsPerRun)},
                     {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + folder, "SDL_AUDIODRIVER=dummy"}, fds[1]);
   close(fds[1]);
