@@ -20,6 +20,7 @@ namespace {
 // What the last transfer slot call received.
 struct Transfer {
   int calls = 0;
+  int partCalls = 0;  // of them through the part slot
   int half = -1;
   std::vector<uint32_t> picture;
   std::vector<uint32_t> alpha;
@@ -46,6 +47,7 @@ template <int Half>
 int KeepPartTransfer(const PixelFormat*, platform::gdi::Bitmap*, platform::gdi::Bitmap*, const Rect*, int, int,
                      GraphRecord*, int, const GraphImage*, const GraphImage*) {
   g_transfer.calls++;
+  g_transfer.partCalls++;
   g_transfer.half = Half;
   g_transfer.transparentColor = GetDrawScreenState()->transparentColor;
   return g_transfer.result;
@@ -156,7 +158,10 @@ TEST_F(LoadGraphTest, TheKeyMayComeFromTheTopLeftPixelForOneLoad) {
     SCOPED_TRACE(name);
     GetDrawScreenState()->transparentColor = 0x00FF00FF;
     GraphicsManager().colorKeyFromTopLeftPixel = 1;
+    g_transfer.partCalls = 0;
     ASSERT_NE(LoadGraphDefault(name), -1);
+    // A PNG goes to its graph in bands through the part slot.
+    EXPECT_EQ(g_transfer.partCalls, name[4] == 'b' ? 0 : 1);
     GraphicsManager().colorKeyFromTopLeftPixel = 0;
     EXPECT_EQ(g_transfer.transparentColor, name[4] == 'b' ? 0x333333 : 0x334455);
     EXPECT_EQ(GetDrawScreenState()->transparentColor, 0x00FF00FF);
