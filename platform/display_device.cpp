@@ -156,6 +156,7 @@ DisplayResult DisplayDevice::createPrimary(int backBuffers, uint32_t extraCaps, 
   *out = nullptr;
   if (primary_ != nullptr && primary_->refCount() > 1) return DisplayResult::AlreadyExists;
   dropChain();
+  frameBlocksRefused_ = false;
   if (backBuffers > 0 && cooperation_ != Cooperation::ExclusiveFullScreen) return DisplayResult::NotExclusive;
 
   DisplayModeInfo m = currentMode();
@@ -273,6 +274,7 @@ DisplayResult DisplayDevice::blt(Surface& dest, const Rect* destRect, Surface& s
   if (fault::fails("display.blt")) return DisplayResult::Failed;
   if (dest.locked() || source.locked()) return DisplayResult::Busy;
   if (clipperOf(&dest) != nullptr && !clippedDestination(dest, &d, &s)) return DisplayResult::Ok;
+  if (&dest == primary_ && showWithoutCopy(d, source, s)) return DisplayResult::Ok;
   DisplayResult r = fromSurface(dest.copyFrom(d.left, d.top, source, s, false));
   if (r == DisplayResult::Ok && &dest == primary_) showPrimary();
   return r;
@@ -286,6 +288,39 @@ DisplayResult DisplayDevice::fill(Surface& dest, const Rect* rect, uint32_t valu
   DisplayResult r = fromSurface(dest.fill(&d, value));
   if (r == DisplayResult::Ok && &dest == primary_) showPrimary();
   return r;
+}
+
+// A window's frame is drawn in a surface of its size and copied into the
+// primary's client area every frame.  With two blocks the host shows from,
+// the surface hands over the block holding the frame, which is shown as it
+// stands and which the primary takes its pixels from later, and goes on in
+// the other block (owing the frame too, unless the next frame's clear
+// overwrites it whole).  A copy is then made only when the program reads the
+// primary or draws on without clearing.
+bool DisplayDevice::showWithoutCopy(const Rect& dest, Surface& source, const Rect& sourceRect) {
+  Surface& primary = *primary_;
+  if (modeSet_ || &source == &primary || sourceRect != Rect{0, 0, source.width(), source.height()} ||
+      source.format() != primary.format() || source.isLost() || primary.isLost()) {
+    return false;
+  }
+  Rect area;
+  if (!windowClientOnDesktop(window_, &area) || area != dest) return false;
+  if (!source.hasFrameBlocks()) {
+    if (frameBlocksRefused_) return false;
+    const size_t bytes = static_cast<size_t>(source.pitch()) * static_cast<size_t>(source.height());
+    std::shared_ptr<uint8_t> first = host().sharedFrameMemory(bytes);
+    std::shared_ptr<uint8_t> second = first != nullptr ? host().sharedFrameMemory(bytes) : nullptr;
+    if (!source.takeFrameBlocks(std::move(first), std::move(second), bytes)) {
+      frameBlocksRefused_ = true;
+      return false;
+    }
+  }
+  std::shared_ptr<uint8_t> frame = source.handOverFrame();
+  if (frame == nullptr) return false;
+  const uint8_t* pixels = frame.get();
+  primary.copyLater(std::move(frame), pixels, source.pitch(), dest);
+  showPrimary();
+  return true;
 }
 
 // --- vertical blank ----------------------------------------------------------
@@ -341,7 +376,12 @@ void DisplayDevice::showPrimary() {
   Rect inside = intersect(area, Rect{0, 0, p.width(), p.height()});
   frame.width = area.width();
   frame.height = area.height();
-  if (inside == area) {
+  int owedPitch = 0;
+  if (const uint8_t* owed = p.owedRowsOf(area, &owedPitch)) {
+    // The frame still lies where it was drawn.
+    frame.pitch = owedPitch;
+    frame.pixels = owed;
+  } else if (inside == area) {
     frame.pitch = p.pitch();
     frame.pixels = p.rowPointer(area.top) + static_cast<size_t>(area.left) * static_cast<size_t>(bytes);
   } else {

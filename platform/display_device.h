@@ -192,6 +192,11 @@ class DisplayDevice {
   // Hands what the screen shows to the host: the whole primary in full
   // screen, the cooperative window's client area of it otherwise.
   void showPrimary();
+  // Shows the whole of `source`, copied to `dest` in the primary, straight
+  // from memory the host reads, leaving the primary to take the pixels only
+  // when it is next read or written; false (nothing done) where that cannot
+  // be done and the copy must be made now.
+  bool showWithoutCopy(const Rect& dest, Surface& source, const Rect& sourceRect);
   void postDisplayChange();
   void dropChain();
   bool clippedDestination(Surface& dest, Rect* destRect, Rect* sourceRect) const;
@@ -206,6 +211,7 @@ class DisplayDevice {
   Clipper* primaryClipper_ = nullptr;  // one reference while attached
   uint64_t lastBlankPeriod_ = 0;
   std::vector<uint8_t> frameScratch_;
+  bool frameBlocksRefused_ = false;  // the host gave no shared memory for frames
 };
 
 // Nanoseconds of the layer clock (real or manual).

@@ -115,10 +115,14 @@ int Surface::release() {
   return left;
 }
 
-void Surface::markLost() { lost_ = true; }
+void Surface::markLost() {
+  lost_ = true;
+  owed_ = OwedRows{};  // the pixels are gone
+}
 
 bool Surface::moveInto(std::shared_ptr<uint8_t> block, size_t bytes) {
   if (block == nullptr || bytes < byteSize() || locked_) return false;
+  if (owed_.from != nullptr) takeOwedRows();
   std::copy(data_, data_ + byteSize(), block.get());
   placed_ = std::move(block);
   data_ = placed_.get();
@@ -126,9 +130,50 @@ bool Surface::moveInto(std::shared_ptr<uint8_t> block, size_t bytes) {
   return true;
 }
 
+bool Surface::takeFrameBlocks(std::shared_ptr<uint8_t> first, std::shared_ptr<uint8_t> second, size_t bytes) {
+  if (second == nullptr || bytes < byteSize() || !moveInto(std::move(first), bytes)) return false;
+  spare_ = std::move(second);
+  return true;
+}
+
+std::shared_ptr<uint8_t> Surface::handOverFrame() {
+  if (spare_ == nullptr || locked_ || lost_) return nullptr;
+  if (owed_.from != nullptr) takeOwedRows();
+  std::shared_ptr<uint8_t> shown = placed_;
+  placed_.swap(spare_);
+  data_ = placed_.get();
+  copyLater(shown, shown.get(), pitch_, Rect{0, 0, width_, height_});
+  return shown;
+}
+
+void Surface::copyLater(std::shared_ptr<uint8_t> block, const uint8_t* from, int fromPitch, const Rect& at) {
+  if (owed_.from != nullptr && !(validRect(at) && contains(at, owed_.at))) takeOwedRows();
+  if (from == nullptr || !validRect(at)) return;
+  owed_ = OwedRows{std::move(block), from, fromPitch, at};
+}
+
+const uint8_t* Surface::owedRowsOf(const Rect& area, int* pitch) const {
+  if (owed_.from == nullptr || area.empty() || !contains(owed_.at, area)) return nullptr;
+  *pitch = owed_.pitch;
+  const size_t bytes = static_cast<size_t>(format_.bytesPerPixel());
+  return owed_.from + static_cast<size_t>(area.top - owed_.at.top) * static_cast<size_t>(owed_.pitch) +
+         static_cast<size_t>(area.left - owed_.at.left) * bytes;
+}
+
+void Surface::takeOwedRows() {
+  OwedRows owed = std::move(owed_);
+  owed_ = OwedRows{};
+  const size_t bytes = static_cast<size_t>(format_.bytesPerPixel());
+  uint8_t* to = rowPointer(owed.at.top) + static_cast<size_t>(owed.at.left) * bytes;
+  // The pixels are wanted now: they go through the caches.
+  pixelrows::copyRows(to, pitch_, owed.from, owed.pitch, static_cast<size_t>(owed.at.width()) * bytes,
+                      owed.at.height());
+}
+
 SurfaceResult Surface::restore() {
   if (!lost_) return SurfaceResult::Ok;
   if (fault::fails("surface.restore")) return SurfaceResult::Failed;
+  owed_ = OwedRows{};  // the memory comes back cleared
   std::fill(data_, data_ + byteSize(), uint8_t{0});
   lost_ = false;
   return SurfaceResult::Ok;
@@ -139,6 +184,7 @@ SurfaceResult Surface::fill(const Rect* rect, uint32_t value) {
   if (!validRect(r)) return SurfaceResult::InvalidRect;
   if (isLost()) return SurfaceResult::Lost;
   if (fault::fails("surface.fill")) return SurfaceResult::Failed;
+  if (owed_.from != nullptr && contains(r, owed_.at)) owed_ = OwedRows{};  // overwritten whole
   int bytes = format_.bytesPerPixel();
   value &= pixelMask(bytes);
   // Every row is written from the pattern: a copy of the first row would

@@ -130,6 +130,8 @@ class Surface {
     if (isLost()) return SurfaceResult::Lost;
     if (locked_) return SurfaceResult::AlreadyLocked;
     if (fault::fails("surface.lock")) return SurfaceResult::Failed;
+    if (owed_.from != nullptr) [[unlikely]]
+      takeOwedRows();
     locked_ = true;
     *pitch = pitch_;
     *pixels = data_;
@@ -167,6 +169,8 @@ class Surface {
     if (fault::fails("surface.copy")) [[unlikely]]
       return SurfaceResult::Failed;
     bool keyed = useSourceKey && source.hasKey_;
+    if (owed_.from != nullptr && !keyed && &source != this && contains(dest, owed_.at)) [[unlikely]]
+      owed_ = OwedRows{};  // every owed pixel is about to be overwritten
     if (&source == this) return copyWithin(x, y, sourceRect, keyed);
     int bytes = format_.bytesPerPixel();
     size_t rowBytes = static_cast<size_t>(sourceRect.width()) * static_cast<size_t>(bytes);
@@ -215,7 +219,34 @@ class Surface {
   SurfaceResult restore();
 
   // Direct access for the layer's own copies (presentation, GDI); not locked.
-  uint8_t* rowPointer(int y) { return data_ + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
+  uint8_t* rowPointer(int y) {
+    if (owed_.from != nullptr) [[unlikely]]
+      takeOwedRows();
+    return data_ + static_cast<size_t>(y) * static_cast<size_t>(pitch_);
+  }
+
+  // Rows to be copied in later: the pixels of `at` (inside this surface) are
+  // to become the rows that start at `from` (`fromPitch` bytes apart, in
+  // memory that `block` keeps alive).  The copy is made when the surface is
+  // next read or written, or dropped when those pixels are overwritten whole
+  // first, so that a frame shown straight from `block` costs no copy while
+  // nobody looks at this surface.  Rows owed before are taken in first,
+  // unless `at` covers them.
+  void copyLater(std::shared_ptr<uint8_t> block, const uint8_t* from, int fromPitch, const Rect& at);
+  // The owed rows that hold `area` of this surface, if every pixel of it is
+  // owed: the first one (and *pitch set); null otherwise.
+  const uint8_t* owedRowsOf(const Rect& area, int* pitch) const;
+
+  // Two blocks a display can read (each at least pitch x height bytes): the
+  // pixels move into the first, and each `handOverFrame` gives away the
+  // block holding them (to be shown while it stays untouched) and goes on in
+  // the other, owing the same pixels from the one given away.  False
+  // (nothing changed) as for moveInto.
+  bool takeFrameBlocks(std::shared_ptr<uint8_t> first, std::shared_ptr<uint8_t> second, size_t bytes);
+  bool hasFrameBlocks() const { return spare_ != nullptr; }
+  // The block holding the pixels, handed over; null (nothing changed)
+  // without frame blocks or while locked or lost.
+  std::shared_ptr<uint8_t> handOverFrame();
 
   // Moves the pixels into `block` (at least pitch x height bytes), which the
   // surface then keeps for its life: memory that a display can read without
@@ -235,6 +266,12 @@ class Surface {
   }
   // copyFrom within this surface (the rectangles may overlap), after its checks.
   SurfaceResult copyWithin(int x, int y, const Rect& sourceRect, bool keyed);
+  static bool contains(const Rect& outer, const Rect& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+  }
+  // Copies the owed rows in (see copyLater).
+  void takeOwedRows();
   size_t byteSize() const { return static_cast<size_t>(pitch_) * static_cast<size_t>(height_); }
 
   std::shared_ptr<VideoMemory> pool_;
@@ -247,6 +284,14 @@ class Surface {
   std::vector<uint8_t> pixels_;      // the pixels, unless they moved into `placed_`
   std::shared_ptr<uint8_t> placed_;  // see moveInto
   uint8_t* data_ = nullptr;          // the first pixel, in one of the two
+  std::shared_ptr<uint8_t> spare_;   // the other frame block (see takeFrameBlocks)
+  struct OwedRows {
+    std::shared_ptr<uint8_t> block;
+    const uint8_t* from = nullptr;  // null: nothing owed
+    int pitch = 0;
+    Rect at;
+  };
+  OwedRows owed_;
   bool locked_ = false;
   bool lost_ = false;
   bool hasKey_ = false;

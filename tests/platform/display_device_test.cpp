@@ -294,19 +294,77 @@ TEST_F(DisplayDeviceTest, ThePrimaryLivesInMemoryTheHostShowsFramesFrom) {
     EXPECT_EQ(Pixel(primary, 319, 239), 0u);
 
     const platform::Rect client{100, 50, 140, 80};
-    platform::SurfaceDesc desc{40, 30, {}, caps::OffscreenPlain | caps::SystemMemory};
-    Surface* source = nullptr;
-    ASSERT_EQ(dev.display().createSurface(desc, &source), platform::SurfaceResult::Ok);
-    source->fill(nullptr, 0x001F);
-    ASSERT_EQ(dev.blt(*primary, &client, *source, nullptr), DisplayResult::Ok);
+    ASSERT_EQ(dev.fill(*primary, &client, 0x001F), DisplayResult::Ok);
     EXPECT_EQ(Pixel(primary, 139, 79), 0x001Fu);
     // The window's client area is shown from where it lies in the primary.
     EXPECT_EQ(h->shownFrom, static_cast<const uint8_t*>(pixels) + 50 * pitch + 100 * 2);
     EXPECT_EQ(h->lastFrame().at(39, 29), 0x0000FFu);
-    source->release();
     primary->release();
     device_.reset();
     EXPECT_EQ(h->released, shared);
+  }
+}
+
+// A window's frame copied whole into the primary is shown from the memory
+// it was drawn in; the surface it was drawn on and the primary hold it
+// whenever they are read, and a host without shared memory gets the copy.
+TEST_F(DisplayDeviceTest, AWindowFrameIsShownWhereItWasDrawnAndBothSurfacesHoldIt) {
+  for (size_t offered : {size_t{1} << 20, size_t{0}}) {
+    SCOPED_TRACE(offered);
+    const bool shared = offered != 0;
+    auto owned = std::make_unique<SharingHost>(offered);
+    SharingHost* h = owned.get();
+    platform::setHost(std::move(owned));
+    h->setDesktop(platform::DesktopInfo{320, 240, 16, 60});
+    platform::WindowHandle w = Window(100, 50, 40, 30);
+    DisplayDevice& dev = Open();
+    ASSERT_EQ(dev.setCooperativeLevel(w, platform::Cooperation::Normal), DisplayResult::Ok);
+    Surface* primary = nullptr;
+    ASSERT_EQ(dev.createPrimary(0, 0, &primary), DisplayResult::Ok);
+    const uint8_t* primaryRows = primary->rowPointer(0);
+    const uint8_t* primaryEnd = primaryRows + primary->pitch() * 240;
+    platform::SurfaceDesc desc{40, 30, {}, caps::OffscreenPlain | caps::SystemMemory};
+    Surface* back = nullptr;
+    ASSERT_EQ(dev.display().createSurface(desc, &back), platform::SurfaceResult::Ok);
+    const platform::Rect client{100, 50, 140, 80};
+    const platform::Rect mark{3, 4, 5, 6};
+    auto present = [&] { ASSERT_EQ(dev.blt(*primary, &client, *back, nullptr), DisplayResult::Ok); };
+    auto shownFromPrimary = [&] { return h->shownFrom >= primaryRows && h->shownFrom < primaryEnd; };
+
+    back->fill(nullptr, 0x001F);
+    back->fill(&mark, 0xF800);
+    present();
+    EXPECT_EQ(shownFromPrimary(), !shared);
+    const uint8_t* firstShown = h->shownFrom;
+    EXPECT_EQ(h->lastFrame().at(0, 0), 0x0000FFu);
+    EXPECT_EQ(h->lastFrame().at(3, 4), 0xFF0000u);
+    // The next frame, cleared whole first, is drawn and shown elsewhere.
+    back->fill(nullptr, 0x07E0);
+    present();
+    EXPECT_EQ(h->shownFrom != firstShown, shared);
+    EXPECT_EQ(h->lastFrame().at(3, 4), 0x00FF00u);
+    // Drawn on without a clear, the surface still holds the frame it showed.
+    const platform::Rect dot{10, 10, 11, 11};
+    back->fill(&dot, 0xF800);
+    EXPECT_EQ(Pixel(back, 0, 0), 0x07E0u);
+    present();
+    EXPECT_EQ(h->lastFrame().at(0, 0), 0x00FF00u);
+    EXPECT_EQ(h->lastFrame().at(10, 10), 0xFF0000u);
+    // The window shown again (a repaint) shows the same frame.
+    dev.presentPrimary();
+    EXPECT_EQ(h->lastFrame().at(10, 10), 0xFF0000u);
+    // The primary holds the last frame when read, and what is drawn on it after.
+    EXPECT_EQ(Pixel(primary, 100, 50), 0x07E0u);
+    EXPECT_EQ(Pixel(primary, 110, 60), 0xF800u);
+    EXPECT_EQ(Pixel(primary, 99, 50), 0u);
+    const platform::Rect corner{100, 50, 101, 51};
+    ASSERT_EQ(dev.fill(*primary, &corner, 0x001F), DisplayResult::Ok);
+    EXPECT_TRUE(shownFromPrimary());
+    EXPECT_EQ(h->lastFrame().at(0, 0), 0x0000FFu);
+    EXPECT_EQ(h->lastFrame().at(10, 10), 0xFF0000u);
+    back->release();
+    primary->release();
+    device_.reset();
   }
 }
 

@@ -195,6 +195,120 @@ TEST_F(SurfaceTest, PixelsMovedIntoAnotherBlockStayAndLiveThere) {
   EXPECT_TRUE(watch.expired());
 }
 
+// Rows owed from a block end as if they had been copied in at once, whatever
+// touches the surface first: a read, a part overwritten, the whole
+// overwritten (the copy is dropped), a copy within the surface, a loss.
+TEST_F(SurfaceTest, OwedRowsEndAsAnImmediateCopyWouldWhateverComesFirst) {
+  using platform::Rect;
+  const Rect owedArea{2, 1, 7, 4};
+  struct Case {
+    const char* name;
+    void (*act)(Surface* s, Surface* other);
+  } cases[] = {
+      {"read", [](Surface*, Surface*) {}},
+      {"lock",
+       [](Surface* s, Surface*) {
+         int pitch = 0;
+         void* bits = nullptr;
+         ASSERT_EQ(s->lock(&pitch, &bits), SurfaceResult::Ok);
+         static_cast<uint16_t*>(bits)[3] = 0x0F0F;
+         s->unlock();
+       }},
+      {"part filled",
+       [](Surface* s, Surface*) {
+         const Rect r{3, 0, 5, 2};
+         s->fill(&r, 0x0505);
+       }},
+      {"whole area filled",
+       [](Surface* s, Surface*) {
+         const Rect r{1, 1, 8, 4};
+         s->fill(&r, 0x0606);
+       }},
+      {"whole surface filled", [](Surface* s, Surface*) { s->fill(nullptr, 0x0707); }},
+      {"whole area copied over",
+       [](Surface* s, Surface* o) {
+         s->copyFrom(2, 0, *o, Rect{0, 0, 6, 5}, false);
+       }},
+      {"area copied over with a key",
+       [](Surface* s, Surface* o) {
+         s->copyFrom(2, 0, *o, Rect{0, 0, 6, 5}, true);
+       }},
+      {"part copied over",
+       [](Surface* s, Surface* o) {
+         s->copyFrom(4, 2, *o, Rect{0, 0, 3, 3}, false);
+       }},
+      {"copied within",
+       [](Surface* s, Surface*) {
+         s->copyFrom(0, 0, *s, Rect{0, 0, 10, 5}, false);
+       }},
+      {"shifted within",
+       [](Surface* s, Surface*) {
+         s->copyFrom(1, 1, *s, Rect{0, 0, 9, 4}, false);
+       }},
+      {"lost and restored",
+       [](Surface* s, Surface*) {
+         s->markLost();
+         ASSERT_EQ(s->restore(), SurfaceResult::Ok);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface* other = Make(6, 5, SurfaceFormat::rgb565());
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < 6; ++x) {
+        const Rect p{x, y, x + 1, y + 1};
+        other->fill(&p, static_cast<uint32_t>(0x100 + y * 16 + x));
+      }
+    }
+    other->setColorKey(0x100 + 16 + 1);
+    // The block's rows: 5 pixels a row, 12 bytes apart, each pixel its own.
+    auto block = std::shared_ptr<uint8_t>(new uint8_t[36], std::default_delete<uint8_t[]>());
+    for (int i = 0; i < 18; ++i) reinterpret_cast<uint16_t*>(block.get())[i] = static_cast<uint16_t>(0x2000 + i);
+    Surface* lazy = Make(10, 5, SurfaceFormat::rgb565());
+    Surface* eager = Make(10, 5, SurfaceFormat::rgb565());
+    for (Surface* s : {lazy, eager}) s->fill(nullptr, 0x1111);
+    for (int y = 0; y < owedArea.height(); ++y) {
+      std::memcpy(eager->rowPointer(owedArea.top + y) + owedArea.left * 2, block.get() + y * 12, 10);
+    }
+    std::weak_ptr<uint8_t> watch = block;
+    lazy->copyLater(std::move(block), watch.lock().get(), 12, owedArea);
+    c.act(lazy, other);
+    c.act(eager, other);
+    EXPECT_EQ(Bytes(lazy), Bytes(eager));
+    EXPECT_TRUE(watch.expired());  // taken in or dropped, the block is let go
+    for (Surface* s : {lazy, eager, other}) s->release();
+  }
+}
+
+// A surface with two frame blocks hands over the one holding its pixels and
+// goes on in the other with the same pixels.
+TEST_F(SurfaceTest, FrameBlocksTakeTurnsAndTheSurfaceKeepsItsPixels) {
+  Surface* s = Make(8, 4, SurfaceFormat::rgb565());
+  const size_t bytes = static_cast<size_t>(s->pitch()) * 4;
+  auto block = [&] { return std::shared_ptr<uint8_t>(new uint8_t[bytes], std::default_delete<uint8_t[]>()); };
+  EXPECT_EQ(s->handOverFrame(), nullptr);  // no blocks yet
+  EXPECT_FALSE(s->takeFrameBlocks(block(), nullptr, bytes));
+  EXPECT_FALSE(s->takeFrameBlocks(block(), block(), bytes - 1));
+  s->fill(nullptr, 0x1234);
+  ASSERT_TRUE(s->takeFrameBlocks(block(), block(), bytes));
+  std::shared_ptr<uint8_t> first = s->handOverFrame();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(reinterpret_cast<uint16_t*>(first.get())[0], 0x1234);
+  // Handed over twice with nothing drawn between: both blocks hold the frame.
+  std::shared_ptr<uint8_t> second = s->handOverFrame();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(reinterpret_cast<uint16_t*>(second.get())[8 * 3 + 7], 0x1234);
+  EXPECT_EQ(s->rowPointer(0), first.get());
+  EXPECT_EQ(Pixel(s, 7, 3), 0x1234u);
+  int pitch = 0;
+  void* bits = nullptr;
+  ASSERT_EQ(s->lock(&pitch, &bits), SurfaceResult::Ok);
+  EXPECT_EQ(s->handOverFrame(), nullptr);  // not while locked
+  s->unlock();
+  s->release();
+}
+
 TEST_F(SurfaceTest, VideoMemoryBudgetRefusesOrFallsBackToSystemMemory) {
   auto& vm = display->videoMemory();
   // 512 x 512 x 2 bytes takes half of the 1 MiB budget.
