@@ -82,7 +82,9 @@ struct Context {
   Pipeline pipeline;
   SpanFn span;
   Rect scissor;
-  uint8_t* targetPixels;
+  // Taken at the first pixel written, so that a draw overwriting the whole
+  // target can say so first (see Rectangle).
+  mutable uint8_t* targetPixels = nullptr;
   int targetPitch;
   int targetBytes;
   bool cullCounterClockwise;
@@ -90,6 +92,8 @@ struct Context {
   int depthPitch = 0;
 
   uint8_t* at(int x, int y) const {
+    if (targetPixels == nullptr) [[unlikely]]
+      targetPixels = job->target->rowPointer(0);
     return targetPixels + static_cast<ptrdiff_t>(y) * targetPitch + static_cast<ptrdiff_t>(x) * targetBytes;
   }
   uint8_t* depthAt(int x, int y) const {
@@ -244,6 +248,13 @@ bool Rectangle(const Context& c, const Vertex& tl, const Vertex& tr, const Verte
   const pixels3d::RowPlan rows = pixels3d::chooseRow(p, shade, false);
   const int64_t tx = u >> 32;
   const bool columnsInside = rows.row != nullptr && tx >= 0 && tx + count <= p.textureWidth;
+  // Every pixel copied from another surface, none read: whatever the
+  // target still owes there (a clear, say) need not be made.
+  const int64_t firstRow = v >> 32;
+  if (columnsInside && p.blendKind == pixels3d::BlendKind::Opaque && !p.keyed && c.job->texture != c.job->target &&
+      firstRow >= 0 && firstRow + (y1 - y0) <= p.textureHeight) {
+    c.job->target->overwriting(Rect{x0, y0, x1, y1});
+  }
   uint8_t* dest = c.at(x0, y0);
   for (int y = y0; y < y1; ++y, dest += c.targetPitch, v += one) {
     const int64_t ty = v >> 32;
@@ -435,7 +446,6 @@ DrawCounts draw(const DrawJob& job) {
   const Viewport3D& vp = job.viewport;
   c.scissor = intersect(Rect{vp.x, vp.y, addClamped(vp.x, vp.width), addClamped(vp.y, vp.height)},
                         Rect{0, 0, job.target->width(), job.target->height()});
-  c.targetPixels = job.target->rowPointer(0);
   c.targetPitch = job.target->pitch();
   c.targetBytes = job.target->format().bytesPerPixel();
   c.cullCounterClockwise =

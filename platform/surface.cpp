@@ -117,12 +117,12 @@ int Surface::release() {
 
 void Surface::markLost() {
   lost_ = true;
-  owed_ = OwedRows{};  // the pixels are gone
+  owed_ = Owed{};  // the pixels are gone
 }
 
 bool Surface::moveInto(std::shared_ptr<uint8_t> block, size_t bytes) {
   if (block == nullptr || bytes < byteSize() || locked_) return false;
-  if (owed_.from != nullptr) takeOwedRows();
+  if (owes()) takeOwedRows();
   std::copy(data_, data_ + byteSize(), block.get());
   placed_ = std::move(block);
   data_ = placed_.get();
@@ -138,7 +138,7 @@ bool Surface::takeFrameBlocks(std::shared_ptr<uint8_t> first, std::shared_ptr<ui
 
 std::shared_ptr<uint8_t> Surface::handOverFrame() {
   if (spare_ == nullptr || locked_ || lost_) return nullptr;
-  if (owed_.from != nullptr) takeOwedRows();
+  if (owes()) takeOwedRows();
   std::shared_ptr<uint8_t> shown = placed_;
   placed_.swap(spare_);
   data_ = placed_.get();
@@ -147,9 +147,42 @@ std::shared_ptr<uint8_t> Surface::handOverFrame() {
 }
 
 void Surface::copyLater(std::shared_ptr<uint8_t> block, const uint8_t* from, int fromPitch, const Rect& at) {
-  if (owed_.from != nullptr && !(validRect(at) && contains(at, owed_.at))) takeOwedRows();
+  if (owes() && !(validRect(at) && contains(at, owed_.at))) takeOwedRows();
   if (from == nullptr || !validRect(at)) return;
-  owed_ = OwedRows{std::move(block), from, fromPitch, at};
+  owed_ = Owed{std::move(block), from, fromPitch, 0, at, {}};
+}
+
+void Surface::overwriting(const Rect& rect) {
+  if (!owes()) return;
+  if (contains(rect, owed_.at)) {
+    owed_ = Owed{};
+    return;
+  }
+  if (owed_.from != nullptr) return;  // rows owed: taken in when next touched
+  // What is left of the fill: each part cut by `rect` into at most four.
+  std::vector<Rect> left;
+  for (const Rect& p : owed_.unwritten) {
+    const Rect cut = intersect(p, rect);
+    if (cut.empty()) {
+      left.push_back(p);
+      continue;
+    }
+    const Rect pieces[4] = {{p.left, p.top, p.right, cut.top},
+                            {p.left, cut.bottom, p.right, p.bottom},
+                            {p.left, cut.top, cut.left, cut.bottom},
+                            {cut.right, cut.top, p.right, cut.bottom}};
+    for (const Rect& piece : pieces) {
+      if (!piece.empty()) left.push_back(piece);
+    }
+  }
+  owed_.unwritten = std::move(left);
+  // Scattered draws would make the parts many: the fill is made instead.
+  constexpr size_t kMostParts = 16;
+  if (owed_.unwritten.empty()) {
+    owed_ = Owed{};
+  } else if (owed_.unwritten.size() > kMostParts) {
+    takeOwedRows();
+  }
 }
 
 const uint8_t* Surface::owedRowsOf(const Rect& area, int* pitch) const {
@@ -161,10 +194,17 @@ const uint8_t* Surface::owedRowsOf(const Rect& area, int* pitch) const {
 }
 
 void Surface::takeOwedRows() {
-  OwedRows owed = std::move(owed_);
-  owed_ = OwedRows{};
+  Owed owed = std::move(owed_);
+  owed_ = Owed{};
   const size_t bytes = static_cast<size_t>(format_.bytesPerPixel());
   uint8_t* to = rowPointer(owed.at.top) + static_cast<size_t>(owed.at.left) * bytes;
+  if (owed.from == nullptr) {
+    for (const Rect& r : owed.unwritten) {
+      pixelrows::fillRows(rowPointer(r.top) + static_cast<size_t>(r.left) * bytes, pitch_, r.width(), r.height(),
+                          format_.bytesPerPixel(), owed.value);
+    }
+    return;
+  }
   // The pixels are wanted now: they go through the caches.
   pixelrows::copyRows(to, pitch_, owed.from, owed.pitch, static_cast<size_t>(owed.at.width()) * bytes,
                       owed.at.height());
@@ -173,7 +213,7 @@ void Surface::takeOwedRows() {
 SurfaceResult Surface::restore() {
   if (!lost_) return SurfaceResult::Ok;
   if (fault::fails("surface.restore")) return SurfaceResult::Failed;
-  owed_ = OwedRows{};  // the memory comes back cleared
+  owed_ = Owed{};  // the memory comes back cleared
   std::fill(data_, data_ + byteSize(), uint8_t{0});
   lost_ = false;
   return SurfaceResult::Ok;
@@ -184,9 +224,14 @@ SurfaceResult Surface::fill(const Rect* rect, uint32_t value) {
   if (!validRect(r)) return SurfaceResult::InvalidRect;
   if (isLost()) return SurfaceResult::Lost;
   if (fault::fails("surface.fill")) return SurfaceResult::Failed;
-  if (owed_.from != nullptr && contains(r, owed_.at)) owed_ = OwedRows{};  // overwritten whole
   int bytes = format_.bytesPerPixel();
   value &= pixelMask(bytes);
+  if (r == Rect{0, 0, width_, height_} && !locked_) {
+    // Left for later: the next frame's first draw often covers it all.
+    owed_ = Owed{nullptr, nullptr, 0, value, r, {r}};
+    return SurfaceResult::Ok;
+  }
+  if (owes() && contains(r, owed_.at)) owed_ = Owed{};  // overwritten whole
   // Every row is written from the pattern: a copy of the first row would
   // read as much as it writes.
   size_t left = static_cast<size_t>(r.left) * static_cast<size_t>(bytes);

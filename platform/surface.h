@@ -130,7 +130,7 @@ class Surface {
     if (isLost()) return SurfaceResult::Lost;
     if (locked_) return SurfaceResult::AlreadyLocked;
     if (fault::fails("surface.lock")) return SurfaceResult::Failed;
-    if (owed_.from != nullptr) [[unlikely]]
+    if (owes()) [[unlikely]]
       takeOwedRows();
     locked_ = true;
     *pitch = pitch_;
@@ -144,7 +144,10 @@ class Surface {
   }
   bool locked() const { return locked_; }
 
-  // Fills a rectangle (null = the whole surface) with a pixel value.
+  // Fills a rectangle (null = the whole surface) with a pixel value.  A
+  // fill of the whole surface is made when the surface is next read or
+  // written, or dropped when it is overwritten whole first (see
+  // overwriting).
   SurfaceResult fill(const Rect* rect, uint32_t value);
   // Copies a rectangle of `source` (same pixel size and colour channels)
   // to (x, y); with `useSourceKey`, pixels equal to the source's colour key
@@ -169,8 +172,8 @@ class Surface {
     if (fault::fails("surface.copy")) [[unlikely]]
       return SurfaceResult::Failed;
     bool keyed = useSourceKey && source.hasKey_;
-    if (owed_.from != nullptr && !keyed && &source != this && contains(dest, owed_.at)) [[unlikely]]
-      owed_ = OwedRows{};  // every owed pixel is about to be overwritten
+    if (owes() && !keyed && &source != this && contains(dest, owed_.at)) [[unlikely]]
+      owed_ = Owed{};  // every owed pixel is about to be overwritten
     if (&source == this) return copyWithin(x, y, sourceRect, keyed);
     int bytes = format_.bytesPerPixel();
     size_t rowBytes = static_cast<size_t>(sourceRect.width()) * static_cast<size_t>(bytes);
@@ -220,7 +223,7 @@ class Surface {
 
   // Direct access for the layer's own copies (presentation, GDI); not locked.
   uint8_t* rowPointer(int y) {
-    if (owed_.from != nullptr) [[unlikely]]
+    if (owes()) [[unlikely]]
       takeOwedRows();
     return data_ + static_cast<size_t>(y) * static_cast<size_t>(pitch_);
   }
@@ -236,6 +239,10 @@ class Surface {
   // The owed rows that hold `area` of this surface, if every pixel of it is
   // owed: the first one (and *pitch set); null otherwise.
   const uint8_t* owedRowsOf(const Rect& area, int* pitch) const;
+  // Every pixel of `rect` is about to be written without being read: rows
+  // owed there and nowhere else are dropped, and an owed fill is left to
+  // the rest of the surface.
+  void overwriting(const Rect& rect);
 
   // Two blocks a display can read (each at least pitch x height bytes): the
   // pixels move into the first, and each `handOverFrame` gives away the
@@ -270,8 +277,9 @@ class Surface {
     return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
            outer.bottom >= inner.bottom;
   }
-  // Copies the owed rows in (see copyLater).
+  // Makes the owed fill or copies the owed rows in (see fill, copyLater).
   void takeOwedRows();
+  bool owes() const { return owed_.at.left != owed_.at.right; }
   size_t byteSize() const { return static_cast<size_t>(pitch_) * static_cast<size_t>(height_); }
 
   std::shared_ptr<VideoMemory> pool_;
@@ -285,13 +293,17 @@ class Surface {
   std::shared_ptr<uint8_t> placed_;  // see moveInto
   uint8_t* data_ = nullptr;          // the first pixel, in one of the two
   std::shared_ptr<uint8_t> spare_;   // the other frame block (see takeFrameBlocks)
-  struct OwedRows {
+  // Pixels owed: `at` (empty: nothing owed) filled with `value` where
+  // `unwritten` lies when `from` is null, else the rows at `from`.
+  struct Owed {
     std::shared_ptr<uint8_t> block;
-    const uint8_t* from = nullptr;  // null: nothing owed
+    const uint8_t* from = nullptr;
     int pitch = 0;
+    uint32_t value = 0;
     Rect at;
+    std::vector<Rect> unwritten;
   };
-  OwedRows owed_;
+  Owed owed_;
   bool locked_ = false;
   bool lost_ = false;
   bool hasKey_ = false;

@@ -693,6 +693,51 @@ TEST_F(Device3DTest, RowsOfUnscaledQuadsEqualTheGenericLoop) {
   platform::cpu::limitVectors(platform::cpu::VectorWidth::Bytes64);
 }
 
+// A clear of the whole target is made only when a draw reads or leaves some
+// of it: draws after it give the pixels they give on a target cleared at
+// once, whether they cover it all or not, copy, key or blend.
+TEST_F(Device3DTest, DrawsAfterAWholeClearGiveThePixelsOfAClearMadeAtOnce) {
+  const struct {
+    const char* name;
+    int x, y, w, h;
+    bool keyed, blended;
+  } cases[] = {
+      {"copy over it all", 0, 0, 40, 12, false, false},
+      {"copy over all but a row", 0, 0, 40, 11, false, false},
+      {"copy over all but a column", 1, 0, 39, 12, false, false},
+      {"keyed over it all", 0, 0, 40, 12, true, false},
+      {"blended over it all", 0, 0, 40, 12, false, true},
+  };
+  std::mt19937 rng(7);
+  for (const SurfaceFormat& format : {SurfaceFormat::rgb565(), SurfaceFormat::xrgb8888()}) {
+    for (const auto& k : cases) {
+      SCOPED_TRACE(::testing::Message() << k.name << ", " << format.bitsPerPixel << " bits");
+      Surface* texture = Texture(64, 16, format);
+      Random(texture, rng);
+      const uint32_t key = Pixel(texture, 2, 2) & (format.redMask | format.greenMask | format.blueMask);
+      texture->setColorKey(key);
+      Surface* out[2] = {Target(40, 12, format), Target(40, 12, format)};
+      for (Surface* o : out) Random(o, rng);
+      out[0]->fill(nullptr, 0x1234);  // made later, or never
+      Fill(out[1], 0x1234);           // made now
+      for (Surface* o : out) {
+        Device3D& d = Device(o);
+        d.setTexture(texture);
+        d.setRenderState(RenderState3D::ColorKeyEnable, k.keyed ? 1u : 0u);
+        if (k.blended) {
+          Blend(d, Blend3D::SourceAlpha, Blend3D::InvSourceAlpha);
+          d.setStageState(StageState3D::AlphaOp, static_cast<uint32_t>(platform::TextureOp3D::Modulate));
+        }
+        ASSERT_EQ(Draw(d, Picture(k.x, k.y, k.w, k.h, 64, 16, k.blended ? 0x80FFFFFFu : 0xFFFFFFFFu)), Result3D::Ok);
+      }
+      for (int y = 0; y < 12; ++y) {
+        ASSERT_EQ(std::memcmp(out[0]->rowPointer(y), out[1]->rowPointer(y), static_cast<size_t>(out[0]->pitch())), 0)
+            << "row " << y;
+      }
+    }
+  }
+}
+
 // Every specialised loop and the row copies give the generic loop's pixels:
 // random layouts, keys, blend factors, stage operations, colours, quads
 // (rotated, scaled, unscaled, clipped) and backgrounds, drawn both ways.

@@ -195,12 +195,20 @@ TEST_F(SurfaceTest, PixelsMovedIntoAnotherBlockStayAndLiveThere) {
   EXPECT_TRUE(watch.expired());
 }
 
-// Rows owed from a block end as if they had been copied in at once, whatever
-// touches the surface first: a read, a part overwritten, the whole
-// overwritten (the copy is dropped), a copy within the surface, a loss.
-TEST_F(SurfaceTest, OwedRowsEndAsAnImmediateCopyWouldWhateverComesFirst) {
+// Pixels owed (rows from a block, or a fill of the whole surface) end as if
+// they had been written at once, whatever touches the surface first: a read,
+// a part overwritten, the whole overwritten (the owed pixels are dropped), a
+// copy within the surface, a loss.
+TEST_F(SurfaceTest, OwedPixelsEndAsAnImmediateWriteWouldWhateverComesFirst) {
   using platform::Rect;
   const Rect owedArea{2, 1, 7, 4};
+  // Every pixel of `r` written without being read, as a draw that says so.
+  auto overwrite = [](Surface* s, const Rect& r) {
+    s->overwriting(r);
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) reinterpret_cast<uint16_t*>(s->rowPointer(y))[x] = 0x0808;
+    }
+  };
   struct Case {
     const char* name;
     void (*act)(Surface* s, Surface* other);
@@ -251,32 +259,78 @@ TEST_F(SurfaceTest, OwedRowsEndAsAnImmediateCopyWouldWhateverComesFirst) {
          ASSERT_EQ(s->restore(), SurfaceResult::Ok);
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Surface* other = Make(6, 5, SurfaceFormat::rgb565());
-    for (int y = 0; y < 5; ++y) {
-      for (int x = 0; x < 6; ++x) {
-        const Rect p{x, y, x + 1, y + 1};
-        other->fill(&p, static_cast<uint32_t>(0x100 + y * 16 + x));
+  for (bool owedFill : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << (owedFill ? ", a fill owed" : ", rows owed"));
+      Surface* other = Make(6, 5, SurfaceFormat::rgb565());
+      for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 6; ++x) {
+          const Rect p{x, y, x + 1, y + 1};
+          other->fill(&p, static_cast<uint32_t>(0x100 + y * 16 + x));
+        }
       }
+      other->setColorKey(0x100 + 16 + 1);
+      // The block's rows: 5 pixels a row, 12 bytes apart, each pixel its own.
+      auto block = std::shared_ptr<uint8_t>(new uint8_t[36], std::default_delete<uint8_t[]>());
+      for (int i = 0; i < 18; ++i) reinterpret_cast<uint16_t*>(block.get())[i] = static_cast<uint16_t>(0x2000 + i);
+      Surface* lazy = Make(10, 5, SurfaceFormat::rgb565());
+      Surface* eager = Make(10, 5, SurfaceFormat::rgb565());
+      for (Surface* s : {lazy, eager}) {
+        const Rect all{0, 0, 10, 5};
+        s->fill(&all, 0x1111);
+        s->rowPointer(0);  // made now
+      }
+      std::weak_ptr<uint8_t> watch = block;
+      if (owedFill) {
+        lazy->fill(nullptr, 0x3333);
+        for (int y = 0; y < 5; ++y) {
+          for (int x = 0; x < 10; ++x) reinterpret_cast<uint16_t*>(eager->rowPointer(y))[x] = 0x3333;
+        }
+        block.reset();
+      } else {
+        for (int y = 0; y < owedArea.height(); ++y) {
+          std::memcpy(eager->rowPointer(owedArea.top + y) + owedArea.left * 2, block.get() + y * 12, 10);
+        }
+        lazy->copyLater(std::move(block), watch.lock().get(), 12, owedArea);
+      }
+      c.act(lazy, other);
+      c.act(eager, other);
+      EXPECT_EQ(Bytes(lazy), Bytes(eager));
+      EXPECT_TRUE(watch.expired());  // taken in or dropped, the block is let go
+      for (Surface* s : {lazy, eager, other}) s->release();
     }
-    other->setColorKey(0x100 + 16 + 1);
-    // The block's rows: 5 pixels a row, 12 bytes apart, each pixel its own.
-    auto block = std::shared_ptr<uint8_t>(new uint8_t[36], std::default_delete<uint8_t[]>());
-    for (int i = 0; i < 18; ++i) reinterpret_cast<uint16_t*>(block.get())[i] = static_cast<uint16_t>(0x2000 + i);
-    Surface* lazy = Make(10, 5, SurfaceFormat::rgb565());
-    Surface* eager = Make(10, 5, SurfaceFormat::rgb565());
-    for (Surface* s : {lazy, eager}) s->fill(nullptr, 0x1111);
-    for (int y = 0; y < owedArea.height(); ++y) {
-      std::memcpy(eager->rowPointer(owedArea.top + y) + owedArea.left * 2, block.get() + y * 12, 10);
+    // Overwritten by draws that say so: whole, in part, in strips that
+    // cover it all, or in scattered pixels (more parts than are kept).
+    std::vector<std::vector<Rect>> draws = {
+        {Rect{0, 0, 10, 5}}, {owedArea}, {Rect{2, 1, 7, 3}}, {Rect{0, 0, 3, 5}, Rect{3, 0, 6, 5}, Rect{6, 0, 10, 5}}};
+    std::vector<Rect> scattered;
+    for (int i = 0; i < 24; ++i)
+      scattered.push_back(Rect{(i * 7) % 10, (i * 3) % 5, (i * 7) % 10 + 1, (i * 3) % 5 + 1});
+    draws.push_back(scattered);
+    for (const std::vector<Rect>& rects : draws) {
+      Surface* lazy = Make(10, 5, SurfaceFormat::rgb565());
+      Surface* eager = Make(10, 5, SurfaceFormat::rgb565());
+      auto block = std::shared_ptr<uint8_t>(new uint8_t[36], std::default_delete<uint8_t[]>());
+      std::memset(block.get(), 0x44, 36);
+      if (owedFill) {
+        lazy->fill(nullptr, 0x3333);
+        for (int y = 0; y < 5; ++y) {
+          for (int x = 0; x < 10; ++x) reinterpret_cast<uint16_t*>(eager->rowPointer(y))[x] = 0x3333;
+        }
+      } else {
+        for (int y = 0; y < owedArea.height(); ++y) {
+          std::memcpy(eager->rowPointer(owedArea.top + y) + owedArea.left * 2, block.get() + y * 12, 10);
+        }
+        lazy->copyLater(block, block.get(), 12, owedArea);
+      }
+      for (const Rect& r : rects) {
+        overwrite(lazy, r);
+        overwrite(eager, r);
+      }
+      EXPECT_EQ(Bytes(lazy), Bytes(eager)) << rects.size() << " draws";
+      lazy->release();
+      eager->release();
     }
-    std::weak_ptr<uint8_t> watch = block;
-    lazy->copyLater(std::move(block), watch.lock().get(), 12, owedArea);
-    c.act(lazy, other);
-    c.act(eager, other);
-    EXPECT_EQ(Bytes(lazy), Bytes(eager));
-    EXPECT_TRUE(watch.expired());  // taken in or dropped, the block is let go
-    for (Surface* s : {lazy, eager, other}) s->release();
   }
 }
 
