@@ -280,12 +280,12 @@ DisplayResult DisplayDevice::blt(Surface& dest, const Rect* destRect, Surface& s
   return r;
 }
 
-DisplayResult DisplayDevice::fill(Surface& dest, const Rect* rect, uint32_t value) {
+DisplayResult DisplayDevice::fill(Surface& dest, const Rect* rect, uint32_t value, bool asClear) {
   Rect d = rect != nullptr ? *rect : Rect{0, 0, dest.width(), dest.height()};
   if (fault::fails("display.blt")) return DisplayResult::Failed;
   if (dest.locked()) return DisplayResult::Busy;
   if (clipperOf(&dest) != nullptr && !clippedDestination(dest, &d, nullptr)) return DisplayResult::Ok;
-  DisplayResult r = fromSurface(dest.fill(&d, value));
+  DisplayResult r = fromSurface(asClear ? dest.clear(&d, value) : dest.fill(&d, value));
   if (r == DisplayResult::Ok && &dest == primary_) showPrimary();
   return r;
 }

@@ -179,7 +179,9 @@ class DisplayDevice {
   // copy is cut to the clipper window's client area and to the surface.
   DisplayResult blt(Surface& dest, const Rect* destRect, Surface& source, const Rect* sourceRect);
   // Colour fill of `rect` (null = the whole surface), clipped like `blt`.
-  DisplayResult fill(Surface& dest, const Rect* rect, uint32_t value);
+  DisplayResult fill(Surface& dest, const Rect* rect, uint32_t value) { return fill(dest, rect, value, false); }
+  // A fill that clears for a frame's draws (see Surface::clear).
+  DisplayResult clear(Surface& dest, const Rect* rect, uint32_t value) { return fill(dest, rect, value, true); }
 
   // --- vertical blank ------------------------------------------------------
   // Returns at the start of the next vertical blank.
@@ -197,6 +199,7 @@ class DisplayDevice {
   // when it is next read or written; false (nothing done) where that cannot
   // be done and the copy must be made now.
   bool showWithoutCopy(const Rect& dest, Surface& source, const Rect& sourceRect);
+  DisplayResult fill(Surface& dest, const Rect* rect, uint32_t value, bool asClear);
   void postDisplayChange();
   void dropChain();
   bool clippedDestination(Surface& dest, Rect* destRect, Rect* sourceRect) const;

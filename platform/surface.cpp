@@ -219,15 +219,15 @@ SurfaceResult Surface::restore() {
   return SurfaceResult::Ok;
 }
 
-SurfaceResult Surface::fill(const Rect* rect, uint32_t value) {
+SurfaceResult Surface::fill(const Rect* rect, uint32_t value, bool asClear) {
   Rect r = rect != nullptr ? *rect : Rect{0, 0, width_, height_};
   if (!validRect(r)) return SurfaceResult::InvalidRect;
   if (isLost()) return SurfaceResult::Lost;
   if (fault::fails("surface.fill")) return SurfaceResult::Failed;
   int bytes = format_.bytesPerPixel();
   value &= pixelMask(bytes);
-  if (r == Rect{0, 0, width_, height_} && !locked_) {
-    // Left for later: the next frame's first draw often covers it all.
+  if (asClear && r == Rect{0, 0, width_, height_} && !locked_) {
+    // Left for later: the frame's first draw often covers it all.
     owed_ = Owed{nullptr, nullptr, 0, value, r, {r}};
     return SurfaceResult::Ok;
   }

@@ -144,11 +144,12 @@ class Surface {
   }
   bool locked() const { return locked_; }
 
-  // Fills a rectangle (null = the whole surface) with a pixel value.  A
-  // fill of the whole surface is made when the surface is next read or
-  // written, or dropped when it is overwritten whole first (see
-  // overwriting).
-  SurfaceResult fill(const Rect* rect, uint32_t value);
+  // Fills a rectangle (null = the whole surface) with a pixel value.
+  SurfaceResult fill(const Rect* rect, uint32_t value) { return fill(rect, value, false); }
+  // A fill that clears a surface for a frame's draws: a clear of the whole
+  // surface is made when the surface is next read or written, and left out
+  // where draws overwrite it first (see overwriting).
+  SurfaceResult clear(const Rect* rect, uint32_t value) { return fill(rect, value, true); }
   // Copies a rectangle of `source` (same pixel size and colour channels)
   // to (x, y); with `useSourceKey`, pixels equal to the source's colour key
   // are skipped.  (Inline: a small sprite's copy is mostly these checks.)
@@ -277,7 +278,8 @@ class Surface {
     return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
            outer.bottom >= inner.bottom;
   }
-  // Makes the owed fill or copies the owed rows in (see fill, copyLater).
+  SurfaceResult fill(const Rect* rect, uint32_t value, bool asClear);
+  // Makes the owed clear or copies the owed rows in (see clear, copyLater).
   void takeOwedRows();
   bool owes() const { return owed_.at.left != owed_.at.right; }
   size_t byteSize() const { return static_cast<size_t>(pitch_) * static_cast<size_t>(height_); }

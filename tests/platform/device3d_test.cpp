@@ -693,7 +693,7 @@ TEST_F(Device3DTest, RowsOfUnscaledQuadsEqualTheGenericLoop) {
   platform::cpu::limitVectors(platform::cpu::VectorWidth::Bytes64);
 }
 
-// A clear of the whole target is made only when a draw reads or leaves some
+// A clear of the whole target is made only where a draw reads or leaves some
 // of it: draws after it give the pixels they give on a target cleared at
 // once, whether they cover it all or not, copy, key or blend.
 TEST_F(Device3DTest, DrawsAfterAWholeClearGiveThePixelsOfAClearMadeAtOnce) {
@@ -718,8 +718,8 @@ TEST_F(Device3DTest, DrawsAfterAWholeClearGiveThePixelsOfAClearMadeAtOnce) {
       texture->setColorKey(key);
       Surface* out[2] = {Target(40, 12, format), Target(40, 12, format)};
       for (Surface* o : out) Random(o, rng);
-      out[0]->fill(nullptr, 0x1234);  // made later, or never
-      Fill(out[1], 0x1234);           // made now
+      out[0]->clear(nullptr, 0x1234);  // made later, or never
+      Fill(out[1], 0x1234);            // made now
       for (Surface* o : out) {
         Device3D& d = Device(o);
         d.setTexture(texture);

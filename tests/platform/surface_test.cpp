@@ -195,7 +195,7 @@ TEST_F(SurfaceTest, PixelsMovedIntoAnotherBlockStayAndLiveThere) {
   EXPECT_TRUE(watch.expired());
 }
 
-// Pixels owed (rows from a block, or a fill of the whole surface) end as if
+// Pixels owed (rows from a block, or a clear of the whole surface) end as if
 // they had been written at once, whatever touches the surface first: a read,
 // a part overwritten, the whole overwritten (the owed pixels are dropped), a
 // copy within the surface, a loss.
@@ -261,7 +261,7 @@ TEST_F(SurfaceTest, OwedPixelsEndAsAnImmediateWriteWouldWhateverComesFirst) {
   };
   for (bool owedFill : {false, true}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(::testing::Message() << c.name << (owedFill ? ", a fill owed" : ", rows owed"));
+      SCOPED_TRACE(::testing::Message() << c.name << (owedFill ? ", a clear owed" : ", rows owed"));
       Surface* other = Make(6, 5, SurfaceFormat::rgb565());
       for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 6; ++x) {
@@ -282,7 +282,7 @@ TEST_F(SurfaceTest, OwedPixelsEndAsAnImmediateWriteWouldWhateverComesFirst) {
       }
       std::weak_ptr<uint8_t> watch = block;
       if (owedFill) {
-        lazy->fill(nullptr, 0x3333);
+        lazy->clear(nullptr, 0x3333);
         for (int y = 0; y < 5; ++y) {
           for (int x = 0; x < 10; ++x) reinterpret_cast<uint16_t*>(eager->rowPointer(y))[x] = 0x3333;
         }
@@ -313,7 +313,7 @@ TEST_F(SurfaceTest, OwedPixelsEndAsAnImmediateWriteWouldWhateverComesFirst) {
       auto block = std::shared_ptr<uint8_t>(new uint8_t[36], std::default_delete<uint8_t[]>());
       std::memset(block.get(), 0x44, 36);
       if (owedFill) {
-        lazy->fill(nullptr, 0x3333);
+        lazy->clear(nullptr, 0x3333);
         for (int y = 0; y < 5; ++y) {
           for (int x = 0; x < 10; ++x) reinterpret_cast<uint16_t*>(eager->rowPointer(y))[x] = 0x3333;
         }

@@ -21,7 +21,7 @@ void DepthAndColorFill(platform::Surface* z, platform::Surface* colour, const Re
   platform::DisplayDevice* display = GetDisplayDevice();
   if (display == nullptr) return;
   if (z != nullptr) display->fill(*z, &rect, kDepthFillValue);
-  if (colour != nullptr) display->fill(*colour, &rect, 0);
+  if (colour != nullptr) display->clear(*colour, &rect, 0);
 }
 
 // The render target for a graph: the texture of a Direct3D graph of one

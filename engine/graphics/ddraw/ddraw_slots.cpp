@@ -347,7 +347,7 @@ int G_DDraw_ClearDrawTarget() {
     }
     // A window partly off the desktop clears only what lies on it.
     rect = platform::intersect(rect, Rect{0, 0, surface->width(), surface->height()});
-    if (!rect.empty()) s.object->fill(*surface, &rect, 0);
+    if (!rect.empty()) s.object->clear(*surface, &rect, 0);
     return 0;
   }
   GraphRecord* graph = GetGraphRecord(target);
@@ -357,7 +357,7 @@ int G_DDraw_ClearDrawTarget() {
   if (surface == nullptr || surface->surface == nullptr) return -1;
   Rect rect{0, 0, surface->width, surface->height};
   if (surface->zSurface != nullptr) s.object->fill(*surface->zSurface, &rect, kDepthFillValue);
-  s.object->fill(*surface->surface, &rect, 0);
+  s.object->clear(*surface->surface, &rect, 0);
   return 0;
 }
 
