@@ -197,16 +197,15 @@ void Surface::takeOwedRows() {
   Owed owed = std::move(owed_);
   owed_ = Owed{};
   const size_t bytes = static_cast<size_t>(format_.bytesPerPixel());
-  uint8_t* to = rowPointer(owed.at.top) + static_cast<size_t>(owed.at.left) * bytes;
+  auto at = [&](const Rect& r) { return rowPointer(r.top) + static_cast<size_t>(r.left) * bytes; };
   if (owed.from == nullptr) {
     for (const Rect& r : owed.unwritten) {
-      pixelrows::fillRows(rowPointer(r.top) + static_cast<size_t>(r.left) * bytes, pitch_, r.width(), r.height(),
-                          format_.bytesPerPixel(), owed.value);
+      pixelrows::fillRows(at(r), pitch_, r.width(), r.height(), format_.bytesPerPixel(), owed.value);
     }
     return;
   }
   // The pixels are wanted now: they go through the caches.
-  pixelrows::copyRows(to, pitch_, owed.from, owed.pitch, static_cast<size_t>(owed.at.width()) * bytes,
+  pixelrows::copyRows(at(owed.at), pitch_, owed.from, owed.pitch, static_cast<size_t>(owed.at.width()) * bytes,
                       owed.at.height());
 }
 

@@ -281,7 +281,7 @@ class Surface {
   SurfaceResult fill(const Rect* rect, uint32_t value, bool asClear);
   // Makes the owed clear or copies the owed rows in (see clear, copyLater).
   void takeOwedRows();
-  bool owes() const { return owed_.at.left != owed_.at.right; }
+  bool owes() const { return !owed_.at.empty(); }
   size_t byteSize() const { return static_cast<size_t>(pitch_) * static_cast<size_t>(height_); }
 
   std::shared_ptr<VideoMemory> pool_;

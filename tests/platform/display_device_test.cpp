@@ -30,6 +30,33 @@ platform::MessageResult Proc(platform::WindowHandle w, uint32_t id, platform::Me
   return platform::defaultWindowProc(w, id, wp, lp);
 }
 
+class SharingHost : public platform::HeadlessHost {
+ public:
+  explicit SharingHost(size_t offered) : offered_(offered) {}
+  std::shared_ptr<uint8_t> sharedFrameMemory(size_t bytes) override {
+    asked = bytes;
+    if (bytes > offered_) return nullptr;
+    auto* block = new uint8_t[offered_];
+    std::memset(block, 0xAB, offered_);
+    start = block;
+    return std::shared_ptr<uint8_t>(block, [this](uint8_t* b) {
+      released = true;
+      delete[] b;
+    });
+  }
+  void presentFrame(const platform::FrameView& frame) override {
+    shownFrom = frame.pixels;
+    HeadlessHost::presentFrame(frame);
+  }
+  size_t asked = 0;
+  const uint8_t* start = nullptr;
+  const uint8_t* shownFrom = nullptr;
+  bool released = false;
+
+ private:
+  size_t offered_;
+};
+
 class DisplayDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,6 +94,22 @@ class DisplayDeviceTest : public ::testing::Test {
     device_ = DisplayDevice::create();
     EXPECT_NE(device_, nullptr);
     return *device_;
+  }
+
+  // A host sharing blocks of up to `offered` bytes, a 40 x 30 window at
+  // (100, 50) on its 320 x 240 desktop, and the primary of a device opened
+  // for that window (null when refused).
+  Surface* PrimaryOnSharingHost(size_t offered, SharingHost** host) {
+    auto owned = std::make_unique<SharingHost>(offered);
+    *host = owned.get();
+    platform::setHost(std::move(owned));
+    (*host)->setDesktop(platform::DesktopInfo{320, 240, 16, 60});
+    platform::WindowHandle w = Window(100, 50, 40, 30);
+    DisplayDevice& dev = Open();
+    Surface* primary = nullptr;
+    EXPECT_EQ(dev.setCooperativeLevel(w, platform::Cooperation::Normal), DisplayResult::Ok);
+    EXPECT_EQ(dev.createPrimary(0, 0, &primary), DisplayResult::Ok);
+    return primary;
   }
 
   static uint32_t Pixel(Surface* s, int x, int y) {
@@ -243,46 +286,15 @@ TEST_F(DisplayDeviceTest, AWindowPartlyOffTheDesktopShowsBlackBeyondIt) {
 
 // A host that offers memory to show frames from, of a given size, and notes
 // where the pixels of each frame it shows lie.
-class SharingHost : public platform::HeadlessHost {
- public:
-  explicit SharingHost(size_t offered) : offered_(offered) {}
-  std::shared_ptr<uint8_t> sharedFrameMemory(size_t bytes) override {
-    asked = bytes;
-    if (bytes > offered_) return nullptr;
-    auto* block = new uint8_t[offered_];
-    std::memset(block, 0xAB, offered_);
-    start = block;
-    return std::shared_ptr<uint8_t>(block, [this](uint8_t* b) {
-      released = true;
-      delete[] b;
-    });
-  }
-  void presentFrame(const platform::FrameView& frame) override {
-    shownFrom = frame.pixels;
-    HeadlessHost::presentFrame(frame);
-  }
-  size_t asked = 0;
-  const uint8_t* start = nullptr;
-  const uint8_t* shownFrom = nullptr;
-  bool released = false;
-
- private:
-  size_t offered_;
-};
 
 TEST_F(DisplayDeviceTest, ThePrimaryLivesInMemoryTheHostShowsFramesFrom) {
   constexpr size_t kDesktopBytes = 320 * 2 * 240;
   for (size_t offered : {kDesktopBytes, kDesktopBytes - 1}) {
     SCOPED_TRACE(offered);
-    auto owned = std::make_unique<SharingHost>(offered);
-    SharingHost* h = owned.get();
-    platform::setHost(std::move(owned));
-    h->setDesktop(platform::DesktopInfo{320, 240, 16, 60});
-    platform::WindowHandle w = Window(100, 50, 40, 30);
-    DisplayDevice& dev = Open();
-    ASSERT_EQ(dev.setCooperativeLevel(w, platform::Cooperation::Normal), DisplayResult::Ok);
-    Surface* primary = nullptr;
-    ASSERT_EQ(dev.createPrimary(0, 0, &primary), DisplayResult::Ok);
+    SharingHost* h = nullptr;
+    Surface* primary = PrimaryOnSharingHost(offered, &h);
+    ASSERT_NE(primary, nullptr);
+    DisplayDevice& dev = *device_;
     int pitch = 0;
     void* pixels = nullptr;
     ASSERT_EQ(primary->lock(&pitch, &pixels), platform::SurfaceResult::Ok);
@@ -312,15 +324,10 @@ TEST_F(DisplayDeviceTest, AWindowFrameIsShownWhereItWasDrawnAndBothSurfacesHoldI
   for (size_t offered : {size_t{1} << 20, size_t{0}}) {
     SCOPED_TRACE(offered);
     const bool shared = offered != 0;
-    auto owned = std::make_unique<SharingHost>(offered);
-    SharingHost* h = owned.get();
-    platform::setHost(std::move(owned));
-    h->setDesktop(platform::DesktopInfo{320, 240, 16, 60});
-    platform::WindowHandle w = Window(100, 50, 40, 30);
-    DisplayDevice& dev = Open();
-    ASSERT_EQ(dev.setCooperativeLevel(w, platform::Cooperation::Normal), DisplayResult::Ok);
-    Surface* primary = nullptr;
-    ASSERT_EQ(dev.createPrimary(0, 0, &primary), DisplayResult::Ok);
+    SharingHost* h = nullptr;
+    Surface* primary = PrimaryOnSharingHost(offered, &h);
+    ASSERT_NE(primary, nullptr);
+    DisplayDevice& dev = *device_;
     const uint8_t* primaryRows = primary->rowPointer(0);
     const uint8_t* primaryEnd = primaryRows + primary->pitch() * 240;
     platform::SurfaceDesc desc{40, 30, {}, caps::OffscreenPlain | caps::SystemMemory};
