@@ -12,6 +12,8 @@ namespace platform::audio {
 namespace {
 
 constexpr int kChunkFrames = 256;
+// The step of a buffer at the output rate: one frame per output frame.
+constexpr uint64_t kWholeStep = 1ull << 32;
 // Frames skipped in one go: keeps step x frames far below 2^64.
 constexpr uint64_t kAdvanceChunk = 1ull << 24;
 
@@ -68,6 +70,47 @@ void mixBuffer(Buffer& b, int32_t* sums, int frames) {
   }
 }
 
+// The sample of `bits` bits at `p`, as a signed 16-bit value.
+template <int Bits>
+int sampleAt(const uint8_t* p) {
+  if constexpr (Bits == 8) {
+    return (static_cast<int>(p[0]) - 128) * 256;
+  } else {
+    return static_cast<int>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))));
+  }
+}
+
+template <int Bits, int Channels>
+void addFrames(const uint8_t* p, int stride, int32_t* sums, int frames) {
+  for (int i = 0; i < frames; ++i, p += stride) {
+    const int left = sampleAt<Bits>(p);
+    sums[2 * i] += left;
+    sums[2 * i + 1] += Channels == 2 ? sampleAt<Bits>(p + Bits / 8) : left;
+  }
+}
+
+// A buffer at the output rate standing on a whole frame: each output frame
+// is one of its frames as it stands (a fraction of 0 interpolates to the
+// frame itself), so runs up to the buffer's end are added without the
+// per-frame steps.  Gives mixBuffer's sums and positions.
+void mixWholeFrames(Buffer& b, int32_t* sums, int frames) {
+  const int stride = b.format.blockAlign;
+  for (int i = 0; i < frames && b.playing;) {
+    const auto index = static_cast<uint32_t>(b.position >> 32);
+    const int run = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(frames - i), b.frames - index));
+    const uint8_t* p = b.data.data() + static_cast<size_t>(index) * static_cast<size_t>(stride);
+    const bool stereo = b.format.channels == 2;
+    if (b.format.bitsPerSample == 8) {
+      stereo ? addFrames<8, 2>(p, stride, sums + 2 * i, run) : addFrames<8, 1>(p, stride, sums + 2 * i, run);
+    } else {
+      stereo ? addFrames<16, 2>(p, stride, sums + 2 * i, run) : addFrames<16, 1>(p, stride, sums + 2 * i, run);
+    }
+    b.position += static_cast<uint64_t>(run) << 32;
+    settleEnd(b);
+    i += run;
+  }
+}
+
 int16_t clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); }
 
 }  // namespace
@@ -94,7 +137,12 @@ void Mixer::mix(int16_t* out, int frames) {
     const int n = std::min(frames, kChunkFrames);
     std::fill(sums.begin(), sums.begin() + 2 * n, 0);
     for (auto& b : buffers_) {
-      if (b->sounding()) mixBuffer(*b, sums.data(), n);
+      if (!b->sounding()) continue;
+      if (b->step == kWholeStep && (b->position & 0xFFFFFFFFull) == 0 && (b->position >> 32) < b->frames) {
+        mixWholeFrames(*b, sums.data(), n);
+      } else {
+        mixBuffer(*b, sums.data(), n);
+      }
     }
     for (int i = 0; i < 2 * n; ++i) out[i] = clamp16(sums[static_cast<size_t>(i)]);
     out += 2 * n;

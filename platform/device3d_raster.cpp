@@ -96,6 +96,18 @@ struct Context {
       targetPixels = job->target->rowPointer(0);
     return targetPixels + static_cast<ptrdiff_t>(y) * targetPitch + static_cast<ptrdiff_t>(x) * targetBytes;
   }
+  // The same for a draw that touches only `area`: what the target owes
+  // elsewhere (the rest of a clear, say) stays owed, and the pointer is kept
+  // for the job's other draws only once nothing is owed.
+  uint8_t* within(const Rect& area, int x, int y) const {
+    if (targetPixels == nullptr) [[unlikely]] {
+      bool whole = false;
+      uint8_t* pixels = job->target->rowPointerWithin(area, 0, &whole);
+      if (!whole) return pixels + static_cast<ptrdiff_t>(y) * targetPitch + static_cast<ptrdiff_t>(x) * targetBytes;
+      targetPixels = pixels;
+    }
+    return at(x, y);
+  }
   uint8_t* depthAt(int x, int y) const {
     return depthPixels + static_cast<ptrdiff_t>(y) * depthPitch + static_cast<ptrdiff_t>(x) * 2;
   }
@@ -255,7 +267,7 @@ bool Rectangle(const Context& c, const Vertex& tl, const Vertex& tr, const Verte
       firstRow >= 0 && firstRow + (y1 - y0) <= p.textureHeight) {
     c.job->target->overwriting(Rect{x0, y0, x1, y1});
   }
-  uint8_t* dest = c.at(x0, y0);
+  uint8_t* dest = c.within(Rect{x0, y0, x1, y1}, x0, y0);
   for (int y = y0; y < y1; ++y, dest += c.targetPitch, v += one) {
     const int64_t ty = v >> 32;
     const uint8_t* texels = columnsInside && ty >= 0 && ty < p.textureHeight

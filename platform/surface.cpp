@@ -193,6 +193,20 @@ const uint8_t* Surface::owedRowsOf(const Rect& area, int* pitch) const {
          static_cast<size_t>(area.left - owed_.at.left) * bytes;
 }
 
+uint8_t* Surface::rowPointerWithin(const Rect& area, int y, bool* whole) {
+  if (owes()) {
+    bool meets = false;
+    if (owed_.from != nullptr) {
+      meets = !intersect(owed_.at, area).empty();
+    } else {
+      for (const Rect& p : owed_.unwritten) meets = meets || !intersect(p, area).empty();
+    }
+    if (meets) takeOwedRows();
+  }
+  *whole = !owes();
+  return data_ + static_cast<size_t>(y) * static_cast<size_t>(pitch_);
+}
+
 void Surface::takeOwedRows() {
   Owed owed = std::move(owed_);
   owed_ = Owed{};

@@ -228,6 +228,10 @@ class Surface {
       takeOwedRows();
     return data_ + static_cast<size_t>(y) * static_cast<size_t>(pitch_);
   }
+  // The same for a draw that reads and writes only inside `area`: pixels
+  // owed elsewhere stay owed.  `*whole` tells whether the pointer serves
+  // the rest of the surface too (nothing is owed any more).
+  uint8_t* rowPointerWithin(const Rect& area, int y, bool* whole);
 
   // Rows to be copied in later: the pixels of `at` (inside this surface) are
   // to become the rows that start at `from` (`fromPitch` bytes apart, in

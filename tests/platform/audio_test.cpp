@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <memory>
 #include <vector>
 
@@ -85,6 +87,76 @@ TEST_F(AudioTest, MixesBuffersOfDifferentRatesInterpolatedAndSaturated) {
     uint32_t play = 99;
     ASSERT_EQ(audio::getPosition(x, &play, nullptr), 0);
     EXPECT_EQ(play, 0u);
+  }
+}
+
+// At the output rate each output frame is one frame of each buffer as it
+// stands: random formats, lengths, start positions, looping or played once,
+// summed and saturated, mixed in pieces of random sizes.
+TEST_F(AudioTest, BuffersAtTheOutputRateSoundTheirFramesAsTheyStand) {
+  std::mt19937 rng(44100);
+  auto below = [&](uint32_t n) { return static_cast<int>(rng() % n); };
+  for (int trial = 0; trial < 60; ++trial) {
+    struct Sound {
+      audio::Buffer* buffer;
+      std::vector<int> left, right;  // the frames, as 16-bit values
+      int at;
+      bool looping;
+      int blockAlign;
+    };
+    std::vector<Sound> sounds;
+    for (int n = 1 + below(3); n > 0; --n) {
+      const int channels = 1 + below(2), bits = below(2) == 0 ? 8 : 16, frames = 1 + below(300);
+      std::vector<uint8_t> bytes(static_cast<size_t>(frames * channels * bits / 8));
+      for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+      Sound p{Filled(Pcm(channels, 44100, bits), bytes),
+              {},
+              {},
+              below(static_cast<uint32_t>(frames)),
+              below(2) == 0,
+              channels * bits / 8};
+      for (int f = 0; f < frames; ++f) {
+        int v[2];
+        for (int c = 0; c < channels; ++c) {
+          const uint8_t* s = bytes.data() + (f * channels + c) * bits / 8;
+          v[c] = bits == 8 ? (s[0] - 128) * 256 : static_cast<int16_t>(static_cast<uint16_t>(s[0] | (s[1] << 8)));
+        }
+        p.left.push_back(v[0]);
+        p.right.push_back(v[channels - 1]);
+      }
+      ASSERT_EQ(audio::setPosition(p.buffer, static_cast<uint32_t>(p.at * p.blockAlign)), 0);
+      ASSERT_EQ(audio::play(p.buffer, p.looping), 0);
+      sounds.push_back(p);
+    }
+    const int total = 1 + below(1200);
+    std::vector<int16_t> out(static_cast<size_t>(2 * total));
+    for (int done = 0; done < total;) {
+      const int piece = std::min(total - done, 1 + below(400));
+      audio::mix(device_, out.data() + 2 * done, piece);
+      done += piece;
+    }
+    for (int i = 0; i < total; ++i) {
+      int left = 0, right = 0;
+      for (const Sound& p : sounds) {
+        const int frames = static_cast<int>(p.left.size());
+        if (!p.looping && p.at + i >= frames) continue;
+        left += p.left[static_cast<size_t>((p.at + i) % frames)];
+        right += p.right[static_cast<size_t>((p.at + i) % frames)];
+      }
+      ASSERT_EQ(out[static_cast<size_t>(2 * i)], std::clamp(left, -32768, 32767))
+          << "trial " << trial << " frame " << i;
+      ASSERT_EQ(out[static_cast<size_t>(2 * i + 1)], std::clamp(right, -32768, 32767))
+          << "trial " << trial << " frame " << i;
+    }
+    for (const Sound& p : sounds) {
+      const int frames = static_cast<int>(p.left.size());
+      EXPECT_EQ(Playing(p.buffer), p.looping || p.at + total < frames) << "trial " << trial;
+      uint32_t play = 0;
+      ASSERT_EQ(audio::getPosition(p.buffer, &play, nullptr), 0);
+      const int expected = p.looping ? (p.at + total) % frames : (p.at + total < frames ? p.at + total : 0);
+      EXPECT_EQ(static_cast<int>(play), expected * p.blockAlign) << "trial " << trial;
+      audio::release(p.buffer);
+    }
   }
 }
 

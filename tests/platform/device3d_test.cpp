@@ -697,16 +697,35 @@ TEST_F(Device3DTest, RowsOfUnscaledQuadsEqualTheGenericLoop) {
 // of it: draws after it give the pixels they give on a target cleared at
 // once, whether they cover it all or not, copy, key or blend.
 TEST_F(Device3DTest, DrawsAfterAWholeClearGiveThePixelsOfAClearMadeAtOnce) {
+  struct Piece {
+    int x, y, w, h;
+    bool keyed = false, blended = false, stretched = false;
+  };
   const struct {
     const char* name;
-    int x, y, w, h;
-    bool keyed, blended;
+    std::vector<Piece> pieces;
+    bool oneDraw;  // the pieces in one call, else a call each
   } cases[] = {
-      {"copy over it all", 0, 0, 40, 12, false, false},
-      {"copy over all but a row", 0, 0, 40, 11, false, false},
-      {"copy over all but a column", 1, 0, 39, 12, false, false},
-      {"keyed over it all", 0, 0, 40, 12, true, false},
-      {"blended over it all", 0, 0, 40, 12, false, true},
+      {"copy over it all", {{0, 0, 40, 12}}, false},
+      {"copy over all but a row", {{0, 0, 40, 11}}, false},
+      {"copy over all but a column", {{1, 0, 39, 12}}, false},
+      {"keyed over it all", {{0, 0, 40, 12, true}}, false},
+      {"blended over it all", {{0, 0, 40, 12, false, true}}, false},
+      {"two copies side by side", {{0, 0, 24, 12}, {24, 0, 16, 12}}, false},
+      {"two copies side by side in one call", {{0, 0, 24, 12}, {24, 0, 16, 12}}, true},
+      {"a copy, then a blend over it and the rest", {{0, 0, 24, 12}, {20, 2, 20, 8, false, true}}, false},
+      {"a copy, then a keyed copy beside it", {{0, 0, 24, 12}, {24, 0, 16, 12, true}}, false},
+      {"a copy, then a stretched copy beside it in one call",
+       {{0, 0, 24, 12}, {26, 1, 12, 10, false, false, true}},
+       true},
+  };
+  // The piece's quad: texels 1:1, or half as many stretched over it.
+  auto quad = [](const Piece& p, uint32_t diffuse) {
+    if (!p.stretched) return Picture(p.x, p.y, p.w, p.h, 64, 16, diffuse);
+    float l = static_cast<float>(p.x) - 0.5f, t = static_cast<float>(p.y) - 0.5f;
+    float r = l + static_cast<float>(p.w), b = t + static_cast<float>(p.h);
+    float u = static_cast<float>(p.w) / 128.0f, v = static_cast<float>(p.h) / 32.0f;
+    return Quad(TV(l, t, 0, 0, diffuse), TV(r, t, u, 0, diffuse), TV(l, b, 0, v, diffuse), TV(r, b, u, v, diffuse));
   };
   std::mt19937 rng(7);
   for (const SurfaceFormat& format : {SurfaceFormat::rgb565(), SurfaceFormat::xrgb8888()}) {
@@ -723,12 +742,23 @@ TEST_F(Device3DTest, DrawsAfterAWholeClearGiveThePixelsOfAClearMadeAtOnce) {
       for (Surface* o : out) {
         Device3D& d = Device(o);
         d.setTexture(texture);
-        d.setRenderState(RenderState3D::ColorKeyEnable, k.keyed ? 1u : 0u);
-        if (k.blended) {
-          Blend(d, Blend3D::SourceAlpha, Blend3D::InvSourceAlpha);
-          d.setStageState(StageState3D::AlphaOp, static_cast<uint32_t>(platform::TextureOp3D::Modulate));
+        std::vector<TexVertex> all;
+        for (const Piece& p : k.pieces) {
+          d.setRenderState(RenderState3D::ColorKeyEnable, p.keyed ? 1u : 0u);
+          if (p.blended) {
+            Blend(d, Blend3D::SourceAlpha, Blend3D::InvSourceAlpha);
+            d.setStageState(StageState3D::AlphaOp, static_cast<uint32_t>(platform::TextureOp3D::Modulate));
+          }
+          std::vector<TexVertex> v = quad(p, p.blended ? 0x80FFFFFFu : 0xFFFFFFFFu);
+          if (k.oneDraw) {
+            all.insert(all.end(), v.begin(), v.end());
+          } else {
+            ASSERT_EQ(Draw(d, v), Result3D::Ok);
+          }
         }
-        ASSERT_EQ(Draw(d, Picture(k.x, k.y, k.w, k.h, 64, 16, k.blended ? 0x80FFFFFFu : 0xFFFFFFFFu)), Result3D::Ok);
+        if (k.oneDraw) {
+          ASSERT_EQ(Draw(d, all), Result3D::Ok);
+        }
       }
       for (int y = 0; y < 12; ++y) {
         ASSERT_EQ(std::memcmp(out[0]->rowPointer(y), out[1]->rowPointer(y), static_cast<size_t>(out[0]->pitch())), 0)
