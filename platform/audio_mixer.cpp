@@ -22,12 +22,20 @@ struct Frame {
   int right;
 };
 
+// The sample of `bits` bits at `p`, as a signed 16-bit value.
+template <int Bits>
+int sampleAt(const uint8_t* p) {
+  if constexpr (Bits == 8) {
+    return (static_cast<int>(p[0]) - 128) * 256;
+  } else {
+    return static_cast<int>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))));
+  }
+}
+
 Frame frameAt(const Buffer& b, uint32_t index) {
   const uint8_t* p = b.data.data() + static_cast<size_t>(index) * static_cast<size_t>(b.format.blockAlign);
   auto sample = [&](int channel) {
-    if (b.format.bitsPerSample == 8) return (static_cast<int>(p[channel]) - 128) * 256;
-    const uint8_t* s = p + channel * 2;
-    return static_cast<int>(static_cast<int16_t>(static_cast<uint16_t>(s[0] | (s[1] << 8))));
+    return b.format.bitsPerSample == 8 ? sampleAt<8>(p + channel) : sampleAt<16>(p + channel * 2);
   };
   const int left = sample(0);
   return Frame{left, b.format.channels == 2 ? sample(1) : left};
@@ -67,16 +75,6 @@ void mixBuffer(Buffer& b, int32_t* sums, int frames) {
     sums[2 * i + 1] += interpolate(a.right, next.right, fraction);
     b.position += b.step;
     settleEnd(b);
-  }
-}
-
-// The sample of `bits` bits at `p`, as a signed 16-bit value.
-template <int Bits>
-int sampleAt(const uint8_t* p) {
-  if constexpr (Bits == 8) {
-    return (static_cast<int>(p[0]) - 128) * 256;
-  } else {
-    return static_cast<int>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))));
   }
 }
 

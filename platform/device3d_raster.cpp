@@ -94,19 +94,20 @@ struct Context {
   uint8_t* at(int x, int y) const {
     if (targetPixels == nullptr) [[unlikely]]
       targetPixels = job->target->rowPointer(0);
-    return targetPixels + static_cast<ptrdiff_t>(y) * targetPitch + static_cast<ptrdiff_t>(x) * targetBytes;
+    return pixelOf(targetPixels, x, y);
   }
   // The same for a draw that touches only `area`: what the target owes
   // elsewhere (the rest of a clear, say) stays owed, and the pointer is kept
   // for the job's other draws only once nothing is owed.
   uint8_t* within(const Rect& area, int x, int y) const {
-    if (targetPixels == nullptr) [[unlikely]] {
-      bool whole = false;
-      uint8_t* pixels = job->target->rowPointerWithin(area, 0, &whole);
-      if (!whole) return pixels + static_cast<ptrdiff_t>(y) * targetPitch + static_cast<ptrdiff_t>(x) * targetBytes;
-      targetPixels = pixels;
-    }
-    return at(x, y);
+    if (targetPixels != nullptr) return pixelOf(targetPixels, x, y);
+    bool whole = false;
+    uint8_t* pixels = job->target->rowPointerWithin(area, 0, &whole);
+    if (whole) targetPixels = pixels;
+    return pixelOf(pixels, x, y);
+  }
+  uint8_t* pixelOf(uint8_t* first, int x, int y) const {
+    return first + static_cast<ptrdiff_t>(y) * targetPitch + static_cast<ptrdiff_t>(x) * targetBytes;
   }
   uint8_t* depthAt(int x, int y) const {
     return depthPixels + static_cast<ptrdiff_t>(y) * depthPitch + static_cast<ptrdiff_t>(x) * 2;
