@@ -1,9 +1,12 @@
 // The game's menu in a real window under a private virtual X server: the
 // engine showing the menu (engine_menu) beside a program that draws the same
 // menu with SDL2 alone (sdl_menu), each for a few seconds, taking turns.
-// Each program reports the CPU time its presented frames took; the time
-// given to the benchmark is the CPU per frame (the best of the turns), set
-// as the benchmark's manual time.  Without Xvfb the rows are skipped.
+// The engine keeps its sound device open from start-up, so the SDL2 program
+// it is measured against keeps one open too; the SDL2 program without a
+// sound device runs beside them as a row of its own.  Each program reports
+// the CPU time its presented frames took; the time given to the benchmark is
+// the CPU per frame (the best of the turns), set as the benchmark's manual
+// time.  Without Xvfb the rows are skipped.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -32,7 +35,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr double kSecondsPerRun = 4.0;
 
 std::string FindOnPath(const std::string& name) {
@@ -143,7 +146,8 @@ class VirtualDisplay {
 };
 
 // Runs a menu program and answers its CPU microseconds per presented frame.
-std::optional<double> RunMenuProgram(const std::string& program, const std::string& display) {
+std::optional<double> RunMenuProgram(const std::string& program, const std::string& display,
+                                     const std::vector<std::string>& options = {}) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
   // A runtime folder of its own: the instance lock of the engine that this
@@ -151,8 +155,9 @@ std::optional<double> RunMenuProgram(const std::string& program, const std::stri
   // program finding it there would take itself for a second copy and stop.
   const std::string folder = BenchFolder() + "/menu-window";
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-  pid_t pid = Spawn({program, std::to_string(kSecondsPerRun)},
-                    {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + folder, "SDL_AUDIODRIVER=dummy"}, fds[1]);
+  std::vector<std::string> argv{program, std::to_string(kSecondsPerRun)};
+  argv.insert(argv.end(), options.begin(), options.end());
+  pid_t pid = Spawn(argv, {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + folder, "SDL_AUDIODRIVER=dummy"}, fds[1]);
   close(fds[1]);
   std::string out = pid > 0 ? ReadUntilEnd(fds[0], static_cast<int>(kSecondsPerRun * 1000) + 20000, false) : "";
   close(fds[0]);
@@ -165,8 +170,9 @@ std::optional<double> RunMenuProgram(const std::string& program, const std::stri
 
 struct MenuWindowResult {
   std::string error;
-  double engine = 0;  // CPU microseconds per frame
-  double sdl = 0;
+  double engine = 0;      // CPU microseconds per frame
+  double sdl = 0;         // its sound device open, as the engine's is
+  double sdlNoSound = 0;  // no sound device
 };
 
 const MenuWindowResult& MeasureMenuWindow() {
@@ -183,44 +189,51 @@ const MenuWindowResult& MeasureMenuWindow() {
       r.error = "Xvfb did not start";
       return r;
     }
-    double engine = std::numeric_limits<double>::max(), sdl = engine;
+    double engine = std::numeric_limits<double>::max(), sdl = engine, sdlNoSound = engine;
     for (int round = 0; round < kRounds; ++round) {
       std::optional<double> e = RunMenuProgram(folder + "/engine_menu", display.name());
       std::optional<double> s = RunMenuProgram(folder + "/sdl_menu", display.name());
-      if (!e || !s) {
+      std::optional<double> n = RunMenuProgram(folder + "/sdl_menu", display.name(), {"--no-sound"});
+      if (!e || !s || !n) {
         r.error = !e ? "engine_menu reported no frames" : "sdl_menu reported no frames";
         return r;
       }
       engine = std::min(engine, *e);
       sdl = std::min(sdl, *s);
+      sdlNoSound = std::min(sdlNoSound, *n);
     }
     r.engine = engine;
     r.sdl = sdl;
+    r.sdlNoSound = sdlNoSound;
     return r;
   }();
   return result;
 }
 
-void MenuWindowBench(benchmark::State& state, bool engine) {
+enum class MenuProgram { Engine, Sdl, SdlNoSound };
+
+void MenuWindowBench(benchmark::State& state, MenuProgram program) {
   const MenuWindowResult& r = MeasureMenuWindow();
   if (!r.error.empty()) {
     state.SkipWithError(r.error.c_str());
     return;
   }
-  for (auto _ : state) state.SetIterationTime((engine ? r.engine : r.sdl) * 1e-6);
+  const double us = program == MenuProgram::Engine ? r.engine : program == MenuProgram::Sdl ? r.sdl : r.sdlNoSound;
+  for (auto _ : state) state.SetIterationTime(us * 1e-6);
 }
 
 const bool kRegistered = [] {
-  auto add = [](const char* name, bool engine) {
-    benchmark::RegisterBenchmark(name, MenuWindowBench, engine)
+  auto add = [](const char* name, MenuProgram program) {
+    benchmark::RegisterBenchmark(name, MenuWindowBench, program)
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMicrosecond);
   };
-  add("menu_window_cpu_per_frame/engine/16/600x450", true);
-  add("menu_window_cpu_per_frame/sdl2/600x450", false);
+  add("menu_window_cpu_per_frame/engine/16/600x450", MenuProgram::Engine);
+  add("menu_window_cpu_per_frame/sdl2/600x450", MenuProgram::Sdl);
+  add("menu_window_cpu_per_frame/sdl2_no_sound/600x450", MenuProgram::SdlNoSound);
   // The manual time is the programs' CPU per frame, compared as real time.
-  AddBenchGoal({"menu in a real window (Xvfb), CPU per frame vs SDL2 alone",
+  AddBenchGoal({"menu in a real window (Xvfb), CPU per frame vs SDL2 alone with a sound device open",
                 "menu_window_cpu_per_frame/engine/16/600x450", 0, "menu_window_cpu_per_frame/sdl2/600x450", 1.0, true});
   return true;
 }();

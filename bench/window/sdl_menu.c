@@ -2,14 +2,19 @@
  * would write it: a 600 x 450 window, the pictures made once in the window
  * surface's format, and every frame the events read, the surface cleared,
  * the background and the two buttons copied onto it and the surface shown,
- * paced to 60 frames a second by one sleep to the frame's deadline.
+ * paced to 60 frames a second by one sleep to the frame's deadline.  Like a
+ * game with sounds (and like the engine, which opens its sound device at
+ * start-up so that the first sound plays at once) it keeps an audio device
+ * open in the engine's output format and period, its callback writing
+ * silence as a mixer with nothing to play does.
  *
- * Usage: sdl_menu SECONDS
+ * Usage: sdl_menu SECONDS [--no-sound]
  * It prints "frames N cpu_us T": the frames shown after the first second and
  * the CPU time (user and system, all threads) they took. */
 #include <SDL2/SDL.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 
 enum { kWidth = 600, kHeight = 450, kButtonWidth = 200, kButtonHeight = 50, kFps = 60 };
@@ -27,9 +32,30 @@ static SDL_Surface* make_picture(const SDL_PixelFormat* format, int width, int h
   return picture;
 }
 
+static void write_silence(void* userdata, Uint8* stream, int length) {
+  (void)userdata;
+  SDL_memset(stream, 0, (size_t)length);
+}
+
+/* 44100 Hz, 16-bit stereo, 1024 frames a period: the engine's output. */
+static SDL_AudioDeviceID open_sound(void) {
+  SDL_AudioSpec want, have;
+  SDL_zero(want);
+  want.freq = 44100;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = write_silence;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  SDL_AudioDeviceID device = SDL_OpenAudioDevice(NULL, 0, &want, &have, 0);
+  if (device != 0) SDL_PauseAudioDevice(device, 0);
+  return device;
+}
+
 int main(int argc, char** argv) {
   double seconds = argc > 1 ? atof(argv[1]) : 3.0;
   if (seconds <= 1.0) seconds = 3.0;
+  const int sound = !(argc > 2 && strcmp(argv[2], "--no-sound") == 0);
   /* The window's own framebuffer, not one through a GPU texture. */
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -40,6 +66,11 @@ int main(int argc, char** argv) {
       SDL_CreateWindow("sdl menu", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, SDL_WINDOW_SHOWN);
   SDL_Surface* screen = window != NULL ? SDL_GetWindowSurface(window) : NULL;
   if (screen == NULL) {
+    fprintf(stderr, "sdl_menu: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_AudioDeviceID device = 0;
+  if (sound && (device = open_sound()) == 0) {
     fprintf(stderr, "sdl_menu: %s\n", SDL_GetError());
     return 1;
   }
@@ -91,6 +122,7 @@ int main(int argc, char** argv) {
   SDL_FreeSurface(background);
   SDL_FreeSurface(ordering);
   SDL_FreeSurface(memory);
+  if (device != 0) SDL_CloseAudioDevice(device);
   SDL_DestroyWindow(window);
   SDL_Quit();
   return 0;
