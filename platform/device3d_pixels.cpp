@@ -386,6 +386,11 @@ RowFn BestCopyRow() {
   return PIXEL_WIDE_FOR(cpu::widestVectors(), CopyRow<P, Mask, Keyed>);
 }
 
+template <typename P, uint32_t Mask>
+RowFn BestCopyRowStreamed() {
+  return PIXEL_WIDE_FOR(cpu::widestVectors(), CopyRowStreamed<P, Mask>);
+}
+
 template <PixelLayout L, bool Keyed>
 RowFn BlendRowFor() {
   return PIXEL_WIDE_FOR(cpu::widestVectors(), BlendRow<L, Keyed>);
@@ -553,6 +558,8 @@ SpanFn chooseSpan(const Pipeline& p, bool genericOnly) {
   return fn != nullptr ? fn : &genericSpan;
 }
 
+void streamedRowsDone() { PIXEL_WIDE_FOR(cpu::widestVectors(), StreamedRowsDone)(); }
+
 RowPlan chooseRow(const Pipeline& p, const Shade& shade, bool genericOnly) {
   RowPlan plan;
   if (genericOnly || !p.textured || shade.tinted || !p.stageFits) return plan;
@@ -561,10 +568,13 @@ RowPlan chooseRow(const Pipeline& p, const Shade& shade, bool genericOnly) {
   if (p.blendKind == BlendKind::Opaque) {
     if (t == PixelLayout::Rgb565 && x == PixelLayout::Rgb565) {
       plan.row = p.keyed ? &CopyRow565Keyed : &CopyRow565;
+      if (!p.keyed) plan.streamedRow = BestCopyRowStreamed<uint16_t, 0xFFFF>();
     } else if (t == PixelLayout::Rgb555 && (x == PixelLayout::Rgb555 || x == PixelLayout::Argb1555)) {
       plan.row = p.keyed ? BestCopyRow<uint16_t, 0x7FFF, true>() : BestCopyRow<uint16_t, 0x7FFF, false>();
+      if (!p.keyed) plan.streamedRow = BestCopyRowStreamed<uint16_t, 0x7FFF>();
     } else if (t == PixelLayout::Rgb888 && (x == PixelLayout::Rgb888 || x == PixelLayout::Argb8888)) {
       plan.row = p.keyed ? BestCopyRow<uint32_t, 0xFFFFFF, true>() : BestCopyRow<uint32_t, 0xFFFFFF, false>();
+      if (!p.keyed) plan.streamedRow = BestCopyRowStreamed<uint32_t, 0xFFFFFF>();
     }
     return plan;
   }

@@ -96,7 +96,11 @@ using RowFn = void (*)(uint8_t* dest, const uint8_t* texels, int count, uint32_t
 struct RowPlan {
   RowFn row = nullptr;  // null when the draw is not such a draw
   uint32_t alpha = 0;
+  // The same row stored past the caches, for draws too large to stay in
+  // them (null when there is none); streamedRowsDone orders its stores.
+  RowFn streamedRow = nullptr;
 };
+void streamedRowsDone();
 RowPlan chooseRow(const Pipeline& p, const Shade& shade, bool genericOnly);
 
 }  // namespace platform::pixels3d

@@ -269,6 +269,11 @@ bool Rectangle(const Context& c, const Vertex& tl, const Vertex& tr, const Verte
     c.job->target->overwriting(Rect{x0, y0, x1, y1});
   }
   uint8_t* dest = c.within(Rect{x0, y0, x1, y1}, x0, y0);
+  // A copy larger than the caches would hold pushes everything out of them
+  // and reads the target in first only to overwrite it.
+  constexpr int64_t kStreamedBytes = int64_t{64} << 10;
+  const bool streamed = rows.streamedRow != nullptr && int64_t{count} * (y1 - y0) * c.targetBytes >= kStreamedBytes;
+  const pixels3d::RowFn row = streamed ? rows.streamedRow : rows.row;
   for (int y = y0; y < y1; ++y, dest += c.targetPitch, v += one) {
     const int64_t ty = v >> 32;
     const uint8_t* texels = columnsInside && ty >= 0 && ty < p.textureHeight
@@ -277,11 +282,12 @@ bool Rectangle(const Context& c, const Vertex& tl, const Vertex& tr, const Verte
     // A texture drawn onto itself may give a row whose texels overlap its
     // pixels: a row copy must not be handed such a pair, the span takes it.
     if (texels != nullptr && !Overlap(dest, count * c.targetBytes, texels, count * p.texture.bytes)) {
-      rows.row(dest, texels, count, p.key, rows.alpha);
+      row(dest, texels, count, p.key, rows.alpha);
     } else {
       c.span(p, shade, Span{dest, count, u, v, p.textured ? one : 0, 0});
     }
   }
+  if (streamed) pixels3d::streamedRowsDone();
   return true;
 }
 

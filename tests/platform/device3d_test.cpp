@@ -693,6 +693,48 @@ TEST_F(Device3DTest, RowsOfUnscaledQuadsEqualTheGenericLoop) {
   platform::cpu::limitVectors(platform::cpu::VectorWidth::Bytes64);
 }
 
+// Copies too large for the caches store past them: at every start within a
+// vector and every vector width they give the generic loop's pixels, and
+// leave the target's pixels around them as they were.
+TEST_F(Device3DTest, LargeUnscaledCopiesEqualTheGenericLoop) {
+  const struct {
+    SurfaceFormat target, texture;
+  } pairs[] = {{SurfaceFormat::rgb565(), SurfaceFormat::rgb565()},
+               {SurfaceFormat::rgb555(), platform::texformat::argb1555()},
+               {SurfaceFormat::xrgb8888(), SurfaceFormat::argb8888()}};
+  const platform::cpu::VectorWidth widths[] = {platform::cpu::VectorWidth::Bytes64, platform::cpu::VectorWidth::Bytes32,
+                                               platform::cpu::VectorWidth::Bytes16};
+  std::mt19937 rng(7);
+  for (const auto& pair : pairs) {
+    Surface* texture = Texture(512, 128, pair.texture);
+    Random(texture, rng);
+    for (const auto width : widths) {
+      for (int x : {1, 2, 3, 8, 13}) {
+        const int w = 500 - x;  // 500 x 70 pixels of 16 bits are past 64 KiB
+        SCOPED_TRACE(::testing::Message()
+                     << pair.target.redMask << " at " << x << " vectors " << static_cast<int>(width));
+        Surface* out[2] = {Target(520, 80, pair.target), Target(520, 80, pair.target)};
+        Random(out[0], rng);
+        for (int y = 0; y < 80; ++y)
+          std::memcpy(out[1]->rowPointer(y), out[0]->rowPointer(y), static_cast<size_t>(out[0]->pitch()));
+        for (int i = 0; i < 2; ++i) {
+          platform::setDevice3DGenericOnly(i == 0);
+          platform::cpu::limitVectors(width);
+          Device3D& d = Device(out[i]);
+          d.setTexture(texture);
+          Draw(d, Picture(x, 5, w, 70, 512, 128));
+        }
+        for (int y = 0; y < 80; ++y) {
+          ASSERT_EQ(std::memcmp(out[0]->rowPointer(y), out[1]->rowPointer(y), static_cast<size_t>(out[0]->pitch())), 0)
+              << "row " << y;
+        }
+      }
+    }
+  }
+  platform::setDevice3DGenericOnly(false);
+  platform::cpu::limitVectors(platform::cpu::VectorWidth::Bytes64);
+}
+
 // A clear of the whole target is made only where a draw reads or leaves some
 // of it: draws after it give the pixels they give on a target cleared at
 // once, whether they cover it all or not, copy, key or blend.
