@@ -269,10 +269,10 @@ bool Rectangle(const Context& c, const Vertex& tl, const Vertex& tr, const Verte
     c.job->target->overwriting(Rect{x0, y0, x1, y1});
   }
   uint8_t* dest = c.within(Rect{x0, y0, x1, y1}, x0, y0);
-  // A copy larger than the caches would hold pushes everything out of them
-  // and reads the target in first only to overwrite it.
-  constexpr int64_t kStreamedBytes = int64_t{64} << 10;
-  const bool streamed = rows.streamedRow != nullptr && int64_t{count} * (y1 - y0) * c.targetBytes >= kStreamedBytes;
+  // A copy larger than the cache holds pushes everything out of it and
+  // reads the target in first only to overwrite it.
+  const bool streamed =
+      rows.streamedRow != nullptr && int64_t{count} * (y1 - y0) * c.targetBytes >= c.job->streamedCopyBytes;
   const pixels3d::RowFn row = streamed ? rows.streamedRow : rows.row;
   for (int y = y0; y < y1; ++y, dest += c.targetPitch, v += one) {
     const int64_t ty = v >> 32;

@@ -116,6 +116,7 @@ class Device3DTest : public ::testing::Test {
     graphics_.reset();
     display_.reset();
     platform::setDevice3DGenericOnly(false);
+    platform::resetDevice3DStreamedCopyBytes();
     platform::cpu::limitVectors(platform::cpu::VectorWidth::Bytes64);
     platform::resetDevice3DProfile();
     platform::fault::clearAll();
@@ -693,10 +694,11 @@ TEST_F(Device3DTest, RowsOfUnscaledQuadsEqualTheGenericLoop) {
   platform::cpu::limitVectors(platform::cpu::VectorWidth::Bytes64);
 }
 
-// Copies too large for the caches store past them: at every start within a
+// Copies too large for the cache store past it: at every start within a
 // vector and every vector width they give the generic loop's pixels, and
 // leave the target's pixels around them as they were.
 TEST_F(Device3DTest, LargeUnscaledCopiesEqualTheGenericLoop) {
+  platform::setDevice3DStreamedCopyBytes(int64_t{64} << 10);
   const struct {
     SurfaceFormat target, texture;
   } pairs[] = {{SurfaceFormat::rgb565(), SurfaceFormat::rgb565()},
@@ -731,8 +733,6 @@ TEST_F(Device3DTest, LargeUnscaledCopiesEqualTheGenericLoop) {
       }
     }
   }
-  platform::setDevice3DGenericOnly(false);
-  platform::cpu::limitVectors(platform::cpu::VectorWidth::Bytes64);
 }
 
 // A clear of the whole target is made only where a draw reads or leaves some
