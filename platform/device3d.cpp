@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "platform/device3d_pixels.h"
 #include "platform/device3d_raster.h"
 #include "platform/device3d_settings.h"
@@ -200,11 +198,6 @@ Device3DProfile defaultDevice3DProfile() {
   p.textureFormats = {SurfaceFormat::rgb565(), SurfaceFormat::rgb555(), SurfaceFormat::xrgb8888(),
                       texformat::argb1555(),   texformat::argb4444(),   SurfaceFormat::argb8888()};
   return p;
-}
-
-int64_t defaultStreamedCopyBytes() {
-  const long bytes = sysconf(_SC_LEVEL2_CACHE_SIZE);
-  return (bytes > 0 ? int64_t{bytes} : int64_t{1} << 20) / 2;
 }
 
 Device3DSettings& device3DSettings() {
@@ -435,7 +428,6 @@ Result3D Device3D::draw(Primitive3D type, uint32_t vertexLayout, const void* ver
   if (vertexLayout == kVertexScene) Combine(transforms_, job.transform);
   job.depth = depth;
   job.genericOnly = device3DSettings().genericOnly;
-  job.streamedCopyBytes = device3DSettings().streamedCopyBytes;
   const raster3d::DrawCounts drawn = raster3d::draw(job);
   counters_.triangles += drawn.triangles;
   counters_.lines += drawn.lines;

@@ -16,6 +16,7 @@
 
 #include "platform/device3d_lines.h"
 #include "platform/device3d_pixels.h"
+#include "platform/pixel_rows.h"
 
 namespace platform::raster3d {
 
@@ -269,10 +270,13 @@ bool Rectangle(const Context& c, const Vertex& tl, const Vertex& tr, const Verte
     c.job->target->overwriting(Rect{x0, y0, x1, y1});
   }
   uint8_t* dest = c.within(Rect{x0, y0, x1, y1}, x0, y0);
-  // A copy larger than the cache holds pushes everything out of it and
-  // reads the target in first only to overwrite it.
+  // Pixels in memory a display reads are not read back by the program soon:
+  // a large copy there would read the target into the caches only to
+  // overwrite it, and push the program's own data out of them.
   const bool streamed =
-      rows.streamedRow != nullptr && int64_t{count} * (y1 - y0) * c.targetBytes >= c.job->streamedCopyBytes;
+      rows.streamedRow != nullptr && c.job->target->readByDisplay() &&
+      static_cast<size_t>(count) * static_cast<size_t>(y1 - y0) * static_cast<size_t>(c.targetBytes) >=
+          pixelrows::kStreamedBytes;
   const pixels3d::RowFn row = streamed ? rows.streamedRow : rows.row;
   for (int y = y0; y < y1; ++y, dest += c.targetPitch, v += one) {
     const int64_t ty = v >> 32;

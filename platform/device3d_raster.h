@@ -28,8 +28,6 @@ struct DrawJob {
   // The depth surface tested and written, or null.
   Surface* depth = nullptr;
   bool genericOnly = false;
-  // Unscaled copies of at least this many bytes store past the caches.
-  int64_t streamedCopyBytes = INT64_MAX;
 };
 
 struct DrawCounts {

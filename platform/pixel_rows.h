@@ -47,12 +47,15 @@ inline void copyRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdif
   copyRowsWith(cpu::widestVectors(), to, toPitch, from, fromPitch, rowBytes, rows);
 }
 
+// Copies into memory that a display reads of this many bytes and more store
+// past the caches.
+constexpr size_t kStreamedBytes = size_t{64} << 10;
+
 // copyRows into memory that the program does not read next (a display
 // reads it): a large copy stores past the caches, which spares reading the
 // destination into them first and keeps the program's own pixels there.
 inline void copyRowsForDisplay(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
                                size_t rowBytes, int rows) {
-  constexpr size_t kStreamedBytes = size_t{64} << 10;
   if (rows > 0 && rowBytes * static_cast<size_t>(rows) >= kStreamedBytes) {
     streamRowsWith(cpu::widestVectors(), to, toPitch, from, fromPitch, rowBytes, rows);
   } else {

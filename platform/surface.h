@@ -183,7 +183,7 @@ class Surface {
     uint8_t* to = rowPointer(y) + static_cast<size_t>(x) * static_cast<size_t>(bytes);
     if (!keyed) {
       // Pixels in memory a display reads are not read back by the program soon.
-      if (placed_ != nullptr) {
+      if (readByDisplay()) {
         pixelrows::copyRowsForDisplay(to, pitch_, from, source.pitch_, rowBytes, sourceRect.height());
       } else {
         pixelrows::copyRows(to, pitch_, from, source.pitch_, rowBytes, sourceRect.height());
@@ -256,6 +256,9 @@ class Surface {
   // (nothing changed) as for moveInto.
   bool takeFrameBlocks(std::shared_ptr<uint8_t> first, std::shared_ptr<uint8_t> second, size_t bytes);
   bool hasFrameBlocks() const { return spare_ != nullptr; }
+  // Whether the pixels are in memory a display reads (moveInto,
+  // takeFrameBlocks).
+  bool readByDisplay() const { return placed_ != nullptr; }
   // The block holding the pixels, handed over; null (nothing changed)
   // without frame blocks or while locked or lost.
   std::shared_ptr<uint8_t> handOverFrame();

@@ -17,8 +17,4 @@ void resetDevice3DProfile() {
 
 void setDevice3DGenericOnly(bool on) { device3DSettings().genericOnly = on; }
 
-void setDevice3DStreamedCopyBytes(int64_t bytes) { device3DSettings().streamedCopyBytes = bytes; }
-
-void resetDevice3DStreamedCopyBytes() { device3DSettings().streamedCopyBytes = defaultStreamedCopyBytes(); }
-
 }  // namespace platform

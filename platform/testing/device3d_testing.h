@@ -3,8 +3,6 @@
 // takes.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/device3d.h"
 
 namespace platform {
@@ -17,9 +15,5 @@ void resetDevice3DProfile();
 // specialised loop must equal) and no quad is copied by rows.  (The vector
 // widths the loops use follow cpu::limitVectors.)
 void setDevice3DGenericOnly(bool on);
-// Unscaled copies of at least `bytes` bytes store past the caches from now
-// on (by default those of half the cache's size and larger).
-void setDevice3DStreamedCopyBytes(int64_t bytes);
-void resetDevice3DStreamedCopyBytes();
 
 }  // namespace platform

@@ -116,7 +116,6 @@ class Device3DTest : public ::testing::Test {
     graphics_.reset();
     display_.reset();
     platform::setDevice3DGenericOnly(false);
-    platform::resetDevice3DStreamedCopyBytes();
     platform::cpu::limitVectors(platform::cpu::VectorWidth::Bytes64);
     platform::resetDevice3DProfile();
     platform::fault::clearAll();
@@ -694,11 +693,10 @@ TEST_F(Device3DTest, RowsOfUnscaledQuadsEqualTheGenericLoop) {
   platform::cpu::limitVectors(platform::cpu::VectorWidth::Bytes64);
 }
 
-// Copies too large for the cache store past it: at every start within a
-// vector and every vector width they give the generic loop's pixels, and
-// leave the target's pixels around them as they were.
-TEST_F(Device3DTest, LargeUnscaledCopiesEqualTheGenericLoop) {
-  platform::setDevice3DStreamedCopyBytes(int64_t{64} << 10);
+// Large copies into memory a display reads store past the caches: at every
+// start within a vector and every vector width they give the generic loop's
+// pixels, and leave the target's pixels around them as they were.
+TEST_F(Device3DTest, LargeUnscaledCopiesForADisplayEqualTheGenericLoop) {
   const struct {
     SurfaceFormat target, texture;
   } pairs[] = {{SurfaceFormat::rgb565(), SurfaceFormat::rgb565()},
@@ -716,6 +714,10 @@ TEST_F(Device3DTest, LargeUnscaledCopiesEqualTheGenericLoop) {
         SCOPED_TRACE(::testing::Message()
                      << pair.target.redMask << " at " << x << " vectors " << static_cast<int>(width));
         Surface* out[2] = {Target(520, 80, pair.target), Target(520, 80, pair.target)};
+        const size_t bytes = static_cast<size_t>(out[1]->pitch()) * 80;
+        ASSERT_TRUE(
+            out[1]->moveInto(std::shared_ptr<uint8_t>(new uint8_t[bytes], std::default_delete<uint8_t[]>()), bytes));
+        ASSERT_TRUE(out[1]->readByDisplay());
         Random(out[0], rng);
         for (int y = 0; y < 80; ++y)
           std::memcpy(out[1]->rowPointer(y), out[0]->rowPointer(y), static_cast<size_t>(out[0]->pitch()));
