@@ -36,13 +36,19 @@ uint32_t HatDirection(uint8_t sdlHat) {
 }  // namespace
 
 bool SdlHost::joystickReady() {
-  if (!joystickReady_) joystickReady_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+  if (!joystickReady_) {
+    // Joypads are read (and looked for) only when asked, not at every pump
+    // of the window's events: a program without joypads pays nothing.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+    joystickReady_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+  }
   return joystickReady_;
 }
 
 std::vector<input::JoypadInstance> SdlHost::joypads() {
   std::vector<input::JoypadInstance> out;
   if (!joystickReady()) return out;
+  SDL_JoystickUpdate();  // finds joypads plugged in since the last look
   const int n = SDL_NumJoysticks();
   for (int i = 0; i < n; ++i) {
     const char* name = SDL_JoystickNameForIndex(i);
