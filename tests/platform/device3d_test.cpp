@@ -710,7 +710,7 @@ TEST_F(Device3DTest, LargeUnscaledCopiesForADisplayEqualTheGenericLoop) {
     Random(texture, rng);
     for (const auto width : widths) {
       for (int x : {1, 2, 3, 8, 13}) {
-        const int w = 500 - x;  // 500 x 70 pixels of 16 bits are past 64 KiB
+        const int w = 500 - x;  // 70 rows of 487 pixels or more: past 64 KiB at 16 bits
         SCOPED_TRACE(::testing::Message()
                      << pair.target.redMask << " at " << x << " vectors " << static_cast<int>(width));
         Surface* out[2] = {Target(520, 80, pair.target), Target(520, 80, pair.target)};
