@@ -382,26 +382,28 @@ void BlendRowScalar(uint8_t* dest, const uint8_t* texels, int count, uint32_t ke
 
 // The vector form of a row copy for the vectors in use.
 template <typename P, uint32_t Mask, bool Keyed>
-RowFn BestCopyRow() {
-  return PIXEL_WIDE_FOR(cpu::widestVectors(), CopyRow<P, Mask, Keyed>);
+RowsFn BestCopyRows() {
+  return PIXEL_WIDE_FOR(cpu::widestVectors(), CopyRows<P, Mask, Keyed>);
 }
 
 template <typename P, uint32_t Mask>
-RowFn BestCopyRowStreamed() {
-  return PIXEL_WIDE_FOR(cpu::widestVectors(), CopyRowStreamed<P, Mask>);
+RowsFn BestCopyRowsStreamed() {
+  return PIXEL_WIDE_FOR(cpu::widestVectors(), CopyRowsStreamed<P, Mask>);
 }
 
 template <PixelLayout L, bool Keyed>
-RowFn BlendRowFor() {
-  return PIXEL_WIDE_FOR(cpu::widestVectors(), BlendRow<L, Keyed>);
+RowsFn BlendRowsFor() {
+  return PIXEL_WIDE_FOR(cpu::widestVectors(), BlendRows<L, Keyed>);
 }
 
 // Layouts without spare bits copy as plain memory.
-void CopyRow565(uint8_t* dest, const uint8_t* texels, int count, uint32_t, uint32_t) {
-  std::memcpy(dest, texels, static_cast<size_t>(count) * 2);
+void CopyRows565(uint8_t* dest, ptrdiff_t destPitch, const uint8_t* texels, ptrdiff_t texelPitch, int count, int rows,
+                 uint32_t, uint32_t) {
+  pixelrows::copyRows(dest, destPitch, texels, texelPitch, static_cast<size_t>(count) * 2, rows);
 }
-void CopyRow565Keyed(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t) {
-  pixelrows::copyKeyed(dest, texels, count, 2, key);
+void CopyRows565Keyed(uint8_t* dest, ptrdiff_t destPitch, const uint8_t* texels, ptrdiff_t texelPitch, int count,
+                      int rows, uint32_t key, uint32_t) {
+  pixelrows::copyKeyedRows(dest, destPitch, texels, texelPitch, count, rows, 2, key);
 }
 
 }  // namespace
@@ -567,14 +569,14 @@ RowPlan chooseRow(const Pipeline& p, const Shade& shade, bool genericOnly) {
   const PixelLayout x = p.texture.layout;
   if (p.blendKind == BlendKind::Opaque) {
     if (t == PixelLayout::Rgb565 && x == PixelLayout::Rgb565) {
-      plan.row = p.keyed ? &CopyRow565Keyed : &CopyRow565;
-      if (!p.keyed) plan.streamedRow = BestCopyRowStreamed<uint16_t, 0xFFFF>();
+      plan.rows = p.keyed ? &CopyRows565Keyed : &CopyRows565;
+      if (!p.keyed) plan.streamedRows = BestCopyRowsStreamed<uint16_t, 0xFFFF>();
     } else if (t == PixelLayout::Rgb555 && (x == PixelLayout::Rgb555 || x == PixelLayout::Argb1555)) {
-      plan.row = p.keyed ? BestCopyRow<uint16_t, 0x7FFF, true>() : BestCopyRow<uint16_t, 0x7FFF, false>();
-      if (!p.keyed) plan.streamedRow = BestCopyRowStreamed<uint16_t, 0x7FFF>();
+      plan.rows = p.keyed ? BestCopyRows<uint16_t, 0x7FFF, true>() : BestCopyRows<uint16_t, 0x7FFF, false>();
+      if (!p.keyed) plan.streamedRows = BestCopyRowsStreamed<uint16_t, 0x7FFF>();
     } else if (t == PixelLayout::Rgb888 && (x == PixelLayout::Rgb888 || x == PixelLayout::Argb8888)) {
-      plan.row = p.keyed ? BestCopyRow<uint32_t, 0xFFFFFF, true>() : BestCopyRow<uint32_t, 0xFFFFFF, false>();
-      if (!p.keyed) plan.streamedRow = BestCopyRowStreamed<uint32_t, 0xFFFFFF>();
+      plan.rows = p.keyed ? BestCopyRows<uint32_t, 0xFFFFFF, true>() : BestCopyRows<uint32_t, 0xFFFFFF, false>();
+      if (!p.keyed) plan.streamedRows = BestCopyRowsStreamed<uint32_t, 0xFFFFFF>();
     }
     return plan;
   }
@@ -583,13 +585,13 @@ RowPlan chooseRow(const Pipeline& p, const Shade& shade, bool genericOnly) {
   plan.alpha = Modulate(255, shade.alphaScale) + shade.alphaBase;
   switch (t) {
     case PixelLayout::Rgb565:
-      plan.row = p.keyed ? BlendRowFor<PixelLayout::Rgb565, true>() : BlendRowFor<PixelLayout::Rgb565, false>();
+      plan.rows = p.keyed ? BlendRowsFor<PixelLayout::Rgb565, true>() : BlendRowsFor<PixelLayout::Rgb565, false>();
       break;
     case PixelLayout::Rgb555:
-      plan.row = p.keyed ? BlendRowFor<PixelLayout::Rgb555, true>() : BlendRowFor<PixelLayout::Rgb555, false>();
+      plan.rows = p.keyed ? BlendRowsFor<PixelLayout::Rgb555, true>() : BlendRowsFor<PixelLayout::Rgb555, false>();
       break;
     case PixelLayout::Rgb888:
-      plan.row = p.keyed ? BlendRowFor<PixelLayout::Rgb888, true>() : BlendRowFor<PixelLayout::Rgb888, false>();
+      plan.rows = p.keyed ? BlendRowsFor<PixelLayout::Rgb888, true>() : BlendRowsFor<PixelLayout::Rgb888, false>();
       break;
     default:
       break;

@@ -89,16 +89,19 @@ void genericSpan(const Pipeline& p, const Shade& shade, const Span& span);
 // The loop of a draw: its specialised loop, or the generic one.
 SpanFn chooseSpan(const Pipeline& p, bool genericOnly);
 
-// Puts `count` texels of a row onto the target as an untinted draw of a
+// Puts `rows` rows of `count` texels (rows `texelPitch` bytes apart) onto
+// the target's rows (`destPitch` bytes apart) as an untinted draw of a
 // texture of the target's colour layout does, opaque or blended at one
-// alpha (keyed texels skipped, bits outside the colours 0).
-using RowFn = void (*)(uint8_t* dest, const uint8_t* texels, int count, uint32_t key, uint32_t alpha);
+// alpha (keyed texels skipped, bits outside the colours 0).  One call draws
+// a whole rectangle, so that its rows cost no call each.
+using RowsFn = void (*)(uint8_t* dest, ptrdiff_t destPitch, const uint8_t* texels, ptrdiff_t texelPitch, int count,
+                        int rows, uint32_t key, uint32_t alpha);
 struct RowPlan {
-  RowFn row = nullptr;  // null when the draw is not such a draw
+  RowsFn rows = nullptr;  // null when the draw is not such a draw
   uint32_t alpha = 0;
-  // The same row stored past the caches, for draws too large to stay in
-  // them (null when there is none); streamedRowsDone orders its stores.
-  RowFn streamedRow = nullptr;
+  // The same rows stored past the caches, for draws too large to stay in
+  // them (null when there is none); streamedRowsDone orders their stores.
+  RowsFn streamedRows = nullptr;
 };
 void streamedRowsDone();
 RowPlan chooseRow(const Pipeline& p, const Shade& shade, bool genericOnly);

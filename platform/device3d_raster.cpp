@@ -223,7 +223,7 @@ bool Same(const Vertex& a, const Vertex& b) {
 
 // Whether two byte ranges share a byte (compared as addresses: the two may
 // lie in different objects).
-bool Overlap(const uint8_t* a, int aBytes, const uint8_t* b, int bBytes) {
+bool Overlap(const uint8_t* a, int64_t aBytes, const uint8_t* b, int64_t bBytes) {
   const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
   return x < y + static_cast<uintptr_t>(bBytes) && y < x + static_cast<uintptr_t>(aBytes);
 }
@@ -259,36 +259,45 @@ bool Rectangle(const Context& c, const Vertex& tl, const Vertex& tr, const Verte
   const int64_t one = ToFixed(1.0, kStepLimit);
   const int64_t u = ToFixed(tl.u + (x0 - tl.x), kStartLimit);
   int64_t v = ToFixed(tl.v + (y0 - tl.y), kStartLimit);
-  const pixels3d::RowPlan rows = pixels3d::chooseRow(p, shade, false);
+  const pixels3d::RowPlan plan = pixels3d::chooseRow(p, shade, false);
   const int64_t tx = u >> 32;
-  const bool columnsInside = rows.row != nullptr && tx >= 0 && tx + count <= p.textureWidth;
+  const bool columnsInside = plan.rows != nullptr && tx >= 0 && tx + count <= p.textureWidth;
+  const int64_t firstRow = v >> 32;
+  const int height = y1 - y0;
+  const bool rowsInside = columnsInside && firstRow >= 0 && firstRow + height <= p.textureHeight;
   // Every pixel copied from another surface, none read: whatever the
   // target still owes there (a clear, say) need not be made.
-  const int64_t firstRow = v >> 32;
-  if (columnsInside && p.blendKind == pixels3d::BlendKind::Opaque && !p.keyed && c.job->texture != c.job->target &&
-      firstRow >= 0 && firstRow + (y1 - y0) <= p.textureHeight) {
+  if (rowsInside && p.blendKind == pixels3d::BlendKind::Opaque && !p.keyed && c.job->texture != c.job->target) {
     c.job->target->overwriting(Rect{x0, y0, x1, y1});
   }
   uint8_t* dest = c.within(Rect{x0, y0, x1, y1}, x0, y0);
   // Pixels in memory a display reads are not read back by the program soon:
   // a large copy there would read the target into the caches only to
   // overwrite it, and push the program's own data out of them.
-  const bool streamed =
-      rows.streamedRow != nullptr && c.job->target->readByDisplay() &&
-      static_cast<size_t>(count) * static_cast<size_t>(y1 - y0) * static_cast<size_t>(c.targetBytes) >=
-          pixelrows::kStreamedBytes;
-  const pixels3d::RowFn row = streamed ? rows.streamedRow : rows.row;
-  for (int y = y0; y < y1; ++y, dest += c.targetPitch, v += one) {
-    const int64_t ty = v >> 32;
-    const uint8_t* texels = columnsInside && ty >= 0 && ty < p.textureHeight
-                                ? p.texels + ty * p.texturePitch + tx * p.texture.bytes
-                                : nullptr;
-    // A texture drawn onto itself may give a row whose texels overlap its
-    // pixels: a row copy must not be handed such a pair, the span takes it.
-    if (texels != nullptr && !Overlap(dest, count * c.targetBytes, texels, count * p.texture.bytes)) {
-      row(dest, texels, count, p.key, rows.alpha);
-    } else {
-      c.span(p, shade, Span{dest, count, u, v, p.textured ? one : 0, 0});
+  const bool streamed = plan.streamedRows != nullptr && c.job->target->readByDisplay() &&
+                        static_cast<size_t>(count) * static_cast<size_t>(height) * static_cast<size_t>(c.targetBytes) >=
+                            pixelrows::kStreamedBytes;
+  const pixels3d::RowsFn rows = streamed ? plan.streamedRows : plan.rows;
+  auto texelsOf = [&](int64_t ty) { return p.texels + ty * p.texturePitch + tx * p.texture.bytes; };
+  // All rows in one call when no texel shares a byte with the pixels drawn
+  // (as a texture drawn onto itself may).
+  const auto spanBytes = [&](int64_t pitch, int bytes) {
+    return static_cast<int64_t>(height - 1) * pitch + static_cast<int64_t>(count) * bytes;
+  };
+  if (rowsInside && !Overlap(dest, spanBytes(c.targetPitch, c.targetBytes), texelsOf(firstRow),
+                             spanBytes(p.texturePitch, p.texture.bytes))) {
+    rows(dest, c.targetPitch, texelsOf(firstRow), p.texturePitch, count, height, p.key, plan.alpha);
+  } else {
+    for (int y = y0; y < y1; ++y, dest += c.targetPitch, v += one) {
+      const int64_t ty = v >> 32;
+      const uint8_t* texels = columnsInside && ty >= 0 && ty < p.textureHeight ? texelsOf(ty) : nullptr;
+      // A texture drawn onto itself may give a row whose texels overlap its
+      // pixels: a row copy must not be handed such a pair, the span takes it.
+      if (texels != nullptr && !Overlap(dest, count * c.targetBytes, texels, count * p.texture.bytes)) {
+        rows(dest, c.targetPitch, texels, p.texturePitch, count, 1, p.key, plan.alpha);
+      } else {
+        c.span(p, shade, Span{dest, count, u, v, p.textured ? one : 0, 0});
+      }
     }
   }
   if (streamed) pixels3d::streamedRowsDone();
