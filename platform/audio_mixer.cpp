@@ -130,6 +130,11 @@ uint64_t Mixer::stepFor(int sampleRate) const {
 
 void Mixer::mix(int16_t* out, int frames) {
   std::lock_guard<std::mutex> guard(mutex_);
+  // Most periods of a game have nothing playing: silence without the sums.
+  if (std::none_of(buffers_.begin(), buffers_.end(), [](const std::unique_ptr<Buffer>& b) { return b->sounding(); })) {
+    std::fill_n(out, 2 * std::max(frames, 0), int16_t{0});
+    return;
+  }
   std::array<int32_t, 2 * kChunkFrames> sums{};
   while (frames > 0) {
     const int n = std::min(frames, kChunkFrames);

@@ -88,6 +88,10 @@ TEST_F(AudioTest, MixesBuffersOfDifferentRatesInterpolatedAndSaturated) {
     ASSERT_EQ(audio::getPosition(x, &play, nullptr), 0);
     EXPECT_EQ(play, 0u);
   }
+  // With nothing playing a period is silence throughout.
+  std::vector<int16_t> after(2 * 5, 123);
+  audio::mix(device_, after.data(), 5);
+  EXPECT_EQ(after, std::vector<int16_t>(2 * 5, 0));
 }
 
 // At the output rate each output frame is one frame of each buffer as it
