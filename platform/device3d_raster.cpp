@@ -274,9 +274,9 @@ bool Rectangle(const Context& c, const Vertex& tl, const Vertex& tr, const Verte
   // Pixels in memory a display reads are not read back by the program soon:
   // a large copy there would read the target into the caches only to
   // overwrite it, and push the program's own data out of them.
-  const bool streamed = plan.streamedRows != nullptr && c.job->target->readByDisplay() &&
-                        static_cast<size_t>(count) * static_cast<size_t>(height) * static_cast<size_t>(c.targetBytes) >=
-                            pixelrows::kStreamedBytes;
+  const bool streamed =
+      plan.streamedRows != nullptr && c.job->target->readByDisplay() &&
+      pixelrows::streamedForDisplay(static_cast<size_t>(count) * static_cast<size_t>(c.targetBytes), height);
   const pixels3d::RowsFn rows = streamed ? plan.streamedRows : plan.rows;
   auto texelsOf = [&](int64_t ty) { return p.texels + ty * p.texturePitch + tx * p.texture.bytes; };
   // All rows in one call when no texel shares a byte with the pixels drawn
@@ -284,9 +284,10 @@ bool Rectangle(const Context& c, const Vertex& tl, const Vertex& tr, const Verte
   const auto spanBytes = [&](int64_t pitch, int bytes) {
     return static_cast<int64_t>(height - 1) * pitch + static_cast<int64_t>(count) * bytes;
   };
-  if (rowsInside && !Overlap(dest, spanBytes(c.targetPitch, c.targetBytes), texelsOf(firstRow),
-                             spanBytes(p.texturePitch, p.texture.bytes))) {
-    rows(dest, c.targetPitch, texelsOf(firstRow), p.texturePitch, count, height, p.key, plan.alpha);
+  const uint8_t* firstTexels = rowsInside ? texelsOf(firstRow) : nullptr;
+  if (firstTexels != nullptr && !Overlap(dest, spanBytes(c.targetPitch, c.targetBytes), firstTexels,
+                                         spanBytes(p.texturePitch, p.texture.bytes))) {
+    rows(dest, c.targetPitch, firstTexels, p.texturePitch, count, height, p.key, plan.alpha);
   } else {
     for (int y = y0; y < y1; ++y, dest += c.targetPitch, v += one) {
       const int64_t ty = v >> 32;

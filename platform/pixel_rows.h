@@ -47,16 +47,19 @@ inline void copyRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdif
   copyRowsWith(cpu::widestVectors(), to, toPitch, from, fromPitch, rowBytes, rows);
 }
 
-// Copies into memory that a display reads of this many bytes and more store
-// past the caches.
+// Whether a copy of `rows` rows of `rowBytes` bytes into memory that a
+// display reads stores past the caches: 64 KiB and more.
 constexpr size_t kStreamedBytes = size_t{64} << 10;
+inline bool streamedForDisplay(size_t rowBytes, int rows) {
+  return rows > 0 && rowBytes * static_cast<size_t>(rows) >= kStreamedBytes;
+}
 
 // copyRows into memory that the program does not read next (a display
 // reads it): a large copy stores past the caches, which spares reading the
 // destination into them first and keeps the program's own pixels there.
 inline void copyRowsForDisplay(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
                                size_t rowBytes, int rows) {
-  if (rows > 0 && rowBytes * static_cast<size_t>(rows) >= kStreamedBytes) {
+  if (streamedForDisplay(rowBytes, rows)) {
     streamRowsWith(cpu::widestVectors(), to, toPitch, from, fromPitch, rowBytes, rows);
   } else {
     copyRows(to, toPitch, from, fromPitch, rowBytes, rows);
