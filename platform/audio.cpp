@@ -30,6 +30,12 @@ constexpr size_t kKeptStagingBytes = size_t{1} << 20;
 
 void catchUp(Buffer* buffer) { buffer->device->output->catchUp(); }
 
+// Whether `bytes` bytes of samples in `format` are all silence.
+bool isSilence(const PcmFormat& format, const uint8_t* p, size_t bytes) {
+  const uint8_t silence = format.bitsPerSample == 8 ? 0x80 : 0x00;
+  return std::all_of(p, p + bytes, [silence](uint8_t b) { return b == silence; });
+}
+
 std::mutex& mutexOf(Buffer* buffer) { return buffer->device->mixer->mutex(); }
 
 // Where the two regions of a lock begin, `first` being the bytes before the
@@ -172,6 +178,9 @@ int unlock(Buffer* buffer, const LockedRegions& regions) {
     // A large copy is not kept for the buffer's life; a ring's refills keep theirs.
     if (buffer->staging.capacity() > kKeptStagingBytes) std::vector<uint8_t>().swap(buffer->staging);
   }
+  // Only the locked bytes can have changed (written in place or copied back).
+  buffer->silent = buffer->silent && isSilence(buffer->format, buffer->data.data() + buffer->lockOffset, first) &&
+                   isSilence(buffer->format, buffer->data.data(), locked - first);
   buffer->locked = false;
   buffer->lockedInPlace = false;
   return 0;

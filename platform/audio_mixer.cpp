@@ -109,6 +109,16 @@ void mixWholeFrames(Buffer& b, int32_t* sums, int frames) {
   }
 }
 
+// Moves a buffer on by `frames` output frames without reading it.
+void skipFrames(Buffer& b, uint64_t frames) {
+  while (frames > 0 && b.playing) {
+    const uint64_t n = std::min(frames, kAdvanceChunk);
+    b.position += b.step * n;
+    settleEnd(b);
+    frames -= n;
+  }
+}
+
 int16_t clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); }
 
 }  // namespace
@@ -130,9 +140,14 @@ uint64_t Mixer::stepFor(int sampleRate) const {
 
 void Mixer::mix(int16_t* out, int frames) {
   std::lock_guard<std::mutex> guard(mutex_);
-  // Most periods of a game have nothing playing: silence without the sums.
-  if (std::none_of(buffers_.begin(), buffers_.end(), [](const std::unique_ptr<Buffer>& b) { return b->sounding(); })) {
-    std::fill_n(out, 2 * std::max(frames, 0), int16_t{0});
+  frames = std::max(frames, 0);
+  // Most periods of a game have nothing to be heard, at most a silent buffer
+  // looping to keep the output running: silence, without the sums, and the
+  // buffers moved on as mixing them would.
+  if (std::none_of(buffers_.begin(), buffers_.end(),
+                   [](const std::unique_ptr<Buffer>& b) { return b->sounding() && !b->silent; })) {
+    skip(static_cast<uint64_t>(frames));
+    std::fill_n(out, 2 * frames, int16_t{0});
     return;
   }
   std::array<int32_t, 2 * kChunkFrames> sums{};
@@ -141,7 +156,9 @@ void Mixer::mix(int16_t* out, int frames) {
     std::fill(sums.begin(), sums.begin() + 2 * n, 0);
     for (auto& b : buffers_) {
       if (!b->sounding()) continue;
-      if (b->step == kWholeStep && (b->position & 0xFFFFFFFFull) == 0 && (b->position >> 32) < b->frames) {
+      if (b->silent) {
+        skipFrames(*b, static_cast<uint64_t>(n));
+      } else if (b->step == kWholeStep && (b->position & 0xFFFFFFFFull) == 0 && (b->position >> 32) < b->frames) {
         mixWholeFrames(*b, sums.data(), n);
       } else {
         mixBuffer(*b, sums.data(), n);
@@ -155,14 +172,12 @@ void Mixer::mix(int16_t* out, int frames) {
 
 void Mixer::advance(uint64_t frames) {
   std::lock_guard<std::mutex> guard(mutex_);
-  while (frames > 0) {
-    const uint64_t n = std::min(frames, kAdvanceChunk);
-    for (auto& b : buffers_) {
-      if (!b->sounding()) continue;
-      b->position += b->step * n;
-      settleEnd(*b);
-    }
-    frames -= n;
+  skip(frames);
+}
+
+void Mixer::skip(uint64_t frames) {
+  for (auto& b : buffers_) {
+    if (b->sounding()) skipFrames(*b, frames);
   }
 }
 

@@ -32,6 +32,10 @@ struct Buffer {
   uint32_t lockOffset = 0;
   uint32_t lockBytes = 0;
   std::vector<uint8_t> staging;
+  // Every byte of `data` is silence (0, or 0x80 at 8 bits), as a new
+  // buffer's are: the mixer then only moves the buffer on.  Kept at each
+  // unlock; a buffer that held sound stays unmarked even when silenced.
+  bool silent = true;
 
   // Whether the mixer takes frames from the buffer now.
   bool sounding() const { return playing && !primary && frames > 0 && !lockedInPlace; }
@@ -54,6 +58,8 @@ class Mixer {
   void advance(uint64_t frames);
 
  private:
+  void skip(uint64_t frames);
+
   int outputRate_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Buffer>> buffers_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -162,6 +163,95 @@ TEST_F(AudioTest, BuffersAtTheOutputRateSoundTheirFramesAsTheyStand) {
       audio::release(p.buffer);
     }
   }
+}
+
+// A buffer holding only silence is moved on without being read: alone (the
+// period is silence at once) or beside a heard one, it keeps the position
+// and state that the same buffer holding sound has, at any rate; written
+// with sound, it is heard.
+TEST_F(AudioTest, SilentBuffersMoveOnAsHeardOnesDoAndAreHeardOnceWritten) {
+  struct Case {
+    int channels, rate, bits;
+  };
+  const Case cases[] = {{1, 22050, 16}, {2, 44100, 8}, {2, 48000, 16}, {1, 11025, 8}, {2, 96000, 16}};
+  std::mt19937 rng(2048);
+  auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  auto position = [](audio::Buffer* b) {
+    uint32_t play = 0;
+    EXPECT_EQ(audio::getPosition(b, &play, nullptr), 0);
+    return play;
+  };
+  for (const Case& c : cases) {
+    for (int trial = 0; trial < 8; ++trial) {
+      const bool looping = trial % 2 == 1;
+      const audio::PcmFormat format = Pcm(c.channels, c.rate, c.bits);
+      const uint32_t bytes = (1 + below(700)) * static_cast<uint32_t>(format.blockAlign);
+      std::vector<uint8_t> sound(bytes);
+      for (uint8_t& b : sound) b = static_cast<uint8_t>(1 + below(127));
+      audio::Buffer* heard = Filled(format, sound);
+      // Never written, or written with silence.
+      audio::Buffer* silent = trial < 4 ? audio::createBuffer(device_, format, bytes)
+                                        : Filled(format, std::vector<uint8_t>(bytes, c.bits == 8 ? 0x80 : 0x00));
+      ASSERT_NE(silent, nullptr);
+      const uint32_t start =
+          below(bytes / static_cast<uint32_t>(format.blockAlign)) * static_cast<uint32_t>(format.blockAlign);
+      for (audio::Buffer* b : {heard, silent}) {
+        ASSERT_EQ(audio::setPosition(b, start), 0);
+        ASSERT_EQ(audio::play(b, looping), 0);
+      }
+      const std::string where =
+          "case " + std::to_string(c.rate) + "/" + std::to_string(c.bits) + " trial " + std::to_string(trial);
+      auto mixPieces = [&](int frames, std::vector<int16_t>* out) {
+        out->assign(static_cast<size_t>(2 * frames), 123);
+        for (int done = 0; done < frames;) {
+          const int piece = std::min(frames - done, 1 + static_cast<int>(below(700)));
+          audio::mix(device_, out->data() + 2 * done, piece);
+          done += piece;
+        }
+      };
+      std::vector<int16_t> out;
+      // Both sounding.
+      mixPieces(1 + static_cast<int>(below(3000)), &out);
+      EXPECT_EQ(position(silent), position(heard)) << where;
+      EXPECT_EQ(Playing(silent), Playing(heard)) << where;
+      // The silent one alone, then the heard one alone for as long.
+      const bool going = Playing(heard);
+      ASSERT_EQ(audio::stop(heard), 0);
+      const int frames = 1 + static_cast<int>(below(3000));
+      mixPieces(frames, &out);
+      EXPECT_EQ(out, std::vector<int16_t>(out.size(), 0)) << where;
+      ASSERT_EQ(audio::stop(silent), 0);
+      if (going) {
+        ASSERT_EQ(audio::play(heard, looping), 0);
+      }
+      mixPieces(frames, &out);
+      EXPECT_EQ(position(silent), position(heard)) << where;
+      audio::release(heard);
+      audio::release(silent);
+    }
+  }
+
+  // Written while it plays, a silent buffer is heard from the next period on;
+  // 8-bit bytes of 0 are loud, not silence.
+  audio::Buffer* loop16 = audio::createBuffer(device_, Pcm(2, 44100, 16), 8);
+  audio::Buffer* loop8 = audio::createBuffer(device_, Pcm(1, 44100, 8), 2);
+  ASSERT_EQ(audio::play(loop16, true), 0);
+  ASSERT_EQ(audio::play(loop8, true), 0);
+  std::vector<int16_t> out(8, 123);
+  audio::mix(device_, out.data(), 4);
+  EXPECT_EQ(out, std::vector<int16_t>(8, 0));
+  audio::LockedRegions r;
+  ASSERT_EQ(audio::lock(loop16, 0, 8, &r), 0);
+  const std::vector<uint8_t> samples = Samples16({1000, 2000, 3000, 4000});
+  std::memcpy(r.data1, samples.data(), samples.size());
+  ASSERT_EQ(audio::unlock(loop16, r), 0);
+  ASSERT_EQ(audio::lock(loop8, 0, 2, &r), 0);
+  std::memset(r.data1, 0, 2);
+  ASSERT_EQ(audio::unlock(loop8, r), 0);
+  audio::mix(device_, out.data(), 4);
+  EXPECT_EQ(out, (std::vector<int16_t>{-31768, -30768, -29768, -28768, -31768, -30768, -29768, -28768}));
+  audio::release(loop16);
+  audio::release(loop8);
 }
 
 TEST_F(AudioTest, NullOutputPlaysOnTheClockOnceOrLooped) {
