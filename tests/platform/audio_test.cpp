@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
-#include <memory>
 #include <vector>
 
 #include "platform/testing/clock_testing.h"
