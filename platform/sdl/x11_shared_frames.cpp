@@ -6,6 +6,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/shm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -179,11 +181,19 @@ bool putSharedFrame(SDL_Window* window, const FrameView& frame) {
   const int sourceX = static_cast<int>(offset % static_cast<size_t>(frame.pitch)) / bytes;
   const int sourceY = static_cast<int>(offset / static_cast<size_t>(frame.pitch));
   if (sourceX + frame.width > image->width || sourceY + frame.height > image->height) return false;
-  XShmPutImage(display, id, g_target.gc, image, sourceX, sourceY, 0, 0, static_cast<unsigned>(frame.width),
-               static_cast<unsigned>(frame.height), False);
-  // Sent now; the server reads the pixels when it takes the request, and a
-  // frame drawn before then simply shows a little earlier.
-  XFlush(display);
+  // Sent on the connection's XCB side and flushed there: Xlib would keep
+  // the put as a request still owed an answer (none ever comes), and read
+  // the connection once more for it at each flush and each look for events.
+  // The server reads the pixels when it takes the request; a frame drawn
+  // before then simply shows a little earlier.
+  xcb_connection_t* connection = XGetXCBConnection(display);
+  xcb_shm_put_image(connection, static_cast<xcb_drawable_t>(id),
+                    static_cast<xcb_gcontext_t>(XGContextFromGC(g_target.gc)), static_cast<uint16_t>(image->width),
+                    static_cast<uint16_t>(image->height), static_cast<uint16_t>(sourceX),
+                    static_cast<uint16_t>(sourceY), static_cast<uint16_t>(frame.width),
+                    static_cast<uint16_t>(frame.height), 0, 0, static_cast<uint8_t>(g_target.depth),
+                    XCB_IMAGE_FORMAT_Z_PIXMAP, 0, static_cast<xcb_shm_seg_t>(s->info.shmseg), 0);
+  xcb_flush(connection);
   return true;
 }
 
