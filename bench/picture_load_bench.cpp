@@ -4,17 +4,25 @@
 // a gradient with noise, read from a file each time, on 32- and 16-bit
 // screens.  The goal is a load within 1.1 x the decode for the RGBA PNG, a
 // game's usual sprite sheet, and within 1.3 x for the others.
+//
+// The machine's speed drifts over seconds, more than the goals' margins, so
+// the goal rows take the decode and the load in turns, one of each a round,
+// and compare the medians of the rounds; the decode and load rows beside
+// them are the usual free-running measurements.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <time.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_engine.h"
@@ -146,6 +154,66 @@ void BareDecodeBench(benchmark::State& state, Picture picture) {
   }
 }
 
+// The calling thread's CPU time.
+double ThreadMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct TurnsResult {
+  bool ok = false;
+  double decode = 0;  // median CPU microseconds
+  double load = 0;
+};
+
+// The bare decode and the load in turns on a `bits` screen.
+TurnsResult MeasureInTurns(Picture picture, int bits) {
+  constexpr int kRounds = 61;
+  TurnsResult r;
+  if (UseBenchEngine(kWidth, kHeight, bits) == 0) return r;
+  const std::string name = PictureFile(picture);
+  std::vector<double> decodes, loads;
+  for (int round = 0; round < kRounds; ++round) {
+    double start = ThreadMicroseconds();
+    {
+      std::vector<uint8_t> pixels;
+      std::string bytes = ReadFile(name);
+      picture == Picture::Jpeg ? DecodeJpeg(bytes, &pixels) : DecodePng(bytes, &pixels);
+      benchmark::DoNotOptimize(pixels.data());
+    }
+    double middle = ThreadMicroseconds();
+    int graph = LoadGraphDefault(name.c_str());
+    if (graph == -1) return r;
+    DeleteGraphHandle(graph, 0);
+    double end = ThreadMicroseconds();
+    decodes.push_back(middle - start);
+    loads.push_back(end - middle);
+  }
+  r.ok = true;
+  r.decode = Median(decodes);
+  r.load = Median(loads);
+  return r;
+}
+
+// One row of a turns measurement, its median set as the manual time.
+void InTurnsBench(benchmark::State& state, Picture picture, int bits, bool load) {
+  static std::map<std::pair<Picture, int>, TurnsResult> measured;
+  auto found = measured.find({picture, bits});
+  if (found == measured.end()) found = measured.emplace(std::pair{picture, bits}, MeasureInTurns(picture, bits)).first;
+  const TurnsResult& r = found->second;
+  if (!r.ok) {
+    state.SkipWithError("the picture did not load");
+    return;
+  }
+  for (auto _ : state) state.SetIterationTime((load ? r.load : r.decode) * 1e-6);
+}
+
 void LoadGraphBench(benchmark::State& state, Picture picture, int bits) {
   if (UseBenchEngine(kWidth, kHeight, bits) == 0) {
     state.SkipWithError("the engine did not start");
@@ -174,10 +242,20 @@ const bool kRegistered = [] {
     std::string bare = "decode/" + kind + "/600x450";
     benchmark::RegisterBenchmark(bare.c_str(), BareDecodeBench, k.picture)->Unit(benchmark::kMicrosecond);
     for (int bits : {32, 16}) {
-      std::string load = "load_graph/" + kind + "/" + std::to_string(bits) + "/600x450";
+      const std::string depth = std::to_string(bits);
+      std::string load = "load_graph/" + kind + "/" + depth + "/600x450";
       benchmark::RegisterBenchmark(load.c_str(), LoadGraphBench, k.picture, bits)->Unit(benchmark::kMicrosecond);
-      AddBenchGoal({"LoadGraph " + kind + " 600 x 450 on " + std::to_string(bits) + " bits vs the bare decode", load, 0,
-                    bare, k.goal});
+      // Both rows of a pair come from one measurement, made by the first.
+      std::string turnsDecode = "in_turns/decode/" + kind + "/" + depth + "/600x450";
+      std::string turnsLoad = "in_turns/load_graph/" + kind + "/" + depth + "/600x450";
+      for (bool isLoad : {false, true}) {
+        benchmark::RegisterBenchmark((isLoad ? turnsLoad : turnsDecode).c_str(), InTurnsBench, k.picture, bits, isLoad)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMicrosecond);
+      }
+      AddBenchGoal({"LoadGraph " + kind + " 600 x 450 on " + depth + " bits vs the bare decode, in turns", turnsLoad, 0,
+                    turnsDecode, k.goal, true});
     }
   }
   return true;
