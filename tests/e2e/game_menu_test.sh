@@ -65,7 +65,8 @@ number_in_cell() {
     awk '$1 < 50 { print NR; exit }'
 }
 # The board: every cell that differs from the background shows a number
-# picture, each number once, 13 to 15 of them.
+# picture, each number once, 12 to 15 of them (of the 15, up to three may lie
+# in the cells board_cells leaves out).
 board_shown() {
   local column row n found=()
   ! shows 100 100 "$build/pic/menu/hanbetu.bmp" || return 1
@@ -74,7 +75,7 @@ board_shown() {
     [ -n "$n" ] || return 1
     found+=("$n")
   done < <(board_cells)
-  [ "${#found[@]}" -ge 13 ] && [ "${#found[@]}" -le 15 ] &&
+  [ "${#found[@]}" -ge 12 ] && [ "${#found[@]}" -le 15 ] &&
     [ "$(printf '%s\n' "${found[@]}" | sort -u | wc -l)" = "${#found[@]}" ]
 }
 
