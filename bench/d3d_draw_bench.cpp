@@ -13,8 +13,6 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "bench_engine.h"
+#include "thread_clock.h"
 #include "engine/graphics/d3d/d3d_device.h"
 #include "engine/graphics/d3d/d3d_records.h"
 #include "engine/graphics/draw_state.h"
@@ -33,17 +32,6 @@
 
 namespace {
 
-// Seconds of this thread's processor time (<chrono> does not build with the
-// engine's execution character set).  Every contender runs on this thread
-// alone, and processor time leaves out the time other programs of a busy
-// machine hold the processor, which would otherwise land on whichever
-// contender was running.
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 enum Kind { Opaque, Keyed, Alpha128 };
 
 // Seconds a call of `draw` takes, on average over `reps` calls after
@@ -52,9 +40,9 @@ enum Kind { Opaque, Keyed, Alpha128 };
 template <typename Draw>
 double SecondsPerCall(Draw draw, int reps, int warmUps = 3) {
   for (int i = 0; i < warmUps; ++i) draw();
-  const double start = Now();
+  const double start = ThreadCpuSeconds();
   for (int i = 0; i < reps; ++i) draw();
-  return (Now() - start) / reps;
+  return (ThreadCpuSeconds() - start) / reps;
 }
 
 // --- a graph through both renderers -------------------------------------------------------
@@ -271,9 +259,9 @@ void SpriteBench(benchmark::State& state, int bits, Kind kind) {
   drawDevice();
   double device = 0;
   for (auto _ : state) {
-    const double t0 = Now();
+    const double t0 = ThreadCpuSeconds();
     drawDevice();
-    const double t1 = Now();
+    const double t1 = ThreadCpuSeconds();
     device += t1 - t0;
     state.SetIterationTime(t1 - t0);
   }

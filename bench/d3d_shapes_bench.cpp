@@ -15,8 +15,6 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -25,6 +23,7 @@
 
 #include "bench_engine.h"
 #include "bench_table.h"
+#include "thread_clock.h"
 #include "engine/graphics/d3d/d3d_renderer.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_from_picture.h"
@@ -41,14 +40,6 @@ constexpr int kSpriteSize = 64;
 constexpr double kScale = 1.5;
 constexpr double kAngleDegrees = 30.0;
 constexpr double kPi = 3.14159265358979323846;
-
-// Seconds of this thread's processor time, so that other programs of a busy
-// machine do not land on whichever contender is running.
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Noise, never black, so that no texel is keyed.
 uint32_t Texel(std::mt19937& rng) { return (static_cast<uint32_t>(rng()) & 0xFFFFFF) | 0x010101; }
@@ -124,11 +115,11 @@ void RotaGraphBench(benchmark::State& state, int bits, bool alpha) {
     // Both contenders in turn in every iteration.
     double engine = 0, sdl = 0;
     for (auto _ : state) {
-      const double t0 = Now();
+      const double t0 = ThreadCpuSeconds();
       drawSdl();
-      const double t1 = Now();
+      const double t1 = ThreadCpuSeconds();
       drawEngine();
-      const double t2 = Now();
+      const double t2 = ThreadCpuSeconds();
       sdl += t1 - t0;
       engine += t2 - t1;
       state.SetIterationTime(t2 - t1);

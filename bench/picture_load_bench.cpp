@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
-#include <time.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -27,6 +26,7 @@
 
 #include "bench_engine.h"
 #include "bench_table.h"
+#include "thread_clock.h"
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graph_handle.h"
 #include "support/picture_files.h"
@@ -154,20 +154,13 @@ void BareDecodeBench(benchmark::State& state, Picture picture) {
   }
 }
 
-// The calling thread's CPU time.
-double ThreadMicroseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
-
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
 
 struct TurnsResult {
-  bool ok = false;
+  std::string error;  // empty when measured
   double decode = 0;  // median CPU microseconds
   double load = 0;
 };
@@ -176,26 +169,31 @@ struct TurnsResult {
 TurnsResult MeasureInTurns(Picture picture, int bits) {
   constexpr int kRounds = 61;
   TurnsResult r;
-  if (UseBenchEngine(kWidth, kHeight, bits) == 0) return r;
+  if (UseBenchEngine(kWidth, kHeight, bits) == 0) {
+    r.error = "the engine did not start";
+    return r;
+  }
   const std::string name = PictureFile(picture);
   std::vector<double> decodes, loads;
   for (int round = 0; round < kRounds; ++round) {
-    double start = ThreadMicroseconds();
+    const double start = ThreadCpuSeconds();
     {
       std::vector<uint8_t> pixels;
       std::string bytes = ReadFile(name);
       picture == Picture::Jpeg ? DecodeJpeg(bytes, &pixels) : DecodePng(bytes, &pixels);
       benchmark::DoNotOptimize(pixels.data());
     }
-    double middle = ThreadMicroseconds();
+    const double middle = ThreadCpuSeconds();
     int graph = LoadGraphDefault(name.c_str());
-    if (graph == -1) return r;
+    if (graph == -1) {
+      r.error = "the picture did not load";
+      return r;
+    }
     DeleteGraphHandle(graph, 0);
-    double end = ThreadMicroseconds();
-    decodes.push_back(middle - start);
-    loads.push_back(end - middle);
+    const double end = ThreadCpuSeconds();
+    decodes.push_back((middle - start) * 1e6);
+    loads.push_back((end - middle) * 1e6);
   }
-  r.ok = true;
   r.decode = Median(decodes);
   r.load = Median(loads);
   return r;
@@ -207,8 +205,8 @@ void InTurnsBench(benchmark::State& state, Picture picture, int bits, bool load)
   auto found = measured.find({picture, bits});
   if (found == measured.end()) found = measured.emplace(std::pair{picture, bits}, MeasureInTurns(picture, bits)).first;
   const TurnsResult& r = found->second;
-  if (!r.ok) {
-    state.SkipWithError("the picture did not load");
+  if (!r.error.empty()) {
+    state.SkipWithError(r.error.c_str());
     return;
   }
   for (auto _ : state) state.SetIterationTime((load ? r.load : r.decode) * 1e-6);
