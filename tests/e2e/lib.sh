@@ -27,10 +27,11 @@ stop_x_server() {
   if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
 }
 
-# Prints the id of the visible window whose name matches $1, waiting up to 15 s.
+# Prints the id of the visible window whose name matches $1, waiting up to
+# 30 s: generous for a sanitizer build started beside the rest of the suite.
 wait_for_window() {
   local id
-  for _ in $(seq 150); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.1

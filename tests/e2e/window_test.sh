@@ -26,7 +26,11 @@ fail() {
 start_game() {
   "$game" >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
-  id=$(wait_for_window 'Kelvaro\? ver0\.000')
+  if ! id=$(wait_for_window 'Kelvaro\? ver0\.000'); then
+    # What the game said, so that a window that never came can be told apart.
+    if kill -0 "$pid" 2>/dev/null; then echo "the game is still running" >&2; else echo "the game has ended" >&2; fi
+    fail "$(cat "$work/out.txt")"
+  fi
 }
 
 cd "$build/bin"
