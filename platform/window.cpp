@@ -33,12 +33,6 @@ struct WindowData {
   std::unique_ptr<Region> region;
 };
 
-// An instance lock held for a window class while a window of it exists.
-struct InstanceLock {
-  int fd = -1;
-  int windows = 0;
-};
-
 struct WindowSystem {
   std::map<std::string, WindowProc, std::less<>> classes;
   std::map<WindowHandle, WindowData> windows;
@@ -47,7 +41,9 @@ struct WindowSystem {
   int cursorShowCount = 0;
   bool cursorArrow = true;
   WindowHandle focusWindow = kNoWindow;  // the host window while it has focus
-  std::map<std::string, InstanceLock, std::less<>> locks;
+  // The instance locks this process holds, by window class: the open lock
+  // files, kept open until the process ends.
+  std::map<std::string, int, std::less<>> locks;
   std::string lockDirectory;
 };
 
@@ -99,23 +95,21 @@ std::string instanceLockPath(std::string_view className) { return lockfile::path
 
 namespace {
 
-void takeInstanceLock(std::string_view className) {
-  InstanceLock& lock = sys().locks[std::string(className)];
-  if (lock.windows++ > 0) return;
-  lock.fd = lockfile::open(instanceLockPath(className));
-  if (lock.fd >= 0 && !lockfile::tryLock(lock.fd)) {
-    // Another copy holds it; this one runs beside it without the lock.
-    lockfile::close(lock.fd);
-    lock.fd = -1;
+// Takes the class's instance lock unless this process holds it already;
+// false when another running copy holds it.  Once taken, the lock is kept
+// for the life of the process: a copy started at the same moment finds it
+// taken from the test on, never dropped between the test and the window.
+// A lock file that cannot be opened stands for no other copy.
+bool holdInstanceLock(std::string_view className) {
+  if (sys().locks.contains(className)) return true;
+  int fd = lockfile::open(instanceLockPath(className));
+  if (fd < 0) return true;
+  if (!lockfile::tryLock(fd)) {
+    lockfile::close(fd);
+    return false;
   }
-}
-
-void dropInstanceLock(std::string_view className) {
-  auto it = sys().locks.find(className);
-  if (it == sys().locks.end()) return;
-  if (--it->second.windows > 0) return;
-  lockfile::close(it->second.fd);
-  sys().locks.erase(it);
+  sys().locks.emplace(std::string(className), fd);
+  return true;
 }
 
 void setFocus(WindowHandle w, bool focused) {
@@ -236,7 +230,8 @@ WindowHandle createWindow(const WindowCreateParams& p) {
   WindowHandle handle = sys().nextHandle++;
   bool focused = data.onHost && host().hasFocus();
   sys().windows.emplace(handle, std::move(data));
-  takeInstanceLock(p.className);
+  // A copy allowed to run beside another runs without the lock.
+  holdInstanceLock(p.className);
   if (focused) sys().focusWindow = handle;
   sendMessage(handle, msg::Create, 0, 0);
   if (focused) updateHostCursor();
@@ -250,11 +245,9 @@ bool destroyWindow(WindowHandle window) {
   w = find(window);  // the procedure may have changed the table
   if (w == nullptr) return true;
   if (w->onHost) host().closeWindow();
-  std::string className = w->className;
   sys().windows.erase(window);
   if (sys().focusWindow == window) sys().focusWindow = kNoWindow;
   std::erase_if(sys().queue, [&](const Message& m) { return m.window == window; });
-  dropInstanceLock(className);
   return true;
 }
 
@@ -264,11 +257,7 @@ bool findWindowOfClass(std::string_view className) {
   for (auto& [h, w] : sys().windows) {
     if (w.className == className) return true;
   }
-  int fd = lockfile::open(instanceLockPath(className));
-  if (fd < 0) return false;
-  bool held = !lockfile::tryLock(fd);
-  lockfile::close(fd);  // closing drops a lock this test took
-  return held;
+  return !holdInstanceLock(className);
 }
 
 MessageResult sendMessage(WindowHandle window, uint32_t id, MessageParam wparam, MessageLong lparam) {
@@ -489,7 +478,7 @@ void setInstanceLockDirectory(std::string_view directory) { sys().lockDirectory 
 
 void resetWindows() {
   WindowSystem& s = sys();
-  for (auto& [name, lock] : s.locks) lockfile::close(lock.fd);
+  for (auto& [name, fd] : s.locks) lockfile::close(fd);
   bool hadHostWindow = false;
   for (auto& [h, w] : s.windows) hadHostWindow |= w.onHost;
   if (hadHostWindow && hasHost()) host().closeWindow();

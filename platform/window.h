@@ -72,7 +72,10 @@ bool destroyWindow(WindowHandle window);
 bool isWindow(WindowHandle window);
 
 // True when a window of this class exists in this process or another running
-// copy of the program holds the class's instance lock.
+// copy of the program holds the class's instance lock.  Otherwise this
+// process takes the lock, in the same step, and holds it until it ends (as
+// it does at the first window of the class): of two copies started at once,
+// one finds the other.
 bool findWindowOfClass(std::string_view className);
 // The file whose lock a running copy holds for the class (a UTF-8 path).
 std::string instanceLockPath(std::string_view className);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <memory>
 #include <vector>
 
@@ -182,6 +186,25 @@ TEST_F(WindowLayerTest, AnotherHolderOfTheInstanceLockIsFound) {
   platform::WindowHandle w = Create();
   EXPECT_TRUE(platform::findWindowOfClass("Test"));
   platform::destroyWindow(w);
+  EXPECT_FALSE(platform::findWindowOfClass("Test"));
+}
+
+// The look for another copy takes the lock in the same step and keeps it,
+// through the window's life and after: a copy looking a moment later, before
+// this one has a window, finds it taken.
+TEST_F(WindowLayerTest, TheLookForAnotherCopyTakesTheLockForTheLifeOfTheProcess) {
+  const std::string path = platform::instanceLockPath("Test");
+  auto lockTaken = [&] {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    bool taken = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (fd >= 0) close(fd);
+    return taken;
+  };
+  ASSERT_FALSE(lockTaken());
+  EXPECT_FALSE(platform::findWindowOfClass("Test"));
+  EXPECT_TRUE(lockTaken());
+  platform::destroyWindow(Create());
+  EXPECT_TRUE(lockTaken());
   EXPECT_FALSE(platform::findWindowOfClass("Test"));
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -171,6 +174,128 @@ TEST_F(EngineStartupTest, SecondCopyAllowedContinuesAndSaysSo) {
   EXPECT_NE(LogText().find("２重起動されていますが続行します"), std::string::npos);
   EngineShutdown();
   close(fd);
+}
+
+uint64_t MonotonicUs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000000u + static_cast<uint64_t>(t.tv_nsec) / 1000u;
+}
+
+// Two copies of this test process that start the engine at one moment, the
+// second `gapUs` microseconds after the first, as two copies started
+// together are apart by what the machine makes of it.  A copy that runs says
+// so on `ran` and stays until `stay` closes; every copy's standard error
+// goes to a file of its own.
+class CopiesStartedTogether {
+ public:
+  CopiesStartedTogether(int gapUs, const std::string& errorsStem) {
+    int ran[2], stay[2];
+    if (pipe(ran) != 0 || pipe(stay) != 0) return;
+    // Far enough ahead for both to be made; each waits for its moment
+    // awake, so that the two start as far apart as asked.
+    const uint64_t start = MonotonicUs() + 20000;
+    for (int i = 0; i < 2; ++i) {
+      errors_.push_back(errorsStem + std::to_string(i));
+      pid_t pid = fork();
+      if (pid == 0) RunCopy(start + static_cast<uint64_t>(i * gapUs), ran, stay, errors_.back());
+      if (pid > 0) copies_.push_back({pid, false, 0});
+    }
+    close(ran[1]);
+    close(stay[0]);
+    ran_ = ran[0];
+    stay_ = stay[1];
+  }
+
+  ~CopiesStartedTogether() {
+    for (Copy& c : copies_) {
+      if (!c.ended) kill(c.pid, SIGKILL);
+      if (!c.ended) waitpid(c.pid, nullptr, 0);
+    }
+    if (ran_ >= 0) close(ran_);
+    if (stay_ >= 0) close(stay_);
+  }
+
+  // Waits (at most 10 s) until every copy runs or has ended, then lets the
+  // running ones end.  Answers how many ran.
+  int Settle() {
+    int running = 0;
+    // 2,000 looks 5 ms apart.
+    for (int look = 0; look < 2000 && running + Ended() < static_cast<int>(copies_.size()); ++look) {
+      pollfd p{ran_, POLLIN, 0};
+      char said[8];
+      if (poll(&p, 1, 5) > 0) running += static_cast<int>(std::max<ssize_t>(read(ran_, said, sizeof said), 0));
+      for (Copy& c : copies_) {
+        if (!c.ended && waitpid(c.pid, &c.status, WNOHANG) == c.pid) c.ended = true;
+      }
+    }
+    close(stay_);
+    stay_ = -1;
+    for (Copy& c : copies_) {
+      for (int i = 0; i < 10000 && !c.ended; ++i) {
+        if (waitpid(c.pid, &c.status, WNOHANG) == c.pid) c.ended = true;
+        if (!c.ended) usleep(1000);
+      }
+    }
+    return running;
+  }
+
+  // How many copies ended with status 0 having said exactly `text` on
+  // standard error.
+  int EndedSaying(const std::string& text) const {
+    int n = 0;
+    for (size_t i = 0; i < copies_.size(); ++i) {
+      const Copy& c = copies_[i];
+      if (c.ended && WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0 &&
+          testsupport::ReadFileBytes(errors_[i]) == text)
+        ++n;
+    }
+    return n;
+  }
+
+ private:
+  struct Copy {
+    pid_t pid;
+    bool ended;
+    int status;
+  };
+
+  [[noreturn]] static void RunCopy(uint64_t startUs, int ran[2], int stay[2], const std::string& errors) {
+    close(ran[0]);
+    close(stay[1]);
+    int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(4);
+    while (MonotonicUs() < startUs) {
+    }
+    if (EngineStartup() != 0) _exit(2);
+    if (write(ran[1], "r", 1) != 1) _exit(5);
+    char c;
+    while (read(stay[0], &c, 1) > 0) {
+    }
+    _exit(3);
+  }
+
+  int Ended() const {
+    return static_cast<int>(std::count_if(copies_.begin(), copies_.end(), [](const Copy& c) { return c.ended; }));
+  }
+
+  std::vector<Copy> copies_;
+  std::vector<std::string> errors_;
+  int ran_ = -1;
+  int stay_ = -1;
+};
+
+TEST_F(EngineStartupTest, OfTwoCopiesStartedTogetherExactlyOneRuns) {
+  const std::string refusal =
+      "another copy of this program is already running (its lock: " + platform::instanceLockPath("Vorlix") +
+      "); this copy ends\n";
+  for (int round = 0; round < 20; ++round) {
+    const int gapUs = 50 + round * 25;
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(gapUs) + " us apart");
+    CopiesStartedTogether copies(gapUs, dir().file("errors"));
+    EXPECT_EQ(copies.Settle(), 1);
+    EXPECT_EQ(copies.EndedSaying(refusal), 1);
+  }
 }
 
 TEST_F(EngineStartupTest, InstanceLockIsPrivateToTheUser) {
