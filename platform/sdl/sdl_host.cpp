@@ -87,7 +87,8 @@ SdlHost::SdlHost() = default;
 SdlHost::~SdlHost() {
   closeJoypads();
   closeWindow();
-  if (videoReady_) {
+  // SDL would close a display that is cut off through requests on it.
+  if (videoReady_ && !x11::displayLost()) {
     x11::forgetSharedFrames();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -158,19 +159,23 @@ bool SdlHost::openWindow(const std::string& titleUtf8, const Rect& client, bool 
 
 void SdlHost::closeWindow() {
   if (window_ == nullptr) return;
-  dropRenderer();
-  SDL_DestroyWindow(window_);
+  // A display that is cut off has taken the window with it; SDL's records
+  // of it stay, as closing them would make requests.
+  if (!x11::displayLost()) {
+    dropRenderer();
+    SDL_DestroyWindow(window_);
+  }
   window_ = nullptr;
   windowSurface_ = nullptr;
   x11::forgetWindow();
 }
 
 void SdlHost::setTitle(const std::string& titleUtf8) {
-  if (window_ != nullptr) SDL_SetWindowTitle(window_, titleUtf8.c_str());
+  if (window_ != nullptr && !x11::displayLost()) SDL_SetWindowTitle(window_, titleUtf8.c_str());
 }
 
 void SdlHost::setClientRect(const Rect& client) {
-  if (window_ == nullptr) return;
+  if (window_ == nullptr || x11::displayLost()) return;
   if (client.width() != client_.width() || client.height() != client_.height()) {
     SDL_SetWindowSize(window_, client.width() > 0 ? client.width() : 1, client.height() > 0 ? client.height() : 1);
   }
@@ -181,7 +186,7 @@ void SdlHost::setClientRect(const Rect& client) {
 }
 
 void SdlHost::setVisible(bool visible) {
-  if (window_ == nullptr) return;
+  if (window_ == nullptr || x11::displayLost()) return;
   windowVisible_ = visible;
   if (fullScreen_) return;  // the full screen shows whatever the window's style says
   if (visible) {
@@ -193,7 +198,7 @@ void SdlHost::setVisible(bool visible) {
 }
 
 void SdlHost::setCursorVisible(bool visible) {
-  if (videoReady_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+  if (videoReady_ && !x11::displayLost()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void SdlHost::setShape(const Region*) {
@@ -202,7 +207,7 @@ void SdlHost::setShape(const Region*) {
 }
 
 void SdlHost::raise() {
-  if (window_ != nullptr) SDL_RaiseWindow(window_);
+  if (window_ != nullptr && !x11::displayLost()) SDL_RaiseWindow(window_);
 }
 
 bool SdlHost::hasFocus() {
@@ -219,14 +224,14 @@ void SdlHost::pollEvents(std::vector<HostEvent>& out) {
   // display connection, and input is still read every frame.
   const uint64_t now = SDL_GetPerformanceCounter();
   const uint64_t millisecond = SDL_GetPerformanceFrequency() / 1000;
-  if (!pumpedOnce_ || now - pumpedAt_ >= millisecond) {
+  if ((!pumpedOnce_ || now - pumpedAt_ >= millisecond) && !x11::displayLost()) {
     pumpedOnce_ = true;
     pumpedAt_ = now;
     SDL_PumpEvents();
     takeEvents(out);
   }
-  // A window destroyed by another program closes the program as the close
-  // button does.
+  // A window destroyed by another program, or cut off with the whole
+  // connection, closes the program as the close button does.
   if (window_ != nullptr && !goneReported_ && x11::windowGone()) {
     goneReported_ = true;
     HostEvent e;
@@ -356,7 +361,7 @@ void SdlHost::takeEvents(std::vector<HostEvent>& out) {
 
 void SdlHost::messageBox(const std::string& caption, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window_);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), x11::displayLost() ? nullptr : window_);
 }
 
 void SdlHost::dropRenderer() {
@@ -445,13 +450,15 @@ void SdlHost::presentFrame(const FrameView& frame) {
   SDL_RenderPresent(renderer_);
 }
 
-std::shared_ptr<uint8_t> SdlHost::sharedFrameMemory(size_t bytes) { return x11::sharedFrameMemory(window_, bytes); }
+std::shared_ptr<uint8_t> SdlHost::sharedFrameMemory(size_t bytes) {
+  return x11::displayLost() ? nullptr : x11::sharedFrameMemory(window_, bytes);
+}
 
 void SdlHost::setFullScreen(bool on, int width, int height) {
   fullScreen_ = on;
   fullScreenWidth_ = on ? width : 0;
   fullScreenHeight_ = on ? height : 0;
-  if (window_ == nullptr) return;
+  if (window_ == nullptr || x11::displayLost()) return;
   // A display in full screen shows its frames whether or not the window was
   // made visible; back in a window, the window's own visibility holds.
   if (on) SDL_ShowWindow(window_);

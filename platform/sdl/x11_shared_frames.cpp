@@ -15,6 +15,8 @@
 #include <bit>
 #include <vector>
 
+#include "platform/sdl/x11_window_watch.h"
+
 namespace platform::x11 {
 
 namespace {
@@ -74,7 +76,8 @@ void dropImage(Segment* s) {
 
 void releaseSegment(Segment* s) {
   dropImage(s);
-  if (s->display != nullptr) XShmDetach(s->display, &s->info);
+  // A display that is cut off has let go of its side already.
+  if (s->display != nullptr && !displayLost()) XShmDetach(s->display, &s->info);
   shmdt(s->info.shmaddr);
   g_segments.erase(std::remove(g_segments.begin(), g_segments.end(), s), g_segments.end());
   delete s;

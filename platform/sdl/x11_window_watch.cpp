@@ -1,4 +1,5 @@
-// Letting errors about a vanished X11 window pass (see x11_window_watch.h).
+// Letting errors about a vanished X11 window, and the loss of the display
+// connection, pass (see x11_window_watch.h).
 #include "platform/sdl/x11_window_watch.h"
 
 #include <SDL2/SDL.h>
@@ -15,6 +16,8 @@ ErrorHandler g_previous = nullptr;
 bool g_installed = false;
 Window g_window = 0;
 bool g_gone = false;
+Display* g_exitHandled = nullptr;  // the display whose connection loss does not end the program
+bool g_connectionLost = false;
 
 int OnError(Display* display, XErrorEvent* error) {
   const bool aboutAWindow = error->error_code == BadWindow || error->error_code == BadDrawable;
@@ -26,6 +29,16 @@ int OnError(Display* display, XErrorEvent* error) {
   }
   return g_previous != nullptr ? g_previous(display, error) : 0;
 }
+
+// Xlib's own handler would report the broken connection and end the
+// process; the loss is noted instead.  Xlib then marks the display dead.
+int OnConnectionLost(Display* display) {
+  if (display == g_exitHandled) g_connectionLost = true;
+  return 0;
+}
+
+// Called after the handler above; returning lets the program go on.
+void OnConnectionLostExit(Display*, void*) { g_connectionLost = true; }
 
 }  // namespace
 
@@ -41,7 +54,13 @@ void watchWindow(SDL_Window* window) {
     // SDL's own handler, which ends the program, stays behind ours for
     // every other error.
     g_previous = XSetErrorHandler(&OnError);
+    // Replaces SDL's handler or Xlib's, both of which end the program.
+    XSetIOErrorHandler(&OnConnectionLost);
     g_installed = true;
+  }
+  if (g_exitHandled != info.info.x11.display) {
+    XSetIOErrorExitHandler(info.info.x11.display, &OnConnectionLostExit, nullptr);
+    g_exitHandled = info.info.x11.display;
   }
 }
 
@@ -50,6 +69,8 @@ void forgetWindow() {
   if (!g_gone) g_window = 0;
 }
 
-bool windowGone() { return g_window != 0 && g_gone; }
+bool windowGone() { return g_connectionLost || (g_window != 0 && g_gone); }
+
+bool displayLost() { return g_connectionLost; }
 
 }  // namespace platform::x11

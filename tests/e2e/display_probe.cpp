@@ -2,7 +2,8 @@
 // picture of four coloured quarters (red, green / blue, white) from a BMP it
 // writes itself, and every frame clears the back screen, copies the graph's
 // pixels to (50, 30) of it and presents the frame.  It prints "shown" after
-// the first frame and ends when the window is closed.
+// the first frame and ends when the window is closed.  It keeps the engine's
+// log (AppLog.txt in the folder it runs in).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -34,7 +35,7 @@ int main() {
     return 1;
   }
   SetMainWindowTitle("display probe");
-  EnableAppLog(0);
+  EnableAppLog(1);
   SetScreenMode(320, 240, 32, -1);
   ChangeWindowMode(1);
   SetUse3DGraphs(0);  // the probe copies the graph's piece itself

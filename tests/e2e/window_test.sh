@@ -3,9 +3,10 @@
 # machine without a sound device it says so in one line and nothing else.  A
 # second copy started meanwhile exits at once with code 0 and says in one
 # line that another copy runs and where its lock is.  The window's close
-# button ends the program cleanly, and so does the window's destruction by
-# another program.  Asked to end (SIGTERM) as its X server goes away, as at
-# the end of a session, the program ends.
+# button ends the program cleanly, and so do the window's destruction by
+# another program and the cut of its connection to the X server (xkill),
+# through the program's whole shutdown.  Asked to end (SIGTERM) as its X
+# server goes away, as at the end of a session, the program ends.
 # Usage: window_test.sh <game binary> <build directory>
 source "$(dirname "$0")/lib.sh"
 game=$1
@@ -64,6 +65,26 @@ expect_clean_end() {
 expect_clean_end "closing the window" "$close_window"
 start_game
 expect_clean_end "destroying the window" xdotool windowclose
+# Another program cuts the window's connection to the X server.
+start_game
+expect_clean_end "killing the window's client with xdotool" xdotool windowkill
+xkill_quietly() { xkill -id "$1" >/dev/null; }
+start_game
+expect_clean_end "killing the window's client with xkill" xkill_quietly
+
+# The same for a program that keeps the engine's log: it goes through the
+# close of its window and the whole shutdown.
+mkdir "$work/probe"
+(cd "$work/probe" && exec "$build/display_probe") >"$work/out.txt" 2>"$work/err.txt" &
+pid=$!
+id=$(wait_for_window 'display probe') || fail "the display probe showed no window"
+xdotool windowkill "$id"
+wait_for_exit "$pid" 15
+[ "$EXIT_RC" = "0" ] || fail "killing the probe's client ended it with '$EXIT_RC', expected 0"
+log=$(iconv -f CP932 -t UTF-8 "$work/probe/AppLog.txt")
+for line in "ウインドウを閉じようとしています" "ウインドウが破棄されようとしています" "ＣＯＭを終了... 完了"; do
+  [[ "$log" == *"$line"* ]] || fail "killing the probe's client: its log lacks '$line'"
+done
 
 start_game
 kill "$pid"
