@@ -315,6 +315,9 @@ bool DisplayDevice::showWithoutCopy(const Rect& dest, Surface& source, const Rec
       return false;
     }
   }
+  // The surface goes on in the block shown a frame ago, which the display
+  // may not have finished reading yet (it normally has, long since).
+  host().awaitFrameReads();
   std::shared_ptr<uint8_t> frame = source.handOverFrame();
   if (frame == nullptr) return false;
   const uint8_t* pixels = frame.get();
@@ -377,8 +380,10 @@ void DisplayDevice::showPrimary() {
   frame.width = area.width();
   frame.height = area.height();
   int owedPitch = 0;
-  if (const uint8_t* owed = p.owedRowsOf(area, &owedPitch)) {
-    // The frame still lies where it was drawn.
+  const uint8_t* owed = p.owedRowsOf(area, &owedPitch);
+  if (owed != nullptr) {
+    // The frame still lies where it was drawn, in a block handed over to be
+    // shown, which nobody writes before the next frame is handed over.
     frame.pitch = owedPitch;
     frame.pixels = owed;
   } else if (inside == area) {
@@ -399,6 +404,9 @@ void DisplayDevice::showPrimary() {
     frame.pixels = frameScratch_.data();
   }
   host().presentFrame(frame);
+  // The primary's own pixels may be drawn on at once: the display must have
+  // read them first.
+  if (owed == nullptr) host().awaitFrameReads();
 }
 
 }  // namespace platform

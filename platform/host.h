@@ -134,8 +134,14 @@ class Host {
   // desktop's refresh rate.
   virtual bool offersDisplayMode(const DisplayModeInfo& mode);
   // Shows a frame of the screen: the window's client area in window mode,
-  // the whole screen scaled to the desktop in full screen.
+  // the whole screen scaled to the desktop in full screen.  A frame that
+  // lies in memory from `sharedFrameMemory` may still be read by the
+  // display after this returns: that memory is not to be written until
+  // `awaitFrameReads` has returned.
   virtual void presentFrame(const FrameView& frame);
+  // Returns once the display has read every frame presented so far (at
+  // once in this default, whose frames are taken as they are presented).
+  virtual void awaitFrameReads();
   // Memory of `bytes` bytes that the display reads frames from without a
   // copy, for the surface that frames are shown from; null when the host
   // has none to offer (this default).  It stays valid for as long as one

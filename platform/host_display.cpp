@@ -55,6 +55,8 @@ bool Host::offersDisplayMode(const DisplayModeInfo& mode) {
 
 void Host::presentFrame(const FrameView&) {}
 
+void Host::awaitFrameReads() {}
+
 std::shared_ptr<uint8_t> Host::sharedFrameMemory(size_t) { return nullptr; }
 
 void Host::setFullScreen(bool, int, int) {}

@@ -450,6 +450,8 @@ void SdlHost::presentFrame(const FrameView& frame) {
   SDL_RenderPresent(renderer_);
 }
 
+void SdlHost::awaitFrameReads() { x11::awaitPutFrames(); }
+
 std::shared_ptr<uint8_t> SdlHost::sharedFrameMemory(size_t bytes) {
   return x11::displayLost() ? nullptr : x11::sharedFrameMemory(window_, bytes);
 }

@@ -37,6 +37,7 @@ class SdlHost : public Host {
   void messageBox(const std::string& caption, const std::string& text) override;
   std::unique_ptr<audio::Output> openAudioOutput() override;
   void presentFrame(const FrameView& frame) override;
+  void awaitFrameReads() override;
   std::shared_ptr<uint8_t> sharedFrameMemory(size_t bytes) override;
   void setFullScreen(bool on, int width, int height) override;
   std::vector<input::JoypadInstance> joypads() override;

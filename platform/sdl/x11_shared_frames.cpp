@@ -8,11 +8,15 @@
 #include <X11/extensions/XShm.h>
 #include <X11/Xlib-xcb.h>
 #include <xcb/shm.h>
+#include <xcb/xcbext.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <time.h>
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/sdl/x11_window_watch.h"
@@ -43,6 +47,27 @@ struct Target {
   int depth = 0;
 };
 Target g_target;
+
+// The request sent right after the last put: the server answers requests
+// in order, so its answer means the server is done with every put before
+// it.  (The put's own completion event would come among the events that
+// SDL takes from Xlib's queue, where it could be taken before it is seen.)
+struct PutMarker {
+  xcb_connection_t* connection = nullptr;  // null: no put waits for its answer
+  unsigned int sequence = 0;
+};
+PutMarker g_lastPut;
+
+void forgetLastPut() {
+  if (g_lastPut.connection != nullptr) xcb_discard_reply(g_lastPut.connection, g_lastPut.sequence);
+  g_lastPut = PutMarker{};
+}
+
+int64_t monotonicMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 // A refused attachment is noted, not fatal; other errors go on to the
 // handler that was there before.
@@ -187,8 +212,7 @@ bool putSharedFrame(SDL_Window* window, const FrameView& frame) {
   // Sent on the connection's XCB side and flushed there: Xlib would keep
   // the put as a request still owed an answer (none ever comes), and read
   // the connection once more for it at each flush and each look for events.
-  // The server reads the pixels when it takes the request; a frame drawn
-  // before then simply shows a little earlier.
+  // The server reads the pixels when it takes the request.
   xcb_connection_t* connection = XGetXCBConnection(display);
   xcb_shm_put_image(connection, static_cast<xcb_drawable_t>(id),
                     static_cast<xcb_gcontext_t>(XGContextFromGC(g_target.gc)), static_cast<uint16_t>(image->width),
@@ -196,11 +220,43 @@ bool putSharedFrame(SDL_Window* window, const FrameView& frame) {
                     static_cast<uint16_t>(sourceY), static_cast<uint16_t>(frame.width),
                     static_cast<uint16_t>(frame.height), 0, 0, static_cast<uint8_t>(g_target.depth),
                     XCB_IMAGE_FORMAT_Z_PIXMAP, 0, static_cast<xcb_shm_seg_t>(s->info.shmseg), 0);
+  // The marker's answer covers the puts before this one too.
+  forgetLastPut();
+  g_lastPut = PutMarker{connection, xcb_get_input_focus(connection).sequence};
   xcb_flush(connection);
   return true;
 }
 
+void awaitPutFrames() {
+  const PutMarker put = g_lastPut;
+  g_lastPut = PutMarker{};
+  if (put.connection == nullptr) return;
+  // Without a connection there is no server left to read the memory.
+  if (displayLost() || xcb_connection_has_error(put.connection)) return;
+  constexpr int64_t kLongestWaitMs = 1000;
+  const int64_t deadline = monotonicMs() + kLongestWaitMs;
+  for (;;) {
+    void* answer = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    // Takes what the connection holds without waiting; 1 once the answer
+    // (or the connection's end) is there.
+    if (xcb_poll_for_reply(put.connection, put.sequence, &answer, &error) != 0) {
+      std::free(answer);
+      std::free(error);
+      return;
+    }
+    const int64_t left = deadline - monotonicMs();
+    if (left <= 0) {
+      xcb_discard_reply(put.connection, put.sequence);
+      return;
+    }
+    pollfd readable{xcb_get_file_descriptor(put.connection), POLLIN, 0};
+    poll(&readable, 1, static_cast<int>(left));
+  }
+}
+
 void forgetSharedFrames() {
+  forgetLastPut();
   for (Segment* s : g_segments) {
     dropImage(s);
     s->display = nullptr;

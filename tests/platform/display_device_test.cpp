@@ -375,6 +375,115 @@ TEST_F(DisplayDeviceTest, AWindowFrameIsShownWhereItWasDrawnAndBothSurfacesHoldI
   }
 }
 
+// A host whose display reads a frame in shared memory only when the
+// program waits for it (as a server that has fallen behind does): until
+// then each such frame waits with a copy of what was presented, and a frame
+// whose memory has changed when it is read would show other than it was
+// presented.
+class LateReadingHost : public SharingHost {
+ public:
+  using SharingHost::SharingHost;
+  std::shared_ptr<uint8_t> sharedFrameMemory(size_t bytes) override {
+    std::shared_ptr<uint8_t> block = SharingHost::sharedFrameMemory(bytes);
+    if (block != nullptr) blocks_.push_back({block.get(), bytes});
+    return block;
+  }
+  void presentFrame(const platform::FrameView& frame) override {
+    SharingHost::presentFrame(frame);
+    const size_t rowBytes = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.bitsPerPixel / 8);
+    if (!Shared(frame.pixels)) return;
+    Waiting w{frame.pixels, frame.pitch, rowBytes, frame.height, {}};
+    for (int y = 0; y < frame.height; ++y) {
+      const uint8_t* row = frame.pixels + static_cast<size_t>(y) * static_cast<size_t>(frame.pitch);
+      w.presented.insert(w.presented.end(), row, row + rowBytes);
+    }
+    waiting_.push_back(std::move(w));
+  }
+  void awaitFrameReads() override {
+    for (const Waiting& w : waiting_) {
+      bool same = true;
+      for (int y = 0; y < w.height; ++y) {
+        same = same && std::memcmp(w.at + static_cast<size_t>(y) * static_cast<size_t>(w.pitch),
+                                   w.presented.data() + static_cast<size_t>(y) * w.rowBytes, w.rowBytes) == 0;
+      }
+      ++(same ? shownAsPresented : shownDrawnOver);
+    }
+    waiting_.clear();
+  }
+  int shownAsPresented = 0;
+  int shownDrawnOver = 0;
+
+ private:
+  struct Waiting {
+    const uint8_t* at;
+    int pitch;
+    size_t rowBytes;
+    int height;
+    std::vector<uint8_t> presented;
+  };
+  bool Shared(const uint8_t* p) const {
+    for (const auto& [start, bytes] : blocks_) {
+      if (p >= start && p < start + bytes) return true;
+    }
+    return false;
+  }
+  std::vector<std::pair<const uint8_t*, size_t>> blocks_;
+  std::vector<Waiting> waiting_;
+};
+
+// Memory the display may still read a frame from is not drawn over before
+// the display has read it: neither the block a window's frame was shown
+// from, which the next frame but one is drawn in, nor the primary's own
+// memory drawn on and shown at once.
+TEST_F(DisplayDeviceTest, AFrameIsNotDrawnOverBeforeTheDisplayHasReadIt) {
+  const platform::Rect client{100, 50, 140, 80};
+  struct Case {
+    const char* name;
+    // Draws and presents frame `i` (its colour differs from the last one's).
+    void (*drawFrame)(DisplayDevice& dev, Surface& primary, Surface& back, int i);
+  };
+  const Case cases[] = {
+      {"frames copied whole from the surface they were drawn on",
+       [](DisplayDevice& dev, Surface& primary, Surface& back, int i) {
+         const platform::Rect client{100, 50, 140, 80};
+         const platform::Rect mark{i, 4, i + 5, 9};
+         back.clear(nullptr, static_cast<uint32_t>(0x0800 * i));
+         back.fill(&mark, 0xFFFF);
+         ASSERT_EQ(dev.blt(primary, &client, back, nullptr), DisplayResult::Ok);
+       }},
+      {"frames drawn on the primary",
+       [](DisplayDevice& dev, Surface& primary, Surface&, int i) {
+         const platform::Rect client{100, 50, 140, 80};
+         ASSERT_EQ(dev.fill(primary, &client, static_cast<uint32_t>(0x0800 * i)), DisplayResult::Ok);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto owned = std::make_unique<LateReadingHost>(size_t{1} << 20);
+    LateReadingHost* h = owned.get();
+    platform::setHost(std::move(owned));
+    h->setDesktop(platform::DesktopInfo{320, 240, 16, 60});
+    platform::WindowHandle w = Window(client.left, client.top, client.width(), client.height());
+    DisplayDevice& dev = Open();
+    Surface* primary = nullptr;
+    ASSERT_EQ(dev.setCooperativeLevel(w, platform::Cooperation::Normal), DisplayResult::Ok);
+    ASSERT_EQ(dev.createPrimary(0, 0, &primary), DisplayResult::Ok);
+    platform::SurfaceDesc desc{40, 30, {}, caps::OffscreenPlain | caps::SystemMemory};
+    Surface* back = nullptr;
+    ASSERT_EQ(dev.display().createSurface(desc, &back), platform::SurfaceResult::Ok);
+    constexpr int kFrames = 6;
+    for (int i = 1; i <= kFrames; ++i) c.drawFrame(dev, *primary, *back, i);
+    h->awaitFrameReads();
+    EXPECT_EQ(h->shownDrawnOver, 0);
+    EXPECT_EQ(h->shownAsPresented, kFrames);
+    back->release();
+    primary->release();
+    device_.reset();
+    platform::resetWindows();
+    ASSERT_TRUE(platform::registerWindowClass("DisplayTest", Proc));
+  }
+}
+
 TEST_F(DisplayDeviceTest, VerticalBlankIsAShortWindowOfEachPeriod) {
   DisplayDevice& dev = Open();
   const uint64_t period = 1000000000ull / 60;
