@@ -21,6 +21,7 @@
 #include "engine/system/window_mode.h"
 #include "engine/system/window_proc.h"
 #include "platform/testing/fault_testing.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "support/engine_fixture.h"
 
@@ -289,6 +290,12 @@ TEST_F(EngineStartupTest, OfTwoCopiesStartedTogetherExactlyOneRuns) {
   const std::string refusal =
       "another copy of this program is already running (its lock: " + platform::instanceLockPath("Vorlix") +
       "); this copy ends\n";
+  // The race is run by the steps up to the window; the screen is left out.
+  MainWindow().settings.skipGraphicsStart = 1;
+  // The text conversion every start uses first is loaded here once, so that
+  // the copies do not spend their first moments loading it, each as long as
+  // the machine lets it, but run alike from their start.
+  platform::text::utf8PathToSjis("/");
   for (int round = 0; round < 20; ++round) {
     const int gapUs = 50 + round * 25;
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(gapUs) + " us apart");
