@@ -154,6 +154,7 @@ TEST_P(PngGraphLoadTest, RowsAsWideAsTheBandBufferOrWiderLoadInBands) {
       {"rows far wider than the band", kWidth, 1},
       {"two rows a band", kWidth, 2 * kRowBytes},
       {"a byte short of two rows", kWidth, 2 * kRowBytes - 1},
+      {"three rows a band, the last band one row", kWidth, 3 * kRowBytes},
       {"the widest picture, rows exactly the band buffer", 16384, kPngBandBytes},
   };
   for (const auto& c : cases) {
