@@ -174,8 +174,10 @@ TEST_F(SoundDecodeTest, AWholeLoadHoldsItsSoundOnceAtItsPeak) {
     const size_t peak = ResidentBytes("VmHWM:");
     ASSERT_NE(handle, -1);
     EXPECT_EQ(GetSoundRecord(handle)->dataSize, c.decoded);
-    // The file's bytes, the sound once and the decoder's working memory.
-    EXPECT_LT(static_cast<double>(peak - before) / c.decoded, 1.4) << peak - before;
+    // The sound once, the file's bytes and the decoder's copy of them (1.2
+    // here; 1.45 with the address checker's shadow), where holding the
+    // sound twice makes 2 or more.
+    EXPECT_LT(static_cast<double>(peak - before) / c.decoded, 1.6) << peak - before;
     ASSERT_EQ(DeleteSoundHandle(handle, 0), 0);
   }
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
