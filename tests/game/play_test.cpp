@@ -6,13 +6,11 @@
 
 #include <algorithm>
 
-#include "engine/font/font.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/base/random_mt.h"
-#include "game/hanbetu_test.h"
 #include "engine/engine.h"
 #include "platform/testing/clock_testing.h"
 #include "platform/testing/fault_testing.h"

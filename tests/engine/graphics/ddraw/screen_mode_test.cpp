@@ -197,7 +197,7 @@ TEST_F(ScreenModeTest, AFullScreenSwitchThatFallsBackAnswersMinusTwo) {
 
 // A mode that cannot be set ends the program; its message ends a log line,
 // and no line holds only a time stamp.
-TEST_F(ScreenModeTest, AModeThatCannotBeSetEndsTheProgramWithItsMessageOnOneLine) {
+TEST_F(ScreenModeTest, AModeThatCannotBeSetEndsTheProgramWithoutALineOfOnlyAStamp) {
   struct Case {
     const char* what;
     int startWindowMode;
@@ -219,6 +219,8 @@ TEST_F(ScreenModeTest, AModeThatCannotBeSetEndsTheProgramWithItsMessageOnOneLine
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EnableLog();
+    // The first application finds no mode at all; the later changes start
+    // from 400 x 300 and then fail.
     host().setDisplayModes(c.fail == nullptr ? std::vector<platform::DisplayModeInfo>{}
                                              : std::vector<platform::DisplayModeInfo>{{400, 300, 16, 60}});
     EXPECT_EXIT(
