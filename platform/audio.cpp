@@ -4,6 +4,7 @@
 #include "platform/audio.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -45,7 +46,7 @@ struct LockStarts {
   uint8_t* second;
 };
 LockStarts lockStarts(Buffer& b, uint32_t first) {
-  if (b.lockedInPlace) return {b.data.data() + b.lockOffset, b.data.data()};
+  if (b.lockedInPlace) return {b.data.get() + b.lockOffset, b.data.get()};
   return {b.staging.data(), b.staging.data() + first};
 }
 
@@ -123,14 +124,17 @@ int getFormat(Buffer* buffer, PcmFormat* out) {
   return 0;
 }
 
-Buffer* createBuffer(Device* device, const PcmFormat& format, uint32_t bytes) {
-  if (device == nullptr || fault::fails("audio.buffer")) return nullptr;
-  if (!isSupportedFormat(format) || bytes == 0 || bytes > kMaxBufferBytes) return nullptr;
-  if (bytes % static_cast<uint32_t>(format.blockAlign) != 0) return nullptr;
+namespace {
+
+// A secondary buffer that owns `samples`, `bytes` long, in an accepted
+// format and size.
+Buffer* addBuffer(Device* device, const PcmFormat& format, uint8_t* samples, uint32_t bytes, bool silent) {
   auto buffer = std::make_unique<Buffer>();
   buffer->device = device;
   buffer->format = format;
-  buffer->data.assign(bytes, format.bitsPerSample == 8 ? 0x80 : 0x00);
+  buffer->data.reset(samples);
+  buffer->bytes = bytes;
+  buffer->silent = silent;
   buffer->frames = bytes / static_cast<uint32_t>(format.blockAlign);
   buffer->step = device->mixer->stepFor(format.sampleRate);
   device->output->catchUp();
@@ -138,10 +142,32 @@ Buffer* createBuffer(Device* device, const PcmFormat& format, uint32_t bytes) {
   return device->mixer->add(std::move(buffer));
 }
 
+bool acceptsBuffer(Device* device, const PcmFormat& format, uint32_t bytes) {
+  if (device == nullptr || fault::fails("audio.buffer")) return false;
+  if (!isSupportedFormat(format) || bytes == 0 || bytes > kMaxBufferBytes) return false;
+  return bytes % static_cast<uint32_t>(format.blockAlign) == 0;
+}
+
+}  // namespace
+
+Buffer* createBuffer(Device* device, const PcmFormat& format, uint32_t bytes) {
+  if (!acceptsBuffer(device, format, bytes)) return nullptr;
+  // Zeroed pages cost nothing until written: 16-bit silence is free.
+  auto* samples = static_cast<uint8_t*>(format.bitsPerSample == 8 ? std::malloc(bytes) : std::calloc(bytes, 1));
+  if (samples == nullptr) return nullptr;
+  if (format.bitsPerSample == 8) std::memset(samples, 0x80, bytes);
+  return addBuffer(device, format, samples, bytes, true);
+}
+
+Buffer* createBufferFromBlock(Device* device, const PcmFormat& format, void* block, uint32_t bytes) {
+  if (block == nullptr || !acceptsBuffer(device, format, bytes)) return nullptr;
+  return addBuffer(device, format, static_cast<uint8_t*>(block), bytes, false);
+}
+
 int lock(Buffer* buffer, uint32_t offset, uint32_t bytes, LockedRegions* out) {
   if (buffer == nullptr || out == nullptr || fault::fails("audio.lock")) return -1;
   std::lock_guard<std::mutex> guard(mutexOf(buffer));
-  const auto size = static_cast<uint32_t>(buffer->data.size());
+  const auto size = buffer->bytes;
   if (buffer->primary || buffer->locked || offset >= size || bytes == 0 || bytes > size) return -1;
   const uint32_t first = std::min(bytes, size - offset);
   buffer->locked = true;
@@ -152,8 +178,8 @@ int lock(Buffer* buffer, uint32_t offset, uint32_t bytes, LockedRegions* out) {
   buffer->lockedInPlace = !buffer->playing;
   if (!buffer->lockedInPlace) {
     buffer->staging.resize(bytes);
-    std::memcpy(buffer->staging.data(), buffer->data.data() + offset, first);
-    std::memcpy(buffer->staging.data() + first, buffer->data.data(), bytes - first);
+    std::memcpy(buffer->staging.data(), buffer->data.get() + offset, first);
+    std::memcpy(buffer->staging.data() + first, buffer->data.get(), bytes - first);
   }
   const LockStarts starts = lockStarts(*buffer, first);
   *out = LockedRegions{starts.first, first, bytes > first ? starts.second : nullptr, bytes - first};
@@ -164,7 +190,7 @@ int unlock(Buffer* buffer, const LockedRegions& regions) {
   if (buffer == nullptr || fault::fails("audio.unlock")) return -1;
   std::lock_guard<std::mutex> guard(mutexOf(buffer));
   if (!buffer->locked) return -1;
-  const auto size = static_cast<uint32_t>(buffer->data.size());
+  const auto size = buffer->bytes;
   const uint32_t locked = buffer->lockBytes;
   const uint32_t first = std::min(locked, size - buffer->lockOffset);
   const LockStarts starts = lockStarts(*buffer, first);
@@ -173,14 +199,14 @@ int unlock(Buffer* buffer, const LockedRegions& regions) {
     return -1;
   }
   if (!buffer->lockedInPlace) {
-    std::memcpy(buffer->data.data() + buffer->lockOffset, buffer->staging.data(), regions.bytes1);
-    std::memcpy(buffer->data.data(), buffer->staging.data() + first, regions.bytes2);
+    std::memcpy(buffer->data.get() + buffer->lockOffset, buffer->staging.data(), regions.bytes1);
+    std::memcpy(buffer->data.get(), buffer->staging.data() + first, regions.bytes2);
     // A large copy is not kept for the buffer's life; a ring's refills keep theirs.
     if (buffer->staging.capacity() > kKeptStagingBytes) std::vector<uint8_t>().swap(buffer->staging);
   }
   // Only the locked bytes can have changed (written in place or copied back).
-  buffer->silent = buffer->silent && isSilence(buffer->format, buffer->data.data() + buffer->lockOffset, first) &&
-                   isSilence(buffer->format, buffer->data.data(), locked - first);
+  buffer->silent = buffer->silent && isSilence(buffer->format, buffer->data.get() + buffer->lockOffset, first) &&
+                   isSilence(buffer->format, buffer->data.get(), locked - first);
   buffer->locked = false;
   buffer->lockedInPlace = false;
   return 0;
@@ -218,9 +244,9 @@ int getPosition(Buffer* buffer, uint32_t* play, uint32_t* write) {
   const auto block = static_cast<uint32_t>(buffer->format.blockAlign);
   const uint32_t at = static_cast<uint32_t>(buffer->position >> 32) * block;
   uint32_t ahead = at;
-  if (buffer->playing && !buffer->data.empty()) {
+  if (buffer->playing && buffer->bytes > 0) {
     const auto lead = static_cast<uint32_t>(buffer->format.sampleRate / kWriteLeadDivisor) * block;
-    ahead = static_cast<uint32_t>((uint64_t{at} + lead) % buffer->data.size());
+    ahead = static_cast<uint32_t>((uint64_t{at} + lead) % buffer->bytes);
   }
   if (play != nullptr) *play = at;
   if (write != nullptr) *write = ahead;
@@ -231,7 +257,7 @@ int setPosition(Buffer* buffer, uint32_t offset) {
   if (buffer == nullptr || buffer->primary || fault::fails("audio.setPosition")) return -1;
   catchUp(buffer);
   std::lock_guard<std::mutex> guard(mutexOf(buffer));
-  if (offset >= buffer->data.size()) return -1;
+  if (offset >= buffer->bytes) return -1;
   buffer->position = static_cast<uint64_t>(offset / static_cast<uint32_t>(buffer->format.blockAlign)) << 32;
   return 0;
 }

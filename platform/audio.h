@@ -90,6 +90,11 @@ int getFormat(Buffer* buffer, PcmFormat* out);
 // format is not supported, the size is 0 or not a whole number of frames
 // ("audio.buffer").
 Buffer* createBuffer(Device* device, const PcmFormat& format, uint32_t bytes);
+// A secondary buffer whose samples are `block`: `bytes` bytes of sound from
+// malloc, which the buffer takes as its own and frees at its release, so a
+// decoded sound is never copied into a buffer.  Null as createBuffer
+// refuses; the block then stays the caller's.
+Buffer* createBufferFromBlock(Device* device, const PcmFormat& format, void* block, uint32_t bytes);
 
 // A lock hands out the bytes from `offset` on: in one region, or in two when
 // they wrap past the end (the second starts at 0).  A buffer that is not

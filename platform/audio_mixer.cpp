@@ -33,7 +33,7 @@ int sampleAt(const uint8_t* p) {
 }
 
 Frame frameAt(const Buffer& b, uint32_t index) {
-  const uint8_t* p = b.data.data() + static_cast<size_t>(index) * static_cast<size_t>(b.format.blockAlign);
+  const uint8_t* p = b.data.get() + static_cast<size_t>(index) * static_cast<size_t>(b.format.blockAlign);
   auto sample = [&](int channel) {
     return b.format.bitsPerSample == 8 ? sampleAt<8>(p + channel) : sampleAt<16>(p + channel * 2);
   };
@@ -96,7 +96,7 @@ void mixWholeFrames(Buffer& b, int32_t* sums, int frames) {
   for (int i = 0; i < frames && b.playing;) {
     const auto index = static_cast<uint32_t>(b.position >> 32);
     const int run = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(frames - i), b.frames - index));
-    const uint8_t* p = b.data.data() + static_cast<size_t>(index) * static_cast<size_t>(stride);
+    const uint8_t* p = b.data.get() + static_cast<size_t>(index) * static_cast<size_t>(stride);
     const bool stereo = b.format.channels == 2;
     if (b.format.bitsPerSample == 8) {
       stereo ? addFrames<8, 2>(p, stride, sums + 2 * i, run) : addFrames<8, 1>(p, stride, sums + 2 * i, run);

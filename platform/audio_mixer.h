@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,11 +14,17 @@
 
 namespace platform::audio {
 
+// Sample bytes come from malloc, so that a buffer can take a block decoded
+// elsewhere as its own.
+struct FreeSamples {
+  void operator()(uint8_t* bytes) const { std::free(bytes); }
+};
 struct Buffer {
   Device* device = nullptr;
   bool primary = false;
   PcmFormat format;
-  std::vector<uint8_t> data;
+  std::unique_ptr<uint8_t, FreeSamples> data;
+  uint32_t bytes = 0;  // the size of `data`
   uint32_t frames = 0;
   // Position in frames, 32.32 fixed point, and the step per output frame.
   uint64_t position = 0;

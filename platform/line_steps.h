@@ -101,6 +101,9 @@ void runs(const Steps& s, Run run) {
     // The minor step comes after the step whose remainder plus minor first
     // reaches major.
     if (s.minor != 0) n = std::min(n, (s.major - acc + s.minor - 1) / s.minor);
+    // A run takes a step at least, so the loop ends within end - first runs
+    // whatever the division gives.
+    n = std::max<int64_t>(n, 1);
     run(k, a, b, n);
     k += n;
     a += s.sa * n;

@@ -65,7 +65,7 @@ gdi::Bitmap* MakeSection(const gdi::BitmapInfo& loaded, const void* pixels, int 
     delete dc;
     return nullptr;
   }
-  if (section->bits() == nullptr) FatalErrorExit("ＤＩＢの作成に失敗しました2\n");
+  if (section->bits() == nullptr) FatalErrorExit("ＤＩＢの作成に失敗しました2");
   gdi::Bitmap* previous = dc->select(section);
   if (mirror == 1) {
     // Source columns from the last leftwards: every row reversed.

@@ -70,16 +70,13 @@ int LoadMovieGraph(const char* path, int use3D, int movieSurfaceMode) {
   return graph;
 }
 
-// What a banded load answers when the whole-picture load is to do the work.
-constexpr int kNotBanded = -2;
-// A band's rows take at most this many bytes (one row at least).
-constexpr size_t kBandBytes = 64 * 1024;
-
 // The rows of an opened PNG converted into a new graph a band at a time.
-int TransferPngBands(PngRows* png, const char* path, int use3D) {
+int TransferPngBands(PngRows* png, const char* path, int use3D, size_t bandBytes) {
   const size_t rowBytes = png->rowBytes();
   const int bandRows =
-      static_cast<int>(std::clamp<size_t>(kBandBytes / rowBytes, 1, static_cast<size_t>(png->height())));
+      static_cast<int>(std::clamp<size_t>(bandBytes / rowBytes, 1, static_cast<size_t>(png->height())));
+  // The loop below moves on a band at a time, so a band holds a row at least.
+  if (bandRows < 1) return kNotBanded;
   std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[rowBytes * static_cast<size_t>(bandRows)]);
   if (rows == nullptr) return kNotBanded;
   GraphImage band{};
@@ -131,13 +128,9 @@ bool HasAlphaPicture(const char* path) {
   return file != nullptr;
 }
 
-// A PNG file loaded into a graph without holding its whole decoded picture
-// beside the graph.  Answers the graph, -1 when the graph could not be made
-// or filled, or kNotBanded for a file the whole-picture load takes: one that
-// is no PNG, an interlaced one, one with an alpha picture, a mirrored load, a
-// dithered conversion (its error carry runs across rows), or a picture that
-// broke while it was read, for the whole-picture load to report.
-int LoadPngGraphInBands(const char* path, int use3D, int mirror) {
+}  // namespace
+
+int LoadPngGraphInBands(const char* path, int use3D, int mirror, size_t bandBytes) {
   if (path == nullptr || mirror != 0 || GetDitherMode() != kDitherNone) return kNotBanded;
   StreamFunctionSet set = *GetFileStreamFuncs();
   if (set.read == nullptr || set.seek == nullptr || set.close == nullptr) return kNotBanded;
@@ -146,13 +139,13 @@ int LoadPngGraphInBands(const char* path, int use3D, int mirror) {
   int graph = kNotBanded;
   {
     PngRows png;
-    if (png.Open(&set) && !png.interlaced() && !HasAlphaPicture(path)) graph = TransferPngBands(&png, path, use3D);
+    if (png.Open(&set) && !png.interlaced() && !HasAlphaPicture(path)) {
+      graph = TransferPngBands(&png, path, use3D, bandBytes);
+    }
   }
   set.close(set.stream);
   return graph;
 }
-
-}  // namespace
 
 int CreateGraphForImage(const GraphImage* image, const GraphImage* alphaImage, int use3D) {
   EndD3DScene();

@@ -4,6 +4,8 @@
 // declared in engine.h.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/engine.h"
 #include "engine/graphics/graph_image.h"
 #include "engine/graphics/pixel_format.h"
@@ -31,3 +33,17 @@ int TransferImagePartToGraph(const PixelFormat* bitmapFormat, platform::gdi::Bit
                              platform::gdi::Bitmap* alphaBitmap, const char* fileName, int sourceKind,
                              const GraphImage* image, const GraphImage* alphaImage, const Rect* sourceRect, int destX,
                              int destY, int graph, int mirror);
+
+// What a banded load answers when the whole-picture load is to do the work.
+constexpr int kNotBanded = -2;
+// A band's rows take at most this many bytes (one row at least).
+constexpr size_t kPngBandBytes = 64 * 1024;
+
+// A PNG file loaded into a graph without holding its whole decoded picture
+// beside the graph, in bands of at most `bandBytes` bytes of rows.  Answers
+// the graph, -1 when the graph could not be made or filled, or kNotBanded
+// for a file the whole-picture load takes: one that is no PNG, an
+// interlaced one, one with an alpha picture, a mirrored load, a dithered
+// conversion (its error carry runs across rows), or a picture that broke
+// while it was read, for the whole-picture load to report.
+int LoadPngGraphInBands(const char* path, int use3D, int mirror, size_t bandBytes = kPngBandBytes);

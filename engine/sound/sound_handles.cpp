@@ -97,19 +97,24 @@ int FitSoundToDevice(WAVEFORMATEX* f, int dataSize) {
   return whole;
 }
 
-int CreateSoundBuffers(const WAVEFORMATEX* format, int dataSize, int kind, int count, int handle) {
+int CreateSoundBuffers(const WAVEFORMATEX* format, int dataSize, int kind, int count, int handle, void* pcm) {
   SoundSystemState& s = SoundState();
   if (s.device == nullptr || format == nullptr) return -1;
   SoundRecord* r = GetSoundRecord(handle);
   if (r == nullptr) return -1;
-  const audio::PcmFormat pcm = ToPcmFormat(*format);
+  const audio::PcmFormat pcmFormat = ToPcmFormat(*format);
   if (kind == kSoundStatic) {
     if (count < 0 || count > kMaxSoundBuffers || dataSize <= 0) return -1;
     if (dataSize > g_maxDecodedBytes) return LogSoundTooLarge();
     for (int i = 0; i < count; ++i) {
-      audio::Buffer* buffer = audio::createBuffer(s.device, pcm, static_cast<uint32_t>(dataSize));
+      const auto bytes = static_cast<uint32_t>(dataSize);
+      auto make = [&] {
+        return i == 0 && pcm != nullptr ? audio::createBufferFromBlock(s.device, pcmFormat, pcm, bytes)
+                                        : audio::createBuffer(s.device, pcmFormat, bytes);
+      };
+      audio::Buffer* buffer = make();
       // A second try stands where a device may refuse the first request.
-      if (buffer == nullptr) buffer = audio::createBuffer(s.device, pcm, static_cast<uint32_t>(dataSize));
+      if (buffer == nullptr) buffer = make();
       if (buffer == nullptr) {
         for (int j = 0; j < i; ++j) {
           audio::release(r->buffers[j]);
@@ -122,7 +127,7 @@ int CreateSoundBuffers(const WAVEFORMATEX* format, int dataSize, int kind, int c
     r->bufferCount = count;
   } else {
     const auto ringBytes = static_cast<uint32_t>(format->avgBytesPerSec) * 6u;
-    audio::Buffer* ring = audio::createBuffer(s.device, pcm, ringBytes);
+    audio::Buffer* ring = audio::createBuffer(s.device, pcmFormat, ringBytes);
     if (ring == nullptr) FatalErrorExit("ストリーム風サウンドバッファの作成に失敗しました");
     r->buffers[0] = ring;
     r->bufferCount = 1;
@@ -158,19 +163,18 @@ int LoadSoundFile(const char* path, int bufferCount) {
   }
   SoundRecord* r = GetSoundRecord(handle);
   r->format = format;
-  r->data = pcm;
   const int size = FitSoundToDevice(format, decoded);
-  if (size < 0) {
+  // The first buffer keeps the decoded block itself, so the sound is held
+  // once; the record's data names the buffer's samples.
+  if (size < 0 || CreateSoundBuffers(format, size, kSoundStatic, bufferCount, handle, pcm) != 0) {
+    std::free(pcm);
     DeleteSoundHandle(handle, 0);
     return -1;
   }
   r->dataSize = size;
-  if (CreateSoundBuffers(format, size, kSoundStatic, bufferCount, handle) != 0) {
-    DeleteSoundHandle(handle, 0);
-    return -1;
-  }
+  r->data = pcm;
 
-  for (int i = 0; i < r->bufferCount; ++i) {
+  for (int i = 1; i < r->bufferCount; ++i) {
     audio::LockedRegions regions;
     if (audio::lock(r->buffers[i], 0, static_cast<uint32_t>(size), &regions) != 0) {
       WriteAppLog("サウンドデータの転送に失敗しました_1");
@@ -201,8 +205,7 @@ int DeleteSoundHandle(int handle, int logFlag) {
       audio::release(r->buffers[i]);
       r->buffers[i] = nullptr;
     }
-    std::free(r->data);
-    r->data = nullptr;
+    r->data = nullptr;  // the first buffer's samples, freed with it
   } else {
     ReleaseStreamSound(r);
   }

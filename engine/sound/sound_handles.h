@@ -17,8 +17,10 @@ int MaxDecodedSoundBytes();
 
 // Makes `count` static buffers of `dataSize` bytes (kind 0; -1 with a log
 // line above the decoded-size limit) or the 6-second ring of a stream sound
-// (kind 1).  A buffer that cannot be made ends the program.
-int CreateSoundBuffers(const WAVEFORMATEX* format, int dataSize, int kind, int count, int handle);
+// (kind 1).  A buffer that cannot be made ends the program.  Given `pcm`
+// (from malloc), the first static buffer takes it as its samples, and the
+// caller no longer owns it once this answers 0.
+int CreateSoundBuffers(const WAVEFORMATEX* format, int dataSize, int kind, int count, int handle, void* pcm = nullptr);
 
 // The buffer format of a PCM format record.
 platform::audio::PcmFormat ToPcmFormat(const WAVEFORMATEX& format);

@@ -91,7 +91,7 @@ struct SoundRecord {
   int bufferCount;
   WAVEFORMATEX* format;
   int dataSize;
-  void* data;
+  void* data;  // a static sound's PCM: the samples of its first buffer, which owns them
   uint8_t kind;
 
   // Stream sounds.

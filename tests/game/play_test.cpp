@@ -6,13 +6,11 @@
 
 #include <algorithm>
 
-#include "engine/font/font.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/base/random_mt.h"
-#include "game/hanbetu_test.h"
 #include "engine/engine.h"
 #include "platform/testing/clock_testing.h"
 #include "platform/testing/fault_testing.h"
@@ -156,6 +154,61 @@ class PlayTest : public GamePlayTest {
     Release(CellCentreX(p), CellCentreY(p), 100);
   }
 
+  // What a screen of the ordering test draws from: the board as it stood
+  // when the frame was presented.
+  struct BoardView {
+    int positions[kMaxCells];
+    int values[kMaxCells];
+    int cellCount;
+    int foundCount;
+    int trialTimes[kTrialCount];
+  };
+  BoardView View() {
+    BoardView v{};
+    std::copy_n(board().positions, kMaxCells, v.positions);
+    std::copy_n(board().values, kMaxCells, v.values);
+    v.cellCount = board().cellCount;
+    v.foundCount = board().foundCount;
+    std::copy_n(board().trialTimes, kTrialCount, v.trialTimes);
+    return v;
+  }
+
+  // The screen the numbers say the game should show: `draw` on a cleared
+  // back screen, presented and read back.  Run after play, outside the
+  // game's loops; the board's pictures are loaded then.
+  Frame Render(const std::function<void()>& draw) {
+    ClearDrawTarget();
+    draw();
+    PresentScreen();
+    return scripted().lastFrame();
+  }
+  // The board's cells at 50 x column, 50 x row, each its value's number,
+  // and frames over the found ones.
+  void DrawCellsOf(const BoardView& v) {
+    for (int i = 0; i < v.cellCount; ++i) {
+      DrawGraph(50 * (v.positions[i] / 10), 50 * (v.positions[i] % 10), board().numberGraphs[v.values[i]], 0);
+    }
+    for (int i = 0; i < v.foundCount; ++i) {
+      DrawGraph(50 * (v.positions[i] / 10), 50 * (v.positions[i] % 10), board().frameGraph, 1);
+    }
+  }
+  // The four trial times, 25 pixels apart from (400, 350).
+  static void DrawTrialTimesOf(const BoardView& v, int colour) {
+    const char* const labels[] = {"1回目のタイム", "2回目のタイム", "3回目のタイム", "4回目のタイム"};
+    for (int i = 0; i < kTrialCount; ++i)
+      DrawLabeledNumber(400, 350 + 25 * i, labels[i], v.trialTimes[i], 10, colour, 0);
+  }
+  // Pixels that differ between two frames in columns [left, right) of rows
+  // [top, bottom).
+  static int Mismatches(const Frame& a, const Frame& b, int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) n += a.at(x, y) != b.at(x, y) ? 1 : 0;
+    }
+    return n;
+  }
+  static int Mismatches(const Frame& a, const Frame& b) { return Mismatches(a, b, 0, 0, a.width, a.height); }
+
   std::unique_ptr<MenuScreen> menu_;
   std::vector<Step> steps_;
   size_t next_ = 0;
@@ -250,17 +303,25 @@ TEST_P(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
         [this, i](const Frame&) { return board().IsCursorCell(board().positions[i]); },
         [this, i](const Frame&) { Press(CellCentreX(board().positions[i]), CellCentreY(board().positions[i])); });
   }
-  // Trials 2 to 4: the button held down while the mouse goes from cell to cell.
+  // Trials 2 to 4: the button held down while the mouse goes from cell to
+  // cell, each trial a little longer than the one before.
+  Frame trialScreen;
+  BoardView trialBoard{};
   for (int trial = 1; trial < 4; ++trial) {
     Add(
         "trial " + std::to_string(trial + 1),
         [this, trial](const Frame& f) { return board().trial == trial && ShowsCell(f, 0); },
-        [this, trial](const Frame&) {
+        [this, trial, &trialScreen, &trialBoard](const Frame& f) {
           // The last cell's tick, or every tick of a trial played with the button held.
           EXPECT_EQ(NewSounds(), std::vector<int>(trial == 1 ? 1 : 15, board().sounds[0]));
           EXPECT_GT(board().trialTimes[trial - 1], 0);
           EXPECT_EQ(board().trialTimes[trial], 0);
+          if (trial == 2) {
+            trialScreen = f;
+            trialBoard = View();
+          }
           Press(board().mouseX, board().mouseY);
+          advanceMs_ = 100 * trial;
         });
     for (int i = 0; i < 15; ++i) {
       Add(
@@ -273,11 +334,11 @@ TEST_P(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
     }
   }
   Frame orderingResult;
-  int orderingAverage = -1;
+  BoardView resultBoard{};
   Add(
       "ordering result", [this](const Frame& f) { return board().trial == 4 && f.at(5, 5) == kBlack; },
-      [this, &orderingResult, &orderingAverage](const Frame& f) {
-        orderingAverage = AverageTrialTime(board());
+      [this, &orderingResult, &resultBoard](const Frame& f) {
+        resultBoard = View();
         std::vector<int> ticksAndEnd(15, board().sounds[0]);
         ticksAndEnd.push_back(board().sounds[3]);
         EXPECT_EQ(NewSounds(), ticksAndEnd);
@@ -320,9 +381,11 @@ TEST_P(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
         Press(150, 125);
         Release(150, 125, 200);
       });
+  Frame timeChoice;
   Add(
       "time choice", [this](const Frame& f) { return board().state == 1 && Shows(f, 100, 200, "pic/menu/sb2.bmp"); },
-      [this](const Frame& f) {
+      [this, &timeChoice](const Frame& f) {
+        timeChoice = f;
         EXPECT_EQ(board().gridMaximum, 2);
         EXPECT_TRUE(Shows(f, 100, 100, "pic/menu/sc1.bmp"));
         EXPECT_TRUE(Shows(f, 100, 300, "pic/menu/sb3.bmp"));
@@ -342,9 +405,11 @@ TEST_P(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
           ClickCell(i);
         });
   }
+  Frame levelCleared;
   Add(
       "level 1 cleared", [this](const Frame&) { return board().cellCount == 5; },
-      [this](const Frame& f) {
+      [this, &levelCleared](const Frame& f) {
+        levelCleared = f;
         EXPECT_EQ(NewSounds(), (std::vector<int>{board().sounds[0], board().sounds[2]}));
         EXPECT_EQ(board().score, 10);  // 2 x 5 / 1
         EXPECT_EQ(board().misses, 0);
@@ -384,27 +449,64 @@ TEST_P(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
   Play();
   EXPECT_LT(frames_, kFrameLimit);
 
-  // The texts of both result screens as the engine writes them.
-  const int height = std::min(QueryDefaultFontSize(), 20);
-  const int white = MakeScreenColor(255, 255, 255);
-  ClearDrawTarget();
-  DrawLabeledNumber(100, 100, "貴方の平均タイムは", orderingAverage, 10, white, 0);
-  DrawStringDefault(100, 140, "平均以上早いと思われます", white, 0);
-  PresentScreen();
-  const Frame expectedOrdering = scripted().lastFrame();
-  ClearDrawTarget();
-  DrawLabeledNumber(100, 100, "ゲームオーバです。貴方のスコア", 10, 10, white, 0);
-  DrawStringDefault(100, 140, "頑張りましょう", white, 0);
-  PresentScreen();
-  const Frame expectedGameOver = scripted().lastFrame();
+  // Every screen kept above against what its numbers should draw, through
+  // the same drawing calls at the positions the screens are laid out at.
+  ASSERT_EQ(trialScreen.width, 600);
   ASSERT_EQ(orderingResult.width, 600);
+  ASSERT_EQ(timeChoice.width, 600);
+  ASSERT_EQ(levelCleared.width, 600);
   ASSERT_EQ(gameOver.width, 600);
-  for (int top : {100, 140}) {
-    EXPECT_TRUE(FrameRows(orderingResult, top, height) == FrameRows(expectedOrdering, top, height))
-        << "ordering, row " << top;
-    EXPECT_TRUE(FrameRows(gameOver, top, height) == FrameRows(expectedGameOver, top, height))
-        << "game over, row " << top;
-  }
+  // Four times of their own, so that a row showing another's is seen.
+  const int* t = resultBoard.trialTimes;
+  EXPECT_TRUE(t[0] != t[1] && t[0] != t[2] && t[0] != t[3] && t[1] != t[2] && t[1] != t[3] && t[2] != t[3]);
+  const int black = MakeScreenColor(0, 0, 0);
+  const int white = MakeScreenColor(255, 255, 255);
+
+  // A trial: the background, the cells, and the times so far in black
+  // (those of the trials to come 0).
+  const Frame expectedTrial = Render([&] {
+    DrawGraph(0, 0, board().backgroundGraph, 0);
+    DrawCellsOf(trialBoard);
+    DrawTrialTimesOf(trialBoard, black);
+  });
+  EXPECT_EQ(Mismatches(trialScreen, expectedTrial), 0) << "a trial's screen";
+
+  // The ordering result: the average (the times' sum / 4), its verdict and
+  // the four times, in white on black.
+  const int average = (t[0] + t[1] + t[2] + t[3]) / 4;
+  ASSERT_LT(average, 10000);
+  const Frame expectedOrdering = Render([&] {
+    DrawLabeledNumber(100, 100, "貴方の平均タイムは", average, 10, white, 0);
+    DrawStringDefault(100, 120, "でした(ミリ秒)", white, 0);
+    DrawStringDefault(100, 140, "平均以上早いと思われます", white, 0);
+    DrawTrialTimesOf(resultBoard, white);
+    DrawStringDefault(100, 200, "左クリックでメニューに戻ります", white, 0);
+  });
+  EXPECT_EQ(Mismatches(orderingResult, expectedOrdering), 0) << "the ordering result";
+
+  // The difficulty label shows the choice made on the grid screen (it is
+  // drawn before the mouse is read), over the background.
+  const Frame expectedLabel = Render([&] {
+    DrawGraph(0, 0, board().backgroundGraph, 0);
+    DrawLabeledNumber(100, 50, "難易度を選択してください", 2, 10, black, 0);
+  });
+  EXPECT_EQ(Mismatches(timeChoice, expectedLabel, 0, 0, 600, 100), 0) << "the difficulty label";
+
+  // The score after the first level, 2 x 5 / 1, beside the 3 x 3 grid.
+  const Frame expectedScore = Render([&] {
+    DrawGraph(0, 0, board().backgroundGraph, 0);
+    DrawLabeledNumber(480, 420, "score", 10, 10, black, 0);
+  });
+  EXPECT_EQ(Mismatches(levelCleared, expectedScore, 150, 150, 600, 450), 0) << "the score";
+
+  // The game over: the score, "でした", its verdict and the way back.
+  const Frame expectedGameOver = Render([&] {
+    DrawLabeledNumber(100, 100, "ゲームオーバです。貴方のスコア", 10, 10, white, 0);
+    DrawStringDefault(100, 120, "でした", white, 0);
+    DrawStringDefault(100, 140, "頑張りましょう", white, 0);
+    DrawStringDefault(100, 200, "左クリックでメニューに戻ります", white, 0);
+  });
+  EXPECT_EQ(Mismatches(gameOver, expectedGameOver), 0) << "the game over";
 }
 
 TEST_P(PlayTest, EscapeInATrialEndsEveryTrialTheResultAndTheMenu) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -395,6 +396,27 @@ TEST_F(AudioTest, BuffersTakeOnlyPlayablePcmAndThePrimaryOnlyStoresItsFormat) {
   EXPECT_EQ(audio::lock(primary, 0, 1, &r), -1);
   audio::Buffer* secondary = audio::createBuffer(device_, Pcm(1, 8000, 8), 10);
   EXPECT_EQ(audio::setFormat(secondary, Pcm(1, 8000, 8)), -1);
+}
+
+TEST_F(AudioTest, ABufferMadeFromABlockSoundsItAndARefusedBlockStaysTheCallers) {
+  const std::vector<uint8_t> samples = Samples16({1000, -2000, 3000, -4000});
+  // Refused as createBuffer refuses: the block is still the caller's to free.
+  for (uint32_t bytes : {0u, 7u}) {
+    void* block = std::malloc(samples.size());
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(audio::createBufferFromBlock(device_, Pcm(2, 44100, 16), block, bytes), nullptr) << bytes;
+    std::free(block);
+  }
+  void* block = std::malloc(samples.size());
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, samples.data(), samples.size());
+  audio::Buffer* b = audio::createBufferFromBlock(device_, Pcm(2, 44100, 16), block, 8);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(audio::play(b, false), 0);
+  std::vector<int16_t> out(2 * 3, 123);
+  audio::mix(device_, out.data(), 3);
+  EXPECT_EQ(out, (std::vector<int16_t>{1000, -2000, 3000, -4000, 0, 0}));
+  audio::release(b);  // frees the block
 }
 
 }  // namespace

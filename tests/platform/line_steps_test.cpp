@@ -1,5 +1,5 @@
-// The line stepping taken a stretch at a time, and the 3D device's runs made
-// from it, against the step-at-a-time walk: random lines of every slope,
+// The line stepping taken a stretch at a time (each run a whole stretch), and
+// the 3D device's runs made from it, against the step-at-a-time walk: random lines of every slope,
 // short and long, with end points up to the coordinate limit, cut to random
 // rectangles.
 #include <gtest/gtest.h>
@@ -45,6 +45,10 @@ TEST(LineSteps, StretchesAndRunsCoverTheStepsOfTheWalkInOrder) {
     linesteps::walk(s, [&](int64_t k, int64_t a, int64_t b) { want.emplace_back(k, a, b); });
     linesteps::runs(s, [&](int64_t k, int64_t a, int64_t b, int64_t n) {
       ASSERT_GT(n, 0);
+      // Each run is a whole stretch: the one before it ended at a minor step.
+      if (!got.empty()) {
+        ASSERT_NE(std::get<2>(got.back()), b) << "a stretch split at step " << k;
+      }
       stretched += n > 1;
       for (int64_t j = 0; j < n; ++j) got.emplace_back(k + j, a + s.sa * j, b);
     });

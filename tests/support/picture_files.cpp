@@ -138,8 +138,15 @@ std::string PngFile(int width, int height, int colorType, int bitDepth, const st
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
       png_set_tRNS(png, info, reinterpret_cast<png_const_bytep>(trns.data()), static_cast<int>(trns.size()), nullptr);
     } else {
+      // The key colour: grey, or red, green and blue.
       png_color_16 value{};
-      value.gray = static_cast<png_uint_16>(static_cast<uint8_t>(trns[0]));
+      auto level = [&](size_t i) { return static_cast<png_uint_16>(static_cast<uint8_t>(trns[i])); };
+      value.gray = level(0);
+      if (trns.size() >= 3) {
+        value.red = level(0);
+        value.green = level(1);
+        value.blue = level(2);
+      }
       png_set_tRNS(png, info, nullptr, 0, &value);
     }
   }

@@ -137,7 +137,7 @@ int SetFullScreenModeWithFallbacks(const ScreenMode& previous) {
     result = -2;
     done = s.object->setDisplayMode(kFallbackWidth, kFallbackHeight, kFallbackBits, 0) == DisplayResult::Ok;
   }
-  if (!done) FatalErrorExit("予期せぬ画面モード変更不能現象が起きました2\n");
+  if (!done) FatalErrorExit("予期せぬ画面モード変更不能現象が起きました2");
   SetDisplayModeChanged(1);
   WriteAppLog("成功しました\n");
   return result;
@@ -155,7 +155,7 @@ int ApplyDisplayCooperationWithFallbacks(const ScreenMode& request, const Screen
   if (!sameAsPrevious && ApplyDisplayCooperation() != -1) return -1;
   StoreMode(ScreenMode{kFallbackWidth, kFallbackHeight, kFallbackBits, 0});
   if (!windowMode) ApplyWindowStyle();
-  if (ApplyDisplayCooperation() == -1) FatalErrorExit("予期せぬ画面モード変更不能現象が起きました\n");
+  if (ApplyDisplayCooperation() == -1) FatalErrorExit("予期せぬ画面モード変更不能現象が起きました");
   return -2;
 }
 
@@ -311,7 +311,7 @@ int ApplyScreenMode(int width, int height, int bits, int force, int refresh) {
     } else if (s.object->currentMode().bitsPerPixel == 24) {
       // A window takes the desktop's depth, and a 24-bit desktop has no
       // other mode to fall back to.
-      FatalErrorExit("予期せぬ画面モード変更不能現象が起きました2\n");
+      FatalErrorExit("予期せぬ画面モード変更不能現象が起きました2");
     }
   } else {
     result = ApplyDisplayCooperationWithFallbacks(request, previous);

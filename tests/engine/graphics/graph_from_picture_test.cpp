@@ -152,8 +152,10 @@ TEST_F(LoadGraphTest, FailuresLeaveNoGraphBehind) {
 
 TEST_F(LoadGraphTest, TheKeyMayComeFromTheTopLeftPixelForOneLoad) {
   testsupport::WriteFileBytes("key.bmp", Bitmap24(2, 1, 0x33));
-  testsupport::WriteFileBytes("key.png",
-                              testsupport::PngFile(2, 1, PNG_COLOR_TYPE_RGB, 8, {"\x33\x44\x55\x66\x77\x88"}));
+  // Two rows, so that the key's pixel is the top row's.
+  testsupport::WriteFileBytes(
+      "key.png",
+      testsupport::PngFile(2, 2, PNG_COLOR_TYPE_RGB, 8, {"\x33\x44\x55\x66\x77\x88", "\x99\xAA\xBB\xCC\xDD\xEE"}));
   for (const char* name : {"key.bmp", "key.png"}) {
     SCOPED_TRACE(name);
     GetDrawScreenState()->transparentColor = 0x00FF00FF;

@@ -41,17 +41,18 @@ constexpr int kWidth = 300;
 constexpr int kHeight = 280;
 
 // A PNG of random rows of this colour type and depth.
-std::string RandomPng(int colorType, int bitDepth, const std::string& trns = {}) {
+std::string RandomPng(int colorType, int bitDepth, const std::string& trns = {}, int width = kWidth,
+                      int height = kHeight) {
   const int channels = colorType == PNG_COLOR_TYPE_RGBA ? 4 : colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
-  const size_t rowBytes = static_cast<size_t>(kWidth * channels * bitDepth / 8);
+  const size_t rowBytes = static_cast<size_t>(width * channels * bitDepth / 8);
   std::mt19937 rng(static_cast<unsigned>(colorType * 100 + bitDepth));
-  std::vector<std::string> rows(kHeight, std::string(rowBytes, '\0'));
+  std::vector<std::string> rows(height, std::string(rowBytes, '\0'));
   for (std::string& row : rows) {
     for (char& c : row) c = static_cast<char>(colorType == PNG_COLOR_TYPE_PALETTE ? rng() % 4 : rng() & 0xFF);
   }
   std::vector<uint32_t> palette;
   if (colorType == PNG_COLOR_TYPE_PALETTE) palette = {0x102030, 0xFF8000, 0x00FF7F, 0xABCDEF};
-  return testsupport::PngFile(kWidth, kHeight, colorType, bitDepth, rows, palette, trns);
+  return testsupport::PngFile(width, height, colorType, bitDepth, rows, palette, trns);
 }
 
 class PngGraphLoadTest : public testsupport::EngineTest, public testing::WithParamInterface<Screen> {
@@ -132,6 +133,38 @@ TEST_P(PngGraphLoadTest, EveryKindOfPngBecomesTheGraphTheWholePictureMakes) {
     EXPECT_EQ(record->settings.alphaChFlag, GetGraphRecord(whole)->settings.alphaChFlag);
     EXPECT_EQ(record->subHandleCount, GetGraphRecord(whole)->subHandleCount);
     EXPECT_STREQ(record->fileName, "picture.png");
+    EXPECT_TRUE(StoredBytes(banded) == StoredBytes(whole));
+    DeleteGraphHandle(banded, 0);
+    DeleteGraphHandle(whole, 0);
+  }
+}
+
+// Bands of one row and more, up to rows as wide as the band buffer and rows
+// wider than it, each taken a row at a time: every one loads through the
+// band path into the graph the whole picture makes.
+TEST_P(PngGraphLoadTest, RowsAsWideAsTheBandBufferOrWiderLoadInBands) {
+  constexpr size_t kRowBytes = kWidth * 4;
+  const struct {
+    const char* name;
+    int width;
+    size_t bandBytes;
+  } cases[] = {
+      {"rows exactly the band", kWidth, kRowBytes},
+      {"rows a byte wider than the band", kWidth, kRowBytes - 1},
+      {"rows far wider than the band", kWidth, 1},
+      {"two rows a band", kWidth, 2 * kRowBytes},
+      {"a byte short of two rows", kWidth, 2 * kRowBytes - 1},
+      {"three rows a band, the last band one row", kWidth, 3 * kRowBytes},
+      {"the widest picture, rows exactly the band buffer", 16384, kPngBandBytes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteFileBytes("picture.png",
+                                RandomPng(PNG_COLOR_TYPE_RGBA, 8, {}, c.width, c.width > kWidth ? 3 : kHeight));
+    const int whole = WholePictureGraph("picture.png");
+    ASSERT_NE(whole, -1);
+    const int banded = LoadPngGraphInBands("picture.png", 1, 0, c.bandBytes);
+    ASSERT_GE(banded, 0) << "not loaded in bands";
     EXPECT_TRUE(StoredBytes(banded) == StoredBytes(whole));
     DeleteGraphHandle(banded, 0);
     DeleteGraphHandle(whole, 0);

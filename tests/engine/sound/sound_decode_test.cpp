@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,18 @@ class SoundDecodeTest : public soundtest::SoundTest {
     return s;
   }
 };
+
+// The process's resident memory in bytes: now, or at its highest since the
+// last reset of the mark.
+size_t ResidentBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::strtoull(line.c_str() + std::strlen(field), nullptr, 10) * 1024;
+  }
+  return 0;
+}
+bool ResetResidentPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5" << std::flush); }
 
 TEST_F(SoundDecodeTest, WaveFilesAreReadAsHostileInput) {
   const std::string pcm = Ramp16(50, 2, 100);  // 200 bytes
@@ -133,6 +149,51 @@ TEST_F(SoundDecodeTest, OggVorbisAndMp3DecodeToTheirPcmLength) {
   const int taggedHandle = LoadSound("tagged.mp3");
   ASSERT_NE(taggedHandle, -1);
   EXPECT_EQ(GetSoundRecord(taggedHandle)->dataSize, GetSoundRecord(mp3)->dataSize);
+}
+
+TEST_F(SoundDecodeTest, AWholeLoadHoldsItsSoundOnceAtItsPeak) {
+  // Large blocks come fresh from the system and go back to it when freed, so
+  // that the resident peak counts every block the load holds at once.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  malloc_trim(0);
+  struct Case {
+    const char* name;
+    std::string file;
+    int decoded;
+  };
+  const Case cases[] = {
+      // 2400 frames of 1152 stereo frames: 11 MB of sound from 1 MB of MPEG audio.
+      {"MPEG", Put("long.mp3", Mp3Frames(2400)), 2400 * 1152 * 4},
+      {"PCM", Put("long.wav", PcmWave(2, 44100, 16, std::string(8 << 20, '\x11'))), 8 << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!ResetResidentPeak()) GTEST_SKIP() << "the resident peak cannot be reset here";
+    const size_t before = ResidentBytes("VmRSS:");
+    const int handle = LoadSound(c.file.c_str());
+    const size_t peak = ResidentBytes("VmHWM:");
+    ASSERT_NE(handle, -1);
+    EXPECT_EQ(GetSoundRecord(handle)->dataSize, c.decoded);
+    // The sound once, the file's bytes and the decoder's copy of them (1.2
+    // here; 1.45 with the address checker's shadow), where holding the
+    // sound twice makes 2 or more.
+    EXPECT_LT(static_cast<double>(peak - before) / c.decoded, 1.6) << peak - before;
+    ASSERT_EQ(DeleteSoundHandle(handle, 0), 0);
+  }
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
+TEST_F(SoundDecodeTest, EveryBufferOfASoundHoldsItsData) {
+  const std::string pcm = Ramp16(300, 2, 7);
+  const int handle = LoadSoundFile(Put("ramp.wav", PcmWave(2, 22050, 16, pcm)).c_str(), 3);
+  ASSERT_NE(handle, -1);
+  for (int i = 0; i < 3; ++i) {
+    platform::audio::LockedRegions r;
+    platform::audio::Buffer* b = GetSoundRecord(handle)->buffers[i];
+    ASSERT_EQ(platform::audio::lock(b, 0, static_cast<uint32_t>(pcm.size()), &r), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(r.data1), r.bytes1), pcm) << i;
+    platform::audio::unlock(b, r);
+  }
 }
 
 TEST_F(SoundDecodeTest, OnlyLayerThreeFramesWithABitrateAreTaken) {

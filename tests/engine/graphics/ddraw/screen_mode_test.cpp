@@ -2,6 +2,9 @@
 // the full-screen fall-backs of the first and of later mode changes with
 // their results, the flip-chain size, the back buffer's fall-back to system
 // memory and the choice of the copy method.
+#include <regex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "ddraw_fixture.h"
@@ -190,6 +193,53 @@ TEST_F(ScreenModeTest, AFullScreenSwitchThatFallsBackAnswersMinusTwo) {
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
   EXPECT_EQ(GetScreenBitDepth(), 16);
+}
+
+// A mode that cannot be set ends the program; its message ends a log line,
+// and no line holds only a time stamp.
+TEST_F(ScreenModeTest, AModeThatCannotBeSetEndsTheProgramWithoutALineOfOnlyAStamp) {
+  struct Case {
+    const char* what;
+    int startWindowMode;
+    int desktopBits;
+    void (*fail)(platform::HeadlessHost&);
+    const char* message;
+  } cases[] = {
+      {"the first application", 0, 32, nullptr, "予期せぬ画面モード変更不能現象が起きました"},
+      {"a later full-screen change", 0, 32,
+       [](platform::HeadlessHost& h) {
+         h.setDisplayModes({});
+         SetScreenMode(1024, 768, 16, -1);
+       },
+       "予期せぬ画面モード変更不能現象が起きました2"},
+      {"a window on a 24-bit desktop", 0, 24, [](platform::HeadlessHost&) { ChangeWindowMode(1); },
+       "予期せぬ画面モード変更不能現象が起きました2"},
+  };
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EnableLog();
+    // The first application finds no mode at all; the later changes start
+    // from 400 x 300 and then fail.
+    host().setDisplayModes(c.fail == nullptr ? std::vector<platform::DisplayModeInfo>{}
+                                             : std::vector<platform::DisplayModeInfo>{{400, 300, 16, 60}});
+    EXPECT_EXIT(
+        {
+          Start(400, 300, 16, c.startWindowMode, 1024, 768, c.desktopBits);
+          if (c.fail != nullptr) c.fail(host());
+        },
+        testing::ExitedWithCode(255), "");
+    const std::string log = LogText();
+    const std::regex stampOnly("[0-9]+:\t*");
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) EXPECT_FALSE(std::regex_match(line, stampOnly)) << log;
+    // The message ends its line (it may continue a line left open).
+    bool found = false;
+    for (const std::string& text : testsupport::LogLinesWithoutStamps(log)) found = found || text.ends_with(c.message);
+    EXPECT_TRUE(found) << log;
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
 }
 
 }  // namespace

@@ -66,6 +66,11 @@ TEST(PngLoader, EveryColourTypeComesOutAsGreyColourOrColourWithAlpha) {
        32,
        8,
        {0x00070707, 0xFF090909}},
+      {"colour with transparency",
+       PngFile(2, 1, PNG_COLOR_TYPE_RGB, 8, {Bytes({7, 8, 9, 1, 2, 3})}, {}, Bytes({7, 8, 9})),
+       32,
+       8,
+       {0x00070809, 0xFF010203}},
   };
   for (const PngCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -63,6 +63,14 @@ std::vector<TgaCase> TgaCases() {
   cases.push_back({"a footer without an extension area", s, 0xFF000000, {0x80030201, 0x90060504}});
 
   s = {};
+  s.colorMapType = 1;
+  s.mapLength = 2;
+  s.mapEntryBits = 15;  // two bytes an entry
+  s.colorMap = Bytes({0x11, 0x22, 0x33, 0x44});
+  s.data = Bytes({1, 2, 3});
+  cases.push_back({"true colour after a colour map of 15-bit entries", s, 0, {0x030201}});
+
+  s = {};
   s.type = 1;
   s.pixelBits = 8;
   s.width = 3;
@@ -138,6 +146,12 @@ TEST(DdsLoader, MasksOrAFormatCodeDescribeThePixels) {
   EXPECT_EQ(image.format.redWidth, 10);
   EXPECT_EQ(GetImagePixel(&image, 0, 0), 0xC0FF0000u);
   FreeGraphImagePixels(&image);
+
+  // Masks that share bits describe no channels.
+  s = {};
+  s.masks[1] = 0xFF8000;
+  s.pixels = Bytes({1, 2, 3, 4});
+  EXPECT_EQ(LoadPictureBytes(LoadDdsImage, testsupport::DdsFile(s), &image), -1);
 }
 
 }  // namespace
