@@ -29,7 +29,8 @@ int SetMainWindowTitle(const char* title);
 int ChangeWindowMode(int windowMode);
 // Asks for a screen of the size and bits (refresh -1 for any; -1 in an
 // argument keeps the current value); before start-up it only records them.
-// 0, -1 on failure, or -2 after falling back to another mode.
+// 0, -1 on failure, or -2 after falling back to another mode.  A side below
+// 1 or above 65535 is refused with -1 and a log line, the mode kept.
 int SetScreenMode(int width, int height, int bits, int refresh);
 // 0 switches the log file "AppLog.txt" off; 1 (the default) on.
 int EnableAppLog(int flag);
@@ -184,7 +185,9 @@ int LoadGraphFile(const char* path, int use3D, int mirror, int movieSurfaceMode)
 // LoadGraphFile (path, 1, 0, MovieSurfaceStream).
 int LoadGraphDefault(const char* path);
 // A blank graph of the size (alphaFlag 1: with an alpha channel): its
-// handle, or -1.
+// handle, or -1.  A graph is 1 to 65535 pixels wide and high, and a graph
+// drawn through the 3D device at most as large as 64 of its textures cover;
+// any other size is refused with -1 and a log line.
 int CreateGraphHandle(int width, int height, int use3D, int alphaFlag);
 int DeleteGraphHandle(int handle, int logFlag);
 int DeleteAllGraphHandles(int logFlag);

@@ -27,12 +27,33 @@ bool CopyWhole(char (&field)[kGraphPathMax], const char* text) {
   return true;
 }
 
+// Takes a record that was never given storage out of the table again.
+void DropRecord(int handle, GraphRecord* record) {
+  Graphs().Remove(EngineHandleSlot(handle));
+  std::free(record);
+}
+
 }  // namespace
+
+bool CheckGraphSize(int width, int height, const char* what) {
+  if (width >= 1 && width <= kGraphSideMax && height >= 1 && height <= kGraphSideMax) return true;
+  WriteAppLogFormat("%sのサイズ %d x %d は扱えません(幅と高さは 1 から %d まで)", what, width, height, kGraphSideMax);
+  return false;
+}
+
+bool CheckDerivedRect(const GraphRecord* parent, int x, int y, int width, int height) {
+  if (parent == nullptr || !CheckGraphSize(width, height, "グラフィック")) return false;
+  if (x >= 0 && y >= 0 && int64_t{x} + width <= parent->width && int64_t{y} + height <= parent->height) return true;
+  WriteAppLogFormat("グラフィックの一部 ( %d, %d ) から %d x %d は元のグラフィック %d x %d の外に出ます", x, y, width,
+                    height, parent->width, parent->height);
+  return false;
+}
 
 int AddGraphData(int width, int height, int use3D, GraphRecord** out, int alphaFlag) {
   GraphicsManagerState& g = GraphicsManager();
   // Nothing can be made while a screen is locked; -1 tells the caller so.
   if (g.drawScreen.stopped) return -1;
+  if (!CheckGraphSize(width, height, "グラフィック")) return -1;
   GraphHandleTable& table = Graphs();
   if (table.count >= kGraphMax) FatalErrorExit("グラフィックの数が許容量を越えました終了します");
   int slot = table.ChooseSlot();
@@ -64,6 +85,13 @@ int CreateGraphHandle(int width, int height, int use3D, int alphaFlag) {
   GraphRecord* record = nullptr;
   int handle = AddGraphData(width, height, use3D, &record, alphaFlag);
   if (handle == -1) return -1;
+  // Tiles beyond what the record holds are a size this half cannot hold,
+  // refused like any other; only storage that fits and still cannot be
+  // made ends the program.
+  if (record->settings.backEnd == kDrawOpHalfDirect3D && !GraphFitsTextureTiles(record)) {
+    DropRecord(handle, record);
+    return -1;
+  }
   if (DrawOps(record->settings.backEnd).CreateGraphStorage(record) == -1) {
     FatalErrorExit("グラフィックの作成に失敗しました終了します");
   }

@@ -10,6 +10,9 @@
 
 constexpr int kGraphMax = 30000;
 constexpr int kGraphSubHandleMax = 64;
+// A graph, and a screen, is 1 to 65535 pixels wide and high: the records of
+// graphs, pieces, tiles and surfaces keep each side in 16 bits.
+constexpr int kGraphSideMax = 65535;
 // Room for a whole path, terminator included: a graph keeps the name and the
 // directory of its picture whole so that it can be loaded again.
 constexpr int kGraphPathMax = 260;
@@ -43,6 +46,16 @@ struct GraphRecord {
 
 using GraphHandleTable = HandleTable<GraphRecord, kHandleGraph, kGraphMax>;
 
+// True for a size a graph can hold; else false after a log line naming
+// `what` (a graph, a screen) and the size.
+bool CheckGraphSize(int width, int height, const char* what);
+
+// True when the rectangle (x, y, width, height) of `parent`, the part a
+// derived graph shows, has a size a graph can hold and lies inside the
+// parent; else false after a log line.
+bool CheckDerivedRect(const GraphRecord* parent, int x, int y, int width, int height);
+
+// -1, after a log line, for a size CheckGraphSize refuses.
 int AddGraphData(int width, int height, int use3D, GraphRecord** out, int alphaFlag);
 int CreateBlankGraph(int width, int height);
 GraphRecord* GetGraphRecord(int handle);

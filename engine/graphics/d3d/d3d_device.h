@@ -33,6 +33,11 @@ const PixelFormat* GetTexPixelFormatForRequest(const GraphCreateSettings* settin
 const PixelFormat* GetTexPixelFormatByFlags(int alphaCh, int alphaTest, int is32Bit, int drawValid);
 platform::SurfaceFormat GetZBufferSurfaceFormat();
 
+// Whether the tiles a graph of the Direct3D half is cut into, with the
+// device's texture sizes, fit the handles its record holds; false after a
+// log line.
+bool GraphFitsTextureTiles(const GraphRecord* graph);
+
 // Copies the movie's current frame into each tile of a Direct3D graph;
 // -1 when its sample surface cannot be locked.
 int TransferSurfaceToTexGraph(MovieRecord* movie, GraphRecord* graph);

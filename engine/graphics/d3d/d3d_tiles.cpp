@@ -80,9 +80,59 @@ int InParentTexture(int parentPlace, int offset) {
                                               std::numeric_limits<int>::max()));
 }
 
+// Where each tile of a graph lies, in list order; their count, or -1 when
+// the graph's record cannot hold them all.
+int PlanTiles(const GraphRecord& graph, TilePlace (&places)[kGraphSubHandleMax]) {
+  const Direct3DState& s = Direct3D();
+  const int single = graph.settings.drawValid;
+  const int across = GetTexTileSizes(graph.width, nullptr, single);
+  const int down = GetTexTileSizes(graph.height, nullptr, single);
+  // The graph keeps at most 64 tile handles: count before making any.
+  if (int64_t{across} * down > kGraphSubHandleMax) return -1;
+  int widths[kGraphSubHandleMax];
+  int heights[kGraphSubHandleMax];
+  GetTexTileSizes(graph.width, widths, single);
+  GetTexTileSizes(graph.height, heights, single);
+  int count = 0;
+  for (int r = 0, y = 0; r < down; y += heights[r], ++r) {
+    for (int c = 0, x = 0; c < across; x += widths[c], ++c) places[count++] = TilePlace{x, y, widths[c], heights[r]};
+  }
+  if (!s.deviceDescription.squareOnlyTextures) return count;
+  // Square-only textures: each oblong tile is cut into squares, the extra
+  // ones appended to the list.
+  const int plain = count;
+  for (int i = 0; i < plain; ++i) {
+    TilePlace& p = places[i];
+    const int w = p.textureWidth, h = p.textureHeight;
+    if (w == h) continue;
+    const int side = std::min(w, h);
+    const int extra = std::max(w, h) / side - 1;
+    if (count + extra > kGraphSubHandleMax) return -1;
+    for (int k = 1; k <= extra; ++k) {
+      places[count++] = w < h ? TilePlace{p.x, p.y + k * side, side, side} : TilePlace{p.x + k * side, p.y, side, side};
+    }
+    p.textureWidth = side;
+    p.textureHeight = side;
+  }
+  return count;
+}
+
+void LogTooManyTiles(const GraphRecord& graph) {
+  WriteAppLogFormat("グラフィックを分けるテクスチャの数が許容量を越えました ( %d x %d ) in CreateGraphStorage",
+                    graph.width, graph.height);
+}
+
 }  // namespace
 
 TexData* GetTexData(int handle) { return Tiles().Get(handle); }
+
+bool GraphFitsTextureTiles(const GraphRecord* graph) {
+  TilePlace places[kGraphSubHandleMax];
+  if (graph == nullptr) return false;
+  if (PlanTiles(*graph, places) != -1) return true;
+  LogTooManyTiles(*graph);
+  return false;
+}
 
 int GraphTileCount(const GraphRecord* graph) {
   return graph != nullptr ? std::min<int>(graph->subHandleCount, kGraphSubHandleMax) : 0;
@@ -236,49 +286,11 @@ int G_D3D_ResetGraphs(DrawScreenState* state) {
 }
 
 int G_D3D_CreateGraphStorage(GraphRecord* graph) {
-  const Direct3DState& s = Direct3D();
-  if (s.object == nullptr || graph == nullptr) return -1;
-  const int single = graph->settings.drawValid;
-  const int across = GetTexTileSizes(graph->width, nullptr, single);
-  const int down = GetTexTileSizes(graph->height, nullptr, single);
-  // The graph keeps at most 64 tile handles: count before making any.
-  int widths[kGraphSubHandleMax];
-  int heights[kGraphSubHandleMax];
+  if (Direct3D().object == nullptr || graph == nullptr) return -1;
   TilePlace places[kGraphSubHandleMax];
-  int count = 0;
-  bool fits = int64_t{across} * down <= kGraphSubHandleMax;
-  if (fits) {
-    GetTexTileSizes(graph->width, widths, single);
-    GetTexTileSizes(graph->height, heights, single);
-    for (int r = 0, y = 0; r < down && fits; y += heights[r], ++r) {
-      for (int c = 0, x = 0; c < across; x += widths[c], ++c) places[count++] = TilePlace{x, y, widths[c], heights[r]};
-    }
-  }
-  // Square-only textures: each oblong tile is cut into squares, the extra
-  // ones appended to the list.
-  if (fits && s.deviceDescription.squareOnlyTextures) {
-    const int plain = count;
-    for (int i = 0; i < plain && fits; ++i) {
-      TilePlace& p = places[i];
-      const int w = p.textureWidth, h = p.textureHeight;
-      if (w == h) continue;
-      const int side = std::min(w, h);
-      const int extra = std::max(w, h) / side - 1;
-      if (count + extra > kGraphSubHandleMax) {
-        fits = false;
-        break;
-      }
-      for (int k = 1; k <= extra; ++k) {
-        places[count++] =
-            w < h ? TilePlace{p.x, p.y + k * side, side, side} : TilePlace{p.x + k * side, p.y, side, side};
-      }
-      p.textureWidth = side;
-      p.textureHeight = side;
-    }
-  }
-  if (!fits) {
-    WriteAppLogFormat("グラフィックを分けるテクスチャの数が許容量を越えました ( %d x %d ) in CreateGraphStorage",
-                      graph->width, graph->height);
+  const int count = PlanTiles(*graph, places);
+  if (count == -1) {
+    LogTooManyTiles(*graph);
     return -1;
   }
   const int handle = GraphHandleFromRecord(graph);
@@ -304,6 +316,7 @@ int G_D3D_CreateSplitGraph(GraphRecord** graphs, int count, int across, int down
   if (graphs == nullptr || count <= 0 || graphs[0] == nullptr) return 0;
   // Pieces beyond the sheet would read texels that are not there.
   if (across <= 0 || down <= 0 || count > int64_t{across} * down) return -1;
+  if (!CheckGraphSize(pieceWidth, pieceHeight, "グラフィック")) return -1;
   const int single = graphs[0]->settings.drawValid;
   const int sheetWidth = Clamped16(int64_t{across} * pieceWidth);
   const int sheetHeight = Clamped16(int64_t{down} * pieceHeight);
@@ -321,6 +334,7 @@ int G_D3D_CreateSplitGraph(GraphRecord** graphs, int count, int across, int down
 
 int G_D3D_DeriveGraph(GraphRecord* graph, int sourceX, int sourceY, int width, int height, GraphRecord* parent) {
   if (graph == nullptr || parent == nullptr) return -1;
+  if (!CheckDerivedRect(parent, sourceX, sourceY, width, height)) return -1;
   graph->subHandleCount = 0;
   const int handle = GraphHandleFromRecord(graph);
   const int tiles = GraphTileCount(parent);

@@ -75,6 +75,8 @@ int G_DDraw_CreateSplitGraph(GraphRecord** graphs, int count, int, int, int, int
 int G_DDraw_DeriveGraph(GraphRecord* graph, int sourceX, int sourceY, int width, int height, GraphRecord* parent) {
   BmpData* parentPiece = PieceOf(parent, 0);
   if (parentPiece == nullptr || graph == nullptr) return -1;
+  // The piece shares the parent's surface: it must lie on it.
+  if (!CheckDerivedRect(parent, sourceX, sourceY, width, height)) return -1;
   int handle =
       AddBmpData(width, height, 0, 0, GraphHandleFromRecord(graph), parentPiece, sourceX, sourceY, &graph->settings);
   if (handle == -1) return -1;

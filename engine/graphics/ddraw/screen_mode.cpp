@@ -337,10 +337,16 @@ int ApplyScreenMode(int width, int height, int bits, int force, int refresh) {
 }
 
 int SetScreenMode(int width, int height, int bits, int refresh) {
-  DeleteAllGraphHandles(0);
   ScreenMode current = CurrentMode();
   ScreenMode request{width == -1 ? current.width : width, height == -1 ? current.height : height,
                      bits == -1 ? current.bits : bits, refresh == -1 ? current.refresh : refresh};
+  // A size no screen can have is refused before anything is torn down.  A
+  // side kept before start-up may not be chosen yet (0): it gets the default.
+  if (!CheckGraphSize(request.width == 0 && width == -1 ? kFallbackWidth : request.width,
+                      request.height == 0 && height == -1 ? kFallbackHeight : request.height, "画面")) {
+    return -1;
+  }
+  DeleteAllGraphHandles(0);
   ScreenMode previous = current;
   ApplyScreenMode(request.width, request.height, request.bits, 0, request.refresh);
   ScreenMode now = CurrentMode();

@@ -192,13 +192,13 @@ TEST_F(StartTest, EndingWhileReleasedStillFreesTilesAndDevices) {
 }  // namespace
 
 TEST_F(StartTest, AFatalErrorWhileShuttingDownEndsTheProgramInsteadOfShuttingDownAgain) {
-  // Ending the font system re-creates the default font; with textures too
-  // small for its glyph cache that is fatal, and the fatal exit's own
+  // Ending the font system re-creates the default font; when the texture of
+  // its glyph cache cannot be made that is fatal, and the fatal exit's own
   // shutdown must not start the font system's end over again.
   Start(320, 240, 32);
   EXPECT_EXIT(
       {
-        Direct3D().largestTextureEdge = 8;
+        platform::fault::inject("surface.create", platform::fault::Mode::Always);
         EngineShutdown();
       },
       ::testing::ExitedWithCode(255), "");
