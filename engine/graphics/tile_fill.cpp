@@ -1,20 +1,67 @@
-// The grid of a tile fill: the cell count in double precision, held to
-// 1024 a side, and the first corner shifted back by the offset.
+// The grid of a tile fill: the cell count in double precision, the first
+// corner shifted back by the offset, and the window of cells that meet the
+// draw area, found by taking the area's corners into the grid's own
+// coordinates.
 #include "engine/graphics/tile_fill.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <limits>
 #include <utility>
 
 namespace {
-constexpr double kCellsMax = 1024.0;
+
 constexpr double kQuarterTurn = 1.5707963267948966;
+// Cells a side beyond which a grid is not planned: only cells far below a
+// pixel, over a rectangle of billions of pixels, come near it, and up to it
+// a corner reckoned in doubles stays exact to well below a pixel.
+constexpr double kCellsMax = 1099511627776.0;  // 2^40
+// Cells taken on each side of a window beyond the edges it was found to
+// have, against rounding; Meets drops those that miss.
+constexpr double kWindowMargin = 1.0;
+
+// The cells k in 0 .. cells - 1 whose span [k, k + 1] along one axis of
+// the grid meets [lo, hi], with the margin: [*first, *end).
+void CellRange(double lo, double hi, int64_t cells, int64_t* first, int64_t* end) {
+  *first = *end = 0;
+  if (!(lo <= hi)) return;
+  const double count = static_cast<double>(cells);
+  const double from = std::clamp(std::floor(lo) - kWindowMargin, 0.0, count);
+  const double to = std::clamp(std::ceil(hi) + kWindowMargin, 0.0, count);
+  if (from >= to) return;
+  *first = static_cast<int64_t>(from);
+  *end = static_cast<int64_t>(to);
+}
+
+bool AllFinite(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
 }  // namespace
 
+TileFillCell TileFillGrid::Cell(int64_t row, int64_t column) const {
+  // A corner beyond what a float holds lies as far as a float reaches.
+  auto f = [](double v) {
+    constexpr double kFar = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(v, -kFar, kFar));
+  };
+  const float x = f(startX + static_cast<double>(row) * rowX + static_cast<double>(column) * columnX);
+  const float y = f(startY + static_cast<double>(row) * rowY + static_cast<double>(column) * columnY);
+  return TileFillCell{{x, f(double{x} + columnX), f(double{x} + rowX), f(double{x} + columnX + rowX)},
+                      {y, f(double{y} + columnY), f(double{y} + rowY), f(double{y} + columnY + rowY)}};
+}
+
+bool TileFillGrid::Meets(const TileFillCell& cell) const {
+  const float left = *std::min_element(cell.x, cell.x + 4), right = *std::max_element(cell.x, cell.x + 4);
+  const float top = *std::min_element(cell.y, cell.y + 4), bottom = *std::max_element(cell.y, cell.y + 4);
+  return right > clip.left && left < clip.right && bottom > clip.top && top < clip.bottom;
+}
+
 bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale, double angle, int width,
-                  int height, TileFillGrid* grid) {
-  if (width <= 0 || height <= 0) return false;
+                  int height, const Rect* drawArea, TileFillGrid* grid) {
+  if (width <= 0 || height <= 0 || !AllFinite({scale, angle})) return false;
   if (!(scale > 0.0)) scale = 0.0001;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
@@ -25,20 +72,52 @@ bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, doub
   const Wide squares = static_cast<Wide>(dx) * static_cast<Wide>(dx) + static_cast<Wide>(dy) * static_cast<Wide>(dy);
   const double cells = std::sqrt(static_cast<double>(squares)) / (std::min(width, height) * scale) + 2.0;
   if (!std::isfinite(cells) || cells > kCellsMax) return false;
-  int n = static_cast<int>(cells);
+  int64_t n = static_cast<int64_t>(cells);
   if (n % 2 == 0) ++n;
-  if (n > kCellsMax) return false;
+
   const int ox = offsetX % width, oy = offsetY % height;
-  const float s = static_cast<float>(std::sin(angle)), c = static_cast<float>(std::cos(angle));
-  grid->area = Rect{x1, y1, x2, y2};
-  grid->cells = n;
-  grid->columnX = static_cast<float>(width * c * scale);
-  grid->columnY = static_cast<float>(width * s * scale);
-  grid->rowX = static_cast<float>(height * std::cos(angle + kQuarterTurn) * scale);
-  grid->rowY = static_cast<float>(height * std::sin(angle + kQuarterTurn) * scale);
+  const double s = static_cast<float>(std::sin(angle)), c = static_cast<float>(std::cos(angle));
+  TileFillGrid& g = *grid;
+  g.cells = n;
+  // The steps are floats; one beyond a float's range is refused below like
+  // an infinite scale.
+  const double steps[4] = {width * c * scale, width * s * scale, height * std::cos(angle + kQuarterTurn) * scale,
+                           height * std::sin(angle + kQuarterTurn) * scale};
+  constexpr double kFloatMax = std::numeric_limits<float>::max();
+  if (!std::all_of(steps, steps + 4, [](double v) { return std::fabs(v) <= kFloatMax; })) return false;
+  g.columnX = static_cast<float>(steps[0]);
+  g.columnY = static_cast<float>(steps[1]);
+  g.rowX = static_cast<float>(steps[2]);
+  g.rowY = static_cast<float>(steps[3]);
   const double px = static_cast<double>(-ox - int64_t{width} * n / 2) * scale;
   const double py = static_cast<double>(-oy - int64_t{height} * n / 2) * scale;
-  grid->startX = static_cast<float>(x1 + dx * 0.5 + px * c - py * s);
-  grid->startY = static_cast<float>(y1 + dy * 0.5 + py * c + px * s);
-  return true;
+  g.startX = x1 + dx * 0.5 + px * c - py * s;
+  g.startY = y1 + dy * 0.5 + py * c + px * s;
+  // The grid's own coordinates of a point: u columns and v rows from the
+  // first corner.  A scale too large for them is refused like an infinite one.
+  const double det = double{g.columnX} * g.rowY - double{g.columnY} * g.rowX;
+  if (!AllFinite({g.startX, g.startY, det}) || !(det > 0.0)) return false;
+
+  g.clip = Rect{x1, y1, x2, y2};
+  if (drawArea != nullptr) g.clip = platform::intersect(g.clip, *drawArea);
+  g.firstRow = g.rowEnd = g.firstColumn = g.columnEnd = 0;
+  if (g.clip.empty()) return true;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  double uLo = kInf, uHi = -kInf, vLo = kInf, vHi = -kInf;
+  for (const int x : {g.clip.left, g.clip.right}) {
+    for (const int y : {g.clip.top, g.clip.bottom}) {
+      const double ax = x - g.startX, ay = y - g.startY;
+      const double u = (ax * g.rowY - ay * g.rowX) / det, v = (ay * g.columnX - ax * g.columnY) / det;
+      uLo = std::min(uLo, u);
+      uHi = std::max(uHi, u);
+      vLo = std::min(vLo, v);
+      vHi = std::max(vHi, v);
+    }
+  }
+  CellRange(uLo, uHi, n, &g.firstColumn, &g.columnEnd);
+  CellRange(vLo, vHi, n, &g.firstRow, &g.rowEnd);
+  // Cells one pixel a side, at any angle, meet at most (w + h + 4)^2 of a
+  // window over a w x h area: finer cells would show less than a pixel each.
+  const double shown = static_cast<double>(g.clip.width()) + g.clip.height() + 4.0;
+  return static_cast<double>(g.rowEnd - g.firstRow) * static_cast<double>(g.columnEnd - g.firstColumn) <= shown * shown;
 }

@@ -1,21 +1,41 @@
 // The grid of a tile fill, shared by both back ends: a rectangle covered by
 // an odd number of cells a side of one graph, offset, scaled and turned,
-// centred on the rectangle.
+// centred on the rectangle.  Only the cells that meet the rectangle's part
+// inside the draw area are handed on, however many the grid has.
 #pragma once
+
+#include <cstdint>
 
 #include "engine/base/engine_types.h"
 
-struct TileFillGrid {
-  Rect area;               // the rectangle, ordered
-  int cells;               // per side, odd
-  float startX, startY;    // the first cell's top-left corner
-  float columnX, columnY;  // from one cell to the next in a row
-  float rowX, rowY;        // from one row to the next
+// The corners of one cell as the drawing takes them: top-left, top-right,
+// bottom-left, bottom-right.
+struct TileFillCell {
+  float x[4], y[4];
 };
 
-// Plans the fill of (x1, y1)-(x2, y2) with a graph of width x height; a
-// scale not above 0 becomes 0.0001.  False, with nothing to draw, when the
-// cell count exceeds 1024 a side or is not finite (a tiny scale would ask
-// for an unbounded number of cells), or the graph has no size.
+struct TileFillGrid {
+  Rect clip;               // the rectangle, ordered, cut to the draw area
+  int64_t cells;           // per side, odd
+  double startX, startY;   // the top-left corner of cell (0, 0)
+  float columnX, columnY;  // from one cell to the next in a row
+  float rowX, rowY;        // from one row to the next
+  // The cells that may meet `clip`: rows firstRow .. rowEnd - 1 and, in
+  // each, columns firstColumn .. columnEnd - 1 (none when `clip` is empty).
+  int64_t firstRow, rowEnd, firstColumn, columnEnd;
+
+  // A cell's corners: the top-left one reckoned in doubles from the first,
+  // the others a step from it, each kept as a float.
+  TileFillCell Cell(int64_t row, int64_t column) const;
+  // Whether the cell covers any of `clip`.
+  bool Meets(const TileFillCell& cell) const;
+};
+
+// Plans the fill of (x1, y1)-(x2, y2) with a graph of width x height inside
+// `drawArea` (null: nowhere cut); a scale not above 0 becomes 0.0001.
+// False, with nothing to draw, for a graph without size, a scale or angle
+// that is NaN or infinite (or makes the grid's steps so), or cells so small
+// that more of them meet the draw area than cells one pixel a side would
+// need to cover it.
 bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale, double angle, int width,
-                  int height, TileFillGrid* grid);
+                  int height, const Rect* drawArea, TileFillGrid* grid);

@@ -4,6 +4,7 @@
 // untransformed vertices handed to the device, plain or indexed, with a
 // graph's first tile as the texture or none.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "engine/graphics/d3d/d3d_renderer.h"
@@ -155,21 +156,22 @@ int G_D3D_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offsetY
                         GraphRecord* graph, int trans) {
   Direct3DState& d3d = Direct3D();
   if (d3d.object == nullptr || graph == nullptr) return -1;
-  TileFillGrid g;
-  if (!PlanTileFill(x1, y1, x2, y2, offsetX, offsetY, scale, angle, graph->width, graph->height, &g)) return -1;
   const DrawScreenState* screen = d3d.drawScreen;
   // Cut to the rectangle inside the draw area, as in the DirectDraw half.
+  TileFillGrid g;
+  if (!PlanTileFill(x1, y1, x2, y2, offsetX, offsetY, scale, angle, graph->width, graph->height,
+                    screen != nullptr ? &screen->drawArea : nullptr, &g)) {
+    return -1;
+  }
+  if (g.clip.empty()) return 0;
   // The cells are free quads, which only the viewport cuts: it is narrowed
   // for them all at once, so that their quads still share one batch.
-  const Rect clip = screen != nullptr ? platform::intersect(g.area, screen->drawArea) : g.area;
-  if (clip.empty()) return 0;
-  const D3DClipViewport narrowed(&clip);
-  float rowStartX = g.startX, rowStartY = g.startY;
-  for (int r = 0; r < g.cells; ++r, rowStartX += g.rowX, rowStartY += g.rowY) {
-    float x = rowStartX, y = rowStartY;
-    for (int k = 0; k < g.cells; ++k, x += g.columnX, y += g.columnY) {
-      G_D3D_DrawModiGraphFloat(x, y, x + g.columnX, y + g.columnY, x + g.rowX, y + g.rowY, x + g.columnX + g.rowX,
-                               y + g.columnY + g.rowY, graph, trans);
+  const D3DClipViewport narrowed(&g.clip);
+  for (int64_t r = g.firstRow; r < g.rowEnd; ++r) {
+    for (int64_t k = g.firstColumn; k < g.columnEnd; ++k) {
+      const TileFillCell c = g.Cell(r, k);
+      if (!g.Meets(c)) continue;
+      G_D3D_DrawModiGraphFloat(c.x[0], c.y[0], c.x[1], c.y[1], c.x[2], c.y[2], c.x[3], c.y[3], graph, trans);
     }
   }
   return 0;

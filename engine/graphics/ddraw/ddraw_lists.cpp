@@ -35,25 +35,25 @@ int G_DDraw_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offse
                           GraphRecord* graph, int trans) {
   FlushD3DVertexBatch();
   if (graph == nullptr) return -1;
-  TileFillGrid g;
-  if (!PlanTileFill(x1, y1, x2, y2, offsetX, offsetY, scale, angle, graph->width, graph->height, &g)) return -1;
   // The cells are cut to the rectangle inside the draw area: a fill never
   // reaches past the area that every other draw keeps to.
-  const Rect clip = platform::intersect(g.area, GetDrawScreenState()->drawArea);
-  if (clip.empty()) return 0;
+  TileFillGrid g;
+  if (!PlanTileFill(x1, y1, x2, y2, offsetX, offsetY, scale, angle, graph->width, graph->height,
+                    &GetDrawScreenState()->drawArea, &g)) {
+    return -1;
+  }
   const DrawOpTable& half = DrawOps(kDrawOpHalfDirectDraw);
-  float rowStartX = g.startX, rowStartY = g.startY;
-  for (int r = 0; r < g.cells; ++r, rowStartX += g.rowX, rowStartY += g.rowY) {
-    float x = rowStartX, y = rowStartY;
-    for (int k = 0; k < g.cells; ++k, x += g.columnX, y += g.columnY) {
+  for (int64_t r = g.firstRow; r < g.rowEnd; ++r) {
+    for (int64_t k = g.firstColumn; k < g.columnEnd; ++k) {
+      const TileFillCell c = g.Cell(r, k);
+      if (!g.Meets(c)) continue;
       if (angle != 0.0) {
-        half.DrawModiGraph(TruncatedCoordinate(x), TruncatedCoordinate(y), TruncatedCoordinate(x + g.columnX),
-                           TruncatedCoordinate(y + g.columnY), TruncatedCoordinate(x + g.rowX),
-                           TruncatedCoordinate(y + g.rowY), TruncatedCoordinate(x + g.rowX + g.columnX),
-                           TruncatedCoordinate(y + g.rowY + g.columnY), graph, trans, &clip);
+        half.DrawModiGraph(TruncatedCoordinate(c.x[0]), TruncatedCoordinate(c.y[0]), TruncatedCoordinate(c.x[1]),
+                           TruncatedCoordinate(c.y[1]), TruncatedCoordinate(c.x[2]), TruncatedCoordinate(c.y[2]),
+                           TruncatedCoordinate(c.x[3]), TruncatedCoordinate(c.y[3]), graph, trans, &g.clip);
       } else {
-        half.DrawExtendGraph(TruncatedCoordinate(x), TruncatedCoordinate(y), TruncatedCoordinate(x + g.columnX),
-                             TruncatedCoordinate(y + g.rowY), graph, trans, &clip);
+        half.DrawExtendGraph(TruncatedCoordinate(c.x[0]), TruncatedCoordinate(c.y[0]), TruncatedCoordinate(c.x[1]),
+                             TruncatedCoordinate(c.y[2]), graph, trans, &g.clip);
       }
     }
   }

@@ -23,8 +23,8 @@ struct PointRecord {
 int G_DDraw_DrawTileMap(int x, int y, int columns, int rows, const int* map, int pitch, int reserved,
                         GraphRecord** graphs, int trans);
 // `graph` repeated over the rectangle, offset, scaled and turned, each cell
-// through this half's stretched or free-cornered graph slot; 0, or -1 for a
-// missing graph or more than 1024 cells a side.
+// that meets the draw area through this half's stretched or free-cornered
+// graph slot; 0, or -1 for a missing graph or a grid PlanTileFill refuses.
 int G_DDraw_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale, double angle,
                           GraphRecord* graph, int trans);
 // The points inside the draw area written as they stand; 0, or -1 when the

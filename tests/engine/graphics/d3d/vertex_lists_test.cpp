@@ -4,6 +4,7 @@
 // primitives; untextured lists leaving the blend state; and untransformed
 // lists through the device's matrices.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "d3d_fixture.h"
@@ -66,12 +67,13 @@ TEST_F(VertexListsTest, TileFillsCentreAnOddGridOnTheRectangleAndRestoreTheDrawA
   GraphRecord* g = GetGraphRecord(WhiteGraph(32, 32));
   SetDrawClipRect(3, 4, 300, 200);
   // n = 5 (sqrt(8192) / 32 + 2 = 4.83, made odd), first corner (-48, -48):
-  // the cells left of or above the target are dropped, 16 remain, drawn
-  // when the draw area is given back.
+  // of the cells from -48, -16, 16, 48 and 80 those from -16 to 48 meet
+  // (3, 4)-(64, 64), 3 x 3 quads drawn when the draw area is given back.
   Follow();
   ASSERT_EQ(G_D3D_DrawTileGraph(64, 64, 0, 0, 0, 0, 1.0, 0.0, g, 0), 0);
   EXPECT_EQ(Draws(), 1);
-  EXPECT_NE(std::find(Calls().begin(), Calls().end(), "draw triangleList 0x144 96"), Calls().end());
+  const std::vector<std::string> calls = Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "draw triangleList 0x144 54"), calls.end());
   EXPECT_FLOAT_EQ(Current().batch.vertices[0].x, -16.0f);
   EXPECT_FLOAT_EQ(Current().batch.vertices[0].y, -16.0f);
   const Rect area = GetDrawScreenState()->drawArea;
@@ -90,7 +92,7 @@ TEST_F(VertexListsTest, TileFillsCentreAnOddGridOnTheRectangleAndRestoreTheDrawA
   EXPECT_FLOAT_EQ(first(-5), -16.0f + 5.0f);
   EndD3DScene();
 
-  // A scale that asks for more than 1024 cells a side is refused.
+  // A scale whose cells are far below a pixel is refused.
   Follow();
   for (double scale : {0.0, -1.0, 0.001}) {
     EXPECT_EQ(G_D3D_DrawTileGraph(0, 0, 64, 64, 0, 0, scale, 0.0, g, 0), -1) << scale;

@@ -62,6 +62,7 @@ TEST_F(ListsTest, TileMapsDrawEachCellAndPointsStayInsideTheDrawArea) {
 int g_stretches = 0;
 int g_firstX = 0, g_firstY = 0;
 
+// The cells handed on are those of the odd grid that meet the draw area.
 TEST_F(ListsTest, TileFillsDrawAnOddGridThroughTheStretchSlotAndRefuseTinyScales) {
   Start(64, 48, 16, 1);
   const int graph = CreateGraphHandle(32, 32, 0, 0);
@@ -76,23 +77,27 @@ TEST_F(ListsTest, TileFillsDrawAnOddGridThroughTheStretchSlotAndRefuseTinyScales
   };
   InstallDrawOpTable(kDrawOpHalfDirectDraw, table);
   SetDrawClipRect(1, 2, 60, 40);
-  // sqrt(2) x 100 / 32 + 2 = 6.4: 6 made odd, 7 x 7 cells.
+  // sqrt(2) x 100 / 32 + 2 = 6.4: 6 made odd, 7 x 7 cells from -62 = 50 -
+  // 3.5 x 32; of them columns 1 to 3 and rows 2 and 3 meet (1, 2)-(60, 40).
   EXPECT_EQ(G_DDraw_DrawTileGraph(0, 0, 100, 100, 0, 0, 1.0, 0.0, GetGraphRecord(graph), 0), 0);
-  EXPECT_EQ(g_stretches, 49);
-  EXPECT_EQ(g_firstX, 50 - 3 * 32 - 16);
-  EXPECT_EQ(g_firstY, 50 - 3 * 32 - 16);
+  EXPECT_EQ(g_stretches, 6);
+  EXPECT_EQ(g_firstX, 50 - 3 * 32 - 16 + 32);
+  EXPECT_EQ(g_firstY, 50 - 3 * 32 - 16 + 64);
   EXPECT_EQ(GetDrawScreenState()->drawArea.right, 60);
   g_stretches = 0;
   EXPECT_EQ(G_DDraw_DrawTileGraph(0, 0, 100, 100, 0, 0, 0.0, 0.0, GetGraphRecord(graph), 0), -1);
   EXPECT_EQ(g_stretches, 0);
   // Corners at the limits of int: the diagonal, sqrt(2) x (2^32 - 1), is
-  // measured without overflow; at scale 2^27 it asks for 3 x 3 cells.
-  EXPECT_EQ(G_DDraw_DrawTileGraph(INT_MAX, INT_MAX, INT_MIN, INT_MIN, 0, 0, 1.0, 0.0, GetGraphRecord(graph), 0), -1);
-  EXPECT_EQ(g_stretches, 0);
+  // measured without overflow; the grid of 189812533 cells a side hands on
+  // only the 3 x 2 that meet the draw area, and at scale 2^27 its 3 x 3
+  // cells of 2^32 pixels the one that covers it.
+  EXPECT_EQ(G_DDraw_DrawTileGraph(INT_MAX, INT_MAX, INT_MIN, INT_MIN, 0, 0, 1.0, 0.0, GetGraphRecord(graph), 0), 0);
+  EXPECT_EQ(g_stretches, 6);
+  g_stretches = 0;
   EXPECT_EQ(G_DDraw_DrawTileGraph(INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MAX, 134217728.0, 0.0,
                                   GetGraphRecord(graph), 0),
             0);
-  EXPECT_EQ(g_stretches, 9);
+  EXPECT_EQ(g_stretches, 1);
   EXPECT_EQ(GetDrawScreenState()->drawArea.right, 60);
   InstallDrawOpTable(kDrawOpHalfDirectDraw, saved);
 }
