@@ -28,7 +28,6 @@ using platform::Primitive3D;
 
 constexpr int kCirclePointBlock = 40;
 constexpr int kPointBlock = 1000;
-constexpr int64_t kCircleRadiusMax = int64_t{1} << 24;
 
 const DrawOpTable& Twin() { return DrawOps(kDrawOpHalfDirectDraw); }
 
@@ -355,7 +354,6 @@ int G_D3D_DrawCircle(int x, int y, int r, int color, int fill) {
   if (d3d.object != nullptr) FlushD3DDeviceBatch(d3d.currentDevice);
   if (d3d.object == nullptr) return -1;
   if (d3d.softwareTarget) return Twin().DrawCircle(x, y, r, color, fill);
-  if (Abs64(r) > kCircleRadiusMax) return -1;
   if (D3DDrawAreaEmpty()) return 0;
   BeginShape();
   int ox, oy;

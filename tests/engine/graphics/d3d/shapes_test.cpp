@@ -173,6 +173,45 @@ TEST_F(ShapesTest, CirclesPlotTheirStepsAndFillEachRowOnce) {
   Lit();
 }
 
+// Radii past 2^24, up to the limits of int, on circles that pass through
+// the draw area, cover it or miss it: the device is given what the
+// DirectDraw twin draws (the Direct3D rows stop one short of the area's
+// last column, which these compare without).
+TEST_F(ShapesTest, LargeRadiiDrawWhatTheDirectDrawTwinDraws) {
+  SetDrawClipRect(100, 80, 200, 160);
+  const int r24 = (1 << 24) + 1, r30 = 1 << 30;
+  struct Case {
+    int x, y, r;
+    bool shown;
+  } cases[] = {
+      {150, 100 + r24, r24, true},          // the top of the circle
+      {180 - r30, 120, r30, true},          // its right side
+      {150, 140 - INT_MAX, INT_MAX, true},  // its bottom
+      {180 - INT_MAX, 120, INT_MAX, true},  // its right side
+      {r30, r30, 1518500080, true},         // across the area's top-left corner, through (130, 110)
+      {150, 120, 1 << 25, false},           // round the whole area
+      {150, 120, INT_MIN, false},           // a negative radius
+      {INT_MIN, INT_MIN, INT_MAX, false},   // far away
+  };
+  auto withoutLastColumn = [](Pixels p) {
+    std::erase_if(p, [](const std::pair<int, int>& at) { return at.first == 199; });
+    return p;
+  };
+  for (const Case& c : cases) {
+    for (int fill : {0, 1}) {
+      SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " r " << c.r << " fill " << fill);
+      ASSERT_EQ(G_D3D_DrawCircle(c.x, c.y, c.r, white_, fill), 0);
+      const Pixels device = Lit();
+      ASSERT_EQ(G_DDraw_DrawCircle(c.x, c.y, c.r, white_, fill), 0);
+      const Pixels twin = Lit();
+      EXPECT_EQ(fill != 0 ? withoutLastColumn(device) : device, fill != 0 ? withoutLastColumn(twin) : twin);
+      // Round the whole area, the filled circle covers it.
+      EXPECT_EQ(!twin.empty(), c.shown || (fill != 0 && c.r == 1 << 25));
+    }
+  }
+  SetDrawClipRect(0, 0, 320, 240);
+}
+
 // The ellipse stepped one step at a time, as the figures' text gives it
 // (every step that only feeds the accumulator taken on its own).
 class PlainEllipseSteps {
@@ -395,7 +434,6 @@ TEST_F(ShapesTest, EllipsesReachTheirRadiiAndZeroOrHugeRadiiAreRefused) {
     }
   }
   EXPECT_EQ(G_D3D_DrawOval(10, 10, 0, 5, white_, 1), -1);
-  EXPECT_EQ(G_D3D_DrawCircle(10, 10, (1 << 24) + 1, white_, 1), -1);
   EXPECT_EQ(G_D3D_DrawOval(10, 10, 5, -(1 << 24) - 1, white_, 0), -1);
 
   // On a system-memory target the twins answer, and a zero radius is
