@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/graphics/software/circle_testing.h"
 #include "engine/graphics/software/circle_walk.h"
 #include "engine/graphics/software/frame_writers.h"
 #include "engine/graphics/software/software_shapes.h"
 
 namespace {
+
+CircleWork g_lastWork;
 
 circlewalk::Box InclusiveClip(const SoftwareFrame& frame) {
   const Rect& c = frame.clip;
@@ -16,14 +19,23 @@ circlewalk::Box InclusiveClip(const SoftwareFrame& frame) {
 
 void Outline(const SoftwareFrame& frame, int64_t x, int64_t y, int64_t r) {
   PointBatch points(frame);
-  circlewalk::WalkOutline(InclusiveClip(frame), x, y, r, [&](int64_t px, int64_t py) { points.Add(px, py); });
+  int64_t count = 0;
+  circlewalk::WalkOutline(InclusiveClip(frame), x, y, r, [&](int64_t px, int64_t py) {
+    ++count;
+    points.Add(px, py);
+  });
+  g_lastWork.points = count;
 }
 
 // kInside: the clip box holds the whole circle.
 template <bool kInside>
 void Filled(const SoftwareFrame& frame, FilledRows& rows, int64_t x, int64_t y, int64_t r) {
-  circlewalk::WalkFilled(InclusiveClip(frame), x, y, r,
-                         [&](int64_t row, int64_t x1, int64_t x2) { rows.Span<kInside>(row, x1, x2); });
+  int64_t count = 0;
+  circlewalk::WalkFilled(InclusiveClip(frame), x, y, r, [&](int64_t row, int64_t x1, int64_t x2) {
+    ++count;
+    rows.Span<kInside>(row, x1, x2);
+  });
+  g_lastWork.spans = count;
   rows.Draw();
 }
 
@@ -34,7 +46,10 @@ bool MissesClip(const SoftwareFrame& frame, int64_t x, int64_t y, int64_t r) {
 
 }  // namespace
 
+CircleWork LastCircleWork() { return g_lastWork; }
+
 int G_DDraw_DrawCircle(int x, int y, int r, int color, int fill) {
+  g_lastWork = CircleWork{};
   SoftwareFrame frame;
   if (BeginSoftwareFrame(&frame, "G_DDraw_DrawCircle") == -1) return -1;
   ScaleFrameColor(&frame, color);

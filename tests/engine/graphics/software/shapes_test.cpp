@@ -22,6 +22,7 @@
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen_color.h"
+#include "engine/graphics/software/circle_testing.h"
 #include "engine/graphics/software/flat_kernels.h"
 #include "engine/graphics/software/line_walker.h"
 #include "engine/system/main_window_state.h"
@@ -614,6 +615,38 @@ TEST_F(ShapesTest, ExtremesReturnPromptlyAndStayInside) {
     }
   }
   EXPECT_EQ(Pixel(target_, 10, 10), 0xFFFFFFu);  // the box filled the whole area
+}
+
+// A circle's own work follows the draw area, not its radius: far centres
+// and radii up to the limits of int hand the writers a few points and rows
+// per row and column of the area, where stepping every step of the octant
+// takes r / sqrt(2).  The radii of a few million come first, so that a walk
+// over every step fails at once instead of running for minutes.
+TEST_F(ShapesTest, FarCirclesHandTheirWritersOnlyTheStepsThatReachTheDrawArea) {
+  StartAt(32);
+  SetDrawClipRect(10, 10, 110, 90);
+  const int64_t bound = 4 * (100 + 80) + 8;
+  const int mid = 1 << 21, big = 1 << 30;
+  struct Circle {
+    int x, y, r;
+    bool shown;  // whether it passes through the area
+  } circles[] = {
+      {60, mid + 10, mid, true},   // its top
+      {mid, mid, 2965750, true},   // across the area's top-left corner, through (50, 50)
+      {-mid, 50, mid + 60, true},  // its right side
+      {60, big + 10, big, true},          {big, big, 1518500150, true},
+      {160, INT_MAX, INT_MAX, true},      {60, 50, big, false},  // round the whole area
+      {INT_MAX, INT_MIN, INT_MAX, false}, {INT_MIN, 50, INT_MAX, false},
+  };
+  for (const Circle& c : circles) {
+    for (int fill : {1, 0}) {
+      SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " r " << c.r << " fill " << fill);
+      ASSERT_EQ(G_DDraw_DrawCircle(c.x, c.y, c.r, 0xFFFFFF, fill), 0);
+      const int64_t work = fill != 0 ? LastCircleWork().spans : LastCircleWork().points;
+      ASSERT_LE(work, fill != 0 ? bound : 8 * bound);
+      EXPECT_TRUE(work > 0 || !c.shown);
+    }
+  }
 }
 
 // Outlines whose right or bottom edge is INT_MIN: the edges one before it
