@@ -199,7 +199,7 @@ void FlatEllipseBench(benchmark::State& state, int bits, bool direct3D) {
   EndD3DScene();
 }
 
-// The largest circles the Direct3D slot takes (radius 2^24), outline and
+// Circles of radius 2^24, far larger than the screen, outline and
 // filled, their top and their left side crossing the screen, through the
 // Direct3D slot or its DirectDraw twin.  Both walk only the steps near the
 // screen; the device's points and rows cost a few times the twin's writes.
