@@ -9,14 +9,18 @@
 // a window (which the input may move, partly off the desktop too) or a 32-bit
 // full screen, and on graph targets of both halves.
 //
-// The first byte picks the screen, then each step is one call, at most
-// kMaxSteps of them, each bounded, so that libFuzzer's time limit per input
+// The first byte picks the screen (bit 0) and how many graphs of sizes from
+// the input to make first (bits 1 to 3), by every call that makes one on
+// either half: a size no graph can hold must be refused.  Then each step is
+// one call, at most kMaxSteps of them, each bounded, so that libFuzzer's time limit per input
 // (-timeout) finds a slow call and -max_total_time is kept.  Beside the
-// sanitizers, the harness checks that no call changes a pixel of the draw
+// sanitizers, the harness checks that a tile fill with a NaN or infinite
+// scale or angle is refused, and that no call changes a pixel of the draw
 // target outside the draw area: the pixels are compared before the target or
 // the area changes, around the calls that rewrite whole graphs, and at the
 // end.  Every input starts from the same state: the graphs hold their
 // pictures, the targets are cleared and the drawing state is reset.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -311,6 +315,55 @@ GraphRecord* GraphOfHalf(ValueReader& in, int half) {
   return GetGraphRecord(list[static_cast<size_t>(in.Pick(static_cast<int>(list.size())))]);
 }
 
+// A graph of a size from the whole int range, made by one of the calls that
+// make one: a blank graph (with or without alpha, or for the font cache), a
+// graph for a picture, or a graph derived from a part of another.  A size
+// no graph holds must be refused; a graph made is deleted at once.  Sizes a
+// graph holds of more than kMadePixelsMax pixels are not asked for: such a
+// graph is real and costs what its size costs.
+constexpr int64_t kMadePixelsMax = int64_t{1} << 16;
+
+void GraphOfAnySize(ValueReader& in) {
+  const int half = in.Pick(2);
+  const int kind = in.Pick(4);
+  const int width = in.Int(), height = in.Int();
+  bool holds = width >= 1 && width <= kGraphSideMax && height >= 1 && height <= kGraphSideMax;
+  if (holds && int64_t{width} * height > kMadePixelsMax) return;
+  int graph = -1;
+  switch (kind) {
+    case 0:
+      graph = CreateGraphHandle(width, height, half, in.Pick(2));
+      break;
+    case 1:
+      SetUse3DGraphs(half);
+      graph = CreateBlankGraph(width, height);
+      SetUse3DGraphs(1);
+      break;
+    case 2: {
+      GraphImage image{};
+      BuildPixelFormatFromMasks(&image.format, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+      image.width = width;
+      image.height = height;
+      graph = CreateGraphForImage(&image, nullptr, half);
+      break;
+    }
+    default: {
+      GraphRecord* parent = GraphOfHalf(in, half);
+      const int x = in.Int(), y = in.Int();
+      holds = holds && x >= 0 && y >= 0 && int64_t{x} + width <= parent->width && int64_t{y} + height <= parent->height;
+      GraphRecord* record = nullptr;
+      graph = AddGraphData(1, 1, half, &record, 0);
+      if (graph == -1) return;
+      if (DrawOps(half).DeriveGraph(record, x, y, width, height, parent) != 0) {
+        DeleteGraphHandle(graph, 0);
+        graph = -1;
+      }
+    }
+  }
+  FUZZ_CHECK(holds || graph == -1);
+  if (graph != -1) DeleteGraphHandle(graph, 0);
+}
+
 // A handle for the public calls: mostly a graph, sometimes any number.
 int AnyHandle(ValueReader& in) {
   const int pick = in.Byte();
@@ -601,7 +654,8 @@ void Image(ValueReader& in) {
     default: {
       const int x1 = in.Int(), y1 = in.Int(), x2 = in.Int(), y2 = in.Int(), dx = in.Int(), dy = in.Int();
       const double scale = in.Double(), angle = in.Double();
-      DrawOps(half).DrawTileGraph(x1, y1, x2, y2, dx, dy, scale, angle, graph, in.Int());
+      const int result = DrawOps(half).DrawTileGraph(x1, y1, x2, y2, dx, dy, scale, angle, graph, in.Int());
+      FUZZ_CHECK(result == -1 || (std::isfinite(scale) && std::isfinite(angle)));
     }
   }
 }
@@ -775,9 +829,11 @@ void StartOnce() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartOnce();
   ValueReader in(data, size);
-  UseScreen((in.Byte() & 1) != 0 ? kFull32 : kWindow16);
+  const int first = in.Byte();
+  UseScreen((first & 1) != 0 ? kFull32 : kWindow16);
   OutsideGuard guard;
   ResetDrawing(guard);
+  for (int i = 0; i < (first >> 1 & 7); ++i) GraphOfAnySize(in);
   for (int step = 0; step < kMaxSteps && !in.empty(); ++step) {
     switch (in.Pick(8)) {
       case 0:

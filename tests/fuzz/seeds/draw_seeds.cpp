@@ -38,7 +38,19 @@ enum Image { kGraph, kExtend, kRota, kModi, kModiFloat, kTileFill };
 // them.
 class DrawScript {
  public:
-  explicit DrawScript(int bits) { w_.Byte(bits == 32 ? 1 : 0); }
+  // With `graphs`, as many graphs of sizes from the input are made before
+  // the steps (up to 7), each written by Graph next.
+  explicit DrawScript(int bits, int graphs = 0) { w_.Byte((bits == 32 ? 1 : 0) | graphs << 1); }
+
+  // A graph made by `call` (0 blank, 1 blank for the font cache, 2 for a
+  // picture, 3 derived) of the half, with the call's bytes (the alpha flag;
+  // the parent graph) and ints (the place in the parent).
+  DrawScript& GraphOfSize(int half, int call, int width, int height, std::initializer_list<int> bytes,
+                          std::initializer_list<int> values) {
+    w_.Byte(half).Byte(call).Int(width).Int(height);
+    Bytes(bytes);
+    return Ints(values);
+  }
 
   DrawScript& Clip(int x1, int y1, int x2, int y2) {
     Step(0).Byte(0);
@@ -358,6 +370,35 @@ void ImageSeeds() {
   }
 }
 
+// Graphs of sizes no graph holds, and some that fit, by every call that
+// makes one on both halves; then tile fills with infinite angles and scales
+// and over the whole int range.
+void GraphSizeSeeds() {
+  DrawScript s(16, 7);
+  s.GraphOfSize(kDirectDraw, 0, 0, 0, {0}, {})
+      .GraphOfSize(kDirect3D, 0, -5, -5, {1}, {})
+      .GraphOfSize(kDirectDraw, 1, 65536, 1, {}, {})
+      .GraphOfSize(kDirect3D, 1, INT_MAX, INT_MAX, {}, {})
+      .GraphOfSize(kDirectDraw, 2, INT_MIN, 10, {}, {})
+      .GraphOfSize(kDirect3D, 3, 20, 12, {kWide}, {120, 20})
+      .GraphOfSize(kDirectDraw, 3, 8, 8, {kPlain}, {20, 0});  // past the parent's right edge
+  for (int half : {kDirectDraw, kDirect3D}) {
+    s.Picture(half, kPlain, kTileFill)
+        .Ints({159, -125, -37, 117, 117, 60})
+        .Doubles({0.203, kInf})
+        .Ints({1})
+        .Picture(half, kAlpha, kTileFill)
+        .Ints({INT_MIN, INT_MIN, INT_MAX, INT_MAX, 3, 5})
+        .Doubles({1.0, 0.3})
+        .Ints({0})
+        .Picture(half, kWide, kTileFill)
+        .Ints({0, 0, 96, 72, 0, 0})
+        .Doubles({kInf, 0.0})
+        .Ints({0});
+  }
+  s.Save("graph_sizes16");
+}
+
 void ListSeeds() {
   using V = DrawScript::Vertex;
   using S = DrawScript::SceneVertex;
@@ -430,6 +471,7 @@ void TextSeeds() {
 void MakeDrawSeeds() {
   ShapeSeeds();
   ImageSeeds();
+  GraphSizeSeeds();
   ListSeeds();
   TextSeeds();
 }
