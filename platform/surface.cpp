@@ -2,6 +2,7 @@
 #include "platform/surface.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/fault.h"
@@ -69,7 +70,12 @@ SurfaceResult VideoMemory::create(const SurfaceDesc& desc, const SurfaceFormat& 
     if (mustBeVideo) return SurfaceResult::OutOfVideoMemory;
     wantsVideo = false;  // no place asked for: system memory takes it
   }
-  Surface* surface = new Surface(shared_from_this(), desc, format, wantsVideo);
+  // calloc leaves the zero pages of a large surface to the system until
+  // they are written, and a block the system cannot give is a failure to
+  // report, not an exception.
+  Surface::Block pixels(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+  if (pixels == nullptr) return SurfaceResult::Failed;
+  Surface* surface = new Surface(shared_from_this(), desc, format, wantsVideo, std::move(pixels));
   *out = surface;
   return SurfaceResult::Ok;
 }
@@ -78,7 +84,10 @@ void VideoMemory::loseAll() {
   for (Surface* s : videoSurfaces_) s->markLost();
 }
 
-Surface::Surface(std::shared_ptr<VideoMemory> pool, const SurfaceDesc& desc, const SurfaceFormat& format, bool inVideo)
+void Surface::FreeBlock::operator()(uint8_t* p) const { std::free(p); }
+
+Surface::Surface(std::shared_ptr<VideoMemory> pool, const SurfaceDesc& desc, const SurfaceFormat& format, bool inVideo,
+                 Block pixels)
     : pool_(std::move(pool)),
       width_(desc.width),
       height_(desc.height),
@@ -86,8 +95,8 @@ Surface::Surface(std::shared_ptr<VideoMemory> pool, const SurfaceDesc& desc, con
       format_(format),
       caps_(desc.caps & ~(surfacecaps::SystemMemory | surfacecaps::VideoMemory)) {
   caps_ |= inVideo ? surfacecaps::VideoMemory : surfacecaps::SystemMemory;
-  pixels_.assign(byteSize(), 0);
-  data_ = pixels_.data();
+  pixels_ = std::move(pixels);
+  data_ = pixels_.get();
   if (inVideo) {
     pool_->used_ += byteSize();
     pool_->videoSurfaces_.push_back(this);
@@ -126,7 +135,7 @@ bool Surface::moveInto(std::shared_ptr<uint8_t> block, size_t bytes) {
   std::copy(data_, data_ + byteSize(), block.get());
   placed_ = std::move(block);
   data_ = placed_.get();
-  std::vector<uint8_t>().swap(pixels_);
+  pixels_.reset();
   return true;
 }
 

@@ -67,7 +67,7 @@ enum class SurfaceResult {
   InvalidParams,
   AlreadyLocked,
   NotLocked,
-  Failed,  // an injected failure
+  Failed,  // an injected failure, or no memory for the pixels
 };
 
 struct SurfaceDesc {
@@ -271,7 +271,14 @@ class Surface {
 
  private:
   friend class VideoMemory;
-  Surface(std::shared_ptr<VideoMemory> pool, const SurfaceDesc& desc, const SurfaceFormat& format, bool inVideo);
+  // The pixels' own block, zeroed; freed with free().
+  struct FreeBlock {
+    void operator()(uint8_t* p) const;
+  };
+  using Block = std::unique_ptr<uint8_t, FreeBlock>;
+
+  Surface(std::shared_ptr<VideoMemory> pool, const SurfaceDesc& desc, const SurfaceFormat& format, bool inVideo,
+          Block pixels);
   ~Surface();
   // The bits a pixel of `bytes` bytes holds.
   static uint32_t pixelMask(int bytes) { return bytes >= 4 ? 0xFFFFFFFFu : ((1u << (8 * bytes)) - 1u); }
@@ -298,7 +305,7 @@ class Surface {
   int pitch_;
   SurfaceFormat format_;
   uint32_t caps_;
-  std::vector<uint8_t> pixels_;      // the pixels, unless they moved into `placed_`
+  Block pixels_;                     // the pixels, unless they moved into `placed_`
   std::shared_ptr<uint8_t> placed_;  // see moveInto
   uint8_t* data_ = nullptr;          // the first pixel, in one of the two
   std::shared_ptr<uint8_t> spare_;   // the other frame block (see takeFrameBlocks)

@@ -1,6 +1,9 @@
 // Software surfaces: locks, fills and copies with their refusals, colour
 // keys, depth surfaces, loss and restore, and the video-memory budget.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -432,5 +435,27 @@ TEST_F(SurfaceTest, CreationRefusesBadDescriptionsAndInjectedFaults) {
   EXPECT_EQ(s->format(), SurfaceFormat::xrgb8888());
   s->release();
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The sanitizer's shadow memory cannot live under an address-space limit.
+TEST_F(SurfaceTest, PixelsTheSystemCannotGiveAreAFailureNotAnEnd) {
+  // In a child whose address space is limited, the largest surface cannot
+  // have its 17 GB: creating it must answer Failed and the child go on.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{1ull << 31, 1ull << 31};
+    setrlimit(RLIMIT_AS, &limit);
+    Surface* s = nullptr;
+    SurfaceDesc huge{65535, 65535, SurfaceFormat::xrgb8888(), caps::OffscreenPlain | caps::SystemMemory};
+    SurfaceResult r = display->createSurface(huge, &s);
+    _exit(r == SurfaceResult::Failed && s == nullptr ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 }  // namespace
