@@ -357,7 +357,7 @@ int GetNetReceivedSize(int handle) {
   if (index < 0) return -1;
   const NetConnectionSlot& slot = g_net.records[index];
   if (slot.error) return -1;
-  if (slot.framing) return slot.receiveRing.count;
+  if (slot.framing) return ByteRingCount(&slot.receiveRing);
   char one = 0;
   int got = PeekNetData(handle, &one, 1);
   if (got < 0) return got;
@@ -421,7 +421,7 @@ int GetNetUnsentSize(int handle) {
   if (index < 0) return -1;
   const NetConnectionSlot& slot = g_net.records[index];
   if (slot.error) return -1;
-  return slot.sendRing.count;
+  return ByteRingCount(&slot.sendRing);
 }
 
 int SetNetReceiveLimit(int bytes) {
