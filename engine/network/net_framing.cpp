@@ -20,10 +20,6 @@ constexpr int kLengthBytes = 4;
 // Free room a growth of the receive ring makes at least, unless the receive
 // limit leaves less.
 constexpr int32_t kReceiveRoomMin = 64 * 1024;
-// Bytes one receive step takes from the socket at most: what still waits
-// gets its read event on the next pump, so a peer that sends without pause
-// cannot hold the frame.
-constexpr int32_t kReceiveStepMax = 64 * 1024;
 
 // The record index when the receive or flush step may run on it, else -1.
 int EnterFramedStep(int handle) {
@@ -112,21 +108,25 @@ int ReceiveIntoBuffer(int handle) {
 
   NetDispatchHold hold;
   ByteRing& ring = slot.receiveRing;
-  for (int32_t taken = 0; taken < kReceiveStepMax;) {
+  const int32_t limit = NetReceiveLimitOf(slot);
+  // A step takes what the socket holds, up to what the connection may hold
+  // unread; and no more than that many bytes counting the lengths, so that
+  // a peer sending empty chunks, which take no room, cannot hold the step.
+  for (int32_t taken = 0; taken < limit;) {
     // Past the limit the bytes stay in the socket and TCP holds the peer back.
-    int32_t unreadRoom = NetState().receiveLimit - ring.count;
+    int32_t unreadRoom = limit - ring.count;
     if (unreadRoom <= 0) return 0;
     // The ring grows when it cannot take the rest of the chunk and the next
     // length, and then by at least kReceiveRoomMin.
     int64_t wanted = int64_t{slot.incomingLeft} + kLengthBytes;
     if (ring.capacity - ring.count < std::min<int64_t>(unreadRoom, wanted)) {
       auto room = static_cast<int32_t>(std::min<int64_t>(unreadRoom, std::max<int64_t>(wanted, kReceiveRoomMin)));
-      if (ByteRingReserveWithin(&ring, room, NetState().receiveLimit) != 0) {
+      if (ByteRingReserveWithin(&ring, room, limit) != 0) {
         slot.error = 1;
         return -1;
       }
     }
-    int32_t ask = std::min({FreeSpan(ring), unreadRoom, kReceiveStepMax - taken});
+    int32_t ask = std::min({FreeSpan(ring), unreadRoom, limit - taken});
     int got = Receive(slot, ring.data + ring.writePos, ask);
     if (got <= 0) {
       if (got == 0) slot.drained = 1;  // the peer has ended: nothing more comes

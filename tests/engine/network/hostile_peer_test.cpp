@@ -6,6 +6,7 @@
 
 #include "engine/base/clock.h"
 #include "network_fixture.h"
+#include "platform/testing/fault_testing.h"
 
 namespace {
 
@@ -98,6 +99,29 @@ TEST_F(HostilePeerTest, ALengthLeftHalfSentAndAFloodKeepEveryCallShort) {
   EXPECT_EQ(IsNetConnected(stalled), 1);
 }
 
+TEST_F(HostilePeerTest, AReceiveStepTakesNoMoreThanTheLimitFromTheSocketLengthsIncluded) {
+  // Empty chunks take no room in the ring: only the step's own bound stops a
+  // step that a peer keeps fed with them.
+  const int limit = 16;
+  ASSERT_EQ(SetNetReceiveLimit(limit), 0);
+  int h = -1;
+  LoopbackPeer peer = AcceptPeer(&h);
+  ASSERT_TRUE(peer.Send(std::string(8 * 1024, '\0') + Framed("end")));
+  platform::fault::setTracing(true);
+  char b[3] = {};
+  EXPECT_EQ(ReadNetData(h, b, 1), -1);
+  platform::fault::setTracing(false);
+  // One step for the read event that the opening pump dispatches, one for
+  // the read: a receive of the limit each.
+  int receives = 0;
+  for (const std::string& call : platform::fault::trace()) receives += call == "net.recv" ? 1 : 0;
+  platform::fault::clearTrace();
+  EXPECT_GE(receives, 1);
+  EXPECT_LE(receives, 2);
+  EXPECT_TRUE(PumpUntil([&] { return ReadNetData(h, b, 3) == 0; }));
+  EXPECT_EQ(std::string(b, 3), "end");
+}
+
 // A payload byte that tells its place in the stream.
 char StreamByte(int64_t at) { return static_cast<char>(at * 7 + at / 251); }
 
@@ -157,6 +181,74 @@ TEST_F(HostilePeerTest, AFloodThatTheProgramDoesNotReadStaysInTheSocketPastTheRe
     EXPECT_EQ(received, total);
     EXPECT_TRUE(inOrder);
   }
+}
+
+TEST_F(HostilePeerTest, AReadLargerThanTheReceiveLimitSucceedsOnceItsBytesHaveCome) {
+  struct Case {
+    const char* name;
+    int limit;  // 0: the default
+    int size;   // the one read, and the chunk that the peer sends
+    bool peekFirst;
+  };
+  const Case cases[] = {
+      {"64 KiB limit, a read of 100,000", 65536, 100000, false},
+      {"64 KiB limit, a peek of 100,000 and then the read", 65536, 100000, true},
+      {"64 KiB limit, a read of one byte more", 65536, 65537, false},
+      {"the default limit, a read of one byte more", 0, kNetReceiveLimitDefault + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(SetNetReceiveLimit(c.limit != 0 ? c.limit : kNetReceiveLimitDefault), 0);
+    int h = -1;
+    LoopbackPeer peer = AcceptPeer(&h);
+    // The chunk, and as much again after it that no read asks for.
+    std::string payload(static_cast<size_t>(c.size), '\0');
+    for (int i = 0; i < c.size; ++i) payload[static_cast<size_t>(i)] = StreamByte(i);
+    std::string after(static_cast<size_t>(c.size), 'a');
+    std::atomic<bool> sent{false};
+    std::thread sender([&] { sent = peer.Send(Framed(payload) + Framed(after), 5000); });
+
+    std::string got(static_cast<size_t>(c.size), '\0');
+    auto take = [&](bool peek) {
+      return (peek ? PeekNetData(h, got.data(), c.size) : ReadNetData(h, got.data(), c.size)) == 0;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return take(c.peekFirst); }));
+    EXPECT_TRUE(got == payload);
+    if (c.peekFirst) {
+      got.assign(got.size(), '\0');
+      EXPECT_TRUE(take(false));
+      EXPECT_TRUE(got == payload);
+    }
+    // What comes after fills the ring up to the size asked and no further.
+    PumpPasses(20);
+    EXPECT_LE(Slot(h).receiveRing.capacity, c.size + kByteRingSlack);
+    EXPECT_TRUE(PumpUntil([&] { return ReadNetData(h, got.data(), c.size) == 0; }));
+    EXPECT_TRUE(got == after);
+    sender.join();
+    EXPECT_TRUE(sent);
+  }
+}
+
+TEST_F(HostilePeerTest, AReadNoRingCanHoldOrWithoutABufferIsRefusedAndLosesNothing) {
+  EnableLog();
+  int h = -1;
+  LoopbackPeer peer = AcceptPeer(&h);
+  ASSERT_TRUE(peer.Send(Framed("kept")));
+  ASSERT_TRUE(PumpUntil([&] { return GetNetReceivedSize(h) == 4; }));
+  char b[4] = {};
+  for (int size : {INT32_MAX, INT32_MAX - kByteRingSlack + 1}) {
+    EXPECT_EQ(ReadNetData(h, b, size), -1) << size;
+    EXPECT_EQ(PeekNetData(h, b, size), -1) << size;
+  }
+  EXPECT_NE(LogText().find("バイトの読み込みは受信できる大きさを超えるので拒否しました\n"), std::string::npos)
+      << LogText();
+  EXPECT_EQ(Slot(h).receiveAllowance, 0);
+  EXPECT_EQ(ReadNetData(h, nullptr, 4), -1);
+  EXPECT_EQ(PeekNetData(h, nullptr, 4), -1);
+  EXPECT_EQ(SendNetData(h, nullptr, 4), -1);
+  EXPECT_EQ(IsNetConnected(h), 1);
+  EXPECT_EQ(ReadNetData(h, b, 4), 0);
+  EXPECT_EQ(std::string(b, 4), "kept");
 }
 
 TEST_F(HostilePeerTest, SendsToAPeerThatDoesNotReadAreRefusedPastTheSendLimit) {
