@@ -36,6 +36,8 @@ TEST_F(HostilePeerTest, ALengthNoRingCanHoldBreaksTheConnection) {
       {"2^31", Le32(0x80000000u) + "junk", 0},
       {"2^31 - 1", Le32(0x7FFFFFFFu) + "junk", 0},
       {"2^31 - 1 with 5 bytes held", Framed("hello") + Le32(0x7FFFFFFFu) + "junk", 5},
+      {"one past what a ring holds", Le32(0x7FFFFFFFu - 999) + "junk", 0},
+      {"one past what a ring holds with 5 bytes held", Framed("hello") + Le32(0x7FFFFFFFu - 1004) + "junk", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,6 +53,32 @@ TEST_F(HostilePeerTest, ALengthNoRingCanHoldBreaksTheConnection) {
     PumpWindowMessages();
     EXPECT_EQ(Slot(h).inUse, 0) << "closed by the next pass";
     EXPECT_TRUE(peer.WaitForEnd());
+  }
+}
+
+TEST_F(HostilePeerTest, TheLargestLengthARingCanHoldIsTaken) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint32_t length;
+    int held;
+  };
+  const Case cases[] = {
+      {"nothing held", Le32(0x7FFFFFFFu - 1000) + "junk", 0x7FFFFFFFu - 1000, 4},
+      {"5 bytes held", Framed("hello") + Le32(0x7FFFFFFFu - 1005) + "junk", 0x7FFFFFFFu - 1005, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int h = -1;
+    LoopbackPeer peer = AcceptPeer(&h);
+    ASSERT_TRUE(peer.Send(c.bytes));
+    EXPECT_TRUE(PumpUntil([&] { return GetNetReceivedSize(h) == c.held; }));
+    EXPECT_EQ(Slot(h).incomingLeft, static_cast<int32_t>(c.length - 4));
+    EXPECT_EQ(IsNetConnected(h), 1);
+    EXPECT_LE(Slot(h).receiveRing.capacity, kNetReceiveLimitDefault + kByteRingSlack);
+    peer.Close();
+    ASSERT_TRUE(PumpUntil([&] { return IsNetConnected(h) == 0; }));
+    EXPECT_EQ(CloseNetHandle(h), 0);
   }
 }
 
@@ -243,12 +271,33 @@ TEST_F(HostilePeerTest, AReadNoRingCanHoldOrWithoutABufferIsRefusedAndLosesNothi
   EXPECT_NE(LogText().find("バイトの読み込みは受信できる大きさを超えるので拒否しました\n"), std::string::npos)
       << LogText();
   EXPECT_EQ(Slot(h).receiveAllowance, 0);
+  // The largest size a connection holds is taken, unlogged.
+  EXPECT_EQ(ReadNetData(h, b, kNetReceiveHeldMax), -1);
+  EXPECT_EQ(Slot(h).receiveAllowance, kNetReceiveHeldMax);
+  EXPECT_EQ(LogText().find(std::to_string(kNetReceiveHeldMax) + " バイト"), std::string::npos) << LogText();
   EXPECT_EQ(ReadNetData(h, nullptr, 4), -1);
   EXPECT_EQ(PeekNetData(h, nullptr, 4), -1);
   EXPECT_EQ(SendNetData(h, nullptr, 4), -1);
   EXPECT_EQ(IsNetConnected(h), 1);
   EXPECT_EQ(ReadNetData(h, b, 4), 0);
   EXPECT_EQ(std::string(b, 4), "kept");
+}
+
+TEST_F(HostilePeerTest, ASendOfExactlyTheSendLimitIsQueuedAndOneByteMoreIsRefused) {
+  for (auto set : {SetNetReceiveLimit, SetNetSendLimit}) {
+    EXPECT_EQ(set(INT32_MIN), -1);
+    EXPECT_EQ(set(0), -1);
+    EXPECT_EQ(set(1), 0);
+  }
+  const int limit = 1000;
+  ASSERT_EQ(SetNetSendLimit(limit), 0);
+  int h = -1;
+  LoopbackPeer peer = AcceptPeer(&h);
+  const std::string bytes(limit + 1, 's');
+  EXPECT_EQ(SendNetData(h, bytes.data(), limit + 1), -1);
+  EXPECT_EQ(GetNetUnsentSize(h), 0);
+  EXPECT_EQ(SendNetData(h, bytes.data(), limit), 0);
+  EXPECT_EQ(peer.Receive(4 + limit), Framed(bytes.substr(0, limit)));
 }
 
 TEST_F(HostilePeerTest, SendsToAPeerThatDoesNotReadAreRefusedPastTheSendLimit) {
