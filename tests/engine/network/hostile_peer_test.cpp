@@ -127,25 +127,27 @@ TEST_F(HostilePeerTest, ALengthLeftHalfSentAndAFloodKeepEveryCallShort) {
   EXPECT_EQ(IsNetConnected(stalled), 1);
 }
 
-TEST_F(HostilePeerTest, AReceiveStepTakesNoMoreThanTheLimitFromTheSocketLengthsIncluded) {
-  // Empty chunks take no room in the ring: only the step's own bound stops a
-  // step that a peer keeps fed with them.
+TEST_F(HostilePeerTest, AReceiveStepEndsAfterABoundedNumberOfLengths) {
+  // Empty chunks take no room in the ring, so that only the step's own bound
+  // ends a step that a peer keeps fed with them; a small limit makes every
+  // receive small.
   const int limit = 16;
+  const int empties = 4096;
   ASSERT_EQ(SetNetReceiveLimit(limit), 0);
   int h = -1;
   LoopbackPeer peer = AcceptPeer(&h);
-  ASSERT_TRUE(peer.Send(std::string(8 * 1024, '\0') + Framed("end")));
+  ASSERT_TRUE(peer.Send(std::string(4 * empties, '\0') + Framed("end")));
   platform::fault::setTracing(true);
   char b[3] = {};
-  EXPECT_EQ(ReadNetData(h, b, 1), -1);
+  EXPECT_EQ(ReadNetData(h, b, 1), -1) << "a read took every empty chunk and what follows them";
   platform::fault::setTracing(false);
-  // One step for the read event that the opening pump dispatches, one for
-  // the read: a receive of the limit each.
+  // A step for the read event that the opening pump dispatches and one for
+  // the read, each ending after 1024 lengths: 4 in each receive of 16 bytes.
   int receives = 0;
   for (const std::string& call : platform::fault::trace()) receives += call == "net.recv" ? 1 : 0;
   platform::fault::clearTrace();
-  EXPECT_GE(receives, 1);
-  EXPECT_LE(receives, 2);
+  EXPECT_GE(receives, 1024 / 4);
+  EXPECT_LE(receives, 2 * 1024 / 4);
   EXPECT_TRUE(PumpUntil([&] { return ReadNetData(h, b, 3) == 0; }));
   EXPECT_EQ(std::string(b, 3), "end");
 }
