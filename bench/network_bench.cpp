@@ -3,7 +3,11 @@
 //   - a framed connection over 127.0.0.1, SendNetData and ReadNetData on one
 //     thread, against plain send and recv over a connected pair of loopback
 //     sockets: 64 MiB in rounds of 64 KiB sent as messages of 1 KiB or
-//     16 KiB and then read as messages of the same size;
+//     16 KiB and then read as messages of the same size; compared in this
+//     thread's processor time as well;
+//   - a game that reads once a 16 ms frame what a peer flooding it with
+//     16 KiB chunks sent, framed against a plain socket read in the same
+//     loop;
 //   - an HTTP/1.0 GET of a 50 MB file into a file, from python3's
 //     http.server on 127.0.0.1, against `curl --http1.0` fetching the same
 //     file from the same server.  Without python3 or curl these are skipped
@@ -13,6 +17,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -20,8 +25,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -148,6 +157,164 @@ void PlainSocketBench(benchmark::State& state) {
     benchmark::DoNotOptimize(readBuffer.data());
   }
   state.SetBytesProcessed(state.iterations() * kTotalBytes);
+}
+
+// --- one read a frame ---------------------------------------------------------
+//
+// A peer on a thread of its own sends 16 KiB chunks as fast as the loopback
+// takes them; the program, in 16 ms frames, pumps and reads once what has
+// come: everything the framed connection holds, or one recv of up to 8 MiB
+// from a plain socket.  The time is the real time the program takes to get
+// kFrameTotalBytes.
+
+constexpr int64_t kFrameTotalBytes = int64_t{24} << 20;
+constexpr int kFrameChunkBytes = 16 * 1024;
+constexpr int64_t kFrameNs = 16'000'000;
+constexpr int kFrameReadBytes = 8 << 20;
+constexpr int kFramesMax = 20'000;
+
+int64_t MonotonicNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Sleeps until the next frame of a clock that started at `start`.
+void AwaitNextFrame(int64_t start, int64_t* frame) {
+  ++*frame;
+  int64_t at = start + *frame * kFrameNs;
+  timespec t{static_cast<time_t>(at / 1'000'000'000), static_cast<long>(at % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+  }
+}
+
+// Sends chunks on a blocking socket until told to stop; Stop shuts the
+// socket down, which ends a send that waits for room.
+class FloodingPeer {
+ public:
+  FloodingPeer(int fd, bool framed) : fd_(fd) {
+    std::string payload(kFrameChunkBytes, 'f');
+    if (framed) {
+      uint32_t n = kFrameChunkBytes;
+      chunk_ = {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
+                static_cast<char>(n >> 24)};
+    }
+    chunk_ += payload;
+    started_ = pthread_create(&thread_, nullptr, &FloodingPeer::Run, this) == 0;
+  }
+  ~FloodingPeer() { Stop(); }
+  FloodingPeer(const FloodingPeer&) = delete;
+  FloodingPeer& operator=(const FloodingPeer&) = delete;
+
+  bool started() const { return started_; }
+  void Stop() {
+    if (!started_) return;
+    stop_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    pthread_join(thread_, nullptr);
+    started_ = false;
+  }
+
+ private:
+  static void* Run(void* self) {
+    auto* peer = static_cast<FloodingPeer*>(self);
+    while (!peer->stop_) {
+      for (size_t done = 0; done < peer->chunk_.size() && !peer->stop_;) {
+        ssize_t n = ::send(peer->fd_, peer->chunk_.data() + done, peer->chunk_.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) return nullptr;
+        done += static_cast<size_t>(n);
+      }
+    }
+    return nullptr;
+  }
+
+  int fd_;
+  std::string chunk_;
+  pthread_t thread_{};
+  bool started_ = false;
+  std::atomic<bool> stop_{false};
+};
+
+// A blocking socket connected to the layer's listener, and the framed
+// connection the layer accepted for it.
+struct AcceptedPeer {
+  int fd = -1;
+  int handle = -1;
+};
+
+AcceptedPeer ConnectToLayer() {
+  AcceptedPeer p;
+  if (Pair().in == -1) return p;
+  int port = platform::net::localPort(NetState().records[kNetListenIndex].socket);
+  p.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(p.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return p;
+  int on = 1;
+  setsockopt(p.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  for (int pass = 0; pass < 100000 && p.handle == -1; ++pass) {
+    PumpNetMessages(1);
+    p.handle = GetNewAcceptNetWork();
+  }
+  return p;
+}
+
+void FramedReadPerFrameBench(benchmark::State& state) {
+  AcceptedPeer accepted = ConnectToLayer();
+  if (accepted.handle == -1) {
+    if (accepted.fd >= 0) ::close(accepted.fd);
+    return state.SkipWithError("no framed connection over 127.0.0.1");
+  }
+  std::vector<char> buffer(kFrameReadBytes);
+  FloodingPeer peer(accepted.fd, true);
+  const char* error = peer.started() ? nullptr : "no thread for the peer";
+  for (auto _ : state) {
+    if (error != nullptr) break;
+    const int64_t start = MonotonicNs();
+    int64_t frame = 0;
+    for (int64_t got = 0; got < kFrameTotalBytes; AwaitNextFrame(start, &frame)) {
+      if (frame > kFramesMax) {
+        error = "the chunks did not come";
+        break;
+      }
+      PumpNetMessages(1);
+      int n = std::min(GetNetReceivedSize(accepted.handle), kFrameReadBytes);
+      if (n > 0 && ReadNetData(accepted.handle, buffer.data(), n) == 0) got += n;
+    }
+  }
+  peer.Stop();
+  ::close(accepted.fd);
+  // The layer sees the peer go before the close, which then waits for nothing.
+  for (int pass = 0; pass < 100000 && IsNetConnected(accepted.handle) == 1; ++pass) PumpNetMessages(1);
+  CloseNetHandle(accepted.handle);
+  if (error != nullptr) return state.SkipWithError(error);
+  state.SetBytesProcessed(state.iterations() * kFrameTotalBytes);
+}
+
+void PlainReadPerFrameBench(benchmark::State& state) {
+  SocketPair pair;
+  if (pair.b < 0) return state.SkipWithError("no socket pair over 127.0.0.1");
+  std::vector<char> buffer(kFrameReadBytes);
+  FloodingPeer peer(pair.a, false);
+  const char* error = peer.started() ? nullptr : "no thread for the peer";
+  for (auto _ : state) {
+    if (error != nullptr) break;
+    const int64_t start = MonotonicNs();
+    int64_t frame = 0;
+    for (int64_t got = 0; got < kFrameTotalBytes; AwaitNextFrame(start, &frame)) {
+      if (frame > kFramesMax) {
+        error = "the bytes did not come";
+        break;
+      }
+      ssize_t n = ::recv(pair.b, buffer.data(), buffer.size(), MSG_DONTWAIT);
+      if (n > 0) got += n;
+    }
+  }
+  peer.Stop();
+  if (error != nullptr) return state.SkipWithError(error);
+  state.SetBytesProcessed(state.iterations() * kFrameTotalBytes);
 }
 
 // --- HTTP ------------------------------------------------------------------
@@ -319,10 +486,22 @@ const bool kRegistered = [] {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(1.0);
-    // At least 0.8 x the plain sockets' throughput: at most 1.25 x their time.
-    AddBenchGoal({"framed loopback, " + std::to_string(size / 1024) + " KiB messages, vs plain sockets", framed, 0,
-                  plain, 1.25, true});
+    // At least 0.8 x the plain sockets' throughput: at most 1.25 x their
+    // time, in real time and in the time this thread ran.
+    std::string label = "framed loopback, " + std::to_string(size / 1024) + " KiB messages, vs plain sockets";
+    AddBenchGoal({label, framed, 0, plain, 1.25, true});
+    AddBenchGoal({label + " (thread CPU time)", framed, 0, plain, 1.25, false});
   }
+  benchmark::RegisterBenchmark("net_framed_read_per_frame", FramedReadPerFrameBench)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(1.0);
+  benchmark::RegisterBenchmark("net_plain_read_per_frame", PlainReadPerFrameBench)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(1.0);
+  AddBenchGoal({"framed, one read a 16 ms frame of what a flooding peer sent, vs plain sockets",
+                "net_framed_read_per_frame", 0, "net_plain_read_per_frame", 1.25, true});
   benchmark::RegisterBenchmark("http_get_50MB_to_file", HttpGetBench)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()

@@ -69,10 +69,12 @@ int SetMaxDecodedSoundBytes(int bytes);
 
 // A framed connection stops taking bytes from its socket while it holds this
 // many received bytes that the program has not read, so that the peer is
-// held back (default 4 MB); SendNetData refuses bytes that would leave more
-// than this many waiting to be sent on a framed connection (default 64 MB).
-// 0, or -1 for a size below 1.  The settings hold until the engine shuts
-// down.
+// held back (default 4 MB), or while it holds as many as the largest framed
+// ReadNetData or PeekNetData on it asked for when that is more: only the
+// program's own reads raise what a connection may hold, never its peer.
+// SendNetData refuses bytes that would leave more than this many waiting to
+// be sent on a framed connection (default 64 MB).  0, or -1 for a size below
+// 1.  The settings hold until the engine shuts down.
 int SetNetReceiveLimit(int bytes);
 int SetNetSendLimit(int bytes);
 
@@ -339,8 +341,11 @@ int CloseNetHandle(int handle);
 int IsNetConnected(int handle);
 // Bytes received and not yet read.
 int GetNetReceivedSize(int handle);
-// Framed: 0 after taking exactly `size` bytes, -1 when fewer are held.
-// Plain: the bytes taken.  Peek leaves them in place.
+// Framed: 0 after taking exactly `size` bytes, -1 when fewer are held.  A
+// size past the receive limit raises what the connection may hold to that
+// size, so that the read succeeds once the bytes have come; a size past
+// 2^31 - 1001 bytes, more than a connection can hold, is refused (-1 and a
+// log line).  Plain: the bytes taken.  Peek leaves them in place.
 int ReadNetData(int handle, void* buffer, int size);
 int PeekNetData(int handle, void* buffer, int size);
 // Framed: 0 once the bytes are queued.  Plain: the bytes sent.

@@ -5,10 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
+int ByteRingInit(ByteRing* ring) {
+  *ring = ByteRing{};
+  return 0;
+}
+
 void ByteRingFree(ByteRing* ring) {
   std::free(ring->data);
-  *ring = ByteRing{};
+  ByteRingInit(ring);
 }
+
+int ByteRingCount(const ByteRing* ring) { return ring->count; }
 
 void ByteRingFold(ByteRing* ring) {
   if (ring->readPos == ring->capacity) ring->readPos = 0;

@@ -18,7 +18,12 @@ struct ByteRing {
 
 constexpr int32_t kByteRingSlack = 1000;
 
+// Makes the record an empty ring without releasing the storage it held: for
+// a record whose fields are not yet meaningful.  0.
+int ByteRingInit(ByteRing* ring);
 void ByteRingFree(ByteRing* ring);
+// The bytes held; the positions are not folded.
+int ByteRingCount(const ByteRing* ring);
 // A position standing at the capacity means 0: both are folded back.
 void ByteRingFold(ByteRing* ring);
 // Puts both positions of an empty ring back to byte 0, so that the next

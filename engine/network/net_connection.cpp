@@ -357,7 +357,7 @@ int GetNetReceivedSize(int handle) {
   if (index < 0) return -1;
   const NetConnectionSlot& slot = g_net.records[index];
   if (slot.error) return -1;
-  if (slot.framing) return slot.receiveRing.count;
+  if (slot.framing) return ByteRingCount(&slot.receiveRing);
   char one = 0;
   int got = PeekNetData(handle, &one, 1);
   if (got < 0) return got;
@@ -370,7 +370,16 @@ int ReadOrPeek(int handle, void* buffer, int size, bool peek) {
   int index = NetEnterOperation(handle);
   if (index < 0 || index >= kNetConnectionMax) return -1;
   NetConnectionSlot& slot = g_net.records[index];
-  if (slot.error || size < 0) return -1;
+  if (slot.error || size < 0 || (buffer == nullptr && size > 0)) return -1;
+  if (slot.framing && size > NetReceiveLimitOf(slot)) {
+    if (size > kNetReceiveHeldMax) {
+      WriteAppLogFormat("%d バイトの読み込みは受信できる大きさを超えるので拒否しました", size);
+      return -1;
+    }
+    // Only the program's own reads raise what the connection may hold, so
+    // that a read of any size it can hold succeeds once its bytes have come.
+    slot.receiveAllowance = size;
+  }
   // The opening pump has dispatched what waited; the steps below run alone.
   NetDispatchHold hold;
   // A read that wants more than is held asks the socket, whether or not a
@@ -394,7 +403,7 @@ int SendNetData(int handle, const void* data, int length) {
   int index = NetEnterOperation(handle);
   if (index < 0) return -1;
   NetConnectionSlot& slot = g_net.records[index];
-  if (slot.error || !slot.connected || length < 0) return -1;
+  if (slot.error || !slot.connected || length < 0 || (data == nullptr && length > 0)) return -1;
   NetDispatchHold hold;
   FlushSendBuffer(handle);
   if (slot.inUse != 1) return -1;
@@ -421,7 +430,7 @@ int GetNetUnsentSize(int handle) {
   if (index < 0) return -1;
   const NetConnectionSlot& slot = g_net.records[index];
   if (slot.error) return -1;
-  return slot.sendRing.count;
+  return ByteRingCount(&slot.sendRing);
 }
 
 int SetNetReceiveLimit(int bytes) {

@@ -20,10 +20,13 @@ constexpr int kLengthBytes = 4;
 // Free room a growth of the receive ring makes at least, unless the receive
 // limit leaves less.
 constexpr int32_t kReceiveRoomMin = 64 * 1024;
-// Bytes one receive step takes from the socket at most: what still waits
-// gets its read event on the next pump, so a peer that sends without pause
-// cannot hold the frame.
-constexpr int32_t kReceiveStepMax = 64 * 1024;
+// Bytes one receive asks for at most, unless the rest of a chunk and its
+// next length are more: a piece of small chunks is parsed as a whole.
+constexpr int32_t kReceivePieceMax = 128 * 1024;
+// Lengths after which a receive step ends: what still waits gets its read
+// event on the next pump, so that a peer flooding small or empty chunks
+// keeps every step short, in a debug build too.
+constexpr int kStepLengthsMax = 1024;
 
 // The record index when the receive or flush step may run on it, else -1.
 int EnterFramedStep(int handle) {
@@ -48,9 +51,9 @@ bool IsLengthRefused(uint32_t length, int32_t held) {
 // Takes the `got` bytes just received at the receive ring's write position:
 // payload joins the ring, moved down over the length bytes received before
 // it, and length bytes fill the connection's next length, which is taken
-// once all four have come.  0, or -1 for a length no sender makes (the
-// payload before it is kept).
-int TakeReceived(NetConnectionSlot& slot, int32_t got) {
+// once all four have come and counted in *lengths.  0, or -1 for a length no
+// sender makes (the payload before it is kept).
+int TakeReceived(NetConnectionSlot& slot, int32_t got, int* lengths) {
   ByteRing& ring = slot.receiveRing;
   uint8_t* bytes = ring.data + ring.writePos;
   int32_t in = 0;
@@ -75,6 +78,7 @@ int TakeReceived(NetConnectionSlot& slot, int32_t got) {
       slot.incomingLengthHave = 0;
       length = ReadLe32(slot.incomingLength);
     }
+    ++*lengths;
     if (IsLengthRefused(length, ring.count + out)) {
       result = -1;
       break;
@@ -112,32 +116,37 @@ int ReceiveIntoBuffer(int handle) {
 
   NetDispatchHold hold;
   ByteRing& ring = slot.receiveRing;
-  for (int32_t taken = 0; taken < kReceiveStepMax;) {
+  const int32_t limit = NetReceiveLimitOf(slot);
+  // A step takes what the socket holds, up to what the connection may hold
+  // unread, unless it has taken kStepLengthsMax lengths: the work of a step
+  // grows with its chunks as well as its bytes, and empty chunks take no
+  // room at all.
+  for (int lengths = 0; lengths < kStepLengthsMax;) {
     // Past the limit the bytes stay in the socket and TCP holds the peer back.
-    int32_t unreadRoom = NetState().receiveLimit - ring.count;
+    int32_t unreadRoom = limit - ring.count;
     if (unreadRoom <= 0) return 0;
     // The ring grows when it cannot take the rest of the chunk and the next
     // length, and then by at least kReceiveRoomMin.
     int64_t wanted = int64_t{slot.incomingLeft} + kLengthBytes;
     if (ring.capacity - ring.count < std::min<int64_t>(unreadRoom, wanted)) {
       auto room = static_cast<int32_t>(std::min<int64_t>(unreadRoom, std::max<int64_t>(wanted, kReceiveRoomMin)));
-      if (ByteRingReserveWithin(&ring, room, NetState().receiveLimit) != 0) {
+      if (ByteRingReserveWithin(&ring, room, limit) != 0) {
         slot.error = 1;
         return -1;
       }
     }
-    int32_t ask = std::min({FreeSpan(ring), unreadRoom, kReceiveStepMax - taken});
+    auto piece = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(wanted, kReceivePieceMax), INT32_MAX));
+    int32_t ask = std::min({FreeSpan(ring), unreadRoom, piece});
     int got = Receive(slot, ring.data + ring.writePos, ask);
     if (got <= 0) {
       if (got == 0) slot.drained = 1;  // the peer has ended: nothing more comes
       return 0;
     }
-    if (TakeReceived(slot, got) != 0) {
+    if (TakeReceived(slot, got, &lengths) != 0) {
       // The stream cannot be followed.
       slot.error = 1;
       return -1;
     }
-    taken += got;
     PumpNetMessages(0);
     if (!StillUsable(slot)) return 0;
     // A short receive emptied the socket; its next read event says when

@@ -38,10 +38,16 @@ struct NetConnectionSlot {
   int64_t acceptOrder;  // accepted and not yet handed out by GetNewAcceptNetWork; 0 none
   int drained;          // framed: the socket answered that nothing waits, and no read event came since
   int sendRefused;      // a send was refused for a full send ring and none was taken since (logged once)
+  // Framed: the largest read or peek the program asked for past the receive
+  // limit, which the connection may then hold unread; 0 none.
+  int32_t receiveAllowance;
 };
 
 constexpr int32_t kNetReceiveLimitDefault = 4 * 1024 * 1024;
 constexpr int32_t kNetSendLimitDefault = 64 * 1024 * 1024;
+// The most received bytes a connection can hold unread: its ring holds them
+// with the growth's slack.
+constexpr int32_t kNetReceiveHeldMax = INT32_MAX - kByteRingSlack;
 
 struct NetworkState {
   NetConnectionSlot records[kNetRecordCount];
@@ -59,6 +65,13 @@ struct NetworkState {
 };
 
 NetworkState& NetState();
+
+// The received bytes a framed connection may hold unread: the receive limit,
+// or the connection's allowance when that is more.
+inline int32_t NetReceiveLimitOf(const NetConnectionSlot& slot) {
+  int32_t limit = NetState().receiveLimit > slot.receiveAllowance ? NetState().receiveLimit : slot.receiveAllowance;
+  return limit < kNetReceiveHeldMax ? limit : kNetReceiveHeldMax;
+}
 
 inline int NetHandleOf(int index) { return MakeEngineHandle(kHandleNetwork, NetState().records[index].serial, index); }
 

@@ -5,10 +5,14 @@
 // its last bytes; and only a length that no ring could hold breaks the
 // connection, after which nothing more is read.
 //
-// Input: two bytes, the receive limit less one (big-endian), then pieces: a
-// control byte (low 6 bits: the piece's length less one; high 2 bits: the
-// read after it: none, one byte, half of what is held, all of it) and the
-// piece's bytes.
+// Input: two bytes, the receive limit less one (big-endian); a byte whose low
+// 7 bits are the size of the block that the connection's receive ring starts
+// with (0: none, the layer's own growth), so that a small ring wraps and runs
+// short of room within a few pieces, and whose top bit makes the pump after
+// each piece the frame's pump, which always looks at the socket, rather than
+// an operation's; then pieces: a control byte (low 6 bits: the piece's
+// length less one; high 2 bits: the read after it: none, one byte, half of
+// what is held, all of it) and the piece's bytes.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -128,9 +132,11 @@ void ReadAsAsked(int handle, int how, std::string* got) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartListening();
-  if (size < 2) return 0;
+  if (size < 3) return 0;
   Model model;
   model.limit = 1 + (data[0] << 8 | data[1]);
+  const int ringStart = data[2] & 0x7F;
+  const int pump = data[2] >> 7;
   FUZZ_CHECK(SetNetReceiveLimit(model.limit) == 0);
 
   Peer peer;
@@ -142,18 +148,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(handle != -1);
   NetConnectionSlot& slot = NetState().records[handle & 0xFFFF];
+  // An empty ring of any size is a valid ring; the layer grows it only when
+  // the rest of a chunk does not fit.
+  if (ringStart > 0) {
+    FUZZ_CHECK(slot.receiveRing.data == nullptr);
+    slot.receiveRing.data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(ringStart)));
+    FUZZ_CHECK(slot.receiveRing.data != nullptr);
+    slot.receiveRing.capacity = ringStart;
+  }
 
   std::string got;
-  for (size_t at = 2; at < size;) {
+  for (size_t at = 3; at < size;) {
     int control = data[at++];
     size_t length = std::min<size_t>(1 + (control & 0x3F), size - at);
     model.Feed(data + at, length);
     peer.outbox.append(reinterpret_cast<const char*>(data + at), length);
     at += length;
     peer.Send();
-    PumpNetMessages(0);
+    PumpNetMessages(pump);
     if (slot.error) break;
     ReadAsAsked(handle, control >> 6, &got);
+    // Before a frame's pump, which closes a broken connection.
+    if (slot.error) break;
   }
 
   // Everything sent is read, or the connection broke.  Each pass reads what

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -171,6 +172,29 @@ TEST(ByteRingTest, ManyAppendsCopyEachByteABoundedNumberOfTimes) {
   EXPECT_LE(moved, int64_t{2} * kPiece * kPieces);
   EXPECT_LE(growths, 20);
   EXPECT_LE(g.ring.capacity, 2 * (g.ring.count + kPiece + kByteRingSlack));
+}
+
+TEST(ByteRingTest, CountDoesNotFoldAndInitClearsWithoutReleasing) {
+  RingGuard g;
+  ASSERT_EQ(ByteRingWrite(&g.ring, "ab", 2), 0);
+  std::string fill(1000, 'f');
+  ASSERT_EQ(ByteRingWrite(&g.ring, fill.data(), 1000), 0);
+  EXPECT_EQ(ByteRingCount(&g.ring), 1002);
+  Read(&g.ring, 1002);
+  EXPECT_EQ(ByteRingCount(&g.ring), 0);
+  ExpectLayout(g.ring, {1002, 0, 0, 1002});  // the read position still at the capacity
+
+  // Init forgets the storage, which the caller still owns, and leaves an
+  // empty ring that allocates afresh.
+  uint8_t* kept = g.ring.data;
+  ASSERT_EQ(ByteRingWrite(&g.ring, "xyz", 3), 0);
+  EXPECT_EQ(ByteRingInit(&g.ring), 0);
+  EXPECT_EQ(g.ring.data, nullptr);
+  ExpectLayout(g.ring, {0, 0, 0, 0});
+  std::free(kept);
+  ASSERT_EQ(ByteRingWrite(&g.ring, "de", 2), 0);
+  ExpectLayout(g.ring, {0, 2, 2, 1002});
+  EXPECT_EQ(Read(&g.ring, 2), "de");
 }
 
 TEST(ByteRingTest, FreeEmptiesAndALaterWriteAllocatesAfresh) {

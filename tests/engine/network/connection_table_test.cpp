@@ -136,6 +136,12 @@ TEST_F(NetworkTest, OutgoingConnectionsCountAsConnectedOnceTheConnectEventCame) 
   PumpWindowMessages();
   EXPECT_EQ(IsNetConnected(refused), -1);
   EXPECT_EQ(ConnectNetWork("no.such.name", port, 1, 1), -1);
+  // The ports run from 0 to 65535.
+  EXPECT_EQ(ConnectNetWork("127.0.0.1", 65536, 1, 1), -1);
+  EXPECT_EQ(ConnectNetWork("127.0.0.1", -1, 1, 1), -1);
+  int top = ConnectNetWork("127.0.0.1", 65535, 1, 1);
+  EXPECT_NE(top, -1);
+  EXPECT_EQ(CloseNetHandle(top), 0);
 }
 
 TEST_F(NetworkTest, AConnectionBeingMadeIsNotLost) {

@@ -6,6 +6,7 @@
 
 #include "engine/base/clock.h"
 #include "network_fixture.h"
+#include "platform/testing/fault_testing.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ TEST_F(HostilePeerTest, ALengthNoRingCanHoldBreaksTheConnection) {
       {"2^31", Le32(0x80000000u) + "junk", 0},
       {"2^31 - 1", Le32(0x7FFFFFFFu) + "junk", 0},
       {"2^31 - 1 with 5 bytes held", Framed("hello") + Le32(0x7FFFFFFFu) + "junk", 5},
+      {"one past what a ring holds", Le32(0x7FFFFFFFu - 999) + "junk", 0},
+      {"one past what a ring holds with 5 bytes held", Framed("hello") + Le32(0x7FFFFFFFu - 1004) + "junk", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -50,6 +53,32 @@ TEST_F(HostilePeerTest, ALengthNoRingCanHoldBreaksTheConnection) {
     PumpWindowMessages();
     EXPECT_EQ(Slot(h).inUse, 0) << "closed by the next pass";
     EXPECT_TRUE(peer.WaitForEnd());
+  }
+}
+
+TEST_F(HostilePeerTest, TheLargestLengthARingCanHoldIsTaken) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint32_t length;
+    int held;
+  };
+  const Case cases[] = {
+      {"nothing held", Le32(0x7FFFFFFFu - 1000) + "junk", 0x7FFFFFFFu - 1000, 4},
+      {"5 bytes held", Framed("hello") + Le32(0x7FFFFFFFu - 1005) + "junk", 0x7FFFFFFFu - 1005, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int h = -1;
+    LoopbackPeer peer = AcceptPeer(&h);
+    ASSERT_TRUE(peer.Send(c.bytes));
+    EXPECT_TRUE(PumpUntil([&] { return GetNetReceivedSize(h) == c.held; }));
+    EXPECT_EQ(Slot(h).incomingLeft, static_cast<int32_t>(c.length - 4));
+    EXPECT_EQ(IsNetConnected(h), 1);
+    EXPECT_LE(Slot(h).receiveRing.capacity, kNetReceiveLimitDefault + kByteRingSlack);
+    peer.Close();
+    ASSERT_TRUE(PumpUntil([&] { return IsNetConnected(h) == 0; }));
+    EXPECT_EQ(CloseNetHandle(h), 0);
   }
 }
 
@@ -96,6 +125,31 @@ TEST_F(HostilePeerTest, ALengthLeftHalfSentAndAFloodKeepEveryCallShort) {
   EXPECT_EQ(Slot(stalled).incomingLeft, 0);
   EXPECT_EQ(GetNetReceivedSize(stalled), 0);
   EXPECT_EQ(IsNetConnected(stalled), 1);
+}
+
+TEST_F(HostilePeerTest, AReceiveStepEndsAfterABoundedNumberOfLengths) {
+  // Empty chunks take no room in the ring, so that only the step's own bound
+  // ends a step that a peer keeps fed with them; a small limit makes every
+  // receive small.
+  const int limit = 16;
+  const int empties = 4096;
+  ASSERT_EQ(SetNetReceiveLimit(limit), 0);
+  int h = -1;
+  LoopbackPeer peer = AcceptPeer(&h);
+  ASSERT_TRUE(peer.Send(std::string(4 * empties, '\0') + Framed("end")));
+  platform::fault::setTracing(true);
+  char b[3] = {};
+  EXPECT_EQ(ReadNetData(h, b, 1), -1) << "a read took every empty chunk and what follows them";
+  platform::fault::setTracing(false);
+  // A step for the read event that the opening pump dispatches and one for
+  // the read, each ending after 1024 lengths: 4 in each receive of 16 bytes.
+  int receives = 0;
+  for (const std::string& call : platform::fault::trace()) receives += call == "net.recv" ? 1 : 0;
+  platform::fault::clearTrace();
+  EXPECT_GE(receives, 1024 / 4);
+  EXPECT_LE(receives, 2 * 1024 / 4);
+  EXPECT_TRUE(PumpUntil([&] { return ReadNetData(h, b, 3) == 0; }));
+  EXPECT_EQ(std::string(b, 3), "end");
 }
 
 // A payload byte that tells its place in the stream.
@@ -157,6 +211,95 @@ TEST_F(HostilePeerTest, AFloodThatTheProgramDoesNotReadStaysInTheSocketPastTheRe
     EXPECT_EQ(received, total);
     EXPECT_TRUE(inOrder);
   }
+}
+
+TEST_F(HostilePeerTest, AReadLargerThanTheReceiveLimitSucceedsOnceItsBytesHaveCome) {
+  struct Case {
+    const char* name;
+    int limit;  // 0: the default
+    int size;   // the one read, and the chunk that the peer sends
+    bool peekFirst;
+  };
+  const Case cases[] = {
+      {"64 KiB limit, a read of 100,000", 65536, 100000, false},
+      {"64 KiB limit, a peek of 100,000 and then the read", 65536, 100000, true},
+      {"64 KiB limit, a read of one byte more", 65536, 65537, false},
+      {"the default limit, a read of one byte more", 0, kNetReceiveLimitDefault + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(SetNetReceiveLimit(c.limit != 0 ? c.limit : kNetReceiveLimitDefault), 0);
+    int h = -1;
+    LoopbackPeer peer = AcceptPeer(&h);
+    // The chunk, and as much again after it that no read asks for.
+    std::string payload(static_cast<size_t>(c.size), '\0');
+    for (int i = 0; i < c.size; ++i) payload[static_cast<size_t>(i)] = StreamByte(i);
+    std::string after(static_cast<size_t>(c.size), 'a');
+    std::atomic<bool> sent{false};
+    std::thread sender([&] { sent = peer.Send(Framed(payload) + Framed(after), 5000); });
+
+    std::string got(static_cast<size_t>(c.size), '\0');
+    auto take = [&](bool peek) {
+      return (peek ? PeekNetData(h, got.data(), c.size) : ReadNetData(h, got.data(), c.size)) == 0;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return take(c.peekFirst); }));
+    EXPECT_TRUE(got == payload);
+    if (c.peekFirst) {
+      got.assign(got.size(), '\0');
+      EXPECT_TRUE(take(false));
+      EXPECT_TRUE(got == payload);
+    }
+    // What comes after fills the ring up to the size asked and no further.
+    PumpPasses(20);
+    EXPECT_LE(Slot(h).receiveRing.capacity, c.size + kByteRingSlack);
+    EXPECT_TRUE(PumpUntil([&] { return ReadNetData(h, got.data(), c.size) == 0; }));
+    EXPECT_TRUE(got == after);
+    sender.join();
+    EXPECT_TRUE(sent);
+  }
+}
+
+TEST_F(HostilePeerTest, AReadNoRingCanHoldOrWithoutABufferIsRefusedAndLosesNothing) {
+  EnableLog();
+  int h = -1;
+  LoopbackPeer peer = AcceptPeer(&h);
+  ASSERT_TRUE(peer.Send(Framed("kept")));
+  ASSERT_TRUE(PumpUntil([&] { return GetNetReceivedSize(h) == 4; }));
+  char b[4] = {};
+  for (int size : {INT32_MAX, INT32_MAX - kByteRingSlack + 1}) {
+    EXPECT_EQ(ReadNetData(h, b, size), -1) << size;
+    EXPECT_EQ(PeekNetData(h, b, size), -1) << size;
+  }
+  EXPECT_NE(LogText().find("バイトの読み込みは受信できる大きさを超えるので拒否しました\n"), std::string::npos)
+      << LogText();
+  EXPECT_EQ(Slot(h).receiveAllowance, 0);
+  // The largest size a connection holds is taken, unlogged.
+  EXPECT_EQ(ReadNetData(h, b, kNetReceiveHeldMax), -1);
+  EXPECT_EQ(Slot(h).receiveAllowance, kNetReceiveHeldMax);
+  EXPECT_EQ(LogText().find(std::to_string(kNetReceiveHeldMax) + " バイト"), std::string::npos) << LogText();
+  EXPECT_EQ(ReadNetData(h, nullptr, 4), -1);
+  EXPECT_EQ(PeekNetData(h, nullptr, 4), -1);
+  EXPECT_EQ(SendNetData(h, nullptr, 4), -1);
+  EXPECT_EQ(IsNetConnected(h), 1);
+  EXPECT_EQ(ReadNetData(h, b, 4), 0);
+  EXPECT_EQ(std::string(b, 4), "kept");
+}
+
+TEST_F(HostilePeerTest, ASendOfExactlyTheSendLimitIsQueuedAndOneByteMoreIsRefused) {
+  for (auto set : {SetNetReceiveLimit, SetNetSendLimit}) {
+    EXPECT_EQ(set(INT32_MIN), -1);
+    EXPECT_EQ(set(0), -1);
+    EXPECT_EQ(set(1), 0);
+  }
+  const int limit = 1000;
+  ASSERT_EQ(SetNetSendLimit(limit), 0);
+  int h = -1;
+  LoopbackPeer peer = AcceptPeer(&h);
+  const std::string bytes(limit + 1, 's');
+  EXPECT_EQ(SendNetData(h, bytes.data(), limit + 1), -1);
+  EXPECT_EQ(GetNetUnsentSize(h), 0);
+  EXPECT_EQ(SendNetData(h, bytes.data(), limit), 0);
+  EXPECT_EQ(peer.Receive(4 + limit), Framed(bytes.substr(0, limit)));
 }
 
 TEST_F(HostilePeerTest, SendsToAPeerThatDoesNotReadAreRefusedPastTheSendLimit) {

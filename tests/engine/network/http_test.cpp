@@ -283,6 +283,55 @@ TEST_F(HttpTest, HostileResponsesEndCleanly) {
   }
 }
 
+// A status line, a length of 2 and filler lines, `total` bytes up to and
+// with the blank line, then the body "ok".
+std::string ResponseWithHeadersOf(int total) {
+  std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n";
+  for (int left = total - static_cast<int>(head.size()) - 2; left > 0;) {
+    int line = left > 205 ? 200 : left;  // leaves no line shorter than "X: \r\n"
+    head += "X: " + std::string(static_cast<size_t>(line - 5), 'y') + "\r\n";
+    left -= line;
+  }
+  return head + "\r\nok";
+}
+
+TEST_F(HttpTest, TheLongestHeaderLineAndHeadersAreTakenAndOneByteMoreIsNot) {
+  struct Case {
+    const char* name;
+    int headerBytes;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"64 KiB of status and header lines", 64 * 1024, {0, -1, 2, 2}},
+      {"one byte more", 64 * 1024 + 1, {2, 0, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string response = ResponseWithHeadersOf(c.headerBytes);
+    ASSERT_EQ(response.find("\r\n\r\n") + 4, static_cast<size_t>(c.headerBytes));
+    int index = GetToMemory();
+    Answer(response);
+    ASSERT_TRUE(PumpUntilFinished(index));
+    EXPECT_EQ(OutcomeOf(index), c.outcome);
+    std::free(body_);
+    body_ = nullptr;
+    EXPECT_EQ(DeleteHttpTransfer(index), 0);
+  }
+
+  // A header line of 254 bytes before its line feed, the longest taken,
+  // seen before its line feed has come.
+  int index = GetToMemory();
+  std::string length = "Content-Length: 2" + std::string(254 - 18, ' ') + "\r";
+  ASSERT_EQ(length.size(), 254u);
+  Answer("HTTP/1.0 200 OK\r\n" + length, false);
+  PumpPasses(5);
+  ASSERT_TRUE(client_.Send("\n\r\nok"));
+  client_.Close();
+  ASSERT_TRUE(PumpUntilFinished(index));
+  EXPECT_EQ(OutcomeOf(index), (Outcome{0, -1, 2, 2}));
+  EXPECT_EQ(DeleteHttpTransfer(index), 0);
+}
+
 TEST_F(HttpTest, ABodyOneByteAPassArrivesWhole) {
   int index = GetToFile();
   Answer("HTTP/1.0 200 OK\r\n\r\n", false);

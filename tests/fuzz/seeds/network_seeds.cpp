@@ -1,7 +1,7 @@
 // Seeds of the network harnesses: framed streams cut at each offset of their
-// lengths with every kind of read between the pieces, lengths that no ring
-// holds, and HTTP responses of every kind, with and without a length, cut
-// into pieces.
+// lengths with every kind of read between the pieces, small rings that wrap,
+// lengths that no ring holds, and HTTP responses of every kind, with and
+// without a length, cut into pieces.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -34,20 +34,37 @@ std::string Pieces(const std::string& stream, const std::vector<int>& sizes, con
   return out;
 }
 
-std::string Limit(int limit) {
-  return std::string{static_cast<char>((limit - 1) >> 8), static_cast<char>((limit - 1) & 0xFF)};
+// The receive limit; the size of the block the receive ring starts with (0:
+// the layer's own), and whether the frame's pump follows each piece.
+std::string Header(int limit, int ringStart = 0, bool framePump = false) {
+  return std::string{static_cast<char>((limit - 1) >> 8), static_cast<char>((limit - 1) & 0xFF),
+                     static_cast<char>(ringStart | (framePump ? 0x80 : 0))};
 }
 
 void FramedReaderSeeds() {
   std::string stream = Framed("abc") + Framed("") + Framed(std::string(200, 'x')) + Framed("tail");
   // Lengths cut after 1, 2 and 3 of their bytes.
-  AddSeed("framed_reader", "cut_lengths", Limit(4096) + Pieces(stream, {1, 6, 2, 5, 3, 64}, {0, 1, 2, 3}));
-  AddSeed("framed_reader", "small_limit", Limit(5) + Pieces(stream, {7, 13, 64}, {3, 0, 1}));
-  AddSeed("framed_reader", "partial_end", Limit(300) + Pieces(stream + Le32(9).substr(0, 3), {64}, {2}));
-  AddSeed("framed_reader", "huge", Limit(100) + Pieces(Framed("ok") + Le32(0x7FFFFFFFu) + "junk", {3}, {3}));
-  AddSeed("framed_reader", "negative", Limit(100) + Pieces(Framed("ok") + Le32(0xFFFFFFF0u) + "junk", {64}, {3}));
+  AddSeed("framed_reader", "cut_lengths", Header(4096) + Pieces(stream, {1, 6, 2, 5, 3, 64}, {0, 1, 2, 3}));
+  AddSeed("framed_reader", "small_limit", Header(5) + Pieces(stream, {7, 13, 64}, {3, 0, 1}));
+  AddSeed("framed_reader", "partial_end", Header(300) + Pieces(stream + Le32(9).substr(0, 3), {64}, {2}));
+  AddSeed("framed_reader", "huge", Header(100) + Pieces(Framed("ok") + Le32(0x7FFFFFFFu) + "junk", {3}, {3}));
+  AddSeed("framed_reader", "negative", Header(100) + Pieces(Framed("ok") + Le32(0xFFFFFFF0u) + "junk", {64}, {3}));
+  // Many small chunks through rings smaller than the limit, read a little at
+  // a time: the held bytes wrap round the block's end again and again.
+  std::string smalls;
+  for (int i = 0; i < 60; ++i) {
+    smalls += Framed(std::string(static_cast<size_t>(1 + i % 9), static_cast<char>('a' + i % 26)));
+  }
+  AddSeed("framed_reader", "small_ring_wraps", Header(4096, 24) + Pieces(smalls, {5, 11, 64, 2}, {1, 0, 2, 1}));
+  AddSeed("framed_reader", "small_ring_tight", Header(300, 13, true) + Pieces(smalls, {64, 3}, {1, 1, 0, 2}));
+  // A ring of 24 holding 10 bytes up to 4 before its end takes a chunk of 6
+  // round the end, and then more small chunks than the 10 bytes of room
+  // before the oldest held byte.
+  std::string gap = Framed(std::string(20, 'A')) + Framed("BBBBBB");
+  for (char c : std::string("CDEFGHPQR")) gap += Framed(std::string(c < 'P' ? 3 : 1, c));
+  AddSeed("framed_reader", "wrapped_room", Header(4096, 24, true) + Pieces(gap, {24, 1, 51, 15}, {0, 2, 0, 3}));
   AddSeed("framed_reader", "borderline",
-          Limit(100) + Pieces(Framed("ok") + Le32(0x7FFFFFFFu - 1000 - 50) + "payload", {5}, {3}));
+          Header(100) + Pieces(Framed("ok") + Le32(0x7FFFFFFFu - 1000 - 50) + "payload", {5}, {3}));
 }
 
 void HttpResponseSeeds() {
