@@ -20,7 +20,7 @@
 
 #include "platform/fault.h"
 #include "platform/geometry.h"
-#include "platform/pixel_rows.h"
+#include "platform/display/pixel_rows.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // Lock files over flock (see lock_file.h).
-#include "platform/lock_file.h"
+#include "platform/posix/lock_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio_mixer.h"
-#include "platform/audio_output.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/audio/audio_output.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/posix/stderr_capture.h"
 #include "platform/text.h"

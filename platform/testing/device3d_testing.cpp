@@ -1,7 +1,7 @@
 // The tests' settings of the 3D device (see device3d_testing.h).
 #include "platform/testing/device3d_testing.h"
 
-#include "platform/device3d_settings.h"
+#include "platform/device3d/device3d_settings.h"
 
 namespace platform {
 

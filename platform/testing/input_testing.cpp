@@ -1,7 +1,7 @@
 // The tests' changes to the input state (see input_testing.h).
 #include "platform/testing/input_testing.h"
 
-#include "platform/input_state.h"
+#include "platform/window/input_state.h"
 
 namespace platform::input {
 

@@ -5,7 +5,9 @@
 # - no engine file includes a library the platform wraps (SDL2, FFmpeg,
 #   FreeType, fontconfig, X11, mpg123);
 # - no engine or platform file outside platform/testing includes a test
-#   header of the platform (platform/testing/), which programs do not link.
+#   header of the platform (platform/testing/), which programs do not link;
+# - the platform's top folder holds its interfaces (headers) only: what
+#   implements them lives in the folder named for it.
 # Prints one line per broken rule and exits with 1 when there is any.
 set -u
 root=${1:?usage: include_rules.sh SOURCE_FOLDER}
@@ -50,5 +52,9 @@ while IFS= read -r line; do
   [[ $where == platform/testing/* ]] && continue
   [[ $target == '"platform/testing/'* ]] && report "$where" "$target is a test header: only tests include it"
 done < <(includes engine platform)
+
+while IFS= read -r -d '' file; do
+  report "$file" "a source at the platform's top: it belongs in the folder of what it implements"
+done < <(find platform -maxdepth 1 -type f ! -name '*.h' -print0)
 
 exit $broken

@@ -11,11 +11,11 @@ failed=0
 # A tree whose files keep every rule.
 make_tree() {
   rm -rf "$work/tree"
-  mkdir -p "$work/tree/game" "$work/tree/engine/graphics" "$work/tree/platform/testing"
+  mkdir -p "$work/tree/game" "$work/tree/engine/graphics" "$work/tree/platform/testing" "$work/tree/platform/display"
   printf '#include <vector>\n#include "engine/engine.h"\n#include "game/board.h"\n' > "$work/tree/game/board.cpp"
   printf '#pragma once\n' > "$work/tree/game/board.h"
   printf '#include <png.h>\n#include "platform/surface.h"\n' > "$work/tree/engine/graphics/loader.cpp"
-  printf '#include "platform/surface.h"\n' > "$work/tree/platform/surface.cpp"
+  printf '#include "platform/surface.h"\n' > "$work/tree/platform/display/surface.cpp"
   printf '#include "platform/testing/clock_testing.h"\n' > "$work/tree/platform/testing/manual_clock.cpp"
 }
 
@@ -45,7 +45,9 @@ engine/graphics/loader.cpp|<SDL2/SDL.h>
 engine/graphics/loader.cpp|<libavcodec/avcodec.h>
 engine/graphics/loader.cpp|<ft2build.h>
 engine/graphics/loader.cpp|"platform/testing/fault_testing.h"
-platform/surface.cpp|"platform/testing/device3d_testing.h"
+platform/display/surface.cpp|"platform/testing/device3d_testing.h"
+platform/stray.cpp|<vector>
+platform/stray_wide.inc|<vector>
 ROWS
 
 exit $failed

@@ -17,8 +17,8 @@
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
-#include "engine/graphics/software/circle_walk.h"
-#include "engine/graphics/software/ellipse_figures.h"
+#include "platform/shapes/circle_walk.h"
+#include "platform/shapes/ellipse_figures.h"
 #include "engine/graphics/software/software_shapes.h"
 #include "engine/system/fatal_error.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "engine/graphics/software/circle_testing.h"
-#include "engine/graphics/software/circle_walk.h"
+#include "platform/shapes/circle_walk.h"
 #include "engine/graphics/software/frame_writers.h"
 #include "engine/graphics/software/software_shapes.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/base/engine_types.h"
-#include "platform/line_steps.h"
+#include "platform/shapes/line_steps.h"
 
 // How the cut computes the other coordinate where a line crosses an edge:
 // from intercepts kept exact (the shapes' line), or from intercepts first

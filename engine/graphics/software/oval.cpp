@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/graphics/software/ellipse_figures.h"
+#include "platform/shapes/ellipse_figures.h"
 #include "engine/graphics/software/frame_writers.h"
 #include "engine/graphics/software/software_shapes.h"
 

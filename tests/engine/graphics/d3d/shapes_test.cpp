@@ -16,7 +16,7 @@
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen_color.h"
-#include "engine/graphics/software/ellipse_figures.h"
+#include "platform/shapes/ellipse_figures.h"
 #include "engine/graphics/software/software_shapes.h"
 #include "engine/system/message_pump.h"
 #include "support/lit_pixels.h"

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/line_steps.h"
+#include "platform/shapes/line_steps.h"
 
 namespace {
 
