@@ -141,28 +141,27 @@ constexpr ImageLoop FastLoop() {
 }
 
 // The values of rule R on layout L for a call, built in place.
-template <template <class> class R, class L>
+template <class R, class L>
 void Prepare(void* values, const ImageBlit& b) {
-  ::new (values) R<L>(blend::WithValues<R<L>>(blend::BlendValues<L>(L{}, InputsOf(b))));
+  ::new (values) R(blend::WithValues<R>(blend::BlendValues<L>(L{}, InputsOf(b))));
 }
 
 // The generic layout's values are read from the screen's pixel format,
 // which the choice does not hold: its loops make them at every call, and
 // draw nothing without a format.
-template <template <class> class R, ImageLoop Loop>
+template <class R, ImageLoop Loop>
 void WithOwnValues(const ImageBlit& b, const void*) {
   if (b.screenFormat == nullptr) return;
   alignas(16) unsigned char values[kImageValueBytes];
-  using Rule = R<Generic16Layout>;
-  ::new (values) Rule(
-      blend::WithValues<Rule>(blend::BlendValues<Generic16Layout>(MakeGeneric16Layout(*b.screenFormat), InputsOf(b))));
+  ::new (values)
+      R(blend::WithValues<R>(blend::BlendValues<Generic16Layout>(MakeGeneric16Layout(*b.screenFormat), InputsOf(b))));
   Loop(b, values);
 }
 
 inline void PrepareNothing(void*, const ImageBlit&) {}
 
 // Loop as the choice runs it on layout L.
-template <template <class> class R, class L, ImageLoop Loop>
+template <class R, class L, ImageLoop Loop>
 constexpr ImageLoop Chosen() {
   if constexpr (std::is_same_v<L, Generic16Layout>) {
     return &WithOwnValues<R, Loop>;
@@ -173,14 +172,14 @@ constexpr ImageLoop Chosen() {
 
 // Rule R's fastest loops on layout L with the vectors of `Width`, unkeyed
 // and keyed.
-template <template <class> class R, class L, platform::cpu::VectorWidth Width>
+template <class R, class L, platform::cpu::VectorWidth Width>
 constexpr ImageEntry kFastEntry = {
-    {Chosen<R, L, FastLoop<L, R<L>, false, Width>()>(), Chosen<R, L, FastLoop<L, R<L>, true, Width>()>()}};
+    {Chosen<R, L, FastLoop<L, R, false, Width>()>(), Chosen<R, L, FastLoop<L, R, true, Width>()>()}};
 
-template <template <class> class R, class L>
+// Rule R (on layout L) with its loops.
+template <class R, class L>
 constexpr ImageLoops kLoopsOn = [] {
   using platform::cpu::VectorWidth;
-  using Rule = R<L>;
   ImagePrepareFn prepare = nullptr;
   if constexpr (std::is_same_v<L, Generic16Layout>) {
     prepare = &PrepareNothing;
@@ -189,20 +188,23 @@ constexpr ImageLoops kLoopsOn = [] {
   }
   return ImageLoops{
       prepare,
-      {{Chosen<R, L, &SingleLoop<L, Rule, false>>(), Chosen<R, L, &SingleLoop<L, Rule, true>>()}},
+      {{Chosen<R, L, &SingleLoop<L, R, false>>(), Chosen<R, L, &SingleLoop<L, R, true>>()}},
       {kFastEntry<R, L, VectorWidth::Bytes16>, kFastEntry<R, L, VectorWidth::Bytes32>,
        kFastEntry<R, L, VectorWidth::Bytes64>},
-      Rule::kKey,
-      Rule::kPlainKey,
+      R::kKey,
+      R::kPlainKey,
   };
 }();
 
-// Rule R's loops on every layout it has a form for.
-template <template <class> class R>
+// The loops of rule R with parameters P (blend_rules.h) on every layout it
+// has a form for.
+template <template <class...> class R, class... P>
 constexpr kerneltable::LoopsByLayout<const ImageLoops*> kLoops = [] {
   kerneltable::LoopsByLayout<const ImageLoops*> loops{};
   auto put = [&]<class L>(L) {
-    if constexpr ((R<L>::kLayouts & LayoutBitOf(L::kLayout)) != 0) loops.Put(L::kLayout, &kLoopsOn<R, L>);
+    if constexpr ((R<L, P...>::kLayouts & LayoutBitOf(L::kLayout)) != 0) {
+      loops.Put(L::kLayout, &kLoopsOn<R<L, P...>, L>);
+    }
   };
   put(Rgb565Layout{});
   put(Rgb555Layout{});

@@ -3,8 +3,8 @@
 // byte-lane flag and the class of the blend parameter, walked in order; the
 // first row that matches decides.  A row may draw with its rule's loops,
 // hand the draw to the BlendNone rows with the same flags, draw nothing, or
-// ask for the plain copy.  The loops of every rule and layout are
-// instantiated here.
+// ask for the plain copy.  Rows name their rules as the pixel library does
+// (blend_rules.h).  The loops of every rule and layout are instantiated here.
 #include "engine/graphics/ddraw/image_kernels.h"
 
 #include <algorithm>
@@ -17,93 +17,23 @@ namespace {
 
 using namespace kerneltable;
 using namespace layoutbit;
-using namespace imagekernel;
-
-// The rules by the names the table gives them: the blend rules with the
-// modulation each row applies.
-using blend::AddLane;
-using blend::AddOp;
-using blend::AlphaLane;
-using blend::AlphaPlaneHalf;
-using blend::AlphaPlaneSixteen;
-using blend::AlphaTableHalf;
-using blend::FastMod;
-using blend::NoMod;
-using blend::SubOp;
-using blend::TableMod;
-using blend::Xor;
-template <class L>
-using NonePlaneMod = blend::NonePlaneExact<L, TableMod>;
-template <class L>
-using NonePlane = blend::NonePlaneLerp<L>;
-template <class L>
-using NoneModSixteen = blend::Store<L, FastMod>;
-template <class L>
-using NoneMod = blend::Store<L, TableMod>;
-template <class L>
-using AlphaPlaneMod = blend::AlphaPlaneMix<L, TableMod>;
-template <class L>
-using AlphaPlane = blend::AlphaPlaneLerp<L>;
-template <class L>
-using AlphaModSixteen = blend::AlphaSixteen<L, FastMod>;
-template <class L>
-using AlphaMod = blend::AlphaTable<L, TableMod>;
-template <class L>
-using AlphaTable = blend::AlphaTable<L, NoMod>;
-template <class L>
-using AlphaSixteen = blend::AlphaSixteen<L, NoMod>;
-template <class L>
-using AddPlaneMod = blend::SatPlaneScaled<L, AddOp, TableMod>;
-template <class L>
-using AddPlane = blend::SatPlaneTable<L, AddOp>;
-template <class L>
-using AddPlaneFull = blend::SatPlaneFull<L, AddOp>;
-template <class L>
-using AddPlaneSixteen = blend::SatPlaneSixteen<L, AddOp>;
-template <class L>
-using AddModHalved = blend::Halved<L, AddOp, FastMod>;
-template <class L>
-using AddMod = blend::SatTable<L, AddOp, TableMod>;
-template <class L>
-using AddTable = blend::SatTable<L, AddOp, NoMod>;
-template <class L>
-using AddHalved = blend::Halved<L, AddOp, NoMod>;
-template <class L>
-using SubPlaneMod = blend::SatPlaneScaled<L, SubOp, TableMod>;
-template <class L>
-using SubPlane = blend::SatPlaneTable<L, SubOp>;
-template <class L>
-using SubPlaneFull = blend::SatPlaneFull<L, SubOp>;
-template <class L>
-using SubPlaneSixteen = blend::SatPlaneSixteen<L, SubOp>;
-template <class L>
-using SubModHalved = blend::Halved<L, SubOp, FastMod>;
-template <class L>
-using SubMod = blend::SatTable<L, SubOp, TableMod>;
-template <class L>
-using SubTable = blend::SatTable<L, SubOp, NoMod>;
-template <class L>
-using SubHalved = blend::Halved<L, SubOp, NoMod>;
-template <class L>
-using Mul = blend::Mul<L, NoMod>;
-template <class L>
-using MulMod = blend::Mul<L, TableMod>;
+using namespace blend;
 
 // Every row serves every caller.
 #define NOTHING kEveryCaller, Outcome::Nothing, nullptr, nullptr
 #define PLAIN kEveryCaller, Outcome::PlainCopy, nullptr, nullptr
 #define AS_NONE kEveryCaller, Outcome::AsNone, nullptr, nullptr
-#define RULE(r) kEveryCaller, Outcome::Draw, &kLoops<r>, #r
+#define RULE(...) kEveryCaller, Outcome::Draw, &imagekernel::kLoops<__VA_ARGS__>, kRuleName<__VA_ARGS__>
 
 // Columns: layouts, mode, alpha plane, modulation, sixteen levels, byte
 // lanes, classes of p, outcome.
 constexpr ImageKernelRow kRows[] = {
     // BlendNone: reached with an alpha plane or a modulation.
     {kGen, BlendNone, Any, Any, Any, Any, kPAny, PLAIN},
-    {kFixed, BlendNone, Yes, Yes, Any, Any, kPAny, RULE(NonePlaneMod)},
-    {kFixed, BlendNone, Yes, No, Any, Any, kPAny, RULE(NonePlane)},
-    {kFixed, BlendNone, No, Yes, Yes, Any, kPAny, RULE(NoneModSixteen)},
-    {kFixed, BlendNone, No, Yes, No, Any, kPAny, RULE(NoneMod)},
+    {kFixed, BlendNone, Yes, Yes, Any, Any, kPAny, RULE(NonePlaneExact, TableMod)},
+    {kFixed, BlendNone, Yes, No, Any, Any, kPAny, RULE(NonePlaneLerp)},
+    {kFixed, BlendNone, No, Yes, Yes, Any, kPAny, RULE(Store, FastMod)},
+    {kFixed, BlendNone, No, Yes, No, Any, kPAny, RULE(Store, TableMod)},
     {kFixed, BlendNone, No, No, Any, Any, kPAny, PLAIN},
 
     // BlendAlpha.
@@ -112,11 +42,11 @@ constexpr ImageKernelRow kRows[] = {
     {kGen, BlendAlpha, Any, Any, Yes, Any, kPLow, NOTHING},
     {kGen, BlendAlpha, Any, Any, Any, Any, kPFull, PLAIN},
     {kGen, BlendAlpha, Any, Any, No, Yes, kPAny, RULE(AlphaLane)},
-    {kGen, BlendAlpha, Any, Any, Any, Any, kPAny, RULE(AlphaTable)},
+    {kGen, BlendAlpha, Any, Any, Any, Any, kPAny, RULE(AlphaTable, NoMod)},
     // With an alpha plane.
     {kFixed, BlendAlpha, Yes, Any, No, Any, kPFull, AS_NONE},
-    {kFixed, BlendAlpha, Yes, Yes, Any, Any, kPAny, RULE(AlphaPlaneMod)},
-    {kFixed, BlendAlpha, Yes, No, No, Any, kPAny, RULE(AlphaPlane)},
+    {kFixed, BlendAlpha, Yes, Yes, Any, Any, kPAny, RULE(AlphaPlaneMix, TableMod)},
+    {kFixed, BlendAlpha, Yes, No, No, Any, kPAny, RULE(AlphaPlaneLerp)},
     {kFixed, BlendAlpha, Yes, No, Yes, Any, kPFull, AS_NONE},
     {kFixed, BlendAlpha, Yes, No, Yes, Any, kPLow, NOTHING},
     {kFixed, BlendAlpha, Yes, No, Yes, Any, kPHalfLevel, RULE(AlphaPlaneHalf)},
@@ -124,54 +54,54 @@ constexpr ImageKernelRow kRows[] = {
     // Without.
     {kFixed, BlendAlpha, No, Any, Yes, Any, kPLow, NOTHING},
     {kFixed, BlendAlpha, No, Yes, Any, Any, kPFull, AS_NONE},
-    {kFixed, BlendAlpha, No, Yes, Yes, Any, kPAny, RULE(AlphaModSixteen)},
-    {kFixed, BlendAlpha, No, Yes, No, Any, kPAny, RULE(AlphaMod)},
+    {kFixed, BlendAlpha, No, Yes, Yes, Any, kPAny, RULE(AlphaSixteen, FastMod)},
+    {kFixed, BlendAlpha, No, Yes, No, Any, kPAny, RULE(AlphaTable, TableMod)},
     {kFixed, BlendAlpha, No, No, Any, Any, kPFull, PLAIN},
     {kFixed, BlendAlpha, No, No, No, Yes, kPAny, RULE(AlphaLane)},
     {k888, BlendAlpha, No, No, No, No, kPHalf, RULE(AlphaTableHalf)},
-    {kFixed, BlendAlpha, No, No, No, No, kPAny, RULE(AlphaTable)},
-    {kFixed, BlendAlpha, No, No, Yes, Any, kPAny, RULE(AlphaSixteen)},
+    {kFixed, BlendAlpha, No, No, No, No, kPAny, RULE(AlphaTable, NoMod)},
+    {kFixed, BlendAlpha, No, No, Yes, Any, kPAny, RULE(AlphaSixteen, NoMod)},
 
     // BlendAdd.
     {kGen, BlendAdd, Any, Any, No, Any, kPZero, NOTHING},
     {kGen, BlendAdd, Any, Any, Yes, Any, kPLow, NOTHING},
     {kGen, BlendAdd, Any, Any, No, Yes, kPAny, RULE(AddLane)},
-    {kGen, BlendAdd, Any, Any, Any, Any, kPAny, RULE(AddTable)},
+    {kGen, BlendAdd, Any, Any, Any, Any, kPAny, RULE(SatTable, AddOp, NoMod)},
     {kFixed, BlendAdd, Yes, Any, Any, Any, kPZero, NOTHING},
-    {kFixed, BlendAdd, Yes, Yes, Any, Any, kPAny, RULE(AddPlaneMod)},
-    {kFixed, BlendAdd, Yes, No, No, Any, kPAny, RULE(AddPlane)},
+    {kFixed, BlendAdd, Yes, Yes, Any, Any, kPAny, RULE(SatPlaneScaled, AddOp, TableMod)},
+    {kFixed, BlendAdd, Yes, No, No, Any, kPAny, RULE(SatPlaneTable, AddOp)},
     {kFixed, BlendAdd, Yes, No, Yes, Any, kPLow, NOTHING},
-    {kFixed, BlendAdd, Yes, No, Yes, Any, kPFull, RULE(AddPlaneFull)},
-    {kFixed, BlendAdd, Yes, No, Yes, Any, kPAny, RULE(AddPlaneSixteen)},
+    {kFixed, BlendAdd, Yes, No, Yes, Any, kPFull, RULE(SatPlaneFull, AddOp)},
+    {kFixed, BlendAdd, Yes, No, Yes, Any, kPAny, RULE(SatPlaneSixteen, AddOp)},
     {kFixed, BlendAdd, No, Any, No, Any, kPZero, NOTHING},
     {kFixed, BlendAdd, No, Any, Yes, Any, kPLow, NOTHING},
-    {kFixed, BlendAdd, No, Yes, Yes, Any, kPAny, RULE(AddModHalved)},
-    {kFixed, BlendAdd, No, Yes, No, Any, kPAny, RULE(AddMod)},
+    {kFixed, BlendAdd, No, Yes, Yes, Any, kPAny, RULE(Halved, AddOp, FastMod)},
+    {kFixed, BlendAdd, No, Yes, No, Any, kPAny, RULE(SatTable, AddOp, TableMod)},
     {kFixed, BlendAdd, No, No, No, Yes, kPAny, RULE(AddLane)},
-    {kFixed, BlendAdd, No, No, No, No, kPAny, RULE(AddTable)},
-    {kFixed, BlendAdd, No, No, Yes, Any, kPAny, RULE(AddHalved)},
+    {kFixed, BlendAdd, No, No, No, No, kPAny, RULE(SatTable, AddOp, NoMod)},
+    {kFixed, BlendAdd, No, No, Yes, Any, kPAny, RULE(Halved, AddOp, NoMod)},
 
     // BlendSub: as BlendAdd, without a byte-lane loop.
     {kGen, BlendSub, Any, Any, No, Any, kPZero, NOTHING},
     {kGen, BlendSub, Any, Any, Yes, Any, kPLow, NOTHING},
-    {kGen, BlendSub, Any, Any, Any, Any, kPAny, RULE(SubTable)},
+    {kGen, BlendSub, Any, Any, Any, Any, kPAny, RULE(SatTable, SubOp, NoMod)},
     {kFixed, BlendSub, Yes, Any, Any, Any, kPZero, NOTHING},
-    {kFixed, BlendSub, Yes, Yes, Any, Any, kPAny, RULE(SubPlaneMod)},
-    {kFixed, BlendSub, Yes, No, No, Any, kPAny, RULE(SubPlane)},
+    {kFixed, BlendSub, Yes, Yes, Any, Any, kPAny, RULE(SatPlaneScaled, SubOp, TableMod)},
+    {kFixed, BlendSub, Yes, No, No, Any, kPAny, RULE(SatPlaneTable, SubOp)},
     {kFixed, BlendSub, Yes, No, Yes, Any, kPLow, NOTHING},
-    {kFixed, BlendSub, Yes, No, Yes, Any, kPFull, RULE(SubPlaneFull)},
-    {kFixed, BlendSub, Yes, No, Yes, Any, kPAny, RULE(SubPlaneSixteen)},
+    {kFixed, BlendSub, Yes, No, Yes, Any, kPFull, RULE(SatPlaneFull, SubOp)},
+    {kFixed, BlendSub, Yes, No, Yes, Any, kPAny, RULE(SatPlaneSixteen, SubOp)},
     {kFixed, BlendSub, No, Any, No, Any, kPZero, NOTHING},
     {kFixed, BlendSub, No, Any, Yes, Any, kPLow, NOTHING},
-    {kFixed, BlendSub, No, Yes, Yes, Any, kPAny, RULE(SubModHalved)},
-    {kFixed, BlendSub, No, Yes, No, Any, kPAny, RULE(SubMod)},
-    {kFixed, BlendSub, No, No, No, Any, kPAny, RULE(SubTable)},
-    {kFixed, BlendSub, No, No, Yes, Any, kPAny, RULE(SubHalved)},
+    {kFixed, BlendSub, No, Yes, Yes, Any, kPAny, RULE(Halved, SubOp, FastMod)},
+    {kFixed, BlendSub, No, Yes, No, Any, kPAny, RULE(SatTable, SubOp, TableMod)},
+    {kFixed, BlendSub, No, No, No, Any, kPAny, RULE(SatTable, SubOp, NoMod)},
+    {kFixed, BlendSub, No, No, Yes, Any, kPAny, RULE(Halved, SubOp, NoMod)},
 
     // BlendMul reads neither the key, the plane, p nor the sixteen-level flag.
-    {kGen, BlendMul, Any, Any, Any, Any, kPAny, RULE(Mul)},
-    {kFixed, BlendMul, Any, Yes, Any, Any, kPAny, RULE(MulMod)},
-    {kFixed, BlendMul, Any, No, Any, Any, kPAny, RULE(Mul)},
+    {kGen, BlendMul, Any, Any, Any, Any, kPAny, RULE(Mul, NoMod)},
+    {kFixed, BlendMul, Any, Yes, Any, Any, kPAny, RULE(Mul, TableMod)},
+    {kFixed, BlendMul, Any, No, Any, Any, kPAny, RULE(Mul, NoMod)},
 
     // BlendXor on 16-bit screens only.
     {kAll16, BlendXor, Any, Any, Any, Any, kPAny, RULE(Xor)},

@@ -1,5 +1,5 @@
 // The flat-colour kernels: the blend rules of the pixel library
-// (blend_rules.h) under the names the table gives them, the span loops
+// (blend_rules.h), the span loops
 // instantiated per rule and layout, and the table of rows that picks a rule
 // for a call by rule set, layout, blend mode, sixteen-level flag and the
 // class of the blend parameter.  What a rule works out of the colour alone
@@ -27,53 +27,11 @@ namespace {
 
 using namespace kerneltable;
 using namespace layoutbit;
-using blend::AddOp;
-using blend::NoMod;
-using blend::SubOp;
+using namespace blend;
 using pixelaccess::Load;
 using pixelaccess::Store;
 
 constexpr uint8_t kColor = kFixed | kGen;
-
-// ---------------------------------------------------------------------------
-// Rules: the blend rules by the names the table gives them.  The colour's
-// weight p comes with the destination's 255 - p.
-
-template <class L>
-using Index = blend::IndexCopy<L>;
-template <class L>
-using Copy = blend::Copy<L>;
-// T[255 - p][d] + T[p][c].
-template <class L>
-using TableAlpha = blend::AlphaTable<L, NoMod>;
-// S16(c, k) + S16(d, 16 - k).
-template <class L>
-using SixteenAlpha = blend::AlphaSixteen<L, NoMod>;
-// The exact mean of the colour and d (sixteen levels at weight 8).
-template <class L>
-using Average = blend::AlphaAverage<L>;
-template <class L>
-using ExactAlpha = blend::AlphaExact<L>;
-template <class L>
-using AddTable = blend::SatTable<L, AddOp, NoMod>;
-template <class L>
-using AddSixteen = blend::SatSixteen<L, AddOp, NoMod>;
-template <class L>
-using SubTable = blend::SatTable<L, SubOp, NoMod>;
-template <class L>
-using SubSixteen = blend::SatSixteen<L, SubOp, NoMod>;
-template <class L>
-using AddSixteenOwnLow = blend::AddSixteenOwnLow<L>;
-template <class L>
-using HalvedAdd = blend::Halved<L, AddOp, NoMod>;
-template <class L>
-using HalvedSub = blend::Halved<L, SubOp, NoMod>;
-template <class L>
-using ExactAdd = blend::AddExact<L>;
-template <class L>
-using ExactSub = blend::SubExact<L>;
-template <class L>
-using Mul = blend::Mul<L, NoMod>;
 
 // ---------------------------------------------------------------------------
 // Loops, flattened so that the rule's per-pixel work is inlined into them.
@@ -111,7 +69,7 @@ void Prepare(FlatBlend* b, const int32_t* table) {
   rule.v.rowP = table + b->p * 256;
   const int k = static_cast<int>((b->p + 1) >> 4);
   rule.v.level = MakeShiftSumMasks(rule.v.lay, k);
-  if constexpr (std::is_same_v<R, SixteenAlpha<L>>) b->rest = MakeShiftSumMasks(rule.v.lay, 16 - k);
+  if constexpr (std::is_same_v<R, blend::AlphaSixteen<L, NoMod>>) b->rest = MakeShiftSumMasks(rule.v.lay, 16 - k);
   b->source = rule.Texel(b->color);
   if constexpr (R::kPairs) b->sourcePair = rule.PairTexel(Doubled(b->color));
 }
@@ -241,7 +199,7 @@ constexpr FlatEntry kEntryAt = [] {
     return kSingleEntry<L, R>;
   } else {
     FlatEntry entry = kSingleEntry<L, R>;
-    if constexpr (std::is_same_v<R, Copy<L>>) {
+    if constexpr (std::is_same_v<R, blend::Copy<L>>) {
       entry = *PIXEL_WIDE_FOR(Width, kFillEntry<L>);
     } else if constexpr (blend::WideOn<R, L>() && !std::is_same_v<L, Generic16Layout>) {
       entry = *PIXEL_WIDE_FOR(Width, kWideEntry<L, R>);
@@ -252,31 +210,34 @@ constexpr FlatEntry kEntryAt = [] {
   }
 }();
 
-template <template <class> class R, class L>
+// Rule R (on layout L) with its loops.
+template <class R, class L>
 constexpr FlatLoop kLoopsOn = [] {
   using platform::cpu::VectorWidth;
-  using Rule = R<L>;
   constexpr auto prepare = [] {
     if constexpr (std::is_same_v<L, blend::Index8Layout>) {
       return static_cast<void (*)(FlatBlend*, const int32_t*)>(nullptr);
     } else {
-      return &Prepare<L, Rule>;
+      return &Prepare<L, R>;
     }
   }();
   return FlatLoop{prepare,
-                  kSingleEntry<L, Rule>,
-                  {kEntryAt<L, Rule, VectorWidth::Bytes16>, kEntryAt<L, Rule, VectorWidth::Bytes32>,
-                   kEntryAt<L, Rule, VectorWidth::Bytes64>},
+                  kSingleEntry<L, R>,
+                  {kEntryAt<L, R, VectorWidth::Bytes16>, kEntryAt<L, R, VectorWidth::Bytes32>,
+                   kEntryAt<L, R, VectorWidth::Bytes64>},
                   false,
                   false};
 }();
 
-// Rule R's loops on every layout it has a form for.
-template <template <class> class R>
+// The loops of rule R with parameters P (blend_rules.h) on every layout it
+// has a form for.
+template <template <class...> class R, class... P>
 constexpr LoopsByLayout<const FlatLoop*> kLoops = [] {
   LoopsByLayout<const FlatLoop*> loops{};
   auto put = [&]<class L>(L) {
-    if constexpr ((R<L>::kLayouts & LayoutBitOf(L::kLayout)) != 0) loops.Put(L::kLayout, &kLoopsOn<R, L>);
+    if constexpr ((R<L, P...>::kLayouts & LayoutBitOf(L::kLayout)) != 0) {
+      loops.Put(L::kLayout, &kLoopsOn<R<L, P...>, L>);
+    }
   };
   put(blend::Index8Layout{});
   put(Rgb565Layout{});
@@ -304,64 +265,64 @@ enum SetBit : uint8_t {
 constexpr uint8_t kCurves = kCircle | kStrokes;
 
 #define NOTHING Outcome::Nothing, nullptr, "Nothing"
-#define RULE(r) Outcome::Draw, &kLoops<r>, #r
+#define RULE(...) Outcome::Draw, &kLoops<__VA_ARGS__>, kRuleName<__VA_ARGS__>
 
 // Columns: layouts, mode, sixteen levels, classes of p, rule sets, outcome.
 constexpr FlatKernelRow kRows[] = {
     // The triangle's spans: nothing in the modes other than these four, the
     // exact mean only for a colour the span did not scale.
-    {{k8, kAnyMode, {Any}, kPAny}, kTriangle, RULE(Index)},
+    {{k8, kAnyMode, {Any}, kPAny}, kTriangle, RULE(IndexCopy)},
     {{kColor, BlendNone, {Any}, kPAny}, kTriangle, RULE(Copy)},
     {{kColor, BlendAlpha, {No}, kPZero}, kTriangle, NOTHING},
     {{kColor, BlendAlpha, {Yes}, kPLow}, kTriangle, NOTHING},
     {{kColor, BlendAlpha, {Any}, kPFull}, kTriangle, RULE(Copy)},
-    {{kGen, BlendAlpha, {Any}, kPAny}, kTriangle, RULE(TableAlpha)},
-    {{kFixed, BlendAlpha, {No}, kPAny}, kTriangle, RULE(TableAlpha)},
-    {{kFixed, BlendAlpha, {Yes}, kPHalfLevel}, kTrianglePlain, RULE(Average)},
-    {{kFixed, BlendAlpha, {Yes}, kPAny}, kTriangle, RULE(SixteenAlpha)},
+    {{kGen, BlendAlpha, {Any}, kPAny}, kTriangle, RULE(AlphaTable, NoMod)},
+    {{kFixed, BlendAlpha, {No}, kPAny}, kTriangle, RULE(AlphaTable, NoMod)},
+    {{kFixed, BlendAlpha, {Yes}, kPHalfLevel}, kTrianglePlain, RULE(AlphaAverage)},
+    {{kFixed, BlendAlpha, {Yes}, kPAny}, kTriangle, RULE(AlphaSixteen, NoMod)},
     {{kColor, BlendAdd, {No}, kPZero}, kTriangle, NOTHING},
     {{kColor, BlendAdd, {Yes}, kPLow}, kTriangle, NOTHING},
-    {{kFixed, BlendAdd, {Yes}, kPAny}, kTriangle, RULE(AddSixteen)},
-    {{kColor, BlendAdd, {Any}, kPAny}, kTriangle, RULE(AddTable)},
+    {{kFixed, BlendAdd, {Yes}, kPAny}, kTriangle, RULE(SatSixteen, AddOp, NoMod)},
+    {{kColor, BlendAdd, {Any}, kPAny}, kTriangle, RULE(SatTable, AddOp, NoMod)},
     {{kColor, BlendSub, {No}, kPZero}, kTriangle, NOTHING},
     {{kColor, BlendSub, {Yes}, kPLow}, kTriangle, NOTHING},
-    {{kFixed, BlendSub, {Yes}, kPAny}, kTriangle, RULE(SubSixteen)},
-    {{kColor, BlendSub, {Any}, kPAny}, kTriangle, RULE(SubTable)},
+    {{kFixed, BlendSub, {Yes}, kPAny}, kTriangle, RULE(SatSixteen, SubOp, NoMod)},
+    {{kColor, BlendSub, {Any}, kPAny}, kTriangle, RULE(SatTable, SubOp, NoMod)},
 
-    {{k8, kAnyMode, {Any}, kPAny}, kAllSets, RULE(Index)},
+    {{k8, kAnyMode, {Any}, kPAny}, kAllSets, RULE(IndexCopy)},
     {{kColor, BlendNone, {Any}, kPAny}, kAllSets, RULE(Copy)},
 
     {{kColor, BlendAlpha, {Any}, kPFull}, kAllSets, RULE(Copy)},
     {{kColor, BlendAlpha, {No}, kPZero}, kAllSets, NOTHING},
     {{kColor, BlendAlpha, {Yes}, kPLow}, kAllSets, NOTHING},
-    {{kColor, BlendAlpha, {Any}, kPAny}, kSingle, RULE(ExactAlpha)},
-    {{kFixed, BlendAlpha, {Yes}, kPAny}, kCurves | kShapes, RULE(SixteenAlpha)},
-    {{kFixed, BlendAlpha, {No}, kPAny}, kCurves | kShapes, RULE(TableAlpha)},
-    {{kGen, BlendAlpha, {Any}, kPAny}, kCurves, RULE(TableAlpha)},
-    {{kGen, BlendAlpha, {Any}, kPAny}, kShapes, RULE(ExactAlpha)},
+    {{kColor, BlendAlpha, {Any}, kPAny}, kSingle, RULE(AlphaExact)},
+    {{kFixed, BlendAlpha, {Yes}, kPAny}, kCurves | kShapes, RULE(AlphaSixteen, NoMod)},
+    {{kFixed, BlendAlpha, {No}, kPAny}, kCurves | kShapes, RULE(AlphaTable, NoMod)},
+    {{kGen, BlendAlpha, {Any}, kPAny}, kCurves, RULE(AlphaTable, NoMod)},
+    {{kGen, BlendAlpha, {Any}, kPAny}, kShapes, RULE(AlphaExact)},
 
     {{kColor, BlendAdd, {No}, kPZero}, kAllSets, NOTHING},
     {{kColor, BlendAdd, {Yes}, kPLow}, kAllSets, NOTHING},
-    {{kColor, BlendAdd, {Any}, kPAny}, kSingle, RULE(ExactAdd)},
+    {{kColor, BlendAdd, {Any}, kPAny}, kSingle, RULE(AddExact)},
     {{kFixed, BlendAdd, {Yes}, kPAny}, kCircle, RULE(AddSixteenOwnLow)},
-    {{kFixed, BlendAdd, {Yes}, kPAny}, kStrokes, RULE(AddSixteen)},
-    {{kColor, BlendAdd, {Any}, kPAny}, kCurves, RULE(AddTable)},
-    {{kGen, BlendAdd, {Any}, kPAny}, kShapes, RULE(ExactAdd)},
-    {{k888, BlendAdd, {Yes}, kPAny}, kShapes, RULE(AddSixteen)},
-    {{k565 | k555, BlendAdd, {Yes}, kPAny}, kShapes, RULE(HalvedAdd)},
-    {{kFixed, BlendAdd, {No}, kPAny}, kShapes, RULE(AddTable)},
+    {{kFixed, BlendAdd, {Yes}, kPAny}, kStrokes, RULE(SatSixteen, AddOp, NoMod)},
+    {{kColor, BlendAdd, {Any}, kPAny}, kCurves, RULE(SatTable, AddOp, NoMod)},
+    {{kGen, BlendAdd, {Any}, kPAny}, kShapes, RULE(AddExact)},
+    {{k888, BlendAdd, {Yes}, kPAny}, kShapes, RULE(SatSixteen, AddOp, NoMod)},
+    {{k565 | k555, BlendAdd, {Yes}, kPAny}, kShapes, RULE(Halved, AddOp, NoMod)},
+    {{kFixed, BlendAdd, {No}, kPAny}, kShapes, RULE(SatTable, AddOp, NoMod)},
 
     {{kColor, BlendSub, {No}, kPZero}, kAllSets, NOTHING},
     {{kColor, BlendSub, {Yes}, kPLow}, kAllSets, NOTHING},
-    {{kColor, BlendSub, {Any}, kPAny}, kSingle, RULE(ExactSub)},
-    {{kFixed, BlendSub, {Yes}, kPAny}, kCurves, RULE(SubSixteen)},
-    {{kColor, BlendSub, {Any}, kPAny}, kCurves, RULE(SubTable)},
-    {{kGen, BlendSub, {Any}, kPAny}, kShapes, RULE(ExactSub)},
-    {{k888, BlendSub, {Yes}, kPAny}, kShapes, RULE(SubSixteen)},
-    {{k565 | k555, BlendSub, {Yes}, kPAny}, kShapes, RULE(HalvedSub)},
-    {{kFixed, BlendSub, {No}, kPAny}, kShapes, RULE(SubTable)},
+    {{kColor, BlendSub, {Any}, kPAny}, kSingle, RULE(SubExact)},
+    {{kFixed, BlendSub, {Yes}, kPAny}, kCurves, RULE(SatSixteen, SubOp, NoMod)},
+    {{kColor, BlendSub, {Any}, kPAny}, kCurves, RULE(SatTable, SubOp, NoMod)},
+    {{kGen, BlendSub, {Any}, kPAny}, kShapes, RULE(SubExact)},
+    {{k888, BlendSub, {Yes}, kPAny}, kShapes, RULE(SatSixteen, SubOp, NoMod)},
+    {{k565 | k555, BlendSub, {Yes}, kPAny}, kShapes, RULE(Halved, SubOp, NoMod)},
+    {{kFixed, BlendSub, {No}, kPAny}, kShapes, RULE(SatTable, SubOp, NoMod)},
 
-    {{kColor, BlendMul, {Any}, kPAny}, kAllSets, RULE(Mul)},
+    {{kColor, BlendMul, {Any}, kPAny}, kAllSets, RULE(Mul, NoMod)},
 };
 
 #undef NOTHING

@@ -219,16 +219,16 @@ template <class L, class R, bool Keyed, platform::cpu::VectorWidth Width>
 }
 
 // The rule's values for a call, built in place in the kernel.
-template <template <class> class R, class L>
+template <class R, class L>
 void Prepare(void* values, PixelLayout, const TransformCall& call) {
   const blend::BlendInputs in{call.blendParam, call.modulateColor, call.multiplyTable,
                               blend::DestWeight::Complement255};
   if constexpr (std::is_same_v<L, Generic16Layout>) {
     PixelFormat none{};
     const L lay = MakeGeneric16Layout(call.screenFormat != nullptr ? *call.screenFormat : none);
-    ::new (values) R<L>(blend::WithValues<R<L>>(blend::BlendValues<L>(lay, in)));
+    ::new (values) R(blend::WithValues<R>(blend::BlendValues<L>(lay, in)));
   } else {
-    ::new (values) R<L>(blend::WithValues<R<L>>(blend::BlendValues<L>(L{}, in)));
+    ::new (values) R(blend::WithValues<R>(blend::BlendValues<L>(L{}, in)));
   }
 }
 
@@ -236,26 +236,28 @@ template <class L, class Rule, platform::cpu::VectorWidth Width>
 constexpr TransformEntry kEntry = {{&StretchLoop<L, Rule, false, Width>, &StretchLoop<L, Rule, true, Width>},
                                    {&SpanLoop<L, Rule, false, Width>, &SpanLoop<L, Rule, true, Width>}};
 
-template <template <class> class R, class L>
+// Rule R (on layout L) with its loops.
+template <class R, class L>
 constexpr TransformLoops kLoopsOn = [] {
   using platform::cpu::VectorWidth;
-  using Rule = R<L>;
   return TransformLoops{
       &Prepare<R, L>,
-      kEntry<L, Rule, VectorWidth::Bytes16>,
-      {kEntry<L, Rule, VectorWidth::Bytes16>, kEntry<L, Rule, VectorWidth::Bytes32>,
-       kEntry<L, Rule, VectorWidth::Bytes64>},
-      Rule::kKey,
-      Rule::kPlainKey,
+      kEntry<L, R, VectorWidth::Bytes16>,
+      {kEntry<L, R, VectorWidth::Bytes16>, kEntry<L, R, VectorWidth::Bytes32>, kEntry<L, R, VectorWidth::Bytes64>},
+      R::kKey,
+      R::kPlainKey,
   };
 }();
 
-// Rule R's loops on every layout it has a form for.
-template <template <class> class R>
+// The loops of rule R with parameters P (blend_rules.h) on every layout it
+// has a form for.
+template <template <class...> class R, class... P>
 constexpr kerneltable::LoopsByLayout<const TransformLoops*> kLoops = [] {
   kerneltable::LoopsByLayout<const TransformLoops*> loops{};
   auto put = [&]<class L>(L) {
-    if constexpr ((R<L>::kLayouts & LayoutBitOf(L::kLayout)) != 0) loops.Put(L::kLayout, &kLoopsOn<R, L>);
+    if constexpr ((R<L, P...>::kLayouts & LayoutBitOf(L::kLayout)) != 0) {
+      loops.Put(L::kLayout, &kLoopsOn<R<L, P...>, L>);
+    }
   };
   put(blend::Index8Layout{});
   put(Rgb565Layout{});

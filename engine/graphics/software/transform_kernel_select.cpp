@@ -2,8 +2,9 @@
 // layout, blend mode, the walker, alpha plane, modulation, the sixteen-level
 // flag and the class of the blend parameter, walked in order; the first row
 // that matches decides.  A row draws with its rule's loops, hands the draw
-// to the BlendNone rows with the same flags, or draws nothing.  The loops of
-// every rule and layout are instantiated here.
+// to the BlendNone rows with the same flags, or draws nothing.  Rows name
+// their rules as the pixel library does (blend_rules.h).  The loops of every
+// rule and layout are instantiated here.
 #include <algorithm>
 #include <cstring>
 
@@ -16,69 +17,8 @@ namespace {
 
 using namespace kerneltable;
 using namespace layoutbit;
-using namespace transformkernel;
-
-// The rules by the names the table gives them: the blend rules with the
-// modulation each row applies.
-using blend::AddOp;
-using blend::FastMod;
-using blend::NoMod;
-using blend::SubOp;
-using blend::TableMod;
-template <class L>
-using IndexCopy = blend::IndexCopy<L>;
-template <class L>
-using Copy = blend::Copy<L>;
-template <class L>
-using StoreMod = blend::Store<L, TableMod>;
-template <class L>
-using StoreModFast = blend::Store<L, FastMod>;
-template <class L>
-using NonePlane = blend::NonePlaneExact<L, NoMod>;
-template <class L>
-using NonePlaneMod = blend::NonePlaneExact<L, TableMod>;
-template <class L>
-using AlphaPlane = blend::AlphaPlaneExact<L, NoMod>;
-template <class L>
-using AlphaPlaneMod = blend::AlphaPlaneExact<L, TableMod>;
-template <class L>
-using AlphaTable = blend::AlphaTable<L, NoMod>;
-template <class L>
-using AlphaTableMod = blend::AlphaTable<L, TableMod>;
-template <class L>
-using AlphaSixteen = blend::AlphaSixteen<L, NoMod>;
-template <class L>
-using AlphaSixteenMod = blend::AlphaSixteen<L, FastMod>;
-template <class L>
-using AlphaAverage = blend::AlphaAverage<L>;
-template <class L>
-using AddPlane = blend::SatPlaneOfTerm<L, AddOp, NoMod>;
-template <class L>
-using AddPlaneMod = blend::SatPlaneOfTerm<L, AddOp, TableMod>;
-template <class L>
-using AddTable = blend::SatTable<L, AddOp, NoMod>;
-template <class L>
-using AddTableMod = blend::SatTable<L, AddOp, TableMod>;
-template <class L>
-using AddSixteen = blend::SatSixteen<L, AddOp, NoMod>;
-template <class L>
-using AddSixteenMod = blend::SatSixteen<L, AddOp, FastMod>;
-template <class L>
-using SubPlane = blend::SatPlaneOfTerm<L, SubOp, NoMod>;
-template <class L>
-using SubPlaneMod = blend::SatPlaneOfTerm<L, SubOp, TableMod>;
-template <class L>
-using SubTable = blend::SatTable<L, SubOp, NoMod>;
-template <class L>
-using SubTableMod = blend::SatTable<L, SubOp, TableMod>;
-template <class L>
-using SubSixteen = blend::SatSixteen<L, SubOp, NoMod>;
-template <class L>
-using SubSixteenMod = blend::SatSixteen<L, SubOp, FastMod>;
-template <class L>
-using Mul = blend::Mul<L, NoMod>;
-template <class L>
-using MulMod = blend::Mul<L, TableMod>;
+using namespace blend;
+using transformkernel::kLoops;
 
 constexpr uint8_t kAllLayouts = kFixed | kGen;
 constexpr uint8_t kAllWalkers = 7;
@@ -88,7 +28,7 @@ constexpr uint8_t kAffine =
 
 #define NOTHING Outcome::Nothing, nullptr, nullptr
 #define AS_NONE Outcome::AsNone, nullptr, nullptr
-#define RULE(r) Outcome::Draw, &kLoops<r>, #r
+#define RULE(...) Outcome::Draw, &kLoops<__VA_ARGS__>, kRuleName<__VA_ARGS__>
 
 // Columns: layouts, mode, alpha plane, modulation, sixteen levels, classes
 // of p, walkers, outcome.
@@ -97,62 +37,62 @@ constexpr TransformKernelRow kRows[] = {
     {{k8, kAnyMode, {Any, Any, Any}, kPAny}, kAllWalkers, RULE(IndexCopy)},
 
     // BlendNone.  The generic layout does not modulate without a plane.
-    {{kAllLayouts, BlendNone, {Yes, Yes, Any}, kPAny}, kAllWalkers, RULE(NonePlaneMod)},
-    {{kAllLayouts, BlendNone, {Yes, No, Any}, kPAny}, kAllWalkers, RULE(NonePlane)},
+    {{kAllLayouts, BlendNone, {Yes, Yes, Any}, kPAny}, kAllWalkers, RULE(NonePlaneExact, TableMod)},
+    {{kAllLayouts, BlendNone, {Yes, No, Any}, kPAny}, kAllWalkers, RULE(NonePlaneExact, NoMod)},
     {{kGen, BlendNone, {No, Any, Any}, kPAny}, kAllWalkers, RULE(Copy)},
     {{kFixed, BlendNone, {No, No, Any}, kPAny}, kAllWalkers, RULE(Copy)},
-    {{kFixed, BlendNone, {No, Yes, Yes}, kPAny}, kAllWalkers, RULE(StoreModFast)},
-    {{kFixed, BlendNone, {No, Yes, No}, kPAny}, kAllWalkers, RULE(StoreMod)},
+    {{kFixed, BlendNone, {No, Yes, Yes}, kPAny}, kAllWalkers, RULE(Store, FastMod)},
+    {{kFixed, BlendNone, {No, Yes, No}, kPAny}, kAllWalkers, RULE(Store, TableMod)},
 
     // BlendAlpha with a plane: the sixteen-level flag is not read.
     {{kAllLayouts, BlendAlpha, {Yes, Any, Any}, kPZero}, kAllWalkers, NOTHING},
     {{kAllLayouts, BlendAlpha, {Yes, Any, Any}, kPFull}, kAllWalkers, AS_NONE},
     {{kGen, BlendAlpha, {Yes, Yes, Any}, kPAny}, kAffine, NOTHING},
-    {{kAllLayouts, BlendAlpha, {Yes, Yes, Any}, kPAny}, kAllWalkers, RULE(AlphaPlaneMod)},
-    {{kAllLayouts, BlendAlpha, {Yes, No, Any}, kPAny}, kAllWalkers, RULE(AlphaPlane)},
+    {{kAllLayouts, BlendAlpha, {Yes, Yes, Any}, kPAny}, kAllWalkers, RULE(AlphaPlaneExact, TableMod)},
+    {{kAllLayouts, BlendAlpha, {Yes, No, Any}, kPAny}, kAllWalkers, RULE(AlphaPlaneExact, NoMod)},
     // Without: the generic layout neither modulates nor blends at sixteen
     // levels, though the flag still gates p.
     {{kAllLayouts, BlendAlpha, {No, Any, No}, kPZero}, kAllWalkers, NOTHING},
     {{kAllLayouts, BlendAlpha, {No, Any, Yes}, kPLow}, kAllWalkers, NOTHING},
     {{kAllLayouts, BlendAlpha, {No, Any, Any}, kPFull}, kAllWalkers, AS_NONE},
-    {{kGen, BlendAlpha, {No, Any, Any}, kPAny}, kAllWalkers, RULE(AlphaTable)},
-    {{kFixed, BlendAlpha, {No, Yes, No}, kPAny}, kAllWalkers, RULE(AlphaTableMod)},
-    {{kFixed, BlendAlpha, {No, Yes, Yes}, kPAny}, kAllWalkers, RULE(AlphaSixteenMod)},
-    {{kFixed, BlendAlpha, {No, No, No}, kPAny}, kAllWalkers, RULE(AlphaTable)},
+    {{kGen, BlendAlpha, {No, Any, Any}, kPAny}, kAllWalkers, RULE(AlphaTable, NoMod)},
+    {{kFixed, BlendAlpha, {No, Yes, No}, kPAny}, kAllWalkers, RULE(AlphaTable, TableMod)},
+    {{kFixed, BlendAlpha, {No, Yes, Yes}, kPAny}, kAllWalkers, RULE(AlphaSixteen, FastMod)},
+    {{kFixed, BlendAlpha, {No, No, No}, kPAny}, kAllWalkers, RULE(AlphaTable, NoMod)},
     {{kFixed, BlendAlpha, {No, No, Yes}, kPHalfLevel}, kAllWalkers, RULE(AlphaAverage)},
-    {{kFixed, BlendAlpha, {No, No, Yes}, kPAny}, kAllWalkers, RULE(AlphaSixteen)},
+    {{kFixed, BlendAlpha, {No, No, Yes}, kPAny}, kAllWalkers, RULE(AlphaSixteen, NoMod)},
 
     // BlendAdd.
     {{kAllLayouts, BlendAdd, {Yes, Any, Any}, kPZero}, kAllWalkers, NOTHING},
     {{kGen, BlendAdd, {Yes, Yes, Any}, kPAny}, kAffine, NOTHING},
-    {{kAllLayouts, BlendAdd, {Yes, Yes, Any}, kPAny}, kAllWalkers, RULE(AddPlaneMod)},
-    {{kAllLayouts, BlendAdd, {Yes, No, Any}, kPAny}, kAllWalkers, RULE(AddPlane)},
+    {{kAllLayouts, BlendAdd, {Yes, Yes, Any}, kPAny}, kAllWalkers, RULE(SatPlaneOfTerm, AddOp, TableMod)},
+    {{kAllLayouts, BlendAdd, {Yes, No, Any}, kPAny}, kAllWalkers, RULE(SatPlaneOfTerm, AddOp, NoMod)},
     {{kAllLayouts, BlendAdd, {No, Any, No}, kPZero}, kAllWalkers, NOTHING},
     {{kAllLayouts, BlendAdd, {No, Any, Yes}, kPLow}, kAllWalkers, NOTHING},
-    {{kGen, BlendAdd, {No, Any, Any}, kPAny}, kAllWalkers, RULE(AddTable)},
-    {{kFixed, BlendAdd, {No, Yes, No}, kPAny}, kAllWalkers, RULE(AddTableMod)},
-    {{kFixed, BlendAdd, {No, Yes, Yes}, kPAny}, kAllWalkers, RULE(AddSixteenMod)},
-    {{kFixed, BlendAdd, {No, No, No}, kPAny}, kAllWalkers, RULE(AddTable)},
-    {{kFixed, BlendAdd, {No, No, Yes}, kPAny}, kAllWalkers, RULE(AddSixteen)},
+    {{kGen, BlendAdd, {No, Any, Any}, kPAny}, kAllWalkers, RULE(SatTable, AddOp, NoMod)},
+    {{kFixed, BlendAdd, {No, Yes, No}, kPAny}, kAllWalkers, RULE(SatTable, AddOp, TableMod)},
+    {{kFixed, BlendAdd, {No, Yes, Yes}, kPAny}, kAllWalkers, RULE(SatSixteen, AddOp, FastMod)},
+    {{kFixed, BlendAdd, {No, No, No}, kPAny}, kAllWalkers, RULE(SatTable, AddOp, NoMod)},
+    {{kFixed, BlendAdd, {No, No, Yes}, kPAny}, kAllWalkers, RULE(SatSixteen, AddOp, NoMod)},
 
     // BlendSub, as BlendAdd.
     {{kAllLayouts, BlendSub, {Yes, Any, Any}, kPZero}, kAllWalkers, NOTHING},
     {{kGen, BlendSub, {Yes, Yes, Any}, kPAny}, kAffine, NOTHING},
-    {{kAllLayouts, BlendSub, {Yes, Yes, Any}, kPAny}, kAllWalkers, RULE(SubPlaneMod)},
-    {{kAllLayouts, BlendSub, {Yes, No, Any}, kPAny}, kAllWalkers, RULE(SubPlane)},
+    {{kAllLayouts, BlendSub, {Yes, Yes, Any}, kPAny}, kAllWalkers, RULE(SatPlaneOfTerm, SubOp, TableMod)},
+    {{kAllLayouts, BlendSub, {Yes, No, Any}, kPAny}, kAllWalkers, RULE(SatPlaneOfTerm, SubOp, NoMod)},
     {{kAllLayouts, BlendSub, {No, Any, No}, kPZero}, kAllWalkers, NOTHING},
     {{kAllLayouts, BlendSub, {No, Any, Yes}, kPLow}, kAllWalkers, NOTHING},
-    {{kGen, BlendSub, {No, Any, Any}, kPAny}, kAllWalkers, RULE(SubTable)},
-    {{kFixed, BlendSub, {No, Yes, No}, kPAny}, kAllWalkers, RULE(SubTableMod)},
-    {{kFixed, BlendSub, {No, Yes, Yes}, kPAny}, kAllWalkers, RULE(SubSixteenMod)},
-    {{kFixed, BlendSub, {No, No, No}, kPAny}, kAllWalkers, RULE(SubTable)},
-    {{kFixed, BlendSub, {No, No, Yes}, kPAny}, kAllWalkers, RULE(SubSixteen)},
+    {{kGen, BlendSub, {No, Any, Any}, kPAny}, kAllWalkers, RULE(SatTable, SubOp, NoMod)},
+    {{kFixed, BlendSub, {No, Yes, No}, kPAny}, kAllWalkers, RULE(SatTable, SubOp, TableMod)},
+    {{kFixed, BlendSub, {No, Yes, Yes}, kPAny}, kAllWalkers, RULE(SatSixteen, SubOp, FastMod)},
+    {{kFixed, BlendSub, {No, No, No}, kPAny}, kAllWalkers, RULE(SatTable, SubOp, NoMod)},
+    {{kFixed, BlendSub, {No, No, Yes}, kPAny}, kAllWalkers, RULE(SatSixteen, SubOp, NoMod)},
 
     // BlendMul reads neither the key, the plane, p nor the sixteen-level
     // flag; the generic layout does not modulate.
-    {{kGen, BlendMul, {Any, Any, Any}, kPAny}, kAllWalkers, RULE(Mul)},
-    {{kFixed, BlendMul, {Any, Yes, Any}, kPAny}, kAllWalkers, RULE(MulMod)},
-    {{kFixed, BlendMul, {Any, No, Any}, kPAny}, kAllWalkers, RULE(Mul)},
+    {{kGen, BlendMul, {Any, Any, Any}, kPAny}, kAllWalkers, RULE(Mul, NoMod)},
+    {{kFixed, BlendMul, {Any, Yes, Any}, kPAny}, kAllWalkers, RULE(Mul, TableMod)},
+    {{kFixed, BlendMul, {Any, No, Any}, kPAny}, kAllWalkers, RULE(Mul, NoMod)},
 };
 
 #undef NOTHING
