@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "engine/graphics/ddraw/image_kernel_loops.h"
+#include "engine/graphics/ddraw/image_kernels_testing.h"
 #include "engine/graphics/draw_state.h"
 
 namespace {
@@ -131,10 +132,6 @@ Key KeyOf(PixelLayout layout, int mode, const ImageBlit& b) {
   return k;
 }
 
-// The loops and the caches are indexed by the vector width itself.
-static_assert(static_cast<int>(platform::cpu::VectorWidth::Bytes16) == 0 &&
-              static_cast<int>(platform::cpu::VectorWidth::Bytes64) == 2);
-
 // The loop of a rule's loops for a call with vectors of `width`.
 ImageLoop LoopFor(const ImageLoops& loops, const ImageBlit& b, platform::cpu::VectorWidth width) {
   const int keyed = loops.keyed && b.transparent != 0 ? 1 : 0;
@@ -169,9 +166,9 @@ void Decide(ImageChoice* choice, const Key& key, PixelLayout layout, const Image
 // What the choice and the rule's values are made of, as the call brings
 // them: the blend mode and parameter unclamped, the modulation, the layout
 // with the flags as tested, and the multiply table the values point into,
-// packed into words so that a run of draws with one setting compares them
-// and nothing else.  The vector width picks the cache; the generic layout's
-// loops read the screen's pixel format at every call.
+// and the vector width of the loop, packed into words so that a run of
+// draws with one setting compares them and nothing else.  The generic
+// layout's loops read the screen's pixel format at every call.
 struct RawInputs {
   uint64_t modeAndParam;
   uint64_t modulationAndFlags;
@@ -180,10 +177,11 @@ struct RawInputs {
   bool operator==(const RawInputs&) const = default;
 };
 
-__attribute__((always_inline)) inline RawInputs RawInputsOf(PixelLayout layout, int mode, const ImageBlit& b) {
+__attribute__((always_inline)) inline RawInputs RawInputsOf(PixelLayout layout, int mode, const ImageBlit& b,
+                                                            platform::cpu::VectorWidth width) {
   const uint32_t flags = (b.alpha != nullptr ? 1u : 0u) | (b.transparent != 0 ? 2u : 0u) |
                          (b.singlePixelsOnly != 0 ? 4u : 0u) | (b.fastBlend != 0 ? 8u : 0u) | (b.mmx != 0 ? 16u : 0u) |
-                         static_cast<uint32_t>(layout) << 8;
+                         static_cast<uint32_t>(layout) << 8 | static_cast<uint32_t>(width) << 16;
   return {static_cast<uint32_t>(mode) | (static_cast<uint64_t>(static_cast<uint32_t>(b.blendParam)) << 32),
           b.modulateColor | (static_cast<uint64_t>(flags) << 32), b.multiplyTable};
 }
@@ -203,13 +201,14 @@ void RunImageRow(const ImageKernelRow& row, PixelLayout layout, const ImageBlit&
 
 namespace {
 
-// The last choice for each vector width: a run of draws with one setting
-// chooses and prepares once and then draws straight through.
-LastChoice<RawInputs, ImageChoice> g_lastImageChoice[3];
+// The choices of the last few settings: a run of draws with one setting, or
+// draws that take turns between a few, choose and prepare once and then
+// draw straight through.
+LastChoice<RawInputs, ImageChoice> g_imageChoices;
 
 [[gnu::noinline]] const ImageChoice& Remade(const RawInputs& raw, PixelLayout layout, int blendMode,
                                             const ImageBlit& blit, platform::cpu::VectorWidth width) {
-  ImageChoice* choice = g_lastImageChoice[static_cast<int>(width)].Remake(raw);
+  ImageChoice* choice = g_imageChoices.Remake(raw);
   Decide(choice, KeyOf(layout, blendMode, blit), layout, blit, width);
   return *choice;
 }
@@ -217,8 +216,8 @@ LastChoice<RawInputs, ImageChoice> g_lastImageChoice[3];
 __attribute__((always_inline)) inline const ImageChoice& Chosen(PixelLayout layout, int blendMode,
                                                                 const ImageBlit& blit) {
   const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
-  const RawInputs raw = RawInputsOf(layout, blendMode, blit);
-  if (const ImageChoice* kept = g_lastImageChoice[static_cast<int>(width)].Kept(raw)) return *kept;
+  const RawInputs raw = RawInputsOf(layout, blendMode, blit, width);
+  if (const ImageChoice* kept = g_imageChoices.Kept(raw)) return *kept;
   return Remade(raw, layout, blendMode, blit, width);
 }
 
@@ -227,6 +226,10 @@ __attribute__((always_inline)) inline const ImageChoice& Chosen(PixelLayout layo
 ImageChoice ChooseImageKernel(PixelLayout layout, int blendMode, const ImageBlit& blit) {
   return Chosen(layout, blendMode, blit);
 }
+
+uint64_t ImageKernelChoicesMade() { return g_imageChoices.Remakes(); }
+
+void ForgetImageKernelChoices() { g_imageChoices.Forget(); }
 
 ImageKernelResult RunImageKernel(PixelLayout layout, int blendMode, const ImageBlit& blit) {
   const ImageChoice& choice = Chosen(layout, blendMode, blit);

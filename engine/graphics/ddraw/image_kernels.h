@@ -3,9 +3,9 @@
 // draw on a 16- or 32-bit screen under the blend mode, blend parameter,
 // modulation colour, sixteen-level flag and byte-lane flag.  The kernel is
 // chosen from a table of rows, each holding its rule's loops, and kept with
-// the rule's values for the call while the call's inputs and the vector
-// width stay the same; the chosen loop tests only the key, the alpha byte
-// and its counters.  Everything works on plain memory.
+// the rule's values for the call among the choices of the last few calls'
+// inputs (the vector width among them); the chosen loop tests only the key,
+// the alpha byte and its counters.  Everything works on plain memory.
 #pragma once
 
 #include <cstddef>

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/software/flat_kernels_testing.h"
 #include "platform/cpu_vectors.h"
 #include "platform/pixel/blend_rules.h"
 #include "platform/pixel/pixel_access.h"
@@ -422,67 +423,68 @@ FlatBlend Prepared(void (*prepare)(FlatBlend*, const int32_t*), const FlatEntry&
   return b;
 }
 
-// What a choice keeps: the row and its rule's entry points on the call's
-// layout for the vector width of the cache that keeps it.
-struct FlatChoice {
-  const FlatKernelRow* row;
-  void (*prepare)(FlatBlend*, const int32_t*);
-  FlatEntry entry;
-};
-
-// The last choice for each vector width.
-LastChoice<Key, FlatChoice> g_lastFlatChoice[FlatLoop::kWidths];
-
-[[gnu::noinline]] const FlatChoice* Remade(const Key& key, PixelLayout layout, platform::cpu::VectorWidth width) {
-  FlatChoice* made = g_lastFlatChoice[static_cast<int>(width)].Remake(key);
-  made->row = FindRow(key);
-  const FlatLoop* loop =
-      made->row != nullptr && made->row->outcome == Outcome::Draw ? made->row->loops->For(layout) : nullptr;
-  made->prepare = loop != nullptr ? loop->prepare : nullptr;
-  made->entry = loop != nullptr ? loop->For(width) : FlatEntry{};
-  return made;
-}
-
-// Everything a prepared kernel is made of, as the call brings it, packed
-// into words: a run of draws with one setting and one colour compares these
-// and takes the kernel prepared for the first.  The multiply table is fixed
-// once made, so it is known by its address; the channel masks are those the
-// generic layout reads.
+// Everything a kernel is made of, as the call brings it, but the colour,
+// packed into words: the rule set, layout, mode, sixteen-level flag, the
+// vector width of the loops, the parameter, the multiply table (fixed once
+// made, so known by its address) and the channel masks the generic layout
+// reads.
 struct RawInputs {
   uint64_t setLayoutModeFast;
-  uint64_t paramAndColor;
+  uint64_t param;
   const int32_t* multiplyTable;
   uint64_t redGreen;
   uint32_t blue;
   constexpr bool operator==(const RawInputs&) const = default;
 };
 
-// The last prepared kernel for each vector width.
-LastChoice<RawInputs, FlatBlend> g_lastFlatBlend[FlatLoop::kWidths];
+// A kept kernel, prepared for the last colour drawn with it, and what its
+// rule works out of a colour.
+struct FlatChoice {
+  FlatBlend blend;
+  void (*prepare)(FlatBlend*, const int32_t*);
+};
 
-[[gnu::noinline]] FlatBlend Chosen(uint8_t setBit, PixelLayout layout, const PixelFormat& format, int blendMode,
-                                   int blendParam, int fastBlend, uint32_t color, const int32_t* multiplyTable,
-                                   platform::cpu::VectorWidth width) {
+// The kernels of the last few settings: a run of draws with one setting and
+// one colour takes the kernel prepared for the first, and draws that take
+// turns between a few settings find theirs kept.
+LastChoice<RawInputs, FlatChoice> g_flatKernels;
+
+[[gnu::noinline]] const FlatBlend& Made(const RawInputs& raw, uint8_t setBit, PixelLayout layout,
+                                        const PixelFormat& format, int blendMode, int blendParam, int fastBlend,
+                                        uint32_t color, const int32_t* multiplyTable,
+                                        platform::cpu::VectorWidth width) {
   const Key key{setBit,
                 {LayoutBitOf(layout), blendMode, {fastBlend != 0}, ParamClassesOf(std::clamp(blendParam, 0, 255))}};
-  const FlatChoice* choice = g_lastFlatChoice[static_cast<int>(width)].Kept(key);
-  if (choice == nullptr) choice = Remade(key, layout, width);
-  return Prepared(choice->prepare, choice->entry, choice->row != nullptr ? choice->row->rule : "Nothing", layout,
-                  format, blendParam, color, multiplyTable);
+  const FlatKernelRow* row = FindRow(key);
+  const FlatLoop* loop = row != nullptr && row->outcome == Outcome::Draw ? row->loops->For(layout) : nullptr;
+  FlatChoice& made = *g_flatKernels.Remake(raw);
+  made.prepare = loop != nullptr ? loop->prepare : nullptr;
+  made.blend = Prepared(made.prepare, loop != nullptr ? loop->For(width) : FlatEntry{},
+                        row != nullptr ? row->rule : "Nothing", layout, format, blendParam, color, multiplyTable);
+  return made.blend;
+}
+
+// A kept kernel prepared anew for another colour.
+[[gnu::noinline]] const FlatBlend& Recolored(FlatChoice* kept, uint32_t color, const int32_t* multiplyTable) {
+  kept->blend.color = color;
+  if (kept->blend.span != nullptr && kept->prepare != nullptr) kept->prepare(&kept->blend, multiplyTable);
+  return kept->blend;
 }
 
 FlatBlend ChooseBySetBit(uint8_t setBit, PixelLayout layout, const PixelFormat& format, int blendMode, int blendParam,
                          int fastBlend, uint32_t color, const int32_t* multiplyTable) {
   const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
   const RawInputs raw{setBit | uint64_t{static_cast<uint8_t>(layout)} << 8 | uint64_t{fastBlend != 0} << 16 |
+                          uint64_t{static_cast<uint8_t>(width)} << 24 |
                           uint64_t{static_cast<uint32_t>(blendMode)} << 32,
-                      static_cast<uint32_t>(blendParam) | uint64_t{color} << 32, multiplyTable,
+                      static_cast<uint32_t>(blendParam), multiplyTable,
                       format.redMask | uint64_t{format.greenMask} << 32, format.blueMask};
-  auto& last = g_lastFlatBlend[static_cast<int>(width)];
-  if (const FlatBlend* kept = last.Kept(raw)) return *kept;
-  const FlatBlend b = Chosen(setBit, layout, format, blendMode, blendParam, fastBlend, color, multiplyTable, width);
-  *last.Remake(raw) = b;
-  return b;
+  FlatChoice* kept = g_flatKernels.Kept(raw);
+  if (kept == nullptr) [[unlikely]]
+    return Made(raw, setBit, layout, format, blendMode, blendParam, fastBlend, color, multiplyTable, width);
+  if (kept->blend.color != color) [[unlikely]]
+    return Recolored(kept, color, multiplyTable);
+  return kept->blend;
 }
 
 }  // namespace
@@ -492,6 +494,10 @@ FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, PixelLayout l
   return Prepared(loop.prepare, loop.For(platform::cpu::widestVectors()), rule, layout, format, blendParam, color,
                   multiplyTable);
 }
+
+uint64_t FlatKernelsMade() { return g_flatKernels.Remakes(); }
+
+void ForgetFlatKernels() { g_flatKernels.Forget(); }
 
 FlatBlend ChooseFlatBlend(FlatRuleSet set, PixelLayout layout, const PixelFormat& format, int blendMode, int blendParam,
                           int fastBlend, uint32_t color, const int32_t* multiplyTable) {

@@ -11,6 +11,7 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/software/transform_kernel_loops.h"
 #include "engine/graphics/software/transform_kernels.h"
+#include "engine/graphics/software/transform_kernels_testing.h"
 #include "platform/cpu_vectors.h"
 
 namespace {
@@ -129,18 +130,44 @@ bool KeyTest(TransformWalker walker, const TransformLoops& loops, int transparen
   return loops.plainKey ? (transparent & 1) != 0 : transparent != 0;
 }
 
-// The last row chosen: the walk, the loops and the values are taken from
-// it per call.
-LastChoice<KeyWithWalker, const TransformKernelRow*> g_lastTransformRow;
+// What a kernel is made of, as the call brings it, packed into words: the
+// blend mode and parameter unclamped, the modulation, the walker, the
+// layout, the alpha plane, the sixteen-level flag, the three ways of
+// reading the key flag, the vector width of the loops, the multiply table
+// the values point into and the generic layout's channel masks.  (The key
+// itself is copied into the kernel at every call.)
+struct RawInputs {
+  uint64_t modeAndParam;
+  uint64_t modulationAndFlags;
+  const int32_t* multiplyTable;
+  uint64_t redGreen;
+  uint64_t blue;
 
-[[gnu::noinline]] const TransformKernelRow* Remade(const KeyWithWalker& k) {
-  return *g_lastTransformRow.Remake(k) = Decide(k);
+  bool operator==(const RawInputs&) const = default;
+};
+
+RawInputs RawInputsOf(TransformWalker walker, PixelLayout layout, int mode, const TransformCall& call,
+                      platform::cpu::VectorWidth width) {
+  const int t = call.transparent;
+  const uint32_t flags = (call.plane ? 1u : 0u) | (call.fastBlend != 0 ? 2u : 0u) | (t == 1 ? 4u : 0u) |
+                         ((t & 1) != 0 ? 8u : 0u) | (t != 0 ? 16u : 0u) | static_cast<uint32_t>(walker) << 8 |
+                         static_cast<uint32_t>(layout) << 16 | static_cast<uint32_t>(width) << 24;
+  RawInputs raw{static_cast<uint32_t>(mode) | (static_cast<uint64_t>(static_cast<uint32_t>(call.blendParam)) << 32),
+                call.modulateColor | (static_cast<uint64_t>(flags) << 32), call.multiplyTable, 0, 0};
+  if (layout == PixelLayout::Generic16 && call.screenFormat != nullptr) {
+    raw.redGreen = call.screenFormat->redMask | uint64_t{call.screenFormat->greenMask} << 32;
+    raw.blue = call.screenFormat->blueMask;
+  }
+  return raw;
 }
 
-}  // namespace
+// The kernels of the last few calls, their values prepared: draws that
+// repeat a setting, or take turns between a few, choose and prepare once.
+LastChoice<RawInputs, TransformKernel> g_transformKernels;
 
-TransformKernel ChooseTransformKernel(TransformWalker walker, PixelLayout layout, int blendMode,
-                                      const TransformCall& call) {
+[[gnu::noinline]] const TransformKernel& Made(const RawInputs& raw, TransformWalker walker, PixelLayout layout,
+                                              int blendMode, const TransformCall& call,
+                                              platform::cpu::VectorWidth width) {
   KeyWithWalker k{};
   k.key.layout = LayoutBitOf(layout);
   k.key.mode = blendMode;
@@ -149,20 +176,34 @@ TransformKernel ChooseTransformKernel(TransformWalker walker, PixelLayout layout
   k.key.flags[kTransformSixteen] = call.fastBlend != 0;
   k.key.params = ParamClassesOf(std::clamp(call.blendParam, 0, 255));
   k.walker = static_cast<uint8_t>(walker);
-  const TransformKernelRow* const* kept = g_lastTransformRow.Kept(k);
-  const TransformKernelRow* row = kept != nullptr ? *kept : Remade(k);
+  const TransformKernelRow* row = Decide(k);
 
-  TransformKernel kernel{};
+  TransformKernel& kernel = *g_transformKernels.Remake(raw);
+  kernel = TransformKernel{};
   kernel.rule = "Nothing";
-  if (row == nullptr || row->outcome != Outcome::Draw) return kernel;
-  const TransformLoops* loops = row->loops->For(layout);
+  const TransformLoops* loops = row != nullptr && row->outcome == Outcome::Draw ? row->loops->For(layout) : nullptr;
   if (loops == nullptr) return kernel;
   int keyed = KeyTest(walker, *loops, call.transparent) ? 1 : 0;
   kernel.rule = row->rule;
-  const TransformEntry& entry = loops->For(platform::cpu::widestVectors());
+  const TransformEntry& entry = loops->For(width);
   kernel.stretch = entry.stretch[keyed];
   kernel.span = entry.span[keyed];
-  kernel.key = call.key;
   loops->prepare(kernel.values, layout, call);
   return kernel;
 }
+
+}  // namespace
+
+TransformKernel ChooseTransformKernel(TransformWalker walker, PixelLayout layout, int blendMode,
+                                      const TransformCall& call) {
+  const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
+  const RawInputs raw = RawInputsOf(walker, layout, blendMode, call, width);
+  const TransformKernel* kept = g_transformKernels.Kept(raw);
+  TransformKernel kernel = kept != nullptr ? *kept : Made(raw, walker, layout, blendMode, call, width);
+  kernel.key = call.key;
+  return kernel;
+}
+
+uint64_t TransformKernelsMade() { return g_transformKernels.Remakes(); }
+
+void ForgetTransformKernels() { g_transformKernels.Forget(); }

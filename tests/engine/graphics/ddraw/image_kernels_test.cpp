@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/graphics/ddraw/image_kernels_testing.h"
 #include "engine/graphics/draw_state.h"
 #include "platform/cpu_vectors.h"
 #include "support/pixel_rule_support.h"
@@ -279,7 +280,7 @@ TEST(ImageKernels, ADrawAfterAnotherReadsItsOwnParameterAndModulation) {
       Flags unlike = c.after;
       unlike.p = 3;
       unlike.mod = 0x00010203;
-      one.Run(L, c.mode, unlike, 0x5A5A5A, 0x123456);
+      ForgetImageKernelChoices();
       const uint32_t want = one.Run(L, c.mode, c.after, 0x00F0C0A0, 0x00306090);
       one.Run(L, c.mode, unlike, 0x5A5A5A, 0x123456);
       EXPECT_NE(one.Run(L, c.mode, c.before, 0x00F0C0A0, 0x00306090), want)
@@ -293,8 +294,8 @@ TEST(ImageKernels, ADrawAfterAnotherReadsItsOwnParameterAndModulation) {
 // The kernel chosen for one draw is kept for the next while the layout, the
 // mode, the parameter, the plane, the modulation, the two blend flags, the
 // key flag, the screen's format (generic layout) and the multiply table stay
-// the same: a draw that changes any one of them alone draws as it does after
-// an unrelated draw.
+// the same: a draw that changes any one of them alone draws as it does with
+// nothing kept.
 TEST(ImageKernels, ADrawThatChangesOneInputOfTheChoiceGetsItsOwnKernel) {
   One one;
   const PixelLayout k32 = PixelLayout::Rgb888, k565 = PixelLayout::Rgb565, k555 = PixelLayout::Rgb555;
@@ -319,11 +320,10 @@ TEST(ImageKernels, ADrawThatChangesOneInputOfTheChoiceGetsItsOwnKernel) {
       {kGen, kGen, BlendAdd, BlendAdd, {.p = 100}, {.p = 100, .format = &kHigh444}},                    // screen format
       {k32, k32, BlendAdd, BlendAdd, {.p = 100}, {.p = 100, .table = ZeroTable().data()}},  // multiply table
   };
-  const Flags unlike{.plane = true, .mod = 0x00010203, .fast = 1, .p = 3};
   const uint32_t s = 0x00F0C0A0, d = 0x00306090;
   for (int n = 0; n < static_cast<int>(std::size(changes)); ++n) {
     const Change& c = changes[n];
-    one.Run(k32, BlendSub, unlike, 0x5A5A5A, 0x123456);
+    ForgetImageKernelChoices();
     const uint32_t want = one.Run(c.layoutAfter, c.modeAfter, c.after, s, d, 200);
     const uint32_t before = one.Run(c.layoutBefore, c.modeBefore, c.before, s, d, 200);
     EXPECT_NE(before, want) << "case " << n << ": the draw before drew as the draw after";
@@ -352,6 +352,45 @@ TEST(ImageKernels, TheChoiceFollowsTheVectorWidthAndTheSinglePixelFlag) {
     EXPECT_EQ(ChooseImageKernel(L, BlendAlpha, wide).loop, at16);
     platform::cpu::limitVectors(VectorWidth::Bytes32);
     EXPECT_EQ(ChooseImageKernel(L, BlendAlpha, wide).loop, at32);
+  }
+  platform::cpu::limitVectors(was);
+}
+
+// Draws that take turns between a few settings find their choices kept:
+// after the first draw of each, none makes a new choice.  The vector width
+// is part of the key: the first draw at another width makes its own choice,
+// and the first width's is still kept after it.
+TEST(ImageKernels, DrawsTakingTurnsFindTheirChoicesKept) {
+  using platform::cpu::VectorWidth;
+  const struct {
+    PixelLayout layout;
+    int mode;
+    Flags flags;
+  } settings[] = {
+      {PixelLayout::Rgb888, BlendAlpha, {.p = 100}},
+      {PixelLayout::Rgb888, BlendAdd, {.plane = true, .p = 200}},
+      {PixelLayout::Rgb565, BlendAlpha, {.mod = 0x00FF8040, .fast = 1}},
+      {PixelLayout::Rgb565, BlendSub, {.p = 60, .transparent = 1}},
+  };
+  auto choose = [](const auto& setting) {
+    return ChooseImageKernel(setting.layout, setting.mode, BlitOf(setting.flags));
+  };
+  const VectorWidth was = platform::cpu::limitVectors(VectorWidth::Bytes16);
+  ForgetImageKernelChoices();
+  const uint64_t made = ImageKernelChoicesMade();
+  for (int round = 0; round < 10; ++round) {
+    for (const auto& setting : settings) choose(setting);
+    ASSERT_EQ(ImageKernelChoicesMade(), made + std::size(settings)) << "round " << round;
+  }
+  if (platform::cpu::processorHas(VectorWidth::Bytes32)) {
+    const ImageLoop at16 = choose(settings[0]).loop;
+    platform::cpu::limitVectors(VectorWidth::Bytes32);
+    const ImageLoop at32 = choose(settings[0]).loop;
+    EXPECT_NE(at32, at16);
+    EXPECT_EQ(ImageKernelChoicesMade(), made + std::size(settings) + 1);
+    platform::cpu::limitVectors(VectorWidth::Bytes16);
+    EXPECT_EQ(choose(settings[0]).loop, at16);
+    EXPECT_EQ(ImageKernelChoicesMade(), made + std::size(settings) + 1);
   }
   platform::cpu::limitVectors(was);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/software/flat_kernels_testing.h"
 #include "platform/cpu_vectors.h"
 #include "support/pixel_rule_support.h"
 
@@ -325,10 +326,46 @@ TEST(FlatKernels, AKeptChoiceFollowsTheVectorWidthAndTheWeight) {
   }
 }
 
+// Draws that take turns between a few settings find their kernels kept:
+// after the first draw of each, none makes a new kernel, whatever colours
+// they draw in.  The vector width is part of the key: the first draw at
+// another width makes its own kernel, and the first width's is still kept.
+TEST(FlatKernels, DrawsTakingTurnsFindTheirKernelsKept) {
+  using platform::cpu::VectorWidth;
+  const struct {
+    FlatRuleSet set;
+    PixelLayout layout;
+    int mode, p, fast;
+  } settings[] = {
+      {FlatRuleSet::Shapes, PixelLayout::Rgb888, BlendAlpha, 100, 0},
+      {FlatRuleSet::Circle, PixelLayout::Rgb565, BlendAdd, 200, 1},
+      {FlatRuleSet::Strokes, PixelLayout::Rgb565, BlendAlpha, 100, 0},
+      {FlatRuleSet::Shapes, PixelLayout::Generic16, BlendSub, 60, 0},
+  };
+  auto choose = [](const auto& s, uint32_t color) { return Choose(s.set, s.layout, s.mode, s.p, s.fast, color); };
+  const VectorWidth was = platform::cpu::limitVectors(VectorWidth::Bytes16);
+  ForgetFlatKernels();
+  const uint64_t made = FlatKernelsMade();
+  for (int round = 0; round < 10; ++round) {
+    for (const auto& s : settings) choose(s, 0x00336699u + static_cast<uint32_t>(round));
+    ASSERT_EQ(FlatKernelsMade(), made + std::size(settings)) << "round " << round;
+  }
+  if (platform::cpu::processorHas(VectorWidth::Bytes32)) {
+    const FlatSpanFn at16 = choose(settings[0], 1).span;
+    platform::cpu::limitVectors(VectorWidth::Bytes32);
+    const FlatSpanFn at32 = choose(settings[0], 1).span;
+    EXPECT_NE(at32, at16);
+    EXPECT_EQ(FlatKernelsMade(), made + std::size(settings) + 1);
+    platform::cpu::limitVectors(VectorWidth::Bytes16);
+    EXPECT_EQ(choose(settings[0], 1).span, at16);
+    EXPECT_EQ(FlatKernelsMade(), made + std::size(settings) + 1);
+  }
+  platform::cpu::limitVectors(was);
+}
+
 // A run of draws with one setting and one colour takes the kernel prepared
 // for the first; a draw that changes any one input of its call gets the
-// kernel prepared for its own inputs, the same as when the draw before it
-// chose for another rule set (so that nothing was kept for it).
+// kernel prepared for its own inputs, the same as with nothing kept.
 TEST(FlatKernels, AKeptKernelIsPreparedForEveryInputOfItsCall) {
   struct Call {
     PixelLayout layout;
@@ -360,7 +397,7 @@ TEST(FlatKernels, AKeptKernelIsPreparedForEveryInputOfItsCall) {
   for (const auto& c : cases) {
     choose(FlatRuleSet::Strokes, c.before);
     const FlatBlend got = choose(FlatRuleSet::Strokes, c.call);
-    choose(FlatRuleSet::SinglePixel, c.call);
+    ForgetFlatKernels();
     const FlatBlend want = choose(FlatRuleSet::Strokes, c.call);
     EXPECT_STREQ(got.rule, want.rule) << c.what;
     EXPECT_EQ(got.span, want.span) << c.what;

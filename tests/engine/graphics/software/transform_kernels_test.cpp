@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/software/transform_kernels_testing.h"
 #include "platform/cpu_vectors.h"
 #include "support/pixel_rule_support.h"
 #include "transform_reference.h"
@@ -199,19 +200,26 @@ TEST(TransformKernels, RuleChoiceFollowsTheGates) {
   }
 }
 
-// One texel s drawn over one pixel d by a stretched walk.
-uint32_t DrawOne(const Screen& screen, int mode, int p, uint32_t m, int fast, uint32_t s, uint32_t d, int a = -1) {
-  const int bytes = BytesOf(screen.layout);
+// One texel s drawn over one pixel d by a stretched walk with the kernel
+// the call gets from `walker` (plane byte a, none when a < 0).
+uint32_t DrawOneWith(TransformWalker walker, PixelLayout layout, int mode, const TransformCall& call, uint32_t s,
+                     uint32_t d, int a) {
+  const int bytes = BytesOf(layout);
   std::vector<uint8_t> texel(4), alpha(1, static_cast<uint8_t>(a < 0 ? 0 : a)), dest(4);
   Set(texel, 0, bytes, s);
   Set(dest, 0, bytes, d);
-  TransformCall call = CallOf(screen, p, m, fast, a >= 0, 0, 0);
-  TransformKernel k = ChooseTransformKernel(TransformWalker::Stretch, screen.layout, mode, call);
+  TransformKernel k = ChooseTransformKernel(walker, layout, mode, call);
   StretchWalk w{dest.data(), bytes, dest.data(), bytes, texel.data(), bytes,   bytes,   a >= 0 ? alpha.data() : nullptr,
                 1,           1,     1,           1,     0x10000,      0x10000, 0x10000, 0x10000,
                 true};
   RunStretch(k, w);
   return Get(dest, 0, bytes);
+}
+
+// One texel s drawn over one pixel d by a stretched walk.
+uint32_t DrawOne(const Screen& screen, int mode, int p, uint32_t m, int fast, uint32_t s, uint32_t d, int a = -1) {
+  TransformCall call = CallOf(screen, p, m, fast, a >= 0, 0, 0);
+  return DrawOneWith(TransformWalker::Stretch, screen.layout, mode, call, s, d, a);
 }
 
 TEST(TransformKernels, WorkedValues) {
@@ -275,6 +283,81 @@ TEST(TransformKernels, WorkedValues) {
 
 // Rows wide enough for several vectors of every width the processor runs
 // (each width in turn), shrunk and enlarged.
+// A kernel is kept for the calls that bring what it was made of: a call
+// that changes any one input alone (the parameter within its class, the
+// modulation, the multiply table, the generic layout's masks, the key flag
+// or the key, the walker) draws as it does with nothing kept.
+TEST(TransformKernels, AKeptKernelIsPreparedForEveryInputOfItsCall) {
+  const Screen &s888 = kScreens[3], &gen = kScreens[4], &bgr = kScreens[5];
+  static const std::vector<int32_t> zeroTable(256 * 256, 0);
+  const uint32_t s = 0x00F0C0A0, d = 0x00306090, mod = 0x00FF8040;
+  auto call = [](const Screen& screen, int p, uint32_t m, int transparent = 0, uint32_t key = 0) {
+    return CallOf(screen, p, m, 0, false, transparent, key);
+  };
+  TransformCall zeroed = call(s888, 100, 0xFFFFFFFFu);
+  zeroed.multiplyTable = zeroTable.data();
+  const auto S = TransformWalker::Stretch, R = TransformWalker::Rotate;
+  const struct {
+    const char* what;
+    TransformWalker walkerBefore, walker;
+    const Screen* screen;
+    int mode;
+    TransformCall before, after;
+  } cases[] = {
+      {"parameter of the same class", S, S, &s888, BlendAlpha, call(s888, 100, 0xFFFFFFFFu),
+       call(s888, 160, 0xFFFFFFFFu)},
+      {"modulation", S, S, &s888, BlendAlpha, call(s888, 100, mod), call(s888, 100, 0x0020C0FF)},
+      {"multiply table", S, S, &s888, BlendAdd, call(s888, 100, 0xFFFFFFFFu), zeroed},
+      {"generic masks", S, S, &gen, BlendAdd, call(bgr, 100, 0xFFFFFFFFu), call(gen, 100, 0xFFFFFFFFu)},
+      {"key flag", S, S, &s888, BlendAdd, call(s888, 100, 0xFFFFFFFFu), call(s888, 100, 0xFFFFFFFFu, 1, s)},
+      {"key", S, S, &s888, BlendAdd, call(s888, 100, 0xFFFFFFFFu, 1, d), call(s888, 100, 0xFFFFFFFFu, 1, s)},
+      {"walker", R, S, &s888, BlendAdd, call(s888, 100, 0xFFFFFFFFu, 2, s), call(s888, 100, 0xFFFFFFFFu, 2, s)},
+  };
+  for (const auto& c : cases) {
+    const PixelLayout layout = c.screen->layout;
+    ForgetTransformKernels();
+    const uint32_t want = DrawOneWith(c.walker, layout, c.mode, c.after, s, d, -1);
+    EXPECT_NE(DrawOneWith(c.walkerBefore, layout, c.mode, c.before, s, d, -1), want) << c.what;
+    EXPECT_EQ(DrawOneWith(c.walker, layout, c.mode, c.after, s, d, -1), want) << c.what;
+  }
+}
+
+// Calls that take turns between a few settings find their kernels kept:
+// after the first call of each, none makes a new kernel.  The vector width
+// is part of the key: the first call at another width makes its own kernel,
+// and the first width's is still kept after it.
+TEST(TransformKernels, CallsTakingTurnsFindTheirKernelsKept) {
+  const struct {
+    TransformWalker walker;
+    const Screen* screen;
+    int mode;
+    TransformCall call;
+  } settings[] = {
+      {TransformWalker::Stretch, &kScreens[3], BlendAlpha, CallOf(kScreens[3], 100, 0xFFFFFFFFu, 0, false, 0, 0)},
+      {TransformWalker::Rotate, &kScreens[1], BlendAdd, CallOf(kScreens[1], 200, 0xFFFFFFFFu, 1, true, 1, 7)},
+      {TransformWalker::Triangle, &kScreens[4], BlendSub, CallOf(kScreens[4], 60, 0x00FF8040, 0, false, 0, 0)},
+  };
+  auto choose = [](const auto& s) { return ChooseTransformKernel(s.walker, s.screen->layout, s.mode, s.call); };
+  const VectorWidth was = platform::cpu::limitVectors(VectorWidth::Bytes16);
+  ForgetTransformKernels();
+  const uint64_t made = TransformKernelsMade();
+  for (int round = 0; round < 10; ++round) {
+    for (const auto& s : settings) choose(s);
+    ASSERT_EQ(TransformKernelsMade(), made + std::size(settings)) << "round " << round;
+  }
+  if (platform::cpu::processorHas(VectorWidth::Bytes32)) {
+    const TransformSpanFn at16 = choose(settings[0]).span;
+    platform::cpu::limitVectors(VectorWidth::Bytes32);
+    const TransformSpanFn at32 = choose(settings[0]).span;
+    EXPECT_NE(at32, at16);
+    EXPECT_EQ(TransformKernelsMade(), made + std::size(settings) + 1);
+    platform::cpu::limitVectors(VectorWidth::Bytes16);
+    EXPECT_EQ(choose(settings[0]).span, at16);
+    EXPECT_EQ(TransformKernelsMade(), made + std::size(settings) + 1);
+  }
+  platform::cpu::limitVectors(was);
+}
+
 TEST(TransformKernels, StretchedWalksEqualTheReference) {
   PixelSource r(20261214);
   for (VectorWidth vectors : {VectorWidth::Bytes16, VectorWidth::Bytes32}) {
