@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "platform/cpu_vectors.h"
@@ -74,19 +75,19 @@ struct KernelKey {
   }
 };
 
-// The first row whose gate (member `gate`) admits the key and that `also`
-// accepts; null when none does.
-template <class Row, size_t N, int kFlags, class Also>
-constexpr const Row* FirstRow(const Row (&rows)[N], const KernelKey<kFlags>& key, Also also) {
-  for (const Row& r : rows) {
+// The first row of `rows` (an array of rows) whose gate (member `gate`)
+// admits the key and that `also` accepts; null when none does.
+template <class Rows, int kFlags, class Also>
+constexpr auto FirstRow(const Rows& rows, const KernelKey<kFlags>& key, Also also) -> decltype(&*std::begin(rows)) {
+  for (const auto& r : rows) {
     if (key.PassesThrough(r.gate) && also(r)) return &r;
   }
   return nullptr;
 }
 
-template <class Row, size_t N, int kFlags>
-constexpr const Row* FirstRow(const Row (&rows)[N], const KernelKey<kFlags>& key) {
-  return FirstRow(rows, key, [](const Row&) { return true; });
+template <class Rows, int kFlags>
+constexpr auto FirstRow(const Rows& rows, const KernelKey<kFlags>& key) -> decltype(&*std::begin(rows)) {
+  return FirstRow(rows, key, [](const auto&) { return true; });
 }
 
 // What a row decides for the calls its gate admits.

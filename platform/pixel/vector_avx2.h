@@ -2,11 +2,14 @@
 // 32-bit or sixteen 16-bit pixels at a time, and a few that only this width
 // has (gathers, byte shuffles).  Everything here is compiled for AVX2 and may
 // only run where cpu::widestVectors allows 32 bytes.
+//
+// A file of one vector width (vector_unit.h) is compiled for AVX2 by its
+// flags.  Elsewhere, GCC compiles these functions for AVX2 by its target
+// pragma (wide_widths.inc), which clang does not take: there clang keeps to
+// the 16-byte forms.
 #pragma once
 
-// clang does not take GCC's target pragma, so its builds (the fuzzing build)
-// keep to the 16-byte forms.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__x86_64__) && (defined(__AVX2__) || (defined(__GNUC__) && !defined(__clang__)))
 #define PIXEL_VECTORS_WIDE 1
 #include <immintrin.h>
 
@@ -16,8 +19,11 @@
 #include "platform/pixel/pixel_access.h"
 #include "platform/pixel/pixel_layout.h"
 
+#if !defined(__AVX2__)
+#define PIXEL_VECTORS_32_BY_PRAGMA 1
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace pixelvec32 {
 
@@ -169,6 +175,8 @@ inline void CopyKeyedBlock(uint8_t* out, const uint8_t* in, uint32_t key) {
 
 }  // namespace pixelvec32
 
+#if defined(PIXEL_VECTORS_32_BY_PRAGMA)
 #pragma GCC pop_options
+#endif
 
 #endif

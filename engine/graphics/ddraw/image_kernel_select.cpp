@@ -11,112 +11,21 @@
 #include <iterator>
 
 #include "engine/graphics/ddraw/image_kernel_loops.h"
+#include "engine/graphics/ddraw/image_kernel_rows.h"
 #include "engine/graphics/ddraw/image_kernels_testing.h"
 #include "engine/graphics/draw_state.h"
+
+namespace imagekernel {
+
+void PrepareNothing(void*, const ImageBlit&) {}
+
+}  // namespace imagekernel
 
 namespace {
 
 using namespace kerneltable;
 using namespace layoutbit;
-using namespace blend;
-
-// Every row serves every caller.
-#define NOTHING kEveryCaller, Outcome::Nothing, nullptr, nullptr
-#define PLAIN kEveryCaller, Outcome::PlainCopy, nullptr, nullptr
-#define AS_NONE kEveryCaller, Outcome::AsNone, nullptr, nullptr
-#define RULE(...) kEveryCaller, Outcome::Draw, &imagekernel::kLoops<__VA_ARGS__>, kRuleName<__VA_ARGS__>
-
-// Columns: layouts, mode, alpha plane, modulation, sixteen levels, byte
-// lanes, classes of p, outcome.
-constexpr ImageKernelRow kRows[] = {
-    // BlendNone: reached with an alpha plane or a modulation.
-    {kGen, BlendNone, Any, Any, Any, Any, kPAny, PLAIN},
-    {kFixed, BlendNone, Yes, Yes, Any, Any, kPAny, RULE(NonePlaneExact, TableMod)},
-    {kFixed, BlendNone, Yes, No, Any, Any, kPAny, RULE(NonePlaneLerp)},
-    {kFixed, BlendNone, No, Yes, Yes, Any, kPAny, RULE(Store, FastMod)},
-    {kFixed, BlendNone, No, Yes, No, Any, kPAny, RULE(Store, TableMod)},
-    {kFixed, BlendNone, No, No, Any, Any, kPAny, PLAIN},
-
-    // BlendAlpha.
-    {kFixed | kGen, BlendAlpha, Any, Any, No, Any, kPZero, NOTHING},
-    // The generic layout drops the plane and the modulation.
-    {kGen, BlendAlpha, Any, Any, Yes, Any, kPLow, NOTHING},
-    {kGen, BlendAlpha, Any, Any, Any, Any, kPFull, PLAIN},
-    {kGen, BlendAlpha, Any, Any, No, Yes, kPAny, RULE(AlphaLane)},
-    {kGen, BlendAlpha, Any, Any, Any, Any, kPAny, RULE(AlphaTable, NoMod)},
-    // With an alpha plane.
-    {kFixed, BlendAlpha, Yes, Any, No, Any, kPFull, AS_NONE},
-    {kFixed, BlendAlpha, Yes, Yes, Any, Any, kPAny, RULE(AlphaPlaneMix, TableMod)},
-    {kFixed, BlendAlpha, Yes, No, No, Any, kPAny, RULE(AlphaPlaneLerp)},
-    {kFixed, BlendAlpha, Yes, No, Yes, Any, kPFull, AS_NONE},
-    {kFixed, BlendAlpha, Yes, No, Yes, Any, kPLow, NOTHING},
-    {kFixed, BlendAlpha, Yes, No, Yes, Any, kPHalfLevel, RULE(AlphaPlaneHalf)},
-    {kFixed, BlendAlpha, Yes, No, Yes, Any, kPAny, RULE(AlphaPlaneSixteen)},
-    // Without.
-    {kFixed, BlendAlpha, No, Any, Yes, Any, kPLow, NOTHING},
-    {kFixed, BlendAlpha, No, Yes, Any, Any, kPFull, AS_NONE},
-    {kFixed, BlendAlpha, No, Yes, Yes, Any, kPAny, RULE(AlphaSixteen, FastMod)},
-    {kFixed, BlendAlpha, No, Yes, No, Any, kPAny, RULE(AlphaTable, TableMod)},
-    {kFixed, BlendAlpha, No, No, Any, Any, kPFull, PLAIN},
-    {kFixed, BlendAlpha, No, No, No, Yes, kPAny, RULE(AlphaLane)},
-    {k888, BlendAlpha, No, No, No, No, kPHalf, RULE(AlphaTableHalf)},
-    {kFixed, BlendAlpha, No, No, No, No, kPAny, RULE(AlphaTable, NoMod)},
-    {kFixed, BlendAlpha, No, No, Yes, Any, kPAny, RULE(AlphaSixteen, NoMod)},
-
-    // BlendAdd.
-    {kGen, BlendAdd, Any, Any, No, Any, kPZero, NOTHING},
-    {kGen, BlendAdd, Any, Any, Yes, Any, kPLow, NOTHING},
-    {kGen, BlendAdd, Any, Any, No, Yes, kPAny, RULE(AddLane)},
-    {kGen, BlendAdd, Any, Any, Any, Any, kPAny, RULE(SatTable, AddOp, NoMod)},
-    {kFixed, BlendAdd, Yes, Any, Any, Any, kPZero, NOTHING},
-    {kFixed, BlendAdd, Yes, Yes, Any, Any, kPAny, RULE(SatPlaneScaled, AddOp, TableMod)},
-    {kFixed, BlendAdd, Yes, No, No, Any, kPAny, RULE(SatPlaneTable, AddOp)},
-    {kFixed, BlendAdd, Yes, No, Yes, Any, kPLow, NOTHING},
-    {kFixed, BlendAdd, Yes, No, Yes, Any, kPFull, RULE(SatPlaneFull, AddOp)},
-    {kFixed, BlendAdd, Yes, No, Yes, Any, kPAny, RULE(SatPlaneSixteen, AddOp)},
-    {kFixed, BlendAdd, No, Any, No, Any, kPZero, NOTHING},
-    {kFixed, BlendAdd, No, Any, Yes, Any, kPLow, NOTHING},
-    {kFixed, BlendAdd, No, Yes, Yes, Any, kPAny, RULE(Halved, AddOp, FastMod)},
-    {kFixed, BlendAdd, No, Yes, No, Any, kPAny, RULE(SatTable, AddOp, TableMod)},
-    {kFixed, BlendAdd, No, No, No, Yes, kPAny, RULE(AddLane)},
-    {kFixed, BlendAdd, No, No, No, No, kPAny, RULE(SatTable, AddOp, NoMod)},
-    {kFixed, BlendAdd, No, No, Yes, Any, kPAny, RULE(Halved, AddOp, NoMod)},
-
-    // BlendSub: as BlendAdd, without a byte-lane loop.
-    {kGen, BlendSub, Any, Any, No, Any, kPZero, NOTHING},
-    {kGen, BlendSub, Any, Any, Yes, Any, kPLow, NOTHING},
-    {kGen, BlendSub, Any, Any, Any, Any, kPAny, RULE(SatTable, SubOp, NoMod)},
-    {kFixed, BlendSub, Yes, Any, Any, Any, kPZero, NOTHING},
-    {kFixed, BlendSub, Yes, Yes, Any, Any, kPAny, RULE(SatPlaneScaled, SubOp, TableMod)},
-    {kFixed, BlendSub, Yes, No, No, Any, kPAny, RULE(SatPlaneTable, SubOp)},
-    {kFixed, BlendSub, Yes, No, Yes, Any, kPLow, NOTHING},
-    {kFixed, BlendSub, Yes, No, Yes, Any, kPFull, RULE(SatPlaneFull, SubOp)},
-    {kFixed, BlendSub, Yes, No, Yes, Any, kPAny, RULE(SatPlaneSixteen, SubOp)},
-    {kFixed, BlendSub, No, Any, No, Any, kPZero, NOTHING},
-    {kFixed, BlendSub, No, Any, Yes, Any, kPLow, NOTHING},
-    {kFixed, BlendSub, No, Yes, Yes, Any, kPAny, RULE(Halved, SubOp, FastMod)},
-    {kFixed, BlendSub, No, Yes, No, Any, kPAny, RULE(SatTable, SubOp, TableMod)},
-    {kFixed, BlendSub, No, No, No, Any, kPAny, RULE(SatTable, SubOp, NoMod)},
-    {kFixed, BlendSub, No, No, Yes, Any, kPAny, RULE(Halved, SubOp, NoMod)},
-
-    // BlendMul reads neither the key, the plane, p nor the sixteen-level flag.
-    {kGen, BlendMul, Any, Any, Any, Any, kPAny, RULE(Mul, NoMod)},
-    {kFixed, BlendMul, Any, Yes, Any, Any, kPAny, RULE(Mul, TableMod)},
-    {kFixed, BlendMul, Any, No, Any, Any, kPAny, RULE(Mul, NoMod)},
-
-    // BlendXor on 16-bit screens only.
-    {kAll16, BlendXor, Any, Any, Any, Any, kPAny, RULE(Xor)},
-};
-
-#undef NOTHING
-#undef PLAIN
-#undef AS_NONE
-#undef RULE
-
-// Every row that draws has a loop for each of its layouts.
-static_assert(std::ranges::all_of(kRows, [](const ImageKernelRow& r) {
-  return r.outcome != Outcome::Draw || r.loops->Covers(r.gate.layouts);
-}));
+using imagekernel::kImageRows;
 
 using Key = KernelKey<kImageFlags>;
 
@@ -140,11 +49,11 @@ ImageLoop LoopFor(const ImageLoops& loops, const ImageBlit& b, platform::cpu::Ve
 
 void Decide(ImageChoice* choice, const Key& key, PixelLayout layout, const ImageBlit& b,
             platform::cpu::VectorWidth width) {
-  const ImageKernelRow* row = key.layout != 0 ? FirstRow(kRows, key) : nullptr;
+  const ImageKernelRow* row = key.layout != 0 ? FirstRow(kImageRows, key) : nullptr;
   if (row != nullptr && row->outcome == Outcome::AsNone) {
     Key none = key;
     none.mode = BlendNone;
-    row = FirstRow(kRows, none);
+    row = FirstRow(kImageRows, none);
   }
   choice->loop = nullptr;
   choice->rule = nullptr;
@@ -188,7 +97,7 @@ __attribute__((always_inline)) inline RawInputs RawInputsOf(PixelLayout layout, 
 
 }  // namespace
 
-std::span<const ImageKernelRow> ImageKernelRows() { return kRows; }
+std::span<const ImageKernelRow> ImageKernelRows() { return kImageRows; }
 
 void RunImageRow(const ImageKernelRow& row, PixelLayout layout, const ImageBlit& blit,
                  platform::cpu::VectorWidth width) {

@@ -3,13 +3,15 @@
 // flag and the class of the blend parameter, walked in order; the first row
 // that matches decides.  A row draws with its rule's loops, hands the draw
 // to the BlendNone rows with the same flags, or draws nothing.  Rows name
-// their rules as the pixel library does (blend_rules.h).  The loops of every
-// rule and layout are instantiated here.
+// their rules as the pixel library does (blend_rules.h).  The loops of one
+// pixel at a time of every rule and layout are made here, the wide ones in
+// the files of each vector width.
 #include <algorithm>
 #include <cstring>
 
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/software/transform_kernel_loops.h"
+#include "engine/graphics/software/transform_kernel_rows.h"
 #include "engine/graphics/software/transform_kernels.h"
 #include "engine/graphics/software/transform_kernels_testing.h"
 #include "platform/cpu_vectors.h"
@@ -18,92 +20,7 @@ namespace {
 
 using namespace kerneltable;
 using namespace layoutbit;
-using namespace blend;
-using transformkernel::kLoops;
-
-constexpr uint8_t kAllLayouts = kFixed | kGen;
-constexpr uint8_t kAllWalkers = 7;
-// The triangle and rotated walkers.
-constexpr uint8_t kAffine =
-    static_cast<uint8_t>(TransformWalker::Triangle) | static_cast<uint8_t>(TransformWalker::Rotate);
-
-#define NOTHING Outcome::Nothing, nullptr, nullptr
-#define AS_NONE Outcome::AsNone, nullptr, nullptr
-#define RULE(...) Outcome::Draw, &kLoops<__VA_ARGS__>, kRuleName<__VA_ARGS__>
-
-// Columns: layouts, mode, alpha plane, modulation, sixteen levels, classes
-// of p, walkers, outcome.
-constexpr TransformKernelRow kRows[] = {
-    // 8-bit screens copy the indices whatever the mode.
-    {{k8, kAnyMode, {Any, Any, Any}, kPAny}, kAllWalkers, RULE(IndexCopy)},
-
-    // BlendNone.  The generic layout does not modulate without a plane.
-    {{kAllLayouts, BlendNone, {Yes, Yes, Any}, kPAny}, kAllWalkers, RULE(NonePlaneExact, TableMod)},
-    {{kAllLayouts, BlendNone, {Yes, No, Any}, kPAny}, kAllWalkers, RULE(NonePlaneExact, NoMod)},
-    {{kGen, BlendNone, {No, Any, Any}, kPAny}, kAllWalkers, RULE(Copy)},
-    {{kFixed, BlendNone, {No, No, Any}, kPAny}, kAllWalkers, RULE(Copy)},
-    {{kFixed, BlendNone, {No, Yes, Yes}, kPAny}, kAllWalkers, RULE(Store, FastMod)},
-    {{kFixed, BlendNone, {No, Yes, No}, kPAny}, kAllWalkers, RULE(Store, TableMod)},
-
-    // BlendAlpha with a plane: the sixteen-level flag is not read.
-    {{kAllLayouts, BlendAlpha, {Yes, Any, Any}, kPZero}, kAllWalkers, NOTHING},
-    {{kAllLayouts, BlendAlpha, {Yes, Any, Any}, kPFull}, kAllWalkers, AS_NONE},
-    {{kGen, BlendAlpha, {Yes, Yes, Any}, kPAny}, kAffine, NOTHING},
-    {{kAllLayouts, BlendAlpha, {Yes, Yes, Any}, kPAny}, kAllWalkers, RULE(AlphaPlaneExact, TableMod)},
-    {{kAllLayouts, BlendAlpha, {Yes, No, Any}, kPAny}, kAllWalkers, RULE(AlphaPlaneExact, NoMod)},
-    // Without: the generic layout neither modulates nor blends at sixteen
-    // levels, though the flag still gates p.
-    {{kAllLayouts, BlendAlpha, {No, Any, No}, kPZero}, kAllWalkers, NOTHING},
-    {{kAllLayouts, BlendAlpha, {No, Any, Yes}, kPLow}, kAllWalkers, NOTHING},
-    {{kAllLayouts, BlendAlpha, {No, Any, Any}, kPFull}, kAllWalkers, AS_NONE},
-    {{kGen, BlendAlpha, {No, Any, Any}, kPAny}, kAllWalkers, RULE(AlphaTable, NoMod)},
-    {{kFixed, BlendAlpha, {No, Yes, No}, kPAny}, kAllWalkers, RULE(AlphaTable, TableMod)},
-    {{kFixed, BlendAlpha, {No, Yes, Yes}, kPAny}, kAllWalkers, RULE(AlphaSixteen, FastMod)},
-    {{kFixed, BlendAlpha, {No, No, No}, kPAny}, kAllWalkers, RULE(AlphaTable, NoMod)},
-    {{kFixed, BlendAlpha, {No, No, Yes}, kPHalfLevel}, kAllWalkers, RULE(AlphaAverage)},
-    {{kFixed, BlendAlpha, {No, No, Yes}, kPAny}, kAllWalkers, RULE(AlphaSixteen, NoMod)},
-
-    // BlendAdd.
-    {{kAllLayouts, BlendAdd, {Yes, Any, Any}, kPZero}, kAllWalkers, NOTHING},
-    {{kGen, BlendAdd, {Yes, Yes, Any}, kPAny}, kAffine, NOTHING},
-    {{kAllLayouts, BlendAdd, {Yes, Yes, Any}, kPAny}, kAllWalkers, RULE(SatPlaneOfTerm, AddOp, TableMod)},
-    {{kAllLayouts, BlendAdd, {Yes, No, Any}, kPAny}, kAllWalkers, RULE(SatPlaneOfTerm, AddOp, NoMod)},
-    {{kAllLayouts, BlendAdd, {No, Any, No}, kPZero}, kAllWalkers, NOTHING},
-    {{kAllLayouts, BlendAdd, {No, Any, Yes}, kPLow}, kAllWalkers, NOTHING},
-    {{kGen, BlendAdd, {No, Any, Any}, kPAny}, kAllWalkers, RULE(SatTable, AddOp, NoMod)},
-    {{kFixed, BlendAdd, {No, Yes, No}, kPAny}, kAllWalkers, RULE(SatTable, AddOp, TableMod)},
-    {{kFixed, BlendAdd, {No, Yes, Yes}, kPAny}, kAllWalkers, RULE(SatSixteen, AddOp, FastMod)},
-    {{kFixed, BlendAdd, {No, No, No}, kPAny}, kAllWalkers, RULE(SatTable, AddOp, NoMod)},
-    {{kFixed, BlendAdd, {No, No, Yes}, kPAny}, kAllWalkers, RULE(SatSixteen, AddOp, NoMod)},
-
-    // BlendSub, as BlendAdd.
-    {{kAllLayouts, BlendSub, {Yes, Any, Any}, kPZero}, kAllWalkers, NOTHING},
-    {{kGen, BlendSub, {Yes, Yes, Any}, kPAny}, kAffine, NOTHING},
-    {{kAllLayouts, BlendSub, {Yes, Yes, Any}, kPAny}, kAllWalkers, RULE(SatPlaneOfTerm, SubOp, TableMod)},
-    {{kAllLayouts, BlendSub, {Yes, No, Any}, kPAny}, kAllWalkers, RULE(SatPlaneOfTerm, SubOp, NoMod)},
-    {{kAllLayouts, BlendSub, {No, Any, No}, kPZero}, kAllWalkers, NOTHING},
-    {{kAllLayouts, BlendSub, {No, Any, Yes}, kPLow}, kAllWalkers, NOTHING},
-    {{kGen, BlendSub, {No, Any, Any}, kPAny}, kAllWalkers, RULE(SatTable, SubOp, NoMod)},
-    {{kFixed, BlendSub, {No, Yes, No}, kPAny}, kAllWalkers, RULE(SatTable, SubOp, TableMod)},
-    {{kFixed, BlendSub, {No, Yes, Yes}, kPAny}, kAllWalkers, RULE(SatSixteen, SubOp, FastMod)},
-    {{kFixed, BlendSub, {No, No, No}, kPAny}, kAllWalkers, RULE(SatTable, SubOp, NoMod)},
-    {{kFixed, BlendSub, {No, No, Yes}, kPAny}, kAllWalkers, RULE(SatSixteen, SubOp, NoMod)},
-
-    // BlendMul reads neither the key, the plane, p nor the sixteen-level
-    // flag; the generic layout does not modulate.
-    {{kGen, BlendMul, {Any, Any, Any}, kPAny}, kAllWalkers, RULE(Mul, NoMod)},
-    {{kFixed, BlendMul, {Any, Yes, Any}, kPAny}, kAllWalkers, RULE(Mul, TableMod)},
-    {{kFixed, BlendMul, {Any, No, Any}, kPAny}, kAllWalkers, RULE(Mul, NoMod)},
-};
-
-#undef NOTHING
-#undef AS_NONE
-#undef RULE
-
-// Every row that draws has a loop for each of its layouts.
-static_assert(std::ranges::all_of(kRows, [](const TransformKernelRow& r) {
-  return r.outcome != Outcome::Draw || r.loops->Covers(r.gate.layouts);
-}));
+using transformkernel::kTransformRows;
 
 using Key = KernelKey<kTransformFlags>;
 
@@ -115,11 +32,11 @@ struct KeyWithWalker {
 
 const TransformKernelRow* Decide(const KeyWithWalker& k) {
   auto byWalker = [&](const TransformKernelRow& r) { return (r.callers & k.walker) != 0; };
-  const TransformKernelRow* row = k.key.layout != 0 ? FirstRow(kRows, k.key, byWalker) : nullptr;
+  const TransformKernelRow* row = k.key.layout != 0 ? FirstRow(kTransformRows, k.key, byWalker) : nullptr;
   if (row != nullptr && row->outcome == Outcome::AsNone) {
     Key none = k.key;
     none.mode = BlendNone;
-    row = FirstRow(kRows, none, byWalker);
+    row = FirstRow(kTransformRows, none, byWalker);
   }
   return row;
 }
