@@ -103,8 +103,6 @@ int FillMultiplyTable(int32_t table[256][256]) {
   return 0;
 }
 
-const int32_t (*GetMultiplyTable())[256] { return g_state.multiplyTable; }
-
 int InitDirectDraw() {
   DirectDrawState& s = g_state;
   if (s.object != nullptr) return -1;

@@ -38,8 +38,6 @@ int SetDisplayModeChanged(int flag);
 
 platform::Surface* GetWorkSurface();
 DriverCaps* GetDriverCaps(DriverCaps* destination);
-// Entry [i][j] = (i x j) >> 8.
-const int32_t (*GetMultiplyTable())[256];
 int FillMultiplyTable(int32_t table[256][256]);
 
 // --- screen modes and main surfaces ------------------------------------------
