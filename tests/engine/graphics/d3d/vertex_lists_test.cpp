@@ -151,7 +151,8 @@ TEST_F(VertexListsTest, OnTheWindowFrontTheListIsMovedInCopiesAndTheCallersArray
       if (c.rfind("draw ", 0) == 0) draws.push_back(c);
     EXPECT_EQ(draws, k.draws) << k.type;
     if (k.type != 1) {
-      EXPECT_EQ(platform::device3DCounters(Device()).triangles - trianglesBefore, k.type == 4 ? k.count / 3 : k.count - 2);
+      EXPECT_EQ(platform::device3DCounters(Device()).triangles - trianglesBefore,
+                k.type == 4 ? k.count / 3 : k.count - 2);
     }
   }
   EXPECT_FLOAT_EQ(many[0].x, -50.0f);
