@@ -91,8 +91,9 @@ int DrawTriangles(const TexVertex* v, int count, int type, const GraphRecord* gr
     const BmpData& piece = *f.piece;
     const Rect pieceRect{piece.surfaceX, piece.surfaceY, piece.surfaceX + piece.width, piece.surfaceY + piece.height};
     const Rect drawn{area.left + offX, area.top + offY, area.right + offX, area.bottom + offY};
-    texelsCopied =
-        WorkCopyNeeded(f.pieceSurface, pieceRect, dest, drawn) && MakeWorkCopy(s.work2, f.pieceSurface, pieceRect);
+    // Its frame reads every piece through a copy, in system memory too.
+    texelsCopied = WorkCopyNeeded(true, f.pieceSurface, pieceRect, dest, drawn) &&
+                   MakeWorkCopy(s.work2, f.pieceSurface, pieceRect);
     texelSurface = texelsCopied ? s.work2 : f.pieceSurface;
   }
 

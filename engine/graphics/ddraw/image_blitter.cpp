@@ -99,7 +99,7 @@ __attribute__((always_inline)) inline int PlainCopy(const DirectDrawState& s, co
   Rect destRect{dx, dy, dx + cut.w, dy + cut.h};
   Rect pieceRect{bmp->surfaceX + cut.left, bmp->surfaceY + cut.top, bmp->surfaceX + cut.left + cut.w,
                  bmp->surfaceY + cut.top + cut.h};
-  bool sourceCopy = record->settings.systemMemory == 0 && WorkCopyNeeded(pieceSurface, pieceRect, dest, destRect) &&
+  bool sourceCopy = WorkCopyNeeded(TexelsReadThroughCopy(*record), pieceSurface, pieceRect, dest, destRect) &&
                     MakeWorkCopy(s.work2, pieceSurface, pieceRect);
   platform::Surface* texels = sourceCopy ? s.work2 : pieceSurface;
 

@@ -97,8 +97,7 @@ int G_DDraw_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, 
   int64_t spanLeft = ax.Lowest(), spanTop = ay.Lowest();
   Rect span{static_cast<int>(piece.surfaceX + spanLeft), static_cast<int>(piece.surfaceY + spanTop),
             static_cast<int>(piece.surfaceX + ax.Highest() + 1), static_cast<int>(piece.surfaceY + ay.Highest() + 1)};
-  bool sourceCopy = frame.record->settings.systemMemory == 0 &&
-                    WorkCopyNeeded(frame.pieceSurface, span, dest, destRect) &&
+  bool sourceCopy = WorkCopyNeeded(TexelsReadThroughCopy(*frame.record), frame.pieceSurface, span, dest, destRect) &&
                     MakeWorkCopy(s.work2, frame.pieceSurface, span);
   platform::Surface* texels = sourceCopy ? s.work2 : frame.pieceSurface;
 
