@@ -10,7 +10,7 @@
 #include "engine/graphics/graph_image.h"
 #include "engine/graphics/pixel_format.h"
 #include "engine/base/engine_types.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/screen.h"
 #include "engine/engine.h"
 
@@ -36,7 +36,6 @@ int CreateScreenClipper(platform::DisplayDevice* object, platform::Clipper** out
 int SetEndSceneBeforeSoftwareDraw(int flag);
 int SetDisplayModeChanged(int flag);
 
-platform::Surface* GetWorkSurface();
 DriverCaps* GetDriverCaps(DriverCaps* destination);
 int FillMultiplyTable(int32_t table[256][256]);
 

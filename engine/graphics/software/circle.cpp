@@ -6,7 +6,7 @@
 #include "engine/graphics/software/circle_testing.h"
 #include "platform/shapes/circle_walk.h"
 #include "engine/graphics/software/frame_writers.h"
-#include "engine/graphics/software/software_shapes.h"
+#include "engine/graphics/software_draw/software_shapes.h"
 
 namespace {
 

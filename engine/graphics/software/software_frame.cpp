@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/graphics/ddraw/ddraw_services.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
-#include "engine/graphics/ddraw/image_frame.h"
-#include "engine/graphics/ddraw/software_draw.h"
+#include "engine/graphics/ddraw_services.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
+#include "engine/graphics/software_draw/image_frame.h"
+#include "engine/graphics/software_draw/software_draw.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/base/app_log.h"
 #include "engine/system/fatal_error.h"

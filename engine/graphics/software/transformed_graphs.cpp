@@ -1,7 +1,7 @@
 // The free-quad and turned-graph drawing of the DirectDraw back end.  Relies
 // on the software image frame (refusals, piece checks, work copies, locks),
 // the triangle, the rotated walk and the textured span loops.
-#include "engine/graphics/software/transformed_graphs.h"
+#include "engine/graphics/software_draw/transformed_graphs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/graphics/ddraw/ddraw_state.h"
-#include "engine/graphics/ddraw/image_frame.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
+#include "engine/graphics/software_draw/image_frame.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/software/raster_triangle.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/graphics/d3d/d3d_renderer.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graphics_manager.h"

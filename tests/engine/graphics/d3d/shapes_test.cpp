@@ -9,15 +9,15 @@
 #include <utility>
 
 #include "d3d_fixture.h"
-#include "engine/graphics/ddraw/ddraw_lists.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_lists.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/surface_table.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen_color.h"
 #include "platform/shapes/ellipse_figures.h"
-#include "engine/graphics/software/software_shapes.h"
+#include "engine/graphics/software_draw/software_shapes.h"
 #include "engine/system/message_pump.h"
 #include "support/lit_pixels.h"
 

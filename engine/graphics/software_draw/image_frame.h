@@ -9,9 +9,9 @@
 #pragma once
 
 #include "engine/base/engine_types.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
-#include "engine/graphics/ddraw/software_draw.h"
+#include "engine/graphics/ddraw_services.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
+#include "engine/graphics/software_draw/software_draw.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/surface_table.h"
 #include "platform/surface.h"

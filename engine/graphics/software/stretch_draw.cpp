@@ -5,16 +5,16 @@
 // and the span of texels read are worked out in 64 bits, so that no size the
 // coordinates allow overflows them.  Relies on the image frame, the
 // renderer's state and the image-transform kernels.
-#include "engine/graphics/ddraw/stretch_draw.h"
+#include "engine/graphics/software_draw/stretch_draw.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
-#include "engine/graphics/ddraw/ddraw_state.h"
-#include "engine/graphics/ddraw/image_blitter.h"
-#include "engine/graphics/ddraw/image_frame.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
+#include "engine/graphics/software_draw/image_blitter.h"
+#include "engine/graphics/software_draw/image_frame.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/screen_color.h"
