@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks that a program holds none of the test hooks: no symbol it defines
-# is a function or class that the headers of platform/testing/ declare (the
-# platform_testing library, which tests link and the program does not).
+# is a function or class that the test headers declare: those of
+# platform/testing/ (the platform_testing library) and the engine's and the
+# game's *_testing.h (the engine_testing library), which tests link and the
+# program does not.
 # Prints one line per symbol found and exits with 1 when there is any.
 set -u
 root=${1:?usage: testing_symbols.sh SOURCE_FOLDER PROGRAM}
@@ -15,6 +17,7 @@ trap 'rm -rf "$work"' EXIT
 # information) for a class.
 shopt -s nullglob
 headers=("$root"/platform/testing/*.h)
+while IFS= read -r -d '' header; do headers+=("$header"); done < <(find "$root/engine" "$root/game" -name '*_testing.h' -print0 2>/dev/null)
 if ((${#headers[@]} > 0)); then
   awk '
     /^namespace [A-Za-z_:]+ \{/ { ns = $2 "::"; next }
