@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "bench_engine.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/ddraw_services.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/software/raster_triangle.h"
-#include "engine/graphics/software/transformed_graphs.h"
+#include "engine/graphics/software_draw/transformed_graphs.h"
 #include "engine/graphics/surface_table.h"
 #include "platform/surface.h"
 
