@@ -12,7 +12,6 @@
 
 #include "engine/graphics/ddraw/image_kernel_loops.h"
 #include "engine/graphics/ddraw/image_kernel_rows.h"
-#include "engine/graphics/ddraw/image_kernels_testing.h"
 #include "engine/graphics/draw_state.h"
 
 namespace imagekernel {
@@ -136,12 +135,10 @@ ImageChoice ChooseImageKernel(PixelLayout layout, int blendMode, const ImageBlit
   return Chosen(layout, blendMode, blit);
 }
 
-uint64_t ImageKernelChoicesMade() { return g_imageChoices.Remakes(); }
-
-void ForgetImageKernelChoices() { g_imageChoices.Forget(); }
-
 ImageKernelResult RunImageKernel(PixelLayout layout, int blendMode, const ImageBlit& blit) {
   const ImageChoice& choice = Chosen(layout, blendMode, blit);
   if (choice.result == ImageKernelResult::Drawn && blit.width > 0 && blit.height > 0) choice.loop(blit, choice.values);
   return choice.result;
 }
+
+kerneltable::KeptChoices& g_imageKernelCache = g_imageChoices;

@@ -93,3 +93,6 @@ void RunImageRow(const ImageKernelRow& row, PixelLayout layout, const ImageBlit&
 // Chooses and runs the kernel.  Layouts other than the 16- and 32-bit ones
 // draw nothing.
 ImageKernelResult RunImageKernel(PixelLayout layout, int blendMode, const ImageBlit& blit);
+
+// The cache of the kernels chosen (kernel_table.h), as tests see it.
+extern kerneltable::KeptChoices& g_imageKernelCache;

@@ -1,13 +1,14 @@
 // The flat-colour kernels: the blend rules of the pixel library
-// (blend_rules.h), the span loops
-// instantiated per rule and layout, and the table of rows that picks a rule
-// for a call by rule set, layout, blend mode, sixteen-level flag and the
-// class of the blend parameter.  What a rule works out of the colour alone
+// (blend_rules.h), the span loops of one pixel at a time instantiated per
+// rule and layout, and the choice of a rule by the table of rows
+// (flat_kernel_rows.h) for a call by rule set, layout, blend mode,
+// sixteen-level flag and the class of the blend parameter.  What a rule works out of the colour alone
 // (its Texel) is taken once per call.  The rules with a pair form write two
 // pixels a step on the 5:6:5 and 5:5:5 layouts where the row allows; a pair
 // gives what two single pixels give.  The rules with a wide form run it on
 // the layouts that have one, with the widest vectors the processor has; it
-// gives what single pixels give.  The copy rule's wide spans are fills.
+// gives what single pixels give.  The copy rule's wide spans are fills.  The
+// wide loops are made in the files of each vector width.
 #include "engine/graphics/software/flat_kernels.h"
 
 #include <algorithm>
@@ -17,49 +18,24 @@
 #include <utility>
 
 #include "engine/graphics/draw_state.h"
-#include "engine/graphics/software/flat_kernels_testing.h"
+#include "engine/graphics/software/flat_kernel_rows.h"
 #include "platform/cpu_vectors.h"
 #include "platform/pixel/blend_rules.h"
 #include "platform/pixel/pixel_access.h"
 #include "platform/pixel/pixel_pairs.h"
-#include "platform/pixel/vector_width.h"
 
-namespace {
+namespace flatkernel {
 
-using namespace kerneltable;
-using namespace layoutbit;
 using namespace blend;
 using pixelaccess::Load;
 using pixelaccess::Store;
 
-constexpr uint8_t kColor = kFixed | kGen;
+#include "engine/graphics/software/flat_kernel_pixels.inc"
 
 // ---------------------------------------------------------------------------
 // Loops, flattened so that the rule's per-pixel work is inlined into them.
 // Each makes its rule from its own copy of the blend, which no store to the
 // row can alias, so that its values stay in registers.
-
-template <class L>
-inline const L& LayoutOf(const FlatBlend& b) {
-  if constexpr (std::is_same_v<L, Generic16Layout>) {
-    return b.generic;
-  } else {
-    static constexpr L kLayout{};
-    return kLayout;
-  }
-}
-
-// Rule R with what its pixels read of the call.
-template <class L, class R>
-inline R RuleOf(const FlatBlend& b) {
-  R r{};
-  r.v.lay = LayoutOf<L>(b);
-  r.v.p = b.p;
-  r.v.q = 255 - b.p;
-  r.v.rowQ = b.rowQ;
-  r.v.rest = b.rest;
-  return r;
-}
 
 // Works out the colour's terms of rule R, once per call: the rule with the
 // values a colour without modulation reads (the sixteen-level weights only
@@ -171,168 +147,13 @@ void IndexPoints(const FlatBlend& b, uint8_t* const* dest, const uint8_t* const*
   for (int i = 0; i < count; ++i) *dest[i] = static_cast<uint8_t>(b.color & 0xFF);
 }
 
-// The destination's weight of the sixteen-level mean, in sixteenths.
-inline int SixteenAlphaRest(const FlatBlend& b) { return 16 - static_cast<int>(((b.p + 1) & 0x1F0) >> 4); }
+}  // namespace flatkernel
 
-// The wide spans, once per vector width.
-#define PIXEL_WIDE_LOOPS_FILE "engine/graphics/software/flat_kernel_wide.inc"
-#include "platform/pixel/wide_widths.inc"
+namespace {
 
-// Rule R's entry points on layout L one pixel at a time: pixel pairs on the
-// 5:6:5 and 5:5:5 layouts for the rules that have a pair form.
-template <class L, class R>
-constexpr FlatEntry kSingleEntry = [] {
-  if constexpr (std::is_same_v<L, blend::Index8Layout>) {
-    return FlatEntry{.span = &IndexSpan, .rows = nullptr, .points = &IndexPoints, .line = &IndexLine};
-  } else if constexpr (R::kPairs && L::kBytes == 2 && !std::is_same_v<L, Generic16Layout>) {
-    return FlatEntry{.span = &PairSpan<L, R>, .rows = nullptr, .points = &Points<L, R>, .line = &Line<L, R>};
-  } else {
-    return FlatEntry{.span = &Span<L, R>, .rows = nullptr, .points = &Points<L, R>, .line = &Line<L, R>};
-  }
-}();
-
-// Rule R's entry points on layout L for vectors of `Width`: its wide form
-// where it has one on L (the copy's fills on every layout of 16 and 32
-// bits), else those of one pixel at a time.
-template <class L, class R, platform::cpu::VectorWidth Width>
-constexpr FlatEntry kEntryAt = [] {
-  if constexpr (std::is_same_v<L, blend::Index8Layout>) {
-    return kSingleEntry<L, R>;
-  } else {
-    FlatEntry entry = kSingleEntry<L, R>;
-    if constexpr (std::is_same_v<R, blend::Copy<L>>) {
-      entry = *PIXEL_WIDE_FOR(Width, kFillEntry<L>);
-    } else if constexpr (blend::WideOn<R, L>() && !std::is_same_v<L, Generic16Layout>) {
-      entry = *PIXEL_WIDE_FOR(Width, kWideEntry<L, R>);
-    }
-    // A line's pixels lie one by one: its loop is that of one pixel a step.
-    entry.line = kSingleEntry<L, R>.line;
-    return entry;
-  }
-}();
-
-// Rule R (on layout L) with its loops.
-template <class R, class L>
-constexpr FlatLoop kLoopsOn = [] {
-  using platform::cpu::VectorWidth;
-  constexpr auto prepare = [] {
-    if constexpr (std::is_same_v<L, blend::Index8Layout>) {
-      return static_cast<void (*)(FlatBlend*, const int32_t*)>(nullptr);
-    } else {
-      return &Prepare<L, R>;
-    }
-  }();
-  return FlatLoop{prepare,
-                  kSingleEntry<L, R>,
-                  {kEntryAt<L, R, VectorWidth::Bytes16>, kEntryAt<L, R, VectorWidth::Bytes32>,
-                   kEntryAt<L, R, VectorWidth::Bytes64>},
-                  false,
-                  false};
-}();
-
-// The loops of rule R with parameters P (blend_rules.h) on every layout it
-// has a form for.
-template <template <class...> class R, class... P>
-constexpr LoopsByLayout<const FlatLoop*> kLoops = [] {
-  LoopsByLayout<const FlatLoop*> loops{};
-  auto put = [&]<class L>(L) {
-    if constexpr ((R<L, P...>::kLayouts & LayoutBitOf(L::kLayout)) != 0) {
-      loops.Put(L::kLayout, &kLoopsOn<R<L, P...>, L>);
-    }
-  };
-  put(blend::Index8Layout{});
-  put(Rgb565Layout{});
-  put(Rgb555Layout{});
-  put(Generic16Layout{});
-  put(Rgb888Layout{});
-  return loops;
-}();
-
-// ---------------------------------------------------------------------------
-// Choice.
-
-// The triangle's spans come in two sets: a colour the span did not scale
-// (kTrianglePlain) and one it scaled by the modulation colour.
-enum SetBit : uint8_t {
-  kCircle = 1,
-  kShapes = 2,
-  kSingle = 4,
-  kStrokes = 32,
-  kAllSets = kCircle | kShapes | kSingle | kStrokes,
-  kTrianglePlain = 8,
-  kTriangleScaled = 16,
-  kTriangle = kTrianglePlain | kTriangleScaled,
-};
-constexpr uint8_t kCurves = kCircle | kStrokes;
-
-#define NOTHING Outcome::Nothing, nullptr, "Nothing"
-#define RULE(...) Outcome::Draw, &kLoops<__VA_ARGS__>, kRuleName<__VA_ARGS__>
-
-// Columns: layouts, mode, sixteen levels, classes of p, rule sets, outcome.
-constexpr FlatKernelRow kRows[] = {
-    // The triangle's spans: nothing in the modes other than these four, the
-    // exact mean only for a colour the span did not scale.
-    {{k8, kAnyMode, {Any}, kPAny}, kTriangle, RULE(IndexCopy)},
-    {{kColor, BlendNone, {Any}, kPAny}, kTriangle, RULE(Copy)},
-    {{kColor, BlendAlpha, {No}, kPZero}, kTriangle, NOTHING},
-    {{kColor, BlendAlpha, {Yes}, kPLow}, kTriangle, NOTHING},
-    {{kColor, BlendAlpha, {Any}, kPFull}, kTriangle, RULE(Copy)},
-    {{kGen, BlendAlpha, {Any}, kPAny}, kTriangle, RULE(AlphaTable, NoMod)},
-    {{kFixed, BlendAlpha, {No}, kPAny}, kTriangle, RULE(AlphaTable, NoMod)},
-    {{kFixed, BlendAlpha, {Yes}, kPHalfLevel}, kTrianglePlain, RULE(AlphaAverage)},
-    {{kFixed, BlendAlpha, {Yes}, kPAny}, kTriangle, RULE(AlphaSixteen, NoMod)},
-    {{kColor, BlendAdd, {No}, kPZero}, kTriangle, NOTHING},
-    {{kColor, BlendAdd, {Yes}, kPLow}, kTriangle, NOTHING},
-    {{kFixed, BlendAdd, {Yes}, kPAny}, kTriangle, RULE(SatSixteen, AddOp, NoMod)},
-    {{kColor, BlendAdd, {Any}, kPAny}, kTriangle, RULE(SatTable, AddOp, NoMod)},
-    {{kColor, BlendSub, {No}, kPZero}, kTriangle, NOTHING},
-    {{kColor, BlendSub, {Yes}, kPLow}, kTriangle, NOTHING},
-    {{kFixed, BlendSub, {Yes}, kPAny}, kTriangle, RULE(SatSixteen, SubOp, NoMod)},
-    {{kColor, BlendSub, {Any}, kPAny}, kTriangle, RULE(SatTable, SubOp, NoMod)},
-
-    {{k8, kAnyMode, {Any}, kPAny}, kAllSets, RULE(IndexCopy)},
-    {{kColor, BlendNone, {Any}, kPAny}, kAllSets, RULE(Copy)},
-
-    {{kColor, BlendAlpha, {Any}, kPFull}, kAllSets, RULE(Copy)},
-    {{kColor, BlendAlpha, {No}, kPZero}, kAllSets, NOTHING},
-    {{kColor, BlendAlpha, {Yes}, kPLow}, kAllSets, NOTHING},
-    {{kColor, BlendAlpha, {Any}, kPAny}, kSingle, RULE(AlphaExact)},
-    {{kFixed, BlendAlpha, {Yes}, kPAny}, kCurves | kShapes, RULE(AlphaSixteen, NoMod)},
-    {{kFixed, BlendAlpha, {No}, kPAny}, kCurves | kShapes, RULE(AlphaTable, NoMod)},
-    {{kGen, BlendAlpha, {Any}, kPAny}, kCurves, RULE(AlphaTable, NoMod)},
-    {{kGen, BlendAlpha, {Any}, kPAny}, kShapes, RULE(AlphaExact)},
-
-    {{kColor, BlendAdd, {No}, kPZero}, kAllSets, NOTHING},
-    {{kColor, BlendAdd, {Yes}, kPLow}, kAllSets, NOTHING},
-    {{kColor, BlendAdd, {Any}, kPAny}, kSingle, RULE(AddExact)},
-    {{kFixed, BlendAdd, {Yes}, kPAny}, kCircle, RULE(AddSixteenOwnLow)},
-    {{kFixed, BlendAdd, {Yes}, kPAny}, kStrokes, RULE(SatSixteen, AddOp, NoMod)},
-    {{kColor, BlendAdd, {Any}, kPAny}, kCurves, RULE(SatTable, AddOp, NoMod)},
-    {{kGen, BlendAdd, {Any}, kPAny}, kShapes, RULE(AddExact)},
-    {{k888, BlendAdd, {Yes}, kPAny}, kShapes, RULE(SatSixteen, AddOp, NoMod)},
-    {{k565 | k555, BlendAdd, {Yes}, kPAny}, kShapes, RULE(Halved, AddOp, NoMod)},
-    {{kFixed, BlendAdd, {No}, kPAny}, kShapes, RULE(SatTable, AddOp, NoMod)},
-
-    {{kColor, BlendSub, {No}, kPZero}, kAllSets, NOTHING},
-    {{kColor, BlendSub, {Yes}, kPLow}, kAllSets, NOTHING},
-    {{kColor, BlendSub, {Any}, kPAny}, kSingle, RULE(SubExact)},
-    {{kFixed, BlendSub, {Yes}, kPAny}, kCurves, RULE(SatSixteen, SubOp, NoMod)},
-    {{kColor, BlendSub, {Any}, kPAny}, kCurves, RULE(SatTable, SubOp, NoMod)},
-    {{kGen, BlendSub, {Any}, kPAny}, kShapes, RULE(SubExact)},
-    {{k888, BlendSub, {Yes}, kPAny}, kShapes, RULE(SatSixteen, SubOp, NoMod)},
-    {{k565 | k555, BlendSub, {Yes}, kPAny}, kShapes, RULE(Halved, SubOp, NoMod)},
-    {{kFixed, BlendSub, {No}, kPAny}, kShapes, RULE(SatTable, SubOp, NoMod)},
-
-    {{kColor, BlendMul, {Any}, kPAny}, kAllSets, RULE(Mul, NoMod)},
-};
-
-#undef NOTHING
-#undef RULE
-
-// Every row that draws has a loop for each of its layouts.
-static_assert(std::ranges::all_of(kRows, [](const FlatKernelRow& r) {
-  return r.outcome != Outcome::Draw || r.loops->Covers(r.gate.layouts);
-}));
+using namespace kerneltable;
+using namespace layoutbit;
+using namespace flatkernel;
 
 uint8_t SetBitOf(FlatRuleSet set) {
   switch (set) {
@@ -364,12 +185,12 @@ struct Key {
 };
 
 const FlatKernelRow* FindRow(const Key& key) {
-  return FirstRow(kRows, key.gates, [&](const FlatKernelRow& r) { return (r.callers & key.set) != 0; });
+  return FirstRow(kFlatRows, key.gates, [&](const FlatKernelRow& r) { return (r.callers & key.set) != 0; });
 }
 
 }  // namespace
 
-std::span<const FlatKernelRow> FlatKernelRows() { return kRows; }
+std::span<const FlatKernelRow> FlatKernelRows() { return kFlatRows; }
 
 namespace {
 
@@ -495,10 +316,6 @@ FlatBlend PrepareFlatBlend(const FlatLoop& loop, const char* rule, PixelLayout l
                   multiplyTable);
 }
 
-uint64_t FlatKernelsMade() { return g_flatKernels.Remakes(); }
-
-void ForgetFlatKernels() { g_flatKernels.Forget(); }
-
 FlatBlend ChooseFlatBlend(FlatRuleSet set, PixelLayout layout, const PixelFormat& format, int blendMode, int blendParam,
                           int fastBlend, uint32_t color, const int32_t* multiplyTable) {
   return ChooseBySetBit(SetBitOf(set), layout, format, blendMode, blendParam, fastBlend, color, multiplyTable);
@@ -526,3 +343,5 @@ FlatBlend ChooseTriangleSpan(PixelLayout layout, const PixelFormat& format, int 
   }
   return ChooseBySetBit(kTriangleScaled, layout, format, blendMode, blendParam, fastBlend, color, multiplyTable);
 }
+
+kerneltable::KeptChoices& g_flatKernelCache = g_flatKernels;

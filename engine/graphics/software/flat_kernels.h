@@ -139,3 +139,6 @@ inline void DrawFlatLine(const FlatBlend& blend, uint8_t* dest, const FlatLineSt
 inline void DrawFlatPoints(const FlatBlend& blend, uint8_t* const* dest, const uint8_t* const* read, int count) {
   if (blend.points != nullptr && count > 0) blend.points(blend, dest, read, count);
 }
+
+// The cache of the kernels chosen (kernel_table.h), as tests see it.
+extern kerneltable::KeptChoices& g_flatKernelCache;

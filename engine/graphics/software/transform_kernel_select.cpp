@@ -13,7 +13,6 @@
 #include "engine/graphics/software/transform_kernel_loops.h"
 #include "engine/graphics/software/transform_kernel_rows.h"
 #include "engine/graphics/software/transform_kernels.h"
-#include "engine/graphics/software/transform_kernels_testing.h"
 #include "platform/cpu_vectors.h"
 
 namespace {
@@ -121,6 +120,4 @@ TransformKernel ChooseTransformKernel(TransformWalker walker, PixelLayout layout
   return kernel;
 }
 
-uint64_t TransformKernelsMade() { return g_transformKernels.Remakes(); }
-
-void ForgetTransformKernels() { g_transformKernels.Forget(); }
+kerneltable::KeptChoices& g_transformKernelCache = g_transformKernels;

@@ -131,3 +131,6 @@ inline void RunStretch(const TransformKernel& kernel, const StretchWalk& walk) {
 inline void RunSpan(const TransformKernel& kernel, const TransformSpan& span) {
   if (kernel.span != nullptr && span.count > 0) kernel.span(kernel, span);
 }
+
+// The cache of the kernels chosen (kernel_table.h), as tests see it.
+extern kerneltable::KeptChoices& g_transformKernelCache;

@@ -409,6 +409,28 @@ TEST(ImageKernels, ZeroAlphaAndKeyedTexels) {
   }
 }
 
+// Every wide loop has a form of its own at each vector width, 64 bytes
+// included: no width runs a narrower width's loop.
+TEST(ImageKernels, EachVectorWidthHasItsOwnWideLoops) {
+  using platform::cpu::VectorWidth;
+  int wide = 0;
+  for (const ImageKernelRow& row : ImageKernelRows()) {
+    if (row.outcome != kerneltable::Outcome::Draw) continue;
+    for (PixelLayout layout : {PixelLayout::Rgb565, PixelLayout::Rgb555, PixelLayout::Generic16, PixelLayout::Rgb888}) {
+      const ImageLoops* loops = row.loops->For(layout);
+      if (loops == nullptr) continue;
+      for (int keyed : {0, 1}) {
+        const ImageLoop at16 = loops->For(VectorWidth::Bytes16).loop[keyed];
+        const ImageLoop at32 = loops->For(VectorWidth::Bytes32).loop[keyed];
+        const ImageLoop at64 = loops->For(VectorWidth::Bytes64).loop[keyed];
+        EXPECT_TRUE(testsupport::OwnLoopAtEachWidth(at16, at32, at64)) << row.rule << " keyed " << keyed;
+        if (at16 != at64) ++wide;
+      }
+    }
+  }
+  EXPECT_GT(wide, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Every loop against the single-pixel loop of its rule.
 

@@ -168,6 +168,27 @@ TEST(FlatKernels, WorkedValues) {
   EXPECT_EQ(Draw(Choose(P, PixelLayout::Index8, BlendSub, 255, 0, 0x1A7), 0x00, 1), 0xA7u);
 }
 
+// Every wide span and block of rows has a form of its own at each vector
+// width, 64 bytes included: no width runs a narrower width's loop.
+TEST(FlatKernels, EachVectorWidthHasItsOwnWideLoops) {
+  using platform::cpu::VectorWidth;
+  int wide = 0;
+  for (const FlatKernelRow& row : FlatKernelRows()) {
+    for (PixelLayout layout :
+         {PixelLayout::Index8, PixelLayout::Rgb565, PixelLayout::Rgb555, PixelLayout::Generic16, PixelLayout::Rgb888}) {
+      const FlatLoop* loop = row.loops != nullptr ? row.loops->For(layout) : nullptr;
+      if (loop == nullptr) continue;
+      const FlatEntry &at16 = loop->For(VectorWidth::Bytes16), &at32 = loop->For(VectorWidth::Bytes32),
+                      &at64 = loop->For(VectorWidth::Bytes64);
+      EXPECT_TRUE(testsupport::OwnLoopAtEachWidth(at16.span, at32.span, at64.span)) << row.rule;
+      EXPECT_TRUE(testsupport::OwnLoopAtEachWidth(at16.rows, at32.rows, at64.rows)) << row.rule;
+      EXPECT_TRUE(testsupport::OwnLoopAtEachWidth(at16.ofWeight, at32.ofWeight, at64.ofWeight)) << row.rule;
+      if (at16.span != at64.span) ++wide;
+    }
+  }
+  EXPECT_GT(wide, 0);
+}
+
 // Every span of every row of the table, over a run of pixels, gives pixel for
 // pixel what the span gives one pixel at a time, whatever the alignment of
 // the row and the length of the run, with each width of vectors the

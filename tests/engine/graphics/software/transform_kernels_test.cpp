@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/software/transform_kernel_rows.h"
 #include "engine/graphics/software/transform_kernels_testing.h"
 #include "platform/cpu_vectors.h"
 #include "support/pixel_rule_support.h"
@@ -356,6 +357,28 @@ TEST(TransformKernels, CallsTakingTurnsFindTheirKernelsKept) {
     EXPECT_EQ(TransformKernelsMade(), made + std::size(settings) + 1);
   }
   platform::cpu::limitVectors(was);
+}
+
+// Every wide walk has a form of its own at each vector width, 64 bytes
+// included: no width runs a narrower width's walk.
+TEST(TransformKernels, EachVectorWidthHasItsOwnWideWalks) {
+  int wide = 0;
+  for (const TransformKernelRow& row : transformkernel::kTransformRows) {
+    if (row.outcome != kerneltable::Outcome::Draw) continue;
+    for (const Screen& screen : kScreens) {
+      const TransformLoops* loops = row.loops->For(screen.layout);
+      if (loops == nullptr) continue;
+      const TransformEntry &at16 = loops->For(VectorWidth::Bytes16), &at32 = loops->For(VectorWidth::Bytes32),
+                           &at64 = loops->For(VectorWidth::Bytes64);
+      for (int keyed : {0, 1}) {
+        EXPECT_TRUE(testsupport::OwnLoopAtEachWidth(at16.stretch[keyed], at32.stretch[keyed], at64.stretch[keyed]))
+            << row.rule;
+        EXPECT_TRUE(testsupport::OwnLoopAtEachWidth(at16.span[keyed], at32.span[keyed], at64.span[keyed])) << row.rule;
+        if (at16.span[keyed] != at64.span[keyed]) ++wide;
+      }
+    }
+  }
+  EXPECT_GT(wide, 0);
 }
 
 TEST(TransformKernels, StretchedWalksEqualTheReference) {
