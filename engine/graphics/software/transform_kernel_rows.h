@@ -4,8 +4,8 @@
 // every vector width.  This header only declares the loops:
 // transform_kernel_loops.h defines those of one pixel at a time for the
 // choosing file, and transform_wide.inc those of each vector width for its
-// own file (transform_kernel_w16.cpp, _w32, _w64), where the loops of that
-// width that the rows name are made.  Rows name their rules as the pixel
+// own files (transform_stretch_w16.cpp and transform_span_w16.cpp, _w32,
+// _w64), where the loops of that width that the rows name are made.  Rows name their rules as the pixel
 // library does (blend_rules.h).
 #pragma once
 
