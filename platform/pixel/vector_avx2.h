@@ -88,6 +88,10 @@ inline void Finish() { _mm256_zeroupper(); }
 // i holding i, the low half of products, arithmetic shifts, signed compares,
 // and the gather of the lanes of `on` from base + offset (the others 0).
 constexpr bool kFastGather = true;
+
+// Whether a loop may take the last pixels of a row, fewer than a vector, in
+// one vector under a mask (LoadFirst, StoreFirst): only with store masks.
+constexpr bool kMaskedTail = false;
 inline Vec LaneIndex32() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
 inline Vec MulLo32(Vec a, Vec b) { return _mm256_mullo_epi32(a, b); }
 inline Vec Srai32(Vec v, int n) { return _mm256_srai_epi32(v, n); }

@@ -25,6 +25,7 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 #else
@@ -108,6 +109,11 @@ inline void Finish() { _mm256_zeroupper(); }
 // the lanes of `on` (all ones or zeros) from base + offset (the others 0).
 // (AVX-512F alone: a lane mask is read by its sign.)
 constexpr bool kFastGather = true;
+
+// A row's last pixels, fewer than a vector, go in one vector under a mask:
+// LoadFirst and LoadAlphaFirst read only the row's pixels, StoreFirst writes
+// only them.
+constexpr bool kMaskedTail = true;
 inline Vec LaneIndex32() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
 inline Vec MulLo32(Vec a, Vec b) { return _mm512_mullo_epi32(a, b); }
 inline Vec Srai32(Vec v, int n) { return _mm512_srai_epi32(v, static_cast<unsigned>(n)); }
@@ -171,6 +177,19 @@ inline Vec LoadFirst(const uint8_t* in, int lanes) {
     return _mm512_maskz_loadu_epi16(static_cast<__mmask32>(m), in);
   } else {
     return _mm512_maskz_loadu_epi8(static_cast<__mmask64>(m), in);
+  }
+}
+
+// The alpha bytes of the first `lanes` pixels of a vector of Bytes-byte
+// pixels, in their lanes (the others 0), reading no byte past them.
+template <int Bytes>
+inline Vec LoadAlphaFirst(const uint8_t* a, int lanes) {
+  const uint64_t m = FirstLanes<Bytes>(lanes);
+  if constexpr (Bytes == 4) {
+    return _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(static_cast<__mmask16>(m), a));
+  } else {
+    static_assert(Bytes == 2);
+    return _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(static_cast<__mmask32>(m), a));
   }
 }
 

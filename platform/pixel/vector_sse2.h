@@ -83,6 +83,10 @@ inline void Finish() {}
 // and the gather of the lanes of `on` from base + offset (the others 0).
 // Loops take the gather only where kFastGather holds.
 constexpr bool kFastGather = false;
+
+// Whether a loop may take the last pixels of a row, fewer than a vector, in
+// one vector under a mask (LoadFirst, StoreFirst): only with store masks.
+constexpr bool kMaskedTail = false;
 inline Vec LaneIndex32() { return _mm_setr_epi32(0, 1, 2, 3); }
 inline Vec MulLo32(Vec a, Vec b) {
   const Vec even = _mm_mul_epu32(a, b);

@@ -19,12 +19,14 @@ program=${2:-}
 broken=0
 
 # The namespaces of a mangled name's leading nested name, one a line
-# ("_ZN11imagekernel3w1610WideLoopI..." gives imagekernel, w16, WideLoop).
+# ("_ZN11imagekernel3w1610WideLoopI..." gives imagekernel, w16, WideLoop);
+# for a local entity (a lambda of a function, "_ZZN..."), those of the
+# function it belongs to, which no other width shares.
 names_of() {
   perl -ne '
     chomp;
     my $m = $_;
-    if ($m =~ s/^_ZN[rVK]*//) {
+    if ($m =~ s/^_ZZ?N[rVK]*//) {
       my @names;
       while ($m =~ s/^(\d+)//) { push @names, substr($m, 0, $1); $m = substr($m, $1); }
       print join(" ", @names), "\n";

@@ -318,7 +318,13 @@ TEST(ImageKernels, ADrawThatChangesOneInputOfTheChoiceGetsItsOwnKernel) {
       {k32, k32, BlendAlpha, BlendAlpha, {.mmx = 1, .p = 100}, {.p = 100}},     // byte lanes
       {k32, k32, BlendAlpha, BlendAlpha, {.p = 100}, {.p = 100, .transparent = 1, .key = 0x00F0C0A0}},  // key
       {kGen, kGen, BlendAdd, BlendAdd, {.p = 100}, {.p = 100, .format = &kHigh444}},                    // screen format
-      {k32, k32, BlendAdd, BlendAdd, {.p = 100}, {.p = 100, .table = ZeroTable().data()}},  // multiply table
+      // multiply table (which the wide forms of the rules need not read)
+      {k32,
+       k32,
+       BlendAdd,
+       BlendAdd,
+       {.p = 100, .singlePixelsOnly = 1},
+       {.p = 100, .table = ZeroTable().data(), .singlePixelsOnly = 1}},
   };
   const uint32_t s = 0x00F0C0A0, d = 0x00306090;
   for (int n = 0; n < static_cast<int>(std::size(changes)); ++n) {
