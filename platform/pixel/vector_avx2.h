@@ -92,6 +92,14 @@ constexpr bool kFastGather = true;
 // Whether a loop may take the last pixels of a row, fewer than a vector, in
 // one vector under a mask (LoadFirst, StoreFirst): only with store masks.
 constexpr bool kMaskedTail = false;
+// Declared for the loops written once for every width, which call them only
+// where kMaskedTail holds; defined only for the vectors that have masks.
+template <int Bytes>
+Vec LoadFirst(const uint8_t* in, int lanes);
+template <int Bytes>
+Vec LoadAlphaFirst(const uint8_t* a, int lanes);
+template <int Bytes>
+void StoreFirst(uint8_t* out, Vec s, int lanes);
 inline Vec LaneIndex32() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
 inline Vec MulLo32(Vec a, Vec b) { return _mm256_mullo_epi32(a, b); }
 inline Vec Srai32(Vec v, int n) { return _mm256_srai_epi32(v, n); }
