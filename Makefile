@@ -65,7 +65,9 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	tests/fuzz/run_fuzzers.sh explore $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZERS)
 
-bench: build
+# Only the benchmarks and the two menu programs they start.
+bench: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	$(BUILD)/benchmarks
 
 clean:

@@ -21,8 +21,8 @@
 
 #include "bench_engine.h"
 #include "thread_clock.h"
-#include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/d3d/d3d_records.h"
+#include "engine/graphics/d3d_services.h"
+#include "engine/graphics/draw_records.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graph_from_picture.h"

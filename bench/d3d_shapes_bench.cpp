@@ -29,7 +29,7 @@
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/screen_color.h"
-#include "engine/graphics/software/software_shapes.h"
+#include "engine/graphics/software_draw/software_shapes.h"
 
 namespace {
 

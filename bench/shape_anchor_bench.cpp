@@ -31,7 +31,7 @@
 #include "bench_engine.h"
 #include "bench_table.h"
 #include "engine/engine.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/draw_op_table.h"
 #include "platform/surface.h"
 

@@ -2,16 +2,16 @@
 #include "game/game_frame.h"
 
 #include "engine/engine.h"
-#include "game/game_testing.h"
+#include "game/sound_observer.h"
 
 namespace {
 
 constexpr int kPlayInBackground = 1;
 constexpr int kFromTop = 1;
 
-GameSoundObserver g_soundObserver = nullptr;
-
 }  // namespace
+
+GameSoundObserver g_gameSoundObserver = nullptr;
 
 bool ContinueGameLoop() { return PumpWindowMessages() == 0 && IsKeyDown(kEscapeScanCode) == 0; }
 
@@ -25,7 +25,5 @@ bool LeftButtonHeld() { return (ReadMouseButtons() & kLeftButton) != 0; }
 
 void PlayGameSound(int handle) {
   PlaySoundHandle(handle, kPlayInBackground, kFromTop);
-  if (g_soundObserver != nullptr) g_soundObserver(handle);
+  if (g_gameSoundObserver != nullptr) g_gameSoundObserver(handle);
 }
-
-void SetGameSoundObserver(GameSoundObserver observer) { g_soundObserver = observer; }

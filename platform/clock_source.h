@@ -15,8 +15,10 @@ class Source {
   virtual void sleepMs(int milliseconds) = 0;
 };
 
-// Installs a source (null: the machine's clock again); the caller keeps it
-// alive while it is installed.
-void setSource(Source* source);
+namespace detail {
+// The source in force (null: the machine's clock); only the manual clock of
+// the tests installs one, and keeps it alive while it is installed.
+extern Source* g_source;
+}  // namespace detail
 
 }  // namespace platform::clock

@@ -189,16 +189,6 @@ constexpr uint32_t kVertexScene = 0x152;
 
 // --- the device ----------------------------------------------------------------------
 
-struct Device3DCounters {
-  int scenes = 0;
-  int draws = 0;              // accepted draw calls
-  int drawsOutsideScene = 0;  // refused because no scene was open
-  int triangles = 0;          // triangles handed to the rasteriser
-  int lines = 0;
-  int points = 0;
-  int loads = 0;
-};
-
 class Device3D {
  public:
   ~Device3D();
@@ -252,17 +242,9 @@ class Device3D {
   // Copies a rectangle between two textures of one format.
   Result3D load(Surface& dest, Point destPoint, Surface& source, const Rect& sourceRect);
 
-  // --- for tests -----------------------------------------------------------------
-  // The state changes, draws and loads accepted since the log was switched on.
-  void setCallLog(bool on);
-  const std::vector<std::string>& callLog() const { return callLog_; }
-  void clearCallLog() { callLog_.clear(); }
-  const Device3DCounters& counters() const { return counters_; }
-
  private:
   friend class Graphics3D;
   Device3D(DisplayDevice& display, const Device3DDescription& description, std::vector<SurfaceFormat> textureFormats);
-  void log(const std::string& line);
   Result3D draw(Primitive3D type, uint32_t vertexLayout, const void* vertices, int vertexCount, const uint16_t* indices,
                 int count);
 
@@ -279,9 +261,6 @@ class Device3D {
   std::vector<bool> lightsOn_;
   Material3D material_ = {};
   bool inScene_ = false;
-  bool logging_ = false;
-  std::vector<std::string> callLog_;
-  Device3DCounters counters_;
 };
 
 // The 3D interface of a display device; it must not outlive the display

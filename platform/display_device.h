@@ -123,7 +123,6 @@ class DisplayDevice {
   DisplayResult setDisplayMode(int width, int height, int bits, int refreshHz);
   // Back to the desktop's mode; nothing happens when no mode was set.
   DisplayResult restoreDisplayMode();
-  bool modeSet() const { return modeSet_; }
   // The mode in force (the desktop's when none was set) and its pixel format.
   DisplayModeInfo currentMode() const;
   SurfaceFormat currentFormat() const;

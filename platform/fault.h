@@ -16,11 +16,10 @@ class Injector {
 };
 
 namespace detail {
+// The injector that answers the checks (null: none fails); only the tests'
+// fault registry sets it.
 extern Injector* g_injector;
 }  // namespace detail
-
-// Installs the injector that answers the checks (null: none fails).
-void setInjector(Injector* injector);
 
 // True when the named call is to fail now.  (Told to the compiler as the
 // rare case, so that callers' working paths are laid out as the hot ones.)

@@ -1,7 +1,6 @@
 // Ending the process and the modal message box.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace platform::process {
@@ -21,10 +20,8 @@ void messageBox(std::string_view captionSjis, std::string_view textSjis);
 
 namespace platform::debug {
 
-// The debugger's output: written to standard error as UTF-8, and kept for a
-// test while capturing.
+// The debugger's output: written to standard error as UTF-8 (a test may
+// capture it instead, platform/testing/debug_testing.h).
 void output(std::string_view textSjis);
-void setCapture(bool on);
-std::string_view captured();
 
 }  // namespace platform::debug

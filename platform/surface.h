@@ -91,7 +91,6 @@ class VideoMemory : public std::enable_shared_from_this<VideoMemory> {
   size_t budget() const { return budget_; }
   size_t used() const { return used_; }
   size_t available() const { return used_ < budget_ ? budget_ - used_ : 0; }
-  void setBudget(size_t bytes) { budget_ = bytes; }
 
   // Creates a surface; on success *out holds it with a reference count of 1.
   SurfaceResult create(const SurfaceDesc& desc, const SurfaceFormat& screenFormat, Surface** out);

@@ -4,7 +4,7 @@
 #include "engine/font/font.h"
 #include "engine/font/font_record.h"
 #include "engine/font/glyph_cache.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"

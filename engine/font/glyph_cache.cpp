@@ -13,7 +13,7 @@
 #include "engine/font/font.h"
 #include "engine/font/glyph_source.h"
 #include "engine/base/shift_jis.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/base/app_log.h"
 #include "engine/system/fatal_error.h"

@@ -12,7 +12,7 @@
 #include "engine/font/font.h"
 #include "engine/font/glyph_cache.h"
 #include "engine/font/glyph_source.h"
-#include "engine/graphics/d3d/d3d_device.h"
+#include "engine/graphics/d3d_services.h"
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graphics_manager.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen.h"

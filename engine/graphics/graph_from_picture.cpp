@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "engine/graphics/d3d/d3d_device.h"
+#include "engine/graphics/d3d_services.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/graphics/d3d/d3d_device.h"
+#include "engine/graphics/d3d_services.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_manager.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graphics_manager.h"

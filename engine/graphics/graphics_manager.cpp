@@ -6,8 +6,8 @@
 #include <type_traits>
 
 #include "engine/font/font.h"
-#include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/d3d_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_restore.h"

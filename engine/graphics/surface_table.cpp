@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/d3d_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"

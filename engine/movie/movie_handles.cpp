@@ -8,7 +8,7 @@
 
 #include "engine/base/app_log.h"
 #include "engine/base/clock.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/screen.h"
 #include "engine/movie/movie.h"

@@ -2,8 +2,8 @@
 // per presented frame; play and pause of one graph's movie or of every one;
 // and the release and re-opening of movies around a display change.
 #include "engine/base/clock.h"
-#include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/d3d_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen.h"

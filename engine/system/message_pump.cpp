@@ -3,7 +3,7 @@
 // inactive, and every per-frame service of the engine in its tail.
 #include "engine/system/message_pump.h"
 
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_restore.h"
 #include "engine/graphics/graphics_manager.h"

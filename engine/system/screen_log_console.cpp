@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "engine/font/font.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/base/shift_jis.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_restore.h"
 #include "engine/graphics/graphics_manager.h"

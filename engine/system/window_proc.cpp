@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/d3d_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_restore.h"
 #include "engine/graphics/graphics_manager.h"

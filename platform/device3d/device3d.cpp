@@ -1,13 +1,14 @@
 // The 3D interface of a display and its devices: what the device offers
 // (or a test's profile), device creation, render and stage states with
 // their accepted values, the render target, viewport, texture, transforms,
-// lights and material, scenes, draws handed to the rasteriser, loads, and
-// the call log and counters of the tests.
+// lights and material, scenes, draws handed to the rasteriser and loads,
+// each told to the devices' watcher when one is installed.
 #include "platform/device3d.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "platform/device3d/device3d_observer.h"
 #include "platform/device3d/device3d_pixels.h"
 #include "platform/device3d/device3d_raster.h"
 #include "platform/device3d/device3d_settings.h"
@@ -16,7 +17,17 @@
 
 namespace platform {
 
+namespace detail {
+Device3DObserver* g_device3DObserver = nullptr;
+}  // namespace detail
+
 namespace {
+
+// The watcher to tell, rarely one.
+inline Device3DObserver* Watcher() {
+  Device3DObserver* watcher = detail::g_device3DObserver;
+  return __builtin_expect(watcher != nullptr, 0) ? watcher : nullptr;
+}
 
 Device3DDescription MakeDescription(Device3DKind kind, const char* name) {
   Device3DDescription d{};
@@ -31,18 +42,6 @@ Device3DDescription MakeDescription(Device3DKind kind, const char* name) {
   d.maxTextureHeight = 2048;
   return d;
 }
-
-const char* const kRenderStateNames[] = {"lighting",  "texturePerspective", "shadeMode",   "blendEnable", "sourceBlend",
-                                         "destBlend", "colorKeyEnable",     "depthEnable", "cullMode",    "ambient"};
-const char* const kStageStateNames[] = {"address",   "magFilter", "minFilter", "colorOp",  "colorArg1",
-                                        "colorArg2", "alphaOp",   "alphaArg1", "alphaArg2"};
-const char* const kBlendNames[] = {"zero", "one", "sourceAlpha", "invSourceAlpha", "invDestColor", "sourceColor"};
-const char* const kOpNames[] = {"modulate", "selectArg1", "selectArg2"};
-const char* const kArgNames[] = {"texture", "diffuse"};
-const char* const kPrimitiveNames[] = {"pointList",    "lineList",      "lineStrip",
-                                       "triangleList", "triangleStrip", "triangleFan"};
-static_assert(sizeof kRenderStateNames / sizeof kRenderStateNames[0] == static_cast<size_t>(RenderState3D::Count));
-static_assert(sizeof kStageStateNames / sizeof kStageStateNames[0] == static_cast<size_t>(StageState3D::Count));
 
 bool Flag(uint32_t v) { return v <= 1; }
 
@@ -90,34 +89,6 @@ bool AcceptsStageState(StageState3D state, uint32_t v) {
   }
 }
 
-std::string ValueName(RenderState3D state, uint32_t v) {
-  if (state == RenderState3D::SourceBlend || state == RenderState3D::DestBlend) return kBlendNames[v];
-  if (state == RenderState3D::CullMode) return v == 0 ? "none" : "counterClockwise";
-  if (state == RenderState3D::Ambient) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", v);
-    return text;
-  }
-  return std::to_string(v);
-}
-
-std::string ValueName(StageState3D state, uint32_t v) {
-  switch (state) {
-    case StageState3D::ColorOp:
-    case StageState3D::AlphaOp:
-      return kOpNames[v];
-    case StageState3D::ColorArg1:
-    case StageState3D::ColorArg2:
-    case StageState3D::AlphaArg1:
-    case StageState3D::AlphaArg2:
-      return kArgNames[v];
-    case StageState3D::Address:
-      return "clamp";
-    default:
-      return v == static_cast<uint32_t>(Filter3D::Linear) ? "linear" : "point";
-  }
-}
-
 // Render targets: 16 or 32 bits without a palette, made to be drawn into.
 bool Renderable(const Surface* s) {
   if (s == nullptr || (s->caps() & surfacecaps::RenderTarget) == 0) return false;
@@ -143,12 +114,6 @@ size_t VertexSize(uint32_t layout) {
   }
 }
 
-std::string LayoutName(uint32_t layout) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%x", layout);
-  return text;
-}
-
 // world x view x projection, in double precision.
 void Combine(const Matrix3D transforms[3], double out[4][4]) {
   double wv[4][4];
@@ -171,10 +136,6 @@ void Combine(const Matrix3D transforms[3], double out[4][4]) {
 bool Sampleable(const Surface* s) {
   const SurfaceFormat& f = s->format();
   return !f.palettised && (f.bitsPerPixel == 16 || f.bitsPerPixel == 32);
-}
-
-std::string SizeOf(const Surface* s) {
-  return s == nullptr ? "none" : std::to_string(s->width()) + "x" + std::to_string(s->height());
 }
 
 void Hold(Surface*& slot, Surface* next) {
@@ -254,25 +215,19 @@ Device3D::Device3D(DisplayDevice& display, const Device3DDescription& descriptio
   t(StageState3D::AlphaOp, static_cast<uint32_t>(TextureOp3D::SelectArg1));
   t(StageState3D::AlphaArg1, static_cast<uint32_t>(TextureArg3D::Texture));
   t(StageState3D::AlphaArg2, static_cast<uint32_t>(TextureArg3D::Diffuse));
+  if (Device3DObserver* w = Watcher()) w->created(*this);
 }
 
 Device3D::~Device3D() {
+  if (Device3DObserver* w = Watcher()) w->destroyed(*this);
   Hold(target_, nullptr);
   Hold(texture_, nullptr);
 }
 
-void Device3D::setCallLog(bool on) {
-  logging_ = on;
-  callLog_.clear();
-}
-
-// Callers test `logging_` first, so that no text is made while it is off.
-void Device3D::log(const std::string& line) { callLog_.push_back(line); }
-
 Result3D Device3D::setRenderTarget(Surface* target) {
   if (!Renderable(target)) return Result3D::InvalidParams;
   Hold(target_, target);
-  if (logging_) log("renderTarget " + SizeOf(target));
+  if (Device3DObserver* w = Watcher()) w->renderTarget(*this, target);
   return Result3D::Ok;
 }
 
@@ -280,32 +235,28 @@ Result3D Device3D::setViewport(const Viewport3D& viewport) {
   if (viewport.width <= 0 || viewport.height <= 0) return Result3D::InvalidParams;
   if (fault::fails("device3d.viewport")) return Result3D::Failed;
   viewport_ = viewport;
-  if (logging_)
-    log("viewport " + std::to_string(viewport.x) + " " + std::to_string(viewport.y) + " " +
-        std::to_string(viewport.width) + " " + std::to_string(viewport.height));
+  if (Device3DObserver* w = Watcher()) w->viewport(*this, viewport);
   return Result3D::Ok;
 }
 
 Result3D Device3D::setRenderState(RenderState3D state, uint32_t value) {
   if (!AcceptsRenderState(state, value)) return Result3D::InvalidParams;
   render_[static_cast<int>(state)] = value;
-  if (logging_)
-    log(std::string("renderState ") + kRenderStateNames[static_cast<int>(state)] + " " + ValueName(state, value));
+  if (Device3DObserver* w = Watcher()) w->renderState(*this, state, value);
   return Result3D::Ok;
 }
 
 Result3D Device3D::setStageState(StageState3D state, uint32_t value) {
   if (!AcceptsStageState(state, value)) return Result3D::InvalidParams;
   stage_[static_cast<int>(state)] = value;
-  if (logging_)
-    log(std::string("stageState ") + kStageStateNames[static_cast<int>(state)] + " " + ValueName(state, value));
+  if (Device3DObserver* w = Watcher()) w->stageState(*this, state, value);
   return Result3D::Ok;
 }
 
 Result3D Device3D::setTexture(Surface* texture) {
   if (texture != nullptr && !Sampleable(texture)) return Result3D::InvalidParams;
   Hold(texture_, texture);
-  if (logging_) log("texture " + SizeOf(texture));
+  if (Device3DObserver* w = Watcher()) w->texture(*this, texture);
   return Result3D::Ok;
 }
 
@@ -313,8 +264,7 @@ Result3D Device3D::setTransform(Transform3D which, const Matrix3D& matrix) {
   int index = static_cast<int>(which);
   if (index < 0 || index > 2) return Result3D::InvalidParams;
   transforms_[index] = matrix;
-  static const char* const kNames[] = {"world", "view", "projection"};
-  if (logging_) log(std::string("transform ") + kNames[index]);
+  if (Device3DObserver* w = Watcher()) w->transform(*this, which);
   return Result3D::Ok;
 }
 
@@ -328,7 +278,7 @@ Result3D Device3D::setLight(int index, const Light3D& light) {
     lightsOn_.resize(static_cast<size_t>(index) + 1, false);
   }
   lights_[static_cast<size_t>(index)] = light;
-  if (logging_) log("light " + std::to_string(index));
+  if (Device3DObserver* w = Watcher()) w->light(*this, index);
   return Result3D::Ok;
 }
 
@@ -345,28 +295,27 @@ Result3D Device3D::enableLight(int index, bool on) {
     lightsOn_.resize(static_cast<size_t>(index) + 1, false);
   }
   lightsOn_[static_cast<size_t>(index)] = on;
-  if (logging_) log("lightEnable " + std::to_string(index) + " " + (on ? "1" : "0"));
+  if (Device3DObserver* w = Watcher()) w->lightEnable(*this, index, on);
   return Result3D::Ok;
 }
 
 Result3D Device3D::setMaterial(const Material3D& material) {
   material_ = material;
-  if (logging_) log("material");
+  if (Device3DObserver* w = Watcher()) w->material(*this);
   return Result3D::Ok;
 }
 
 Result3D Device3D::beginScene() {
   if (inScene_) return Result3D::InvalidParams;
   inScene_ = true;
-  ++counters_.scenes;
-  if (logging_) log("beginScene");
+  if (Device3DObserver* w = Watcher()) w->beginScene(*this);
   return Result3D::Ok;
 }
 
 Result3D Device3D::endScene() {
   if (!inScene_) return Result3D::InvalidParams;
   inScene_ = false;
-  if (logging_) log("endScene");
+  if (Device3DObserver* w = Watcher()) w->endScene(*this);
   if (target_ != nullptr && target_ == display_->primary()) display_->presentPrimary();
   return Result3D::Ok;
 }
@@ -390,7 +339,7 @@ Result3D Device3D::draw(Primitive3D type, uint32_t vertexLayout, const void* ver
   if (vertexCount < 0 || count < 0 || (vertexCount > 0 && vertices == nullptr)) return Result3D::InvalidParams;
   if (fault::fails("device3d.draw")) return Result3D::Failed;
   if (!inScene_) {
-    ++counters_.drawsOutsideScene;
+    if (Device3DObserver* w = Watcher()) w->drawOutsideScene(*this);
     return Result3D::OutsideScene;
   }
   if (target_ == nullptr) return Result3D::InvalidParams;
@@ -407,11 +356,7 @@ Result3D Device3D::draw(Primitive3D type, uint32_t vertexLayout, const void* ver
   if (target_->isLost() || (texture != nullptr && texture->isLost()) || (depth != nullptr && depth->isLost())) {
     return Result3D::Lost;
   }
-  ++counters_.draws;
-  if (logging_) {
-    log(std::string(indices != nullptr ? "drawIndexed " : "draw ") + kPrimitiveNames[static_cast<uint32_t>(type) - 1] +
-        " " + LayoutName(vertexLayout) + " " + std::to_string(count));
-  }
+  if (Device3DObserver* w = Watcher()) w->draw(*this, type, vertexLayout, count, indices != nullptr);
 
   raster3d::DrawJob job;
   job.target = target_;
@@ -429,9 +374,7 @@ Result3D Device3D::draw(Primitive3D type, uint32_t vertexLayout, const void* ver
   job.depth = depth;
   job.genericOnly = device3DSettings().genericOnly;
   const raster3d::DrawCounts drawn = raster3d::draw(job);
-  counters_.triangles += drawn.triangles;
-  counters_.lines += drawn.lines;
-  counters_.points += drawn.points;
+  if (Device3DObserver* w = Watcher()) w->drawn(*this, drawn.triangles, drawn.lines, drawn.points);
   return Result3D::Ok;
 }
 
@@ -451,10 +394,7 @@ Result3D Device3D::load(Surface& dest, Point destPoint, Surface& source, const R
   SurfaceResult r = dest.copyFrom(destPoint.x, destPoint.y, source, sourceRect, false);
   if (r == SurfaceResult::Lost) return Result3D::Lost;
   if (r != SurfaceResult::Ok) return Result3D::Failed;
-  ++counters_.loads;
-  if (logging_)
-    log("load " + std::to_string(destPoint.x) + " " + std::to_string(destPoint.y) + " " +
-        std::to_string(sourceRect.width()) + "x" + std::to_string(sourceRect.height()));
+  if (Device3DObserver* w = Watcher()) w->load(*this, destPoint, sourceRect);
   return Result3D::Ok;
 }
 

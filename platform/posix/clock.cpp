@@ -9,9 +9,11 @@
 
 namespace platform::clock {
 
-namespace {
-
+namespace detail {
 Source* g_source = nullptr;
+}  // namespace detail
+
+namespace {
 
 uint64_t realNs() {
   timespec ts{};
@@ -19,11 +21,9 @@ uint64_t realNs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-uint64_t nowNs() { return g_source != nullptr ? g_source->nowNs() : realNs(); }
+uint64_t nowNs() { return detail::g_source != nullptr ? detail::g_source->nowNs() : realNs(); }
 
 }  // namespace
-
-void setSource(Source* source) { g_source = source; }
 
 uint32_t milliseconds() { return static_cast<uint32_t>(nowNs() / 1000000ull); }
 
@@ -35,8 +35,8 @@ int minimumPeriodMs() { return 1; }
 
 void sleepMs(int milliseconds) {
   if (milliseconds < 0) milliseconds = 0;
-  if (g_source != nullptr) {
-    g_source->sleepMs(milliseconds);
+  if (detail::g_source != nullptr) {
+    detail::g_source->sleepMs(milliseconds);
     return;
   }
   timespec ts{};

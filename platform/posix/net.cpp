@@ -18,63 +18,30 @@
 #include <vector>
 
 #include "platform/fault.h"
+#include "platform/posix/net_state.h"
 #include "platform/window.h"
 
 namespace platform::net {
 
-namespace {
-
-enum class Link {
-  Listening,
-  Connecting,
-  Connected,
-  Failed,  // the connect failed: the socket reads as ended
-};
-
-struct Socket {
-  int fd = -1;
-  Link link = Link::Connected;
-  // Registration.
-  WindowHandle window = kNoWindow;
-  uint32_t message = 0;
-  uint32_t mask = 0;
-  // Events that may be posted again.
-  bool readArmed = true;
-  bool writeArmed = true;
-  bool acceptArmed = true;
-  bool connectDue = false;  // an outgoing connection whose outcome is not yet posted
-  bool closePosted = false;
-  // A reset or failed connect, kept once the system has reported it, since
-  // the system reports it only once.
-  int latchedError = 0;
-};
-
-struct NetState {
-  std::unordered_map<SocketId, Socket> sockets;
-  SocketId nextId = 1;
-  int lastError = 0;
-  std::vector<pollfd> polls;
-  std::vector<SocketId> polled;
-  int64_t lastPollUs = INT64_MIN / 2;
-};
-
-NetState& net() {
+NetState& netState() {
   static NetState s;
   return s;
 }
 
+namespace {
+
 int fail(int error) {
-  net().lastError = error;
+  netState().lastError = error;
   return -1;
 }
 
 Socket* find(SocketId id) {
-  auto it = net().sockets.find(id);
-  return it == net().sockets.end() ? nullptr : &it->second;
+  auto it = netState().sockets.find(id);
+  return it == netState().sockets.end() ? nullptr : &it->second;
 }
 
 SocketId adopt(int fd, Link link, bool connectDue) {
-  NetState& s = net();
+  NetState& s = netState();
   SocketId id = s.nextId;
   // Ids run up to the largest int once and are not handed out again.
   if (id == INT32_MAX) {
@@ -315,7 +282,7 @@ int close(SocketId socket) {
   if (sock == nullptr) return fail(ENOTSOCK);
   if (sock->mask != 0) removeMessages(sock->window, sock->message, static_cast<MessageParam>(socket));
   ::close(sock->fd);
-  net().sockets.erase(socket);
+  netState().sockets.erase(socket);
   return 0;
 }
 
@@ -342,12 +309,12 @@ int64_t realMicroseconds() {
 }
 
 void collectEventsEvery(int intervalUs) {
-  if (realMicroseconds() - net().lastPollUs < intervalUs) return;
+  if (realMicroseconds() - netState().lastPollUs < intervalUs) return;
   collectEvents();
 }
 
 void collectEvents() {
-  NetState& s = net();
+  NetState& s = netState();
   s.lastPollUs = realMicroseconds();
   s.polls.clear();
   s.polled.clear();
@@ -371,13 +338,11 @@ void collectEvents() {
   }
 }
 
-int lastError() { return net().lastError; }
+int lastError() { return netState().lastError; }
 
 void cleanup() {
-  NetState& s = net();
+  NetState& s = netState();
   while (!s.sockets.empty()) close(s.sockets.begin()->first);
 }
-
-int openSocketCount() { return static_cast<int>(net().sockets.size()); }
 
 }  // namespace platform::net

@@ -45,8 +45,6 @@ class SdlHost : public Host {
   bool readJoypad(int handle, input::RawJoypadState& out) override;
   void closeJoypad(int handle) override;
 
-  SDL_Window* sdlWindow() const { return window_; }
-
  private:
   bool initVideo();
   // Turns the events waiting in SDL's queue into host events, and looks

@@ -7,6 +7,4 @@ namespace detail {
 Injector* g_injector = nullptr;
 }  // namespace detail
 
-void setInjector(Injector* injector) { detail::g_injector = injector; }
-
 }  // namespace platform::fault

@@ -30,7 +30,7 @@ Registry& registry() {
 
 void updateActive() {
   Registry& r = registry();
-  setInjector(!r.injections.empty() || r.tracing ? &r : nullptr);
+  detail::g_injector = !r.injections.empty() || r.tracing ? &r : nullptr;
 }
 
 bool Registry::fails(std::string_view name) {

@@ -27,7 +27,7 @@ void useManualClock(bool on) {
     g_manual.ns = 0;
     g_manual.autoAdvanceNs = 0;
   }
-  setSource(on ? &g_manual : nullptr);
+  detail::g_source = on ? &g_manual : nullptr;
 }
 
 void advanceNs(uint64_t nanoseconds) { g_manual.ns += nanoseconds; }

@@ -8,6 +8,7 @@
 
 #include "platform/host.h"
 #include "platform/text.h"
+#include "platform/window/debug_capture.h"
 
 namespace platform::process {
 
@@ -29,25 +30,17 @@ void messageBox(std::string_view captionSjis, std::string_view textSjis) {
 
 namespace platform::debug {
 
-namespace {
-bool g_capturing = false;
-std::string g_captured;
-}  // namespace
+namespace detail {
+std::string* g_capture = nullptr;
+}  // namespace detail
 
 void output(std::string_view textSjis) {
-  if (g_capturing) {
-    g_captured.append(textSjis);
+  if (detail::g_capture != nullptr) [[unlikely]] {
+    detail::g_capture->append(textSjis);
     return;
   }
   std::string utf8 = text::sjisToUtf8(textSjis);
   std::fwrite(utf8.data(), 1, utf8.size(), stderr);
 }
-
-void setCapture(bool on) {
-  g_capturing = on;
-  g_captured.clear();
-}
-
-std::string_view captured() { return g_captured; }
 
 }  // namespace platform::debug

@@ -11,6 +11,7 @@
 
 #include "platform/host.h"
 #include "platform/window/input_events.h"
+#include "platform/window/window_system.h"
 #include "platform/posix/lock_file.h"
 #include "platform/movie.h"
 #include "platform/region.h"
@@ -18,43 +19,16 @@
 
 namespace platform {
 
-namespace {
-
-struct WindowData {
-  std::string className;
-  WindowProc proc = nullptr;
-  std::string title;  // Shift-JIS
-  uint32_t style = 0;
-  uint32_t exStyle = 0;
-  Rect rect;  // window rectangle on the desktop
-  bool hasMenu = false;
-  bool onHost = false;  // this window is the one the host shows
-  bool imeEnabled = true;
-  std::unique_ptr<Region> region;
-};
-
-struct WindowSystem {
-  std::map<std::string, WindowProc, std::less<>> classes;
-  std::map<WindowHandle, WindowData> windows;
-  std::deque<Message> queue;
-  WindowHandle nextHandle = 1;
-  int cursorShowCount = 0;
-  bool cursorArrow = true;
-  WindowHandle focusWindow = kNoWindow;  // the host window while it has focus
-  // The instance locks this process holds, by window class: the open lock
-  // files, kept open until the process ends.
-  std::map<std::string, int, std::less<>> locks;
-  std::string lockDirectory;
-};
-
-WindowSystem& sys() {
+WindowSystem& windowSystem() {
   static WindowSystem s;
   return s;
 }
 
+namespace {
+
 WindowData* find(WindowHandle w) {
-  auto it = sys().windows.find(w);
-  return it == sys().windows.end() ? nullptr : &it->second;
+  auto it = windowSystem().windows.find(w);
+  return it == windowSystem().windows.end() ? nullptr : &it->second;
 }
 
 // Frame widths the layer gives each style, so that window and client
@@ -91,7 +65,9 @@ void updateHostCursor() { host().setCursorVisible(cursorVisible()); }
 
 }  // namespace
 
-std::string instanceLockPath(std::string_view className) { return lockfile::path(sys().lockDirectory, className); }
+std::string instanceLockPath(std::string_view className) {
+  return lockfile::path(windowSystem().lockDirectory, className);
+}
 
 namespace {
 
@@ -101,21 +77,21 @@ namespace {
 // taken from the test on, never dropped between the test and the window.
 // A lock file that cannot be opened stands for no other copy.
 bool holdInstanceLock(std::string_view className) {
-  if (sys().locks.contains(className)) return true;
+  if (windowSystem().locks.contains(className)) return true;
   int fd = lockfile::open(instanceLockPath(className));
   if (fd < 0) return true;
   if (!lockfile::tryLock(fd)) {
     lockfile::close(fd);
     return false;
   }
-  sys().locks.emplace(std::string(className), fd);
+  windowSystem().locks.emplace(std::string(className), fd);
   return true;
 }
 
 void setFocus(WindowHandle w, bool focused) {
-  WindowHandle before = sys().focusWindow;
-  sys().focusWindow = focused ? w : kNoWindow;
-  if (before == sys().focusWindow) return;
+  WindowHandle before = windowSystem().focusWindow;
+  windowSystem().focusWindow = focused ? w : kNoWindow;
+  if (before == windowSystem().focusWindow) return;
   sendMessage(w, msg::ActivateApp, focused ? 1 : 0, 0);
   sendMessage(w, msg::Activate, focused ? 1 : 0, 0);
 }
@@ -165,7 +141,7 @@ void handleHostEvent(WindowHandle w, const HostEvent& e) {
 void collectHostEvents() {
   movie::serviceAll();
   WindowHandle hostWindow = kNoWindow;
-  for (auto& [h, w] : sys().windows) {
+  for (auto& [h, w] : windowSystem().windows) {
     if (w.onHost) hostWindow = h;
   }
   if (hostWindow == kNoWindow) return;
@@ -190,26 +166,26 @@ bool matches(const Message& m, PeekFilter filter, WindowHandle window) {
 
 bool registerWindowClass(std::string_view className, WindowProc proc) {
   if (className.empty() || proc == nullptr) return false;
-  auto [it, inserted] = sys().classes.emplace(std::string(className), proc);
+  auto [it, inserted] = windowSystem().classes.emplace(std::string(className), proc);
   return inserted;
 }
 
 bool unregisterWindowClass(std::string_view className) {
-  auto it = sys().classes.find(className);
-  if (it == sys().classes.end()) return false;
-  for (auto& [h, w] : sys().windows) {
+  auto it = windowSystem().classes.find(className);
+  if (it == windowSystem().classes.end()) return false;
+  for (auto& [h, w] : windowSystem().windows) {
     if (w.className == className) return false;  // still in use
   }
-  sys().classes.erase(it);
+  windowSystem().classes.erase(it);
   return true;
 }
 
 WindowHandle createWindow(const WindowCreateParams& p) {
-  auto cls = sys().classes.find(p.className);
-  if (cls == sys().classes.end()) return kNoWindow;
+  auto cls = windowSystem().classes.find(p.className);
+  if (cls == windowSystem().classes.end()) return kNoWindow;
 
   bool firstOnHost = true;
-  for (auto& [h, w] : sys().windows) {
+  for (auto& [h, w] : windowSystem().windows) {
     if (w.onHost) firstOnHost = false;
   }
 
@@ -227,12 +203,12 @@ WindowHandle createWindow(const WindowCreateParams& p) {
       return kNoWindow;
     }
   }
-  WindowHandle handle = sys().nextHandle++;
+  WindowHandle handle = windowSystem().nextHandle++;
   bool focused = data.onHost && host().hasFocus();
-  sys().windows.emplace(handle, std::move(data));
+  windowSystem().windows.emplace(handle, std::move(data));
   // A copy allowed to run beside another runs without the lock.
   holdInstanceLock(p.className);
-  if (focused) sys().focusWindow = handle;
+  if (focused) windowSystem().focusWindow = handle;
   sendMessage(handle, msg::Create, 0, 0);
   if (focused) updateHostCursor();
   return handle;
@@ -245,16 +221,16 @@ bool destroyWindow(WindowHandle window) {
   w = find(window);  // the procedure may have changed the table
   if (w == nullptr) return true;
   if (w->onHost) host().closeWindow();
-  sys().windows.erase(window);
-  if (sys().focusWindow == window) sys().focusWindow = kNoWindow;
-  std::erase_if(sys().queue, [&](const Message& m) { return m.window == window; });
+  windowSystem().windows.erase(window);
+  if (windowSystem().focusWindow == window) windowSystem().focusWindow = kNoWindow;
+  std::erase_if(windowSystem().queue, [&](const Message& m) { return m.window == window; });
   return true;
 }
 
 bool isWindow(WindowHandle window) { return find(window) != nullptr; }
 
 bool findWindowOfClass(std::string_view className) {
-  for (auto& [h, w] : sys().windows) {
+  for (auto& [h, w] : windowSystem().windows) {
     if (w.className == className) return true;
   }
   return !holdInstanceLock(className);
@@ -268,17 +244,17 @@ MessageResult sendMessage(WindowHandle window, uint32_t id, MessageParam wparam,
 
 bool postMessage(WindowHandle window, uint32_t id, MessageParam wparam, MessageLong lparam) {
   if (window != kNoWindow && find(window) == nullptr) return false;
-  sys().queue.push_back(Message{window, id, wparam, lparam});
+  windowSystem().queue.push_back(Message{window, id, wparam, lparam});
   return true;
 }
 
 void postQuitMessage(int exitCode) {
-  sys().queue.push_back(Message{kNoWindow, msg::Quit, static_cast<MessageParam>(exitCode), 0});
+  windowSystem().queue.push_back(Message{kNoWindow, msg::Quit, static_cast<MessageParam>(exitCode), 0});
 }
 
 bool peekMessage(Message& out, PeekFilter filter, WindowHandle window, bool remove) {
   collectHostEvents();
-  auto& q = sys().queue;
+  auto& q = windowSystem().queue;
   for (auto it = q.begin(); it != q.end(); ++it) {
     if (!matches(*it, filter, window)) continue;
     out = *it;
@@ -309,15 +285,16 @@ MessageResult defaultWindowProc(WindowHandle window, uint32_t id, MessageParam w
   }
 }
 
-size_t pendingMessageCount() { return sys().queue.size(); }
+size_t pendingMessageCount() { return windowSystem().queue.size(); }
 
 size_t pendingMessageCount(WindowHandle window) {
-  return static_cast<size_t>(
-      std::count_if(sys().queue.begin(), sys().queue.end(), [&](const Message& m) { return m.window == window; }));
+  return static_cast<size_t>(std::count_if(windowSystem().queue.begin(), windowSystem().queue.end(),
+                                           [&](const Message& m) { return m.window == window; }));
 }
 
 void removeMessages(WindowHandle window, uint32_t id, MessageParam wparam) {
-  std::erase_if(sys().queue, [&](const Message& m) { return m.window == window && m.id == id && m.wparam == wparam; });
+  std::erase_if(windowSystem().queue,
+                [&](const Message& m) { return m.window == window && m.id == id && m.wparam == wparam; });
 }
 
 bool setWindowText(WindowHandle window, std::string_view titleSjis) {
@@ -438,18 +415,18 @@ bool setWindowRegion(WindowHandle window, const Region* region, bool) {
 }
 
 int showCursor(bool show) {
-  sys().cursorShowCount += show ? 1 : -1;
+  windowSystem().cursorShowCount += show ? 1 : -1;
   updateHostCursor();
-  return sys().cursorShowCount;
+  return windowSystem().cursorShowCount;
 }
 
 void setCursorArrow(bool arrow) {
-  if (sys().cursorArrow == arrow) return;
-  sys().cursorArrow = arrow;
+  if (windowSystem().cursorArrow == arrow) return;
+  windowSystem().cursorArrow = arrow;
   updateHostCursor();
 }
 
-bool cursorVisible() { return sys().cursorShowCount >= 0 && sys().cursorArrow; }
+bool cursorVisible() { return windowSystem().cursorShowCount >= 0 && windowSystem().cursorArrow; }
 
 void setActiveWindow(WindowHandle window) {
   WindowData* w = find(window);
@@ -458,7 +435,7 @@ void setActiveWindow(WindowHandle window) {
 
 void setForegroundWindow(WindowHandle window) { setActiveWindow(window); }
 
-bool isWindowActive(WindowHandle window) { return window != kNoWindow && sys().focusWindow == window; }
+bool isWindowActive(WindowHandle window) { return window != kNoWindow && windowSystem().focusWindow == window; }
 
 bool setImeEnabled(WindowHandle window, bool enabled) {
   WindowData* w = find(window);
@@ -473,18 +450,5 @@ bool imeEnabled(WindowHandle window) {
 }
 
 void finishDroppedFiles(DroppedFileList* list) { delete list; }
-
-void setInstanceLockDirectory(std::string_view directory) { sys().lockDirectory = std::string(directory); }
-
-void resetWindows() {
-  WindowSystem& s = sys();
-  for (auto& [name, fd] : s.locks) lockfile::close(fd);
-  bool hadHostWindow = false;
-  for (auto& [h, w] : s.windows) hadHostWindow |= w.onHost;
-  if (hadHostWindow && hasHost()) host().closeWindow();
-  std::string dir = s.lockDirectory;
-  s = WindowSystem{};
-  s.lockDirectory = dir;
-}
 
 }  // namespace platform

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/graphics/ddraw/ddraw_device.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graph_handle.h"

@@ -7,8 +7,8 @@
 
 #include "engine/base/app_log.h"
 #include "engine/base/clock.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/ddraw_services.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/draw_screen_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"

@@ -6,6 +6,10 @@
 #   FreeType, fontconfig, X11, mpg123);
 # - no engine or platform file outside platform/testing includes a test
 #   header of the platform (platform/testing/), which programs do not link;
+# - no back end of the graphics (engine/graphics/ddraw, d3d, software)
+#   includes another, and what they share (engine/graphics/software_draw)
+#   includes none of them: they meet in the graphics core and the shared
+#   folder;
 # - the platform's top folder holds its interfaces (headers) only: what
 #   implements them lives in the folder named for it.
 # Prints one line per broken rule and exits with 1 when there is any.
@@ -52,6 +56,22 @@ while IFS= read -r line; do
   [[ $where == platform/testing/* ]] && continue
   [[ $target == '"platform/testing/'* ]] && report "$where" "$target is a test header: only tests include it"
 done < <(includes engine platform)
+
+backends='ddraw|d3d|software'
+while IFS= read -r line; do
+  where=${line%:*}
+  target=${line##*:}
+  [[ $where =~ ^engine/graphics/([a-z0-9_]+)/ ]] || continue
+  from=${BASH_REMATCH[1]}
+  [[ $target =~ ^\"engine/graphics/($backends)/ ]] || continue
+  to=${BASH_REMATCH[1]}
+  [[ $from == "$to" ]] && continue
+  if [[ $from =~ ^($backends)$ ]]; then
+    report "$where" "the $from back end includes $target of the $to back end: what both use belongs in engine/graphics or software_draw"
+  elif [[ $from == software_draw ]]; then
+    report "$where" "the shared software_draw includes $target of the $to back end"
+  fi
+done < <(includes engine/graphics)
 
 while IFS= read -r -d '' file; do
   report "$file" "a source at the platform's top: it belongs in the folder of what it implements"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "engine/graphics/d3d/d3d_renderer.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/screen_color.h"

@@ -7,8 +7,7 @@
 
 #include "engine/base/app_log.h"
 #include "engine/graphics/d3d/d3d_renderer.h"
-#include "engine/graphics/ddraw/ddraw_device.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/pixel_convert.h"

@@ -8,7 +8,7 @@
 
 #include "engine/base/app_log.h"
 #include "engine/graphics/d3d/d3d_renderer.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/screen.h"
 #include "engine/graphics/surface_table.h"

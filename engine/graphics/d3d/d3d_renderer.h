@@ -3,10 +3,10 @@
 // writer, the texture tiles, the viewport and targets, the transfers into
 // tiles, and the slots of the Direct3D half of the drawing-operation table.
 // Only the renderer and its tests include it; the rest of the engine calls
-// d3d_device.h.
+// d3d_services.h.
 #pragma once
 
-#include "engine/graphics/d3d/d3d_device.h"
+#include "engine/graphics/d3d_services.h"
 #include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graph_image.h"

@@ -7,7 +7,7 @@
 
 #include "engine/base/app_log.h"
 #include "engine/graphics/d3d/d3d_renderer.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/pixel_format.h"
 #include "engine/graphics/screen.h"

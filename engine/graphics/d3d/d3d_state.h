@@ -8,7 +8,7 @@
 
 #include "engine/base/engine_handle.h"
 #include "engine/base/engine_types.h"
-#include "engine/graphics/d3d/d3d_records.h"
+#include "engine/graphics/draw_records.h"
 #include "engine/graphics/draw_screen_state.h"
 #include "engine/graphics/pixel_format.h"
 #include "platform/device3d.h"

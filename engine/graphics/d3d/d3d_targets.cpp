@@ -4,8 +4,7 @@
 // the drawing operations obey, the mask screen target, the clearing of a
 // graph target, and the copy of state between devices.
 #include "engine/graphics/d3d/d3d_renderer.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen.h"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "engine/graphics/d3d/d3d_renderer.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/surface_table.h"
 
 namespace {

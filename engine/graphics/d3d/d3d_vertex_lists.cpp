@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/graphics/d3d/d3d_renderer.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/tile_fill.h"
 #include "engine/graphics/surface_table.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "engine/graphics/ddraw/ddraw_device.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/ddraw_services.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/movie/movie.h"
 #include "engine/graphics/gdi_picture.h"
 #include "engine/graphics/graph_handle.h"

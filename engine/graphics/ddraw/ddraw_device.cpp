@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "engine/graphics/d3d/d3d_device.h"
+#include "engine/graphics/d3d_services.h"
 #include "engine/graphics/ddraw/ddraw_device.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/ddraw/screen_palette.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_manager.h"
@@ -102,8 +102,6 @@ int FillMultiplyTable(int32_t table[256][256]) {
   }
   return 0;
 }
-
-const int32_t (*GetMultiplyTable())[256] { return g_state.multiplyTable; }
 
 int InitDirectDraw() {
   DirectDrawState& s = g_state;

@@ -10,7 +10,7 @@
 #include "engine/graphics/graph_image.h"
 #include "engine/graphics/pixel_format.h"
 #include "engine/base/engine_types.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/screen.h"
 #include "engine/engine.h"
 
@@ -36,10 +36,7 @@ int CreateScreenClipper(platform::DisplayDevice* object, platform::Clipper** out
 int SetEndSceneBeforeSoftwareDraw(int flag);
 int SetDisplayModeChanged(int flag);
 
-platform::Surface* GetWorkSurface();
 DriverCaps* GetDriverCaps(DriverCaps* destination);
-// Entry [i][j] = (i x j) >> 8.
-const int32_t (*GetMultiplyTable())[256];
 int FillMultiplyTable(int32_t table[256][256]);
 
 // --- screen modes and main surfaces ------------------------------------------

@@ -5,18 +5,18 @@
 // kernels of image_kernels.h.  Relies on the
 // image frame (image_frame.h), the renderer's state, its surface copies and
 // the screen colours.
-#include "engine/graphics/ddraw/image_blitter.h"
+#include "engine/graphics/software_draw/image_blitter.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 
-#include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
-#include "engine/graphics/ddraw/image_frame.h"
+#include "engine/graphics/d3d_services.h"
+#include "engine/graphics/ddraw_services.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
+#include "engine/graphics/software_draw/image_frame.h"
 #include "engine/graphics/ddraw/image_kernels.h"
-#include "engine/graphics/ddraw/software_draw.h"
+#include "engine/graphics/software_draw/software_draw.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/screen_color.h"
@@ -99,7 +99,7 @@ __attribute__((always_inline)) inline int PlainCopy(const DirectDrawState& s, co
   Rect destRect{dx, dy, dx + cut.w, dy + cut.h};
   Rect pieceRect{bmp->surfaceX + cut.left, bmp->surfaceY + cut.top, bmp->surfaceX + cut.left + cut.w,
                  bmp->surfaceY + cut.top + cut.h};
-  bool sourceCopy = record->settings.systemMemory == 0 && WorkCopyNeeded(pieceSurface, pieceRect, dest, destRect) &&
+  bool sourceCopy = WorkCopyNeeded(TexelsReadThroughCopy(*record), pieceSurface, pieceRect, dest, destRect) &&
                     MakeWorkCopy(s.work2, pieceSurface, pieceRect);
   platform::Surface* texels = sourceCopy ? s.work2 : pieceSurface;
 

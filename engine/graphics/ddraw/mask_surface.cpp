@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/graphics/d3d/d3d_device.h"
+#include "engine/graphics/d3d_services.h"
 #include "engine/graphics/ddraw/ddraw_device.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
-#include "engine/graphics/ddraw/mask_testing.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
+#include "engine/graphics/ddraw/mask_state.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
@@ -20,28 +20,9 @@
 #include "platform/display_device.h"
 
 platform::Surface* g_maskSurface = nullptr;
+MaskState g_mask;
 
 namespace {
-
-constexpr int kMaskMax = 512;
-
-struct MaskRecord {
-  int check;
-  uint8_t* data;
-  int inUse;
-};
-
-// The mask's buffer and settings; its surface is g_maskSurface.
-struct MaskState {
-  uint8_t* buffer;
-  int pitch;
-  int exists;      // a buffer and surface are wanted (no operation sets it)
-  uint32_t color;  // the surface's colour key and the paint of blocked pixels
-  int reverse;     // 1 = clear bytes block drawing
-  MaskRecord records[kMaskMax];
-};
-
-MaskState g_mask;
 
 bool WindowFrontTarget() { return IsWindowedMode() != 0 && GetDrawTarget() == kFrontScreen; }
 
@@ -194,25 +175,4 @@ int DeleteAllMaskHandles() {
     if (record.inUse == 1) DeleteMaskHandle(MakeEngineHandle(kHandleMask, record.check, slot));
   }
   return 0;
-}
-
-// Test hook: puts a record in use so that handles can be checked (no
-// operation of the program creates masks).
-int PlaceMaskRecordForTest(int slot, int check) {
-  if (slot < 0 || slot >= kMaskMax) return -1;
-  g_mask.records[slot] = MaskRecord{check, static_cast<uint8_t*>(std::malloc(4)), 1};
-  return MakeEngineHandle(kHandleMask, check, slot);
-}
-
-// Test hook: makes a mask buffer and surface, as a mask creator would.
-int CreateMaskForTest(uint32_t color, int reverse) {
-  g_mask.color = color;
-  g_mask.reverse = reverse;
-  g_mask.exists = 1;
-  return CreateMaskSurface(1, 1);
-}
-
-uint8_t* GetMaskBuffer(int* pitch) {
-  if (pitch != nullptr) *pitch = g_mask.pitch;
-  return g_mask.buffer;
 }

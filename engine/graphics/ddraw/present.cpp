@@ -5,9 +5,9 @@
 // keeps the message pump running; and the count of presented frames.
 #include <algorithm>
 
-#include "engine/graphics/d3d/d3d_device.h"
+#include "engine/graphics/d3d_services.h"
 #include "engine/graphics/ddraw/ddraw_device.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/system/message_pump.h"

@@ -7,9 +7,9 @@
 
 #include "engine/font/font.h"
 #include "engine/font/font_record.h"
-#include "engine/graphics/d3d/d3d_device.h"
+#include "engine/graphics/d3d_services.h"
 #include "engine/graphics/ddraw/ddraw_device.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen_color.h"

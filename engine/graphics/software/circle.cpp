@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/graphics/software/circle_testing.h"
+#include "engine/graphics/software/circle_work.h"
 #include "platform/shapes/circle_walk.h"
 #include "engine/graphics/software/frame_writers.h"
-#include "engine/graphics/software/software_shapes.h"
+#include "engine/graphics/software_draw/software_shapes.h"
+
+CircleWork g_lastCircleWork;
 
 namespace {
-
-CircleWork g_lastWork;
 
 circlewalk::Box InclusiveClip(const SoftwareFrame& frame) {
   const Rect& c = frame.clip;
@@ -24,7 +24,7 @@ void Outline(const SoftwareFrame& frame, int64_t x, int64_t y, int64_t r) {
     ++count;
     points.Add(px, py);
   });
-  g_lastWork.points = count;
+  g_lastCircleWork.points = count;
 }
 
 // kInside: the clip box holds the whole circle.
@@ -35,7 +35,7 @@ void Filled(const SoftwareFrame& frame, FilledRows& rows, int64_t x, int64_t y, 
     ++count;
     rows.Span<kInside>(row, x1, x2);
   });
-  g_lastWork.spans = count;
+  g_lastCircleWork.spans = count;
   rows.Draw();
 }
 
@@ -46,10 +46,8 @@ bool MissesClip(const SoftwareFrame& frame, int64_t x, int64_t y, int64_t r) {
 
 }  // namespace
 
-CircleWork LastCircleWork() { return g_lastWork; }
-
 int G_DDraw_DrawCircle(int x, int y, int r, int color, int fill) {
-  g_lastWork = CircleWork{};
+  g_lastCircleWork = CircleWork{};
   SoftwareFrame frame;
   if (BeginSoftwareFrame(&frame, "G_DDraw_DrawCircle") == -1) return -1;
   ScaleFrameColor(&frame, color);

@@ -1,13 +1,7 @@
-// Test access to the circle's work: what the last G_DDraw_DrawCircle handed
-// to its writers, so that a test can bound it by the clip box whatever the
-// radius and wherever the centre.
+// Test access to the circle's work (see circle_work.h).  Defined beside the
+// tests, not in the program.
 #pragma once
 
-#include <cstdint>
-
-struct CircleWork {
-  int64_t points;  // outline points, those outside the clip box too
-  int64_t spans;   // filled rows, repeated and outside ones too
-};
+#include "engine/graphics/software/circle_work.h"
 
 CircleWork LastCircleWork();

@@ -2,10 +2,10 @@
 // display; blended fills go row by row through the frame's span kernel.
 #include <algorithm>
 
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/software/software_frame.h"
-#include "engine/graphics/software/software_shapes.h"
+#include "engine/graphics/software_draw/software_shapes.h"
 #include "platform/display_device.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // drawing state, the surface table and the screen colours.
 #include "engine/graphics/software/graph_spans.h"
 
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/graphics/surface_table.h"

@@ -4,12 +4,12 @@
 // rules; the line list writes its raw values.
 #include <cstdint>
 
-#include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/d3d_services.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/software/frame_writers.h"
 #include "engine/graphics/software/line_walker.h"
-#include "engine/graphics/software/software_shapes.h"
+#include "engine/graphics/software_draw/software_shapes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "platform/shapes/ellipse_figures.h"
 #include "engine/graphics/software/frame_writers.h"
-#include "engine/graphics/software/software_shapes.h"
+#include "engine/graphics/software_draw/software_shapes.h"
 
 namespace {
 

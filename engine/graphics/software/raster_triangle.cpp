@@ -4,7 +4,7 @@
 // colours.
 #include "engine/graphics/software/raster_triangle.h"
 
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/software/flat_kernels.h"
 #include "engine/graphics/software/graph_spans.h"

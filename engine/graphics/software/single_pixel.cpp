@@ -1,7 +1,7 @@
 // The single pixel: blended in place with the exact rules, never through a
 // copy of the destination.
 #include "engine/graphics/software/software_frame.h"
-#include "engine/graphics/software/software_shapes.h"
+#include "engine/graphics/software_draw/software_shapes.h"
 
 int G_DDraw_DestPixel(int x, int y, int color) {
   SoftwareFrame frame;

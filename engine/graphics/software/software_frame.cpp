@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/graphics/ddraw/ddraw_services.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
-#include "engine/graphics/ddraw/image_frame.h"
-#include "engine/graphics/ddraw/software_draw.h"
+#include "engine/graphics/ddraw_services.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
+#include "engine/graphics/software_draw/image_frame.h"
+#include "engine/graphics/software_draw/software_draw.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/base/app_log.h"
 #include "engine/system/fatal_error.h"
@@ -82,12 +82,13 @@ void LockSoftwareFrame(SoftwareFrame* frame, const Rect* copyRect, FlatRuleSet r
   // position, made by the image frame's rule.  One that would not fit into
   // the screen-sized work surface is not made and the blends read the
   // destination in place.  Reads from the copy stay inside the work surface.
+  // The figure reads and writes inside its box.
   bool copy = false;
-  if (copyRect != nullptr && frame->blendMode != BlendNone && s.screenBits != 8 && DestinationInVideoMemory(ds)) {
+  if (copyRect != nullptr) {
     const Rect r = platform::intersect(*copyRect, frame->clip);
     const Rect moved{r.left + frame->offsetX, r.top + frame->offsetY, r.right + frame->offsetX,
                      r.bottom + frame->offsetY};
-    copy = WorkCopyNeeded(frame->dest, moved, frame->dest, moved) &&
+    copy = WorkCopyNeeded(BackgroundReadThroughCopy(ds, s.screenBits, false), frame->dest, moved, frame->dest, moved) &&
            MakeWorkCopy(s.work1, frame->dest, moved, r.left, r.top);
     if (copy) frame->clip = platform::intersect(frame->clip, Rect{0, 0, s.work1->width(), s.work1->height()});
   }

@@ -1,7 +1,7 @@
 // The free-quad and turned-graph drawing of the DirectDraw back end.  Relies
 // on the software image frame (refusals, piece checks, work copies, locks),
 // the triangle, the rotated walk and the textured span loops.
-#include "engine/graphics/software/transformed_graphs.h"
+#include "engine/graphics/software_draw/transformed_graphs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/graphics/ddraw/ddraw_state.h"
-#include "engine/graphics/ddraw/image_frame.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
+#include "engine/graphics/software_draw/image_frame.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/software/raster_triangle.h"
@@ -86,11 +86,12 @@ bool LockSurfaces(const ImageFrame& f, const Rect& box, const LockMessages& mess
   out->bytes = s.screenBits / 8;
 
   const Rect destRect{box.left + offX, box.top + offY, box.right + offX, box.bottom + offY};
-  out->backgroundBeforeDrawing = ds.blendMode != BlendNone && s.screenBits != 8 &&
-                                 (DestinationInVideoMemory(ds) || f.plane) && WorkCopyFits(s.work1, destRect);
+  // Both triangles of a free quad read and write inside the box.
+  out->backgroundBeforeDrawing =
+      WorkCopyNeeded(BackgroundReadThroughCopy(ds, s.screenBits, f.plane), dest, destRect, dest, destRect) &&
+      WorkCopyFits(s.work1, destRect);
   Rect pieceRect{piece.surfaceX, piece.surfaceY, piece.surfaceX + piece.width, piece.surfaceY + piece.height};
-  bool sourceCopied = f.record->settings.systemMemory == 0 &&
-                      WorkCopyNeeded(f.pieceSurface, pieceRect, dest, destRect) &&
+  bool sourceCopied = WorkCopyNeeded(TexelsReadThroughCopy(*f.record), f.pieceSurface, pieceRect, dest, destRect) &&
                       MakeWorkCopy(s.work2, f.pieceSurface, pieceRect);
   platform::Surface* texelSurface = sourceCopied ? s.work2 : f.pieceSurface;
 

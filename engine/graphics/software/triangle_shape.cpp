@@ -3,11 +3,11 @@
 // software triangle's flat spans inside the frame.
 #include <cstdint>
 
-#include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/d3d_services.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/software/raster_triangle.h"
 #include "engine/graphics/software/software_frame.h"
-#include "engine/graphics/software/software_shapes.h"
+#include "engine/graphics/software_draw/software_shapes.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "engine/base/app_log.h"
 #include "platform/testing/clock_testing.h"
+#include "platform/testing/debug_testing.h"
 #include "platform/testing/fault_testing.h"
-#include "platform/process.h"
 #include "support/engine_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/font/font.h"
 #include "engine/font/font_record.h"
 #include "engine/graphics/ddraw/ddraw_fixture.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graphics_manager.h"

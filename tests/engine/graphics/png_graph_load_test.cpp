@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/graphics/d3d/d3d_renderer.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/ddraw_services.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graph_handle.h"

@@ -3,7 +3,7 @@
 // reference counts, loss and restore, fills and the full table.
 #include <gtest/gtest.h>
 
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/surface_table.h"
 #include "platform/display.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/graphics/ddraw/ddraw_device.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/draw_screen_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"

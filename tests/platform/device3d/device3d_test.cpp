@@ -270,11 +270,11 @@ TEST_F(Device3DTest, TakesTheStatesItDrawsAndRefusesOthers) {
                        platform::Light3D{platform::LightType3D::Point, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0}),
             Result3D::InvalidParams);
 
-  d.setCallLog(true);
+  platform::setDevice3DCallLog(d, true);
   d.setRenderState(RenderState3D::SourceBlend, static_cast<uint32_t>(Blend3D::InvDestColor));
   d.setStageState(StageState3D::AlphaOp, 0);
   d.setRenderState(RenderState3D::CullMode, 2);  // refused: not logged
-  EXPECT_EQ(d.callLog(),
+  EXPECT_EQ(platform::device3DCallLog(d),
             (std::vector<std::string>{"renderState sourceBlend invDestColor", "stageState alphaOp modulate"}));
 }
 
@@ -555,7 +555,7 @@ TEST_F(Device3DTest, RefusesBusyLostAndOutsideSceneDrawsWithoutWriting) {
 
   EXPECT_EQ(d.drawPrimitive(Primitive3D::TriangleList, platform::kVertexScreenColorTexture, quad.data(), 6),
             Result3D::OutsideScene);
-  EXPECT_EQ(d.counters().drawsOutsideScene, 1);
+  EXPECT_EQ(platform::device3DCounters(d).drawsOutsideScene, 1);
   int pitch = 0;
   void* bits = nullptr;
   for (Surface* locked : {target, texture}) {
@@ -573,8 +573,8 @@ TEST_F(Device3DTest, RefusesBusyLostAndOutsideSceneDrawsWithoutWriting) {
   Fill(texture, 0xFFFF);
   EXPECT_EQ(Draw(d, quad), Result3D::Ok);
   EXPECT_EQ(Pixel(target, 4, 4), 0xFFFFu);
-  EXPECT_EQ(d.counters().draws, 1);
-  EXPECT_EQ(d.counters().triangles, 2);
+  EXPECT_EQ(platform::device3DCounters(d).draws, 1);
+  EXPECT_EQ(platform::device3DCounters(d).triangles, 2);
 }
 
 TEST_F(Device3DTest, LoadsRectanglesBetweenTexturesOfOneLayout) {
@@ -600,7 +600,7 @@ TEST_F(Device3DTest, LoadsRectanglesBetweenTexturesOfOneLayout) {
   EXPECT_EQ(d.load(*to, {0, 0}, *from, {0, 0, 2, 2}), Result3D::Failed);
   to->markLost();
   EXPECT_EQ(d.load(*to, {0, 0}, *from, {0, 0, 2, 2}), Result3D::Lost);
-  EXPECT_EQ(d.counters().loads, 1);
+  EXPECT_EQ(platform::device3DCounters(d).loads, 1);
 }
 
 platform::MessageResult Proc(platform::WindowHandle w, uint32_t id, platform::MessageParam wp,
@@ -980,7 +980,7 @@ TEST_F(Device3DTest, LinesStepFromTheStartLeaveTheEndOutAndAreCutPerPixel) {
   P row6;
   for (int x = 3; x < 33; ++x) row6.emplace_back(x, 6);
   EXPECT_EQ(Lit(target), row6);
-  EXPECT_EQ(d.counters().lines, 6 + 6 + 300 + 3);
+  EXPECT_EQ(platform::device3DCounters(d).lines, 6 + 6 + 300 + 3);
 }
 
 TEST_F(Device3DTest, PointsLightTheNearestPixelAndStripsAndListsCountTheirPieces) {
@@ -993,14 +993,14 @@ TEST_F(Device3DTest, PointsLightTheNearestPixelAndStripsAndListsCountTheirPieces
             Primitive3D::PointList);
   EXPECT_EQ(Lit(target), (std::vector<std::pair<int, int>>{{9, 0}, {2, 4}}));
   EXPECT_EQ(Pixel(target, 2, 4), 0x102030u);
-  EXPECT_EQ(d.counters().points, 5);
+  EXPECT_EQ(platform::device3DCounters(d).points, 5);
 
   // A closed outline as a strip: each corner drawn once, by the side it starts.
   Fill(target, 0);
   const uint32_t c = 0xFFFFFFFF;
   DrawShape(d, {SV(1, 1, c), SV(5, 1, c), SV(5, 4, c), SV(1, 4, c), SV(1, 1, c)}, Primitive3D::LineStrip);
   EXPECT_EQ(Lit(target).size(), 14u);
-  EXPECT_EQ(d.counters().lines, 4);
+  EXPECT_EQ(platform::device3DCounters(d).lines, 4);
 }
 
 TEST_F(Device3DTest, FansAndIndexedDrawsEqualTheTrianglesTheyName) {
@@ -1042,7 +1042,7 @@ TEST_F(Device3DTest, FansAndIndexedDrawsEqualTheTrianglesTheyName) {
         for (int x = 0; x < 24; ++x) ASSERT_EQ(Pixel(target, x, y), Pixel(reference, x, y)) << round;
     }
   }
-  EXPECT_EQ(d.counters().triangles, 20 * (5 + 5 + 2 * (3 + 7)));
+  EXPECT_EQ(platform::device3DCounters(d).triangles, 20 * (5 + 5 + 2 * (3 + 7)));
 
   // An index beyond the vertices, or a type outside 1 to 6, is refused before anything is drawn.
   Fill(target, 0);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/graphics/d3d/d3d_renderer.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graphics_manager.h"
@@ -62,8 +62,8 @@ class Direct3DTest : public testsupport::EngineTest {
   static D3DDeviceRecord& Current() { return D3DDeviceTable()[Direct3D().currentDevice & 0xFFFF]; }
   static platform::Device3D& Device() { return *GetCurrentD3DDevice(); }
   // Switches the device's call log on, emptied.
-  static void Follow() { Device().setCallLog(true); }
-  static std::vector<std::string> Calls() { return Device().callLog(); }
+  static void Follow() { platform::setDevice3DCallLog(Device(), true); }
+  static std::vector<std::string> Calls() { return platform::device3DCallLog(Device()); }
   static int Draws() {
     int n = 0;
     for (const std::string& c : Calls()) n += c.rfind("draw ", 0) == 0 ? 1 : 0;

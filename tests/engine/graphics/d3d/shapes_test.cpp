@@ -9,15 +9,15 @@
 #include <utility>
 
 #include "d3d_fixture.h"
-#include "engine/graphics/ddraw/ddraw_lists.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_lists.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/surface_table.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/screen_color.h"
 #include "platform/shapes/ellipse_figures.h"
-#include "engine/graphics/software/software_shapes.h"
+#include "engine/graphics/software_draw/software_shapes.h"
 #include "engine/system/message_pump.h"
 #include "support/lit_pixels.h"
 
@@ -121,7 +121,7 @@ TEST_F(ShapesTest, CirclesPlotTheirStepsAndFillEachRowOnce) {
   const int cx = 50, cy = 50;
   Follow();
   EXPECT_EQ(G_D3D_DrawCircle(cx, cy, 3, white_, 0), 0);
-  EXPECT_EQ(Device().counters().points, 20);  // (+-2, +-2) twice each
+  EXPECT_EQ(platform::device3DCounters(Device()).points, 20);  // (+-2, +-2) twice each
   Pixels ring;
   for (auto [x, y] : {std::pair{3, 0}, {0, 3}, {3, 1}, {1, 3}, {2, 2}})
     for (int sx : {-1, 1})
@@ -138,9 +138,9 @@ TEST_F(ShapesTest, CirclesPlotTheirStepsAndFillEachRowOnce) {
   EXPECT_EQ(Lit(), disc);
 
   // Radius 0: the centre four times, or one line of one pixel.
-  const int pointsBefore = Device().counters().points;
+  const int pointsBefore = platform::device3DCounters(Device()).points;
   G_D3D_DrawCircle(cx, cy, 0, white_, 0);
-  EXPECT_EQ(Device().counters().points - pointsBefore, 4);
+  EXPECT_EQ(platform::device3DCounters(Device()).points - pointsBefore, 4);
   EXPECT_EQ(Lit(), (Pixels{{cx, cy}}));
   G_D3D_DrawCircle(cx, cy, 0, white_, 1);
   EXPECT_EQ(Lit(), (Pixels{{cx, cy}}));

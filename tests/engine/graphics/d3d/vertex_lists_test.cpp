@@ -144,14 +144,15 @@ TEST_F(VertexListsTest, OnTheWindowFrontTheListIsMovedInCopiesAndTheCallersArray
   };
   for (const Case& k : cases) {
     Follow();
-    const int trianglesBefore = Device().counters().triangles;
+    const int trianglesBefore = platform::device3DCounters(Device()).triangles;
     EXPECT_EQ(G_D3D_DrawPrimitive(many.data(), k.count, k.type, nullptr, 0), 0);
     std::vector<std::string> draws;
     for (const std::string& c : Calls())
       if (c.rfind("draw ", 0) == 0) draws.push_back(c);
     EXPECT_EQ(draws, k.draws) << k.type;
     if (k.type != 1) {
-      EXPECT_EQ(Device().counters().triangles - trianglesBefore, k.type == 4 ? k.count / 3 : k.count - 2);
+      EXPECT_EQ(platform::device3DCounters(Device()).triangles - trianglesBefore,
+                k.type == 4 ? k.count / 3 : k.count - 2);
     }
   }
   EXPECT_FLOAT_EQ(many[0].x, -50.0f);

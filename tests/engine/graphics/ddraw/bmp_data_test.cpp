@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ddraw_fixture.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graph_handle.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ddraw_fixture.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/surface_table.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/surface_table.h"
 #include "platform/surface.h"

@@ -2,13 +2,13 @@
 // (small graphs with alpha bytes 0, 1, 128 and 255 and a keyed texel), the
 // plain copies, clipping and placement, the copies into the work surfaces,
 // the refusals and the lock failures.
-#include "engine/graphics/ddraw/image_blitter.h"
+#include "engine/graphics/software_draw/image_blitter.h"
 
 #include <vector>
 
 #include "ddraw_fixture.h"
 #include "graph_pixels.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graphics_manager.h"

@@ -2,7 +2,7 @@
 // the desktop's edges, the flip in full screen, drawing on the front screen,
 // the present count, the vertical-blank waits and the rectangle copy.
 #include "ddraw_fixture.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/system/main_window_state.h"
 #include "engine/system/message_pump.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ddraw_fixture.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/system/message_pump.h"
 #include "platform/display_device.h"

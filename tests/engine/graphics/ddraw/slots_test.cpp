@@ -2,7 +2,7 @@
 // draw targets with the clipper, clearing, fills, colour keys, pixel formats,
 // restoring lost surfaces and copying the screen into a graph.
 #include "ddraw_fixture.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"

@@ -4,7 +4,7 @@
 // They are checked against slow transcriptions of the scans, against the
 // worked examples, and for their properties; then clipping, extremes, the
 // blend-read copy, the box's fills and the refusals.
-#include "engine/graphics/software/software_shapes.h"
+#include "engine/graphics/software_draw/software_shapes.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "../ddraw/ddraw_fixture.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graphics_manager.h"

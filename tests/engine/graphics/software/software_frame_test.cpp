@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "../ddraw/ddraw_fixture.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_manager.h"
-#include "engine/graphics/software/software_shapes.h"
+#include "engine/graphics/software_draw/software_shapes.h"
 #include "engine/system/message_pump.h"
 
 namespace {
@@ -109,6 +109,41 @@ TEST_F(FrameTest, BlendsOnVideoMemoryReadTheCopy) {
   SetBlendMode(BlendNone, 0);
   FillBox("op", 2, 3, 6, 5, 0x1082, false, &f);
   EXPECT_FALSE(f.copied);
+}
+
+// The frame copies a figure's background exactly where the work-copy rule
+// says: its blends read through a copy (a blend on a 16- or 32-bit screen in
+// video memory) and it gives the box it reads and writes twice, and the box
+// fits the work surface.
+TEST_F(FrameTest, TheBackgroundIsCopiedExactlyWhereTheRuleSays) {
+  struct Case {
+    int bits;
+    int blend;
+    int targetInVideoMemory;
+    bool twice;  // the figure gives its box
+    int x2;      // the box's right edge (1: an empty box)
+    bool copied;
+  };
+  const Case cases[] = {
+      {16, BlendAlpha, 0x4000, true, 20, true},   {32, BlendAdd, 0x4000, true, 20, true},
+      {16, BlendNone, 0x4000, true, 20, false},   {8, BlendAlpha, 0x4000, true, 20, false},
+      {16, BlendAlpha, 0, true, 20, false},       {32, BlendSub, 0, true, 20, false},
+      {16, BlendAlpha, 0x4000, false, 20, false}, {32, BlendAlpha, 0x4000, true, 1, false},
+  };
+  for (const Case& c : cases) {
+    StartAt(c.bits);
+    SetBlendMode(c.blend, 128);
+    State().targetInVideoMemory = c.targetInVideoMemory;
+    SoftwareFrame f;
+    ASSERT_EQ(BeginSoftwareFrame(&f, "op"), 0);
+    ScaleFrameColor(&f, 1);
+    Rect box{1, 1, c.x2, 10};
+    LockSoftwareFrame(&f, c.twice ? &box : nullptr, FlatRuleSet::Circle);
+    EXPECT_EQ(f.copied, c.copied) << c.bits << " " << c.blend << " " << c.targetInVideoMemory << " " << c.twice;
+    EXPECT_EQ(f.work != nullptr, c.copied);
+    EndSoftwareFrame(&f);
+    EngineShutdown();
+  }
 }
 
 // Only a figure that writes some pixels twice has its blends read a copy:

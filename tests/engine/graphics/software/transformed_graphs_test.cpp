@@ -2,7 +2,7 @@
 // draws give the plain picture, mirrored forms land one column right, the
 // float corners, far boxes, absurd scales, refusals, copies and the lock
 // failure messages.
-#include "engine/graphics/software/transformed_graphs.h"
+#include "engine/graphics/software_draw/transformed_graphs.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "../ddraw/ddraw_fixture.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
-#include "engine/graphics/ddraw/image_blitter.h"
+#include "engine/graphics/ddraw_services.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
+#include "engine/graphics/software_draw/image_blitter.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"

@@ -4,17 +4,17 @@
 // surfaces, the 8-bit path, the modes and depths that draw nothing, the
 // refusals, the lock failures, and the front ends in every blend mode
 // against the slow reference of the kernels.
-#include "engine/graphics/ddraw/stretch_draw.h"
+#include "engine/graphics/software_draw/stretch_draw.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
 
-#include "ddraw_fixture.h"
-#include "graph_pixels.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
-#include "engine/graphics/ddraw/image_blitter.h"
+#include "../ddraw/ddraw_fixture.h"
+#include "../ddraw/graph_pixels.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
+#include "engine/graphics/software_draw/image_blitter.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graph_from_picture.h"

@@ -5,9 +5,9 @@
 #include <climits>
 #include <vector>
 
-#include "ddraw_fixture.h"
-#include "engine/graphics/ddraw/ddraw_lists.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "../ddraw/ddraw_fixture.h"
+#include "engine/graphics/software_draw/ddraw_lists.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"

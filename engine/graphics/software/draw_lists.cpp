@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/ddraw/ddraw_lists.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
+#include "engine/graphics/d3d_services.h"
+#include "engine/graphics/software_draw/ddraw_lists.h"
+#include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/tile_fill.h"

@@ -9,14 +9,7 @@
 
 #include <cstdint>
 
-// One line of a line list: start and end point (the end point is not
-// drawn), the screen pixel value written as it stands, and an alpha that
-// drawing does not read.
-struct LineRecord {
-  int x1, y1, x2, y2;
-  uint32_t color;
-  int alpha;
-};
+#include "engine/graphics/draw_records.h"
 
 // One pixel with the exact blend rules; -1 also for a pixel outside the
 // draw area.

@@ -5,17 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/graphics/draw_records.h"
 #include "engine/graphics/graph_handle.h"
-
-// One point of a point list: its position in draw-area pixels, a screen
-// pixel value written as it stands, and an alpha that drawing does not read.
-struct TexVertex;
-
-struct PointRecord {
-  int x, y;
-  uint32_t color;
-  int alpha;
-};
 
 // Graphs of `graphs` picked by `map` (rows `pitch` entries apart; a negative
 // entry is an empty cell), each cell the size of graphs[0]; 0, or -1 for a

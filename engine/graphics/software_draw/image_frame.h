@@ -9,9 +9,9 @@
 #pragma once
 
 #include "engine/base/engine_types.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
-#include "engine/graphics/ddraw/software_draw.h"
+#include "engine/graphics/ddraw_services.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
+#include "engine/graphics/software_draw/software_draw.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/surface_table.h"
 #include "platform/surface.h"
@@ -58,19 +58,33 @@ inline bool DestinationInVideoMemory(const DrawScreenState& screen) {
   return screen.maskValid != 0 && screen.maskInVideoMemory != 0 && GetMaskSurface() != nullptr;
 }
 
+// Whether a draw's frame reads the texels of a piece through a copy: when
+// the piece's surface lies in video memory.
+inline bool TexelsReadThroughCopy(const SurfaceRecord& pieceSurface) { return pieceSurface.settings.systemMemory == 0; }
+
+// Whether a draw's frame has its blends read the background through a copy:
+// a blend on a 16- or 32-bit screen whose destination lies in video memory,
+// or (`plane`) under a piece with an alpha plane.
+inline bool BackgroundReadThroughCopy(const DrawScreenState& screen, int screenBits, bool plane) {
+  return screen.blendMode != BlendNone && screenBits != 8 && (DestinationInVideoMemory(screen) || plane);
+}
+
 // The one rule for the work-surface copies of the software draws, images
-// and shapes alike: whether reading `readRect` of `from` in place could read
-// a pixel that the draw has already written into `destRect` of `dest`; only
-// then is a copy needed.  Elsewhere a copy changes no pixel, and every
-// surface lives in ordinary memory, so a copy made only to read video memory
-// once buys nothing.  So a background read just before each pixel's one
-// write is read in place and never asked about; texels are copied only on
-// the destination's own surface under the drawn rectangle; the background of
-// a figure that writes some pixels twice is copied where its blends are to
-// read the values from before the drawing.
-inline bool WorkCopyNeeded(const platform::Surface* from, const Rect& readRect, const platform::Surface* dest,
-                           const Rect& destRect) {
-  return from == dest && !platform::intersect(readRect, destRect).empty();
+// and shapes alike.  A copy is needed only where the draw's frame reads
+// through one (`readThroughCopy`, one of the two answers above) and reading
+// `readRect` of `from` in place could read a pixel that the draw has already
+// written into `destRect` of `dest`.  Elsewhere a copy changes no pixel, and
+// every surface lives in ordinary memory, so a copy made only to read video
+// memory once buys nothing.  So a background read just before each pixel's
+// one write is read in place and never asked about; texels are copied only
+// on the destination's own surface under the drawn rectangle; the background
+// of a figure that writes some pixels twice (read and written in the same
+// box) is copied where its blends read through a copy.  A copy that would
+// not fit its work surface is not made (WorkCopyFits): the draw then reads
+// in place.
+inline bool WorkCopyNeeded(bool readThroughCopy, const platform::Surface* from, const Rect& readRect,
+                           const platform::Surface* dest, const Rect& destRect) {
+  return readThroughCopy && from == dest && !platform::intersect(readRect, destRect).empty();
 }
 
 // Whether `rect` fits into `work` at (x, y), so that a copy of it could be

@@ -45,6 +45,9 @@ platform::Surface* GetPrimarySurface();
 platform::Surface* GetBackSurface();
 platform::Surface* GetDrawTargetSurface();
 int IsDrawingOnWindowFront();
+// Work surface 1: a screen-sized surface in ordinary memory that draws use
+// as scratch.
+platform::Surface* GetWorkSurface();
 int BlitSurfaceRect(platform::Surface* dest, platform::Surface* source, int x, int y, const Rect* sourceRect);
 
 // --- graph pieces ------------------------------------------------------------------

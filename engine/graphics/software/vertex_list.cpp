@@ -7,14 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/graphics/d3d/d3d_records.h"
-#include "engine/graphics/ddraw/ddraw_lists.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
-#include "engine/graphics/ddraw/image_frame.h"
+#include "engine/graphics/draw_records.h"
+#include "engine/graphics/software_draw/ddraw_lists.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
+#include "engine/graphics/software_draw/image_frame.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/graphics/software/raster_triangle.h"
-#include "engine/graphics/software/software_shapes.h"
+#include "engine/graphics/software_draw/software_shapes.h"
 #include "engine/graphics/surface_table.h"
 #include "platform/surface.h"
 
@@ -91,8 +91,9 @@ int DrawTriangles(const TexVertex* v, int count, int type, const GraphRecord* gr
     const BmpData& piece = *f.piece;
     const Rect pieceRect{piece.surfaceX, piece.surfaceY, piece.surfaceX + piece.width, piece.surfaceY + piece.height};
     const Rect drawn{area.left + offX, area.top + offY, area.right + offX, area.bottom + offY};
-    texelsCopied =
-        WorkCopyNeeded(f.pieceSurface, pieceRect, dest, drawn) && MakeWorkCopy(s.work2, f.pieceSurface, pieceRect);
+    // Its frame reads every piece through a copy, in system memory too.
+    texelsCopied = WorkCopyNeeded(true, f.pieceSurface, pieceRect, dest, drawn) &&
+                   MakeWorkCopy(s.work2, f.pieceSurface, pieceRect);
     texelSurface = texelsCopied ? s.work2 : f.pieceSurface;
   }
 

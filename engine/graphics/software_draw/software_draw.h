@@ -5,9 +5,9 @@
 // object, the end of the Direct3D scene and the screen's pixel layout.
 #pragma once
 
-#include "engine/graphics/d3d/d3d_device.h"
-#include "engine/graphics/ddraw/ddraw_services.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/d3d_services.h"
+#include "engine/graphics/ddraw_services.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "platform/pixel/pixel_layout.h"
 
 struct SoftwareDraw {

@@ -3,9 +3,9 @@
 // the window offset, and what draws nothing or is refused.
 #include <vector>
 
-#include "ddraw_fixture.h"
-#include "engine/graphics/d3d/d3d_records.h"
-#include "engine/graphics/ddraw/ddraw_lists.h"
+#include "../ddraw/ddraw_fixture.h"
+#include "engine/graphics/draw_records.h"
+#include "engine/graphics/software_draw/ddraw_lists.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graph_handle.h"

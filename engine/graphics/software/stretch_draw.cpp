@@ -5,16 +5,16 @@
 // and the span of texels read are worked out in 64 bits, so that no size the
 // coordinates allow overflows them.  Relies on the image frame, the
 // renderer's state and the image-transform kernels.
-#include "engine/graphics/ddraw/stretch_draw.h"
+#include "engine/graphics/software_draw/stretch_draw.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
-#include "engine/graphics/ddraw/ddraw_state.h"
-#include "engine/graphics/ddraw/image_blitter.h"
-#include "engine/graphics/ddraw/image_frame.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
+#include "engine/graphics/software_draw/image_blitter.h"
+#include "engine/graphics/software_draw/image_frame.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/screen_color.h"
@@ -97,8 +97,7 @@ int G_DDraw_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, 
   int64_t spanLeft = ax.Lowest(), spanTop = ay.Lowest();
   Rect span{static_cast<int>(piece.surfaceX + spanLeft), static_cast<int>(piece.surfaceY + spanTop),
             static_cast<int>(piece.surfaceX + ax.Highest() + 1), static_cast<int>(piece.surfaceY + ay.Highest() + 1)};
-  bool sourceCopy = frame.record->settings.systemMemory == 0 &&
-                    WorkCopyNeeded(frame.pieceSurface, span, dest, destRect) &&
+  bool sourceCopy = WorkCopyNeeded(TexelsReadThroughCopy(*frame.record), frame.pieceSurface, span, dest, destRect) &&
                     MakeWorkCopy(s.work2, frame.pieceSurface, span);
   platform::Surface* texels = sourceCopy ? s.work2 : frame.pieceSurface;
 

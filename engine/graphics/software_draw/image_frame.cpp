@@ -1,12 +1,12 @@
 // The software image frame.  Relies on the opening steps of a software draw,
 // the renderer's state (its piece table, work surfaces and mask surface), the
 // surface table and the fatal error exit.
-#include "engine/graphics/ddraw/image_frame.h"
+#include "engine/graphics/software_draw/image_frame.h"
 
 #include <cstdint>
 
-#include "engine/graphics/ddraw/ddraw_services.h"
-#include "engine/graphics/ddraw/ddraw_state.h"
+#include "engine/graphics/ddraw_services.h"
+#include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/surface_table.h"
 #include "engine/system/fatal_error.h"
 #include "platform/surface.h"

@@ -1,7 +1,9 @@
-// Records the Direct3D renderer's slots take and hand to the device: the
-// pre-transformed textured vertex of every image quad, the untextured
-// vertex of the shapes, the untransformed vertex of the 3D lists, and the
-// matrix, light and material of the 3D slots.
+// Records the slots of the drawing-operation table take, in both halves:
+// the pre-transformed textured vertex of every image quad, the untextured
+// vertex of the shapes, the untransformed vertex of the 3D lists, the
+// matrix, light and material of the 3D slots (the Direct3D half hands these
+// to the device as they stand), and the points and lines of the point and
+// line lists.
 #pragma once
 
 #include <cstdint>
@@ -41,3 +43,20 @@ static_assert(sizeof(SceneVertex) == 36, "the device reads 36-byte vertices of l
 struct SceneMatrix : platform::Matrix3D {};
 struct SceneLight : platform::Light3D {};
 struct SceneMaterial : platform::Material3D {};
+
+// One point of a point list: its position in draw-area pixels, a screen
+// pixel value written as it stands, and an alpha that drawing does not read.
+struct PointRecord {
+  int x, y;
+  uint32_t color;
+  int alpha;
+};
+
+// One line of a line list: start and end point (the end point is not
+// drawn), the screen pixel value written as it stands, and an alpha that
+// drawing does not read.
+struct LineRecord {
+  int x1, y1, x2, y2;
+  uint32_t color;
+  int alpha;
+};
