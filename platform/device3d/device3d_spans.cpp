@@ -68,14 +68,20 @@ bool SpanInside(const Pipeline& p, const Span& s) {
 
 // --- one pixel at a time -----------------------------------------------------------------
 
+// Keyed: whether the draw's key is tested (1) or not (0), or as the draw
+// says (kKeyOfDraw).
+constexpr int kKeyOfDraw = -1;
+
 // Rule R on target layout T over a span, texels of layout X (none without
 // Textured); the tint and the clamp as the span needs them.  The key is a
-// test per texel: a draw without one never fails it, and the test costs
-// less than a loop of its own for each.
+// test per texel, which a draw without one never fails: but for copies,
+// whose loop is too short to bear it, it costs less than a loop of its own
+// for each.
 // Flattened, so that the rule's per-pixel work is inlined into the loop;
 // the draw's values are copied first: no store to the row can alias the
 // copies, so that they stay in registers.
-template <PixelLayout T, PixelLayout X, bool Textured, template <PixelLayout> class Rule, bool Tint, bool Clamp>
+template <PixelLayout T, PixelLayout X, bool Textured, template <PixelLayout> class Rule, bool Tint, bool Clamp,
+          int Keyed = kKeyOfDraw>
 [[gnu::flatten]] void RunSingle(const Pipeline& pipeline, const Shade& shadeIn, const Span& spanIn) {
   using R = Rule<T>;
   using TP = typename Channels<T>::Pixel;
@@ -86,7 +92,7 @@ template <PixelLayout T, PixelLayout X, bool Textured, template <PixelLayout> cl
   const uint8_t* const texels = pipeline.texels;
   const int64_t pitch = pipeline.texturePitch;
   const int width = pipeline.textureWidth, height = pipeline.textureHeight;
-  const bool keyed = Textured && pipeline.keyed;
+  const bool keyed = Keyed == kKeyOfDraw ? Textured && pipeline.keyed : Keyed != 0;
   const uint32_t key = pipeline.key;
   const factor::Rgba flat = factor::FlatSource(shade);
   uint8_t* d = span.dest;
@@ -115,14 +121,11 @@ template <PixelLayout T, PixelLayout X, bool Textured, template <PixelLayout> cl
       const int64_t tx = Clamp ? ClampTexel(u, width) : u >> 32;
       const int64_t ty = Clamp ? ClampTexel(v, height) : v >> 32;
       const uint32_t bits = Load<XP>(texels + ty * pitch + tx * static_cast<int64_t>(sizeof(XP)));
+      if (keyed && (bits & Channels<X>::kColorMask) == key) continue;
       if constexpr (kCopies<T, X, Rule> && !Tint) {
-        // A keyed texel stores the pixel back as it is: no branch to
-        // mispredict on texels keyed at random.
-        const bool kept = keyed && (bits & Channels<X>::kColorMask) == key;
-        Store<TP>(d, kept ? Load<TP>(d) : bits & Channels<T>::kColorMask);
+        Store<TP>(d, bits & Channels<T>::kColorMask);
         continue;
       }
-      if (keyed && (bits & Channels<X>::kColorMask) == key) continue;
       s = factor::Source<X, Tint, R::kAlpha>(shade, bits);
     }
     Store<TP>(d, rule.Pixel(s, R::kReads ? Load<TP>(d) : 0));
@@ -148,6 +151,16 @@ template <PixelLayout T, PixelLayout X, bool Textured, template <PixelLayout> cl
   if (shade.tinted) {
     clamp ? RunSingle<T, X, Textured, Rule, true, true>(p, shade, span)
           : RunSingle<T, X, Textured, Rule, true, false>(p, shade, span);
+  } else if constexpr (Textured && kCopies<T, X, Rule>) {
+    // A copy's loop is little more than a load and a store a pixel: the
+    // key is tested once for the span, not at every pixel.
+    if (p.keyed) {
+      clamp ? RunSingle<T, X, Textured, Rule, false, true, 1>(p, shade, span)
+            : RunSingle<T, X, Textured, Rule, false, false, 1>(p, shade, span);
+    } else {
+      clamp ? RunSingle<T, X, Textured, Rule, false, true, 0>(p, shade, span)
+            : RunSingle<T, X, Textured, Rule, false, false, 0>(p, shade, span);
+    }
   } else {
     clamp ? RunSingle<T, X, Textured, Rule, false, true>(p, shade, span)
           : RunSingle<T, X, Textured, Rule, false, false>(p, shade, span);
