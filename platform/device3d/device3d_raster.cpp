@@ -81,6 +81,7 @@ bool Before(const Vertex& a, const Vertex& b) { return a.y < b.y || (a.y == b.y 
 struct Context {
   const DrawJob* job;
   Pipeline pipeline;
+  pixels3d::DrawLoops loops;  // chosen once for the draw
   SpanFn span;
   Rect scissor;
   // Taken at the first pixel written, so that a draw overwriting the whole
@@ -259,7 +260,7 @@ bool Rectangle(const Context& c, const Vertex& tl, const Vertex& tr, const Verte
   const int64_t one = ToFixed(1.0, kStepLimit);
   const int64_t u = ToFixed(tl.u + (x0 - tl.x), kStartLimit);
   int64_t v = ToFixed(tl.v + (y0 - tl.y), kStartLimit);
-  const pixels3d::RowPlan plan = pixels3d::chooseRow(p, shade, false);
+  const pixels3d::RowPlan plan = pixels3d::rowPlan(c.loops, shade);
   const int64_t tx = u >> 32;
   const bool columnsInside = plan.rows != nullptr && tx >= 0 && tx + count <= p.textureWidth;
   const int64_t firstRow = v >> 32;
@@ -439,6 +440,17 @@ std::vector<ClipVertex> Transformed(const DrawJob& job, double textureWidth, dou
   return out;
 }
 
+// The device's blend factors are the pixel library's, in the same order.
+factor::Factor FactorOf(Blend3D f) {
+  static_assert(static_cast<int>(Blend3D::Zero) == static_cast<int>(factor::Factor::Zero) &&
+                static_cast<int>(Blend3D::One) == static_cast<int>(factor::Factor::One) &&
+                static_cast<int>(Blend3D::SourceAlpha) == static_cast<int>(factor::Factor::SourceAlpha) &&
+                static_cast<int>(Blend3D::InvSourceAlpha) == static_cast<int>(factor::Factor::InvSourceAlpha) &&
+                static_cast<int>(Blend3D::InvDestColor) == static_cast<int>(factor::Factor::InvDestColor) &&
+                static_cast<int>(Blend3D::SourceColor) == static_cast<int>(factor::Factor::SourceColor));
+  return static_cast<factor::Factor>(f);
+}
+
 Pipeline MakePipeline(const DrawJob& job) {
   Pipeline p;
   p.target = pixels3d::describeLayout(job.target->format());
@@ -455,10 +467,16 @@ Pipeline MakePipeline(const DrawJob& job) {
     p.key = job.texture->colorKey() & p.texture.colorMask;
     p.linear = stage(StageState3D::MagFilter) == static_cast<uint32_t>(Filter3D::Linear) ||
                stage(StageState3D::MinFilter) == static_cast<uint32_t>(Filter3D::Linear);
+    // The wide loops read texels ahead of the pixels they write, as aligned
+    // words of the texture's rows, at 32-bit offsets.
+    const int64_t reach = int64_t{p.texturePitch} * p.textureHeight;
+    p.texelsApart = job.texture != job.target;
+    p.wideTexels = p.texelsApart && (reinterpret_cast<uintptr_t>(p.texels) & 3) == 0 && p.texturePitch % 4 == 0 &&
+                   p.texturePitch > 0 && reach < (int64_t{1} << 31);
   }
   p.blend = render(RenderState3D::BlendEnable) != 0;
-  p.source = static_cast<Blend3D>(render(RenderState3D::SourceBlend));
-  p.dest = static_cast<Blend3D>(render(RenderState3D::DestBlend));
+  p.source = FactorOf(static_cast<Blend3D>(render(RenderState3D::SourceBlend)));
+  p.dest = FactorOf(static_cast<Blend3D>(render(RenderState3D::DestBlend)));
   p.colorOp = static_cast<TextureOp3D>(stage(StageState3D::ColorOp));
   p.colorArg[0] = static_cast<TextureArg3D>(stage(StageState3D::ColorArg1));
   p.colorArg[1] = static_cast<TextureArg3D>(stage(StageState3D::ColorArg2));
@@ -475,7 +493,8 @@ DrawCounts draw(const DrawJob& job) {
   Context c;
   c.job = &job;
   c.pipeline = MakePipeline(job);
-  c.span = pixels3d::chooseSpan(c.pipeline, job.genericOnly);
+  c.loops = pixels3d::chooseLoops(c.pipeline, job.genericOnly);
+  c.span = c.loops.span;
   const Viewport3D& vp = job.viewport;
   c.scissor = intersect(Rect{vp.x, vp.y, addClamped(vp.x, vp.width), addClamped(vp.y, vp.height)},
                         Rect{0, 0, job.target->width(), job.target->height()});

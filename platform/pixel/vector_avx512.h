@@ -76,14 +76,17 @@ inline Vec MulLo16(Vec a, Vec b) { return _mm512_mullo_epi16(a, b); }
 inline Vec MulHiU16(Vec a, Vec b) { return _mm512_mulhi_epu16(a, b); }
 inline Vec Srli16(Vec v, int n) { return _mm512_srli_epi16(v, static_cast<unsigned>(n)); }
 inline Vec Slli16(Vec v, int n) { return _mm512_slli_epi16(v, static_cast<unsigned>(n)); }
-inline Vec Srli32(Vec v, int n) { return _mm512_srli_epi32(v, static_cast<unsigned>(n)); }
-inline Vec Slli32(Vec v, int n) { return _mm512_slli_epi32(v, static_cast<unsigned>(n)); }
+// The 32-bit lanes' shifts and unpacks through their zero-masked forms:
+// the plain ones start from an undefined vector, which GCC 12 warns of
+// once they are inlined.
+inline Vec Srli32(Vec v, int n) { return _mm512_maskz_srli_epi32(0xFFFF, v, static_cast<unsigned>(n)); }
+inline Vec Slli32(Vec v, int n) { return _mm512_maskz_slli_epi32(0xFFFF, v, static_cast<unsigned>(n)); }
 inline Vec Slli64(Vec v, int n) { return _mm512_slli_epi64(v, static_cast<unsigned>(n)); }
 inline Vec UnpackLo8(Vec a, Vec b) { return _mm512_unpacklo_epi8(a, b); }
 inline Vec UnpackHi8(Vec a, Vec b) { return _mm512_unpackhi_epi8(a, b); }
 inline Vec UnpackLo16(Vec a, Vec b) { return _mm512_unpacklo_epi16(a, b); }
-inline Vec UnpackLo32(Vec a, Vec b) { return _mm512_unpacklo_epi32(a, b); }
-inline Vec UnpackHi32(Vec a, Vec b) { return _mm512_unpackhi_epi32(a, b); }
+inline Vec UnpackLo32(Vec a, Vec b) { return _mm512_maskz_unpacklo_epi32(0xFFFF, a, b); }
+inline Vec UnpackHi32(Vec a, Vec b) { return _mm512_maskz_unpackhi_epi32(0xFFFF, a, b); }
 inline Vec PackUs16(Vec a, Vec b) { return _mm512_packus_epi16(a, b); }
 inline Vec PackS32(Vec a, Vec b) { return _mm512_packs_epi32(a, b); }
 inline Vec AddsU16(Vec a, Vec b) { return _mm512_adds_epu16(a, b); }
@@ -104,10 +107,10 @@ inline void Finish() { _mm256_zeroupper(); }
 
 #include "platform/pixel/vector_lanes.inc"
 
-// The 32-bit lanes' operations of vector_avx2.h: lane i holding i, the low
-// half of products, arithmetic shifts, signed compares, and the gather of
-// the lanes of `on` (all ones or zeros) from base + offset (the others 0).
-// (AVX-512F alone: a lane mask is read by its sign.)
+// The 32-bit lanes' operations: lane i holding i, the low half of
+// products, arithmetic shifts, signed compares, and the gather of the
+// lanes of `on` (those with the top bit set) from base + offset (the
+// others 0).
 constexpr bool kFastGather = true;
 
 // A row's last pixels, fewer than a vector, go in one vector under a mask:
@@ -116,7 +119,7 @@ constexpr bool kFastGather = true;
 constexpr bool kMaskedTail = true;
 inline Vec LaneIndex32() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
 inline Vec MulLo32(Vec a, Vec b) { return _mm512_mullo_epi32(a, b); }
-inline Vec Srai32(Vec v, int n) { return _mm512_srai_epi32(v, static_cast<unsigned>(n)); }
+inline Vec Srai32(Vec v, int n) { return _mm512_maskz_srai_epi32(0xFFFF, v, static_cast<unsigned>(n)); }
 inline Vec CmpGt32(Vec a, Vec b) {
   return _mm512_maskz_mov_epi32(_mm512_cmpgt_epi32_mask(a, b), _mm512_set1_epi32(-1));
 }
