@@ -4,33 +4,20 @@
 // ones by the library.  Keyed row copies: in vector blocks of the widest
 // width in use (with store masks on 64-byte vectors), 3-byte pixels one by
 // one.  Copies for a display: whole vectors streamed past the caches.  The
-// vector loops are pixel_rows_wide.inc, compiled once per width.
+// vector loops are those of each width (pixel_rows_units.h).
 #include "platform/display/pixel_rows.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
+#include "platform/display/pixel_rows_units.h"
 #include "platform/pixel/pixel_access.h"
-#include "platform/pixel/vector_width.h"
+#include "platform/pixel/wide_for.h"
 
 namespace platform::pixelrows {
 
 namespace {
-
-// The rows of a copy.
-struct RowsOf {
-  uint8_t* to;
-  ptrdiff_t toPitch;
-  const uint8_t* from;
-  ptrdiff_t fromPitch;
-  int count;  // pixels a row (keyed copies)
-  int rows;
-};
-
-#define PIXEL_WIDE_64 1
-#define PIXEL_WIDE_LOOPS_FILE "platform/display/pixel_rows_wide.inc"
-#include "platform/pixel/wide_widths.inc"
 
 void copyKeyed24(uint8_t* to, const uint8_t* from, int count, uint32_t key) {
   for (int i = 0; i < count; ++i, from += 3, to += 3) {

@@ -17,7 +17,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/pixel/pixel_layout.h"
@@ -124,18 +127,21 @@ constexpr R WithValues(const BlendValues<L>& values) {
 // The modulated texel s': none, through the table rows of the modulation
 // bytes, or at sixteen levels.
 struct NoMod {
+  static constexpr std::string_view kName = "NoMod";
   template <class V>
   static constexpr uint32_t Apply(const V&, uint32_t s) {
     return s;
   }
 };
 struct TableMod {
+  static constexpr std::string_view kName = "TableMod";
   template <class V>
   static constexpr uint32_t Apply(const V& v, uint32_t s) {
     return pixelrule::TableChannels(v.lay, s, v.rowR, v.rowG, v.rowB);
   }
 };
 struct FastMod {
+  static constexpr std::string_view kName = "FastMod";
   template <class V>
   static constexpr uint32_t Apply(const V& v, uint32_t s) {
     return pixelrule::ShiftSum(s, v.mod);
@@ -181,6 +187,7 @@ struct AnyLayoutTraits : RuleTraits<M> {
 // The texel as it is, every bit of it (8-bit indices too).
 template <class L>
 struct Copy : AnyLayoutTraits<NoMod> {
+  static constexpr std::string_view kName = "Copy";
   static constexpr bool kReads = false;
   static constexpr bool kPlainKey = true;
   BlendValues<L> v;
@@ -191,12 +198,14 @@ struct Copy : AnyLayoutTraits<NoMod> {
 // The palette index as it is, on 8-bit screens.
 template <class L>
 struct IndexCopy : Copy<L> {
+  static constexpr std::string_view kName = "IndexCopy";
   static constexpr uint8_t kLayouts = layoutbit::k8;
 };
 
 // The modulated texel.
 template <class L, class M>
 struct Store : RuleTraits<M> {
+  static constexpr std::string_view kName = "Store";
   static constexpr bool kReads = false;
   static constexpr bool kPairs = std::is_same_v<M, FastMod>;
   BlendValues<L> v;
@@ -215,6 +224,7 @@ struct Store : RuleTraits<M> {
 // a = 255 stores s', else the exact per-channel d + floor((s' - d) * a / 256).
 template <class L, class M>
 struct NonePlaneExact : AnyLayoutTraits<M> {
+  static constexpr std::string_view kName = "NonePlaneExact";
   static constexpr bool kPlane = true;
   static constexpr bool kWide = true;
   BlendValues<L> v;
@@ -227,6 +237,7 @@ struct NonePlaneExact : AnyLayoutTraits<M> {
 // a = 255 stores s, else the wrap-around lerp of pixel_rules.h.
 template <class L>
 struct NonePlaneLerp : RuleTraits<NoMod> {
+  static constexpr std::string_view kName = "NonePlaneLerp";
   static constexpr bool kPlane = true;
   static constexpr bool kWide = true;
   BlendValues<L> v;
@@ -248,6 +259,7 @@ struct TexelAndTerm {
 
 template <class L, class M>
 struct AlphaPlaneExact : AnyLayoutTraits<M> {
+  static constexpr std::string_view kName = "AlphaPlaneExact";
   static constexpr bool kPlane = true;
   static constexpr bool kWide = true;
   BlendValues<L> v;
@@ -265,6 +277,7 @@ struct AlphaPlaneExact : AnyLayoutTraits<M> {
 // strength (a * p) >> 8.
 template <class L>
 struct AlphaPlaneLerp : RuleTraits<NoMod> {
+  static constexpr std::string_view kName = "AlphaPlaneLerp";
   static constexpr bool kPlane = true;
   static constexpr bool kWide = true;
   BlendValues<L> v;
@@ -279,6 +292,7 @@ struct AlphaPlaneLerp : RuleTraits<NoMod> {
 // a' = (a * p) >> 8, a = 255 included.
 template <class L, class M>
 struct AlphaPlaneMix : RuleTraits<M> {
+  static constexpr std::string_view kName = "AlphaPlaneMix";
   static constexpr bool kPlane = true;
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return M::Apply(v, s); }
@@ -291,6 +305,7 @@ struct AlphaPlaneMix : RuleTraits<M> {
 // sum, else the wrap-around lerp at strength a >> 1.
 template <class L>
 struct AlphaPlaneHalf : RuleTraits<NoMod> {
+  static constexpr std::string_view kName = "AlphaPlaneHalf";
   static constexpr bool kPlane = true;
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return s; }
@@ -303,6 +318,7 @@ struct AlphaPlaneHalf : RuleTraits<NoMod> {
 // else the wrap-around lerp at strength (a * p) >> 8.
 template <class L>
 struct AlphaPlaneSixteen : RuleTraits<NoMod> {
+  static constexpr std::string_view kName = "AlphaPlaneSixteen";
   static constexpr bool kPlane = true;
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return s; }
@@ -316,6 +332,7 @@ struct AlphaPlaneSixteen : RuleTraits<NoMod> {
 // as whole pixels.
 template <class L, class M>
 struct AlphaTable : AnyLayoutTraits<M> {
+  static constexpr std::string_view kName = "AlphaTable";
   static constexpr bool kWide = true;
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return v.TableTerm(M::Apply(v, s)); }
@@ -331,12 +348,14 @@ struct AlphaTable : AnyLayoutTraits<M> {
 // (s >> 1) + (d >> 1) per channel: its wide form takes the halving sum.
 template <class L>
 struct AlphaTableHalf : AlphaTable<L, NoMod> {
+  static constexpr std::string_view kName = "AlphaTableHalf";
   static constexpr uint8_t kLayouts = layoutbit::k888;
 };
 
 // The sixteen-level rule: S16(s', k) + S16(d, 16 - k).
 template <class L, class M>
 struct AlphaSixteen : RuleTraits<M> {
+  static constexpr std::string_view kName = "AlphaSixteen";
   static constexpr bool kPairs = true;
   static constexpr bool kWide = true;
   BlendValues<L> v;
@@ -354,6 +373,7 @@ struct AlphaSixteen : RuleTraits<M> {
 // Weight 8 without modulation: the exact average of s and d.
 template <class L>
 struct AlphaAverage : RuleTraits<NoMod> {
+  static constexpr std::string_view kName = "AlphaAverage";
   static constexpr bool kPairs = true;
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return s; }
@@ -367,6 +387,7 @@ struct AlphaAverage : RuleTraits<NoMod> {
 // (d * (255 - p) + s * p) >> 8 per channel, exactly.
 template <class L>
 struct AlphaExact : AnyLayoutTraits<NoMod> {
+  static constexpr std::string_view kName = "AlphaExact";
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return s; }
   constexpr uint32_t Pixel(uint32_t t, uint32_t d) const { return pixelrule::ExactAlpha(v.lay, t, d, v.p); }
@@ -375,6 +396,7 @@ struct AlphaExact : AnyLayoutTraits<NoMod> {
 // The byte-lane blend (channel lanes on 16-bit pixels).
 template <class L>
 struct AlphaLane : AnyLayoutTraits<NoMod> {
+  static constexpr std::string_view kName = "AlphaLane";
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return s; }
   constexpr uint32_t Pixel(uint32_t t, uint32_t d) const {
@@ -393,6 +415,7 @@ struct AlphaLane : AnyLayoutTraits<NoMod> {
 // (a * A_c) >> 8 per channel.
 template <class L, class Op, class M>
 struct SatPlaneOfTerm : AnyLayoutTraits<M> {
+  static constexpr std::string_view kName = "SatPlaneOfTerm";
   static constexpr bool kPlane = true;
   static constexpr bool kWide = true;
   BlendValues<L> v;
@@ -405,6 +428,7 @@ struct SatPlaneOfTerm : AnyLayoutTraits<M> {
 // With the plane: s' scaled by (a * p) >> 8 per channel, a = 255 included.
 template <class L, class Op, class M>
 struct SatPlaneScaled : RuleTraits<M> {
+  static constexpr std::string_view kName = "SatPlaneScaled";
   static constexpr bool kPlane = true;
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return M::Apply(v, s); }
@@ -416,6 +440,7 @@ struct SatPlaneScaled : RuleTraits<M> {
 // With the plane: a = 255 applies Tp[s], else s scaled by (a * p) >> 8.
 template <class L, class Op>
 struct SatPlaneTable : RuleTraits<NoMod> {
+  static constexpr std::string_view kName = "SatPlaneTable";
   static constexpr bool kPlane = true;
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return s; }
@@ -427,6 +452,7 @@ struct SatPlaneTable : RuleTraits<NoMod> {
 // With the plane at p = 255: a = 255 applies s, else s scaled by a.
 template <class L, class Op>
 struct SatPlaneFull : RuleTraits<NoMod> {
+  static constexpr std::string_view kName = "SatPlaneFull";
   static constexpr bool kPlane = true;
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return s; }
@@ -439,6 +465,7 @@ struct SatPlaneFull : RuleTraits<NoMod> {
 // scaled by (a * p) >> 8.
 template <class L, class Op>
 struct SatPlaneSixteen : RuleTraits<NoMod> {
+  static constexpr std::string_view kName = "SatPlaneSixteen";
   static constexpr bool kPlane = true;
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return s; }
@@ -451,6 +478,7 @@ struct SatPlaneSixteen : RuleTraits<NoMod> {
 // Without the plane: A = Tp[s'] per channel.
 template <class L, class Op, class M>
 struct SatTable : AnyLayoutTraits<M> {
+  static constexpr std::string_view kName = "SatTable";
   static constexpr bool kWide = true;
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return v.TableTerm(M::Apply(v, s)); }
@@ -460,6 +488,7 @@ struct SatTable : AnyLayoutTraits<M> {
 // Sixteen levels: A = S16(s', k), k from 1 to 16 (16 takes s' whole).
 template <class L, class Op, class M>
 struct SatSixteen : RuleTraits<M> {
+  static constexpr std::string_view kName = "SatSixteen";
   static constexpr bool kWide = true;
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return pixelrule::ShiftSum(M::Apply(v, s), v.level); }
@@ -470,6 +499,7 @@ struct SatSixteen : RuleTraits<M> {
 // and red.
 template <class L>
 struct AddSixteenOwnLow : RuleTraits<NoMod> {
+  static constexpr std::string_view kName = "AddSixteenOwnLow";
   static constexpr bool kWide = true;
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return pixelrule::ShiftSum(s, v.level); }
@@ -479,6 +509,7 @@ struct AddSixteenOwnLow : RuleTraits<NoMod> {
 // Halved packed add or subtract of S16(s', k) (16-bit pixels).
 template <class L, class Op, class M>
 struct Halved : RuleTraits<M> {
+  static constexpr std::string_view kName = "Halved";
   static constexpr bool kPairs = true;
   static constexpr bool kWide = true;
   static constexpr uint8_t kWideLayouts = layoutbit::k565 | layoutbit::k555;
@@ -497,6 +528,7 @@ struct Halved : RuleTraits<M> {
 // The byte-lane add (channel lanes on 16-bit pixels).
 template <class L>
 struct AddLane : AnyLayoutTraits<NoMod> {
+  static constexpr std::string_view kName = "AddLane";
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return s; }
   constexpr uint32_t Pixel(uint32_t t, uint32_t d) const {
@@ -511,12 +543,14 @@ struct AddLane : AnyLayoutTraits<NoMod> {
 // The exact add and subtract of (s * p) >> 8 per channel.
 template <class L>
 struct AddExact : AnyLayoutTraits<NoMod> {
+  static constexpr std::string_view kName = "AddExact";
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return s; }
   constexpr uint32_t Pixel(uint32_t t, uint32_t d) const { return pixelrule::ExactAdd(v.lay, t, d, v.p); }
 };
 template <class L>
 struct SubExact : AnyLayoutTraits<NoMod> {
+  static constexpr std::string_view kName = "SubExact";
   BlendValues<L> v;
   constexpr uint32_t Texel(uint32_t s) const { return s; }
   constexpr uint32_t Pixel(uint32_t t, uint32_t d) const { return pixelrule::ExactSub(v.lay, t, d, v.p); }
@@ -528,6 +562,7 @@ struct SubExact : AnyLayoutTraits<NoMod> {
 // d_c * s'_c / max_c.
 template <class L, class M>
 struct Mul : AnyLayoutTraits<M> {
+  static constexpr std::string_view kName = "Mul";
   static constexpr bool kKey = false;
   static constexpr bool kWide = true;
   BlendValues<L> v;
@@ -537,6 +572,7 @@ struct Mul : AnyLayoutTraits<M> {
 
 template <class L>
 struct Xor : RuleTraits<NoMod> {
+  static constexpr std::string_view kName = "Xor";
   static constexpr uint8_t kLayouts = layoutbit::kAll16;
   static constexpr bool kPairs = true;
   BlendValues<L> v;
@@ -545,5 +581,45 @@ struct Xor : RuleTraits<NoMod> {
   constexpr uint32_t PairTexel(uint32_t s) const { return s; }
   constexpr uint32_t PairPixel(uint32_t t, uint32_t d) const { return t ^ d; }
 };
+
+// ---------------------------------------------------------------------------
+// Names.  Every table names a rule as this file does: the template's name
+// and its parameters but the layout, e.g. "SatTable<AddOp, NoMod>", so that
+// a row that fails its test names the same arithmetic in every family.
+
+namespace detail {
+
+template <template <class...> class R, class... P>
+constexpr size_t RuleNameLength() {
+  size_t n = R<Rgb565Layout, P...>::kName.size();
+  if constexpr (sizeof...(P) > 0) n += 2 * sizeof...(P) + (P::kName.size() + ...);  // "<", ", " between, ">"
+  return n;
+}
+
+template <template <class...> class R, class... P>
+constexpr std::array<char, RuleNameLength<R, P...>() + 1> RuleNameText() {
+  std::array<char, RuleNameLength<R, P...>() + 1> text{};
+  size_t at = 0;
+  auto put = [&](std::string_view part) {
+    for (char c : part) text[at++] = c;
+  };
+  put(R<Rgb565Layout, P...>::kName);
+  if constexpr (sizeof...(P) > 0) {
+    bool first = true;
+    put("<");
+    ((put(first ? "" : ", "), put(P::kName), first = false), ...);
+    put(">");
+  }
+  return text;
+}
+
+template <template <class...> class R, class... P>
+inline constexpr auto kRuleNameText = RuleNameText<R, P...>();
+
+}  // namespace detail
+
+// The name of rule R with parameters P (all but the layout).
+template <template <class...> class R, class... P>
+inline constexpr const char* kRuleName = detail::kRuleNameText<R, P...>.data();
 
 }  // namespace blend

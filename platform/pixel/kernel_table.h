@@ -3,12 +3,15 @@
 // row whose gate admits the call decides, and yields the loops of its rule,
 // one function per screen layout.  The gate tests the layout, the blend
 // mode, the family's yes/no flags and the classes of the blend parameter.
-// Calls come in runs with the same blend state, so each family remembers its
-// last choice (LastChoice) and walks the table only when the key changes.
+// Calls come in runs with the same blend state, or take turns between a few,
+// so each family keeps the choices it made for its last few keys
+// (LastChoice) and walks the table only for a key it does not keep.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 
 #include "platform/cpu_vectors.h"
 #include "platform/pixel/pixel_layout.h"
@@ -72,19 +75,19 @@ struct KernelKey {
   }
 };
 
-// The first row whose gate (member `gate`) admits the key and that `also`
-// accepts; null when none does.
-template <class Row, size_t N, int kFlags, class Also>
-constexpr const Row* FirstRow(const Row (&rows)[N], const KernelKey<kFlags>& key, Also also) {
-  for (const Row& r : rows) {
+// The first row of `rows` (an array of rows) whose gate (member `gate`)
+// admits the key and that `also` accepts; null when none does.
+template <class Rows, int kFlags, class Also>
+constexpr auto FirstRow(const Rows& rows, const KernelKey<kFlags>& key, Also also) -> decltype(&*std::begin(rows)) {
+  for (const auto& r : rows) {
     if (key.PassesThrough(r.gate) && also(r)) return &r;
   }
   return nullptr;
 }
 
-template <class Row, size_t N, int kFlags>
-constexpr const Row* FirstRow(const Row (&rows)[N], const KernelKey<kFlags>& key) {
-  return FirstRow(rows, key, [](const Row&) { return true; });
+template <class Rows, int kFlags>
+constexpr auto FirstRow(const Rows& rows, const KernelKey<kFlags>& key) -> decltype(&*std::begin(rows)) {
+  return FirstRow(rows, key, [](const auto&) { return true; });
 }
 
 // What a row decides for the calls its gate admits.
@@ -150,32 +153,96 @@ struct KernelRow {
 
 constexpr uint8_t kEveryCaller = 0xFF;
 
-// The one small cache of every family: the last choice and the key it was
-// made for, the raw inputs of a call (a family keeps one cache per vector
-// width).  A call asks for the kept choice and, when there is none for its
-// key, makes one in place out of line, so that the kept choice's path is a
-// comparison and nothing else.
-template <class Key, class Choice>
-class LastChoice {
+// What a cache shows beyond the file that keeps it, for tests: how many
+// choices it has made since the program started, and forgetting every kept
+// one.
+class KeptChoices {
  public:
-  // The choice kept for `key`, or null.
-  const Choice* Kept(const Key& key) const {
-    if (valid_ && key_ == key) [[likely]]
-      return &choice_;
-    return nullptr;
+  uint64_t Remakes() const { return remakes_; }
+  // Keeps nothing from now on.
+  virtual void Forget() = 0;
+
+ protected:
+  constexpr KeptChoices() = default;
+  ~KeptChoices() = default;
+
+  uint64_t remakes_ = 0;
+};
+
+// The one cache of every family: the choices made for the last few keys,
+// matched on the exact key (the raw inputs of a call, the vector width among
+// them), most recent first; a key kept nowhere takes the place of the least
+// recent.  Calls that take turns between a few settings find their choices
+// kept.  The most recent choice stays in the first slot, so that the path of
+// a run of calls with one setting is a comparison and nothing else; the
+// others are found, and new ones made, out of line.  (One thread draws.)
+template <class Key, class Choice, int N = 8>
+class LastChoice final : public KeptChoices {
+ public:
+  static constexpr int kEntries = N;
+  static_assert(N >= 1 && N <= 255);
+
+  constexpr LastChoice() {
+    for (int i = 0; i + 1 < N; ++i) order_[i] = static_cast<uint8_t>(i + 1);
   }
 
-  // The choice to make anew for `key`, kept from now on.
+  // The choice kept for `key`, now the most recent, or null.
+  Choice* Kept(const Key& key) {
+    if (slots_[0].used && slots_[0].key == key) [[likely]]
+      return &slots_[0].choice;
+    return Search(key);
+  }
+
+  // The choice to make anew for `key`, kept from now on as the most recent
+  // in place of the least recent one.
   Choice* Remake(const Key& key) {
-    key_ = key;
-    valid_ = true;
-    return &choice_;
+    ++remakes_;
+    if constexpr (N > 1) {
+      // The least recent slot takes the most recent choice, which becomes
+      // the second most recent.
+      const int last = N - 2;
+      slots_[order_[last]] = slots_[0];
+      ToFront(last);
+    }
+    slots_[0].used = true;
+    slots_[0].key = key;
+    return &slots_[0].choice;
+  }
+
+  void Forget() override {
+    for (Slot& slot : slots_) slot.used = false;
   }
 
  private:
-  bool valid_ = false;
-  Key key_{};
-  Choice choice_{};
+  struct Slot {
+    bool used = false;
+    Key key{};
+    Choice choice{};
+  };
+
+  // The choice kept for `key` in a slot but the first, swapped into the
+  // first.
+  [[gnu::noinline]] Choice* Search(const Key& key) {
+    for (int i = 0; i + 1 < N; ++i) {
+      Slot& slot = slots_[order_[i]];
+      if (slot.used && slot.key == key) {
+        std::swap(slot, slots_[0]);
+        ToFront(i);
+        return &slots_[0].choice;
+      }
+    }
+    return nullptr;
+  }
+
+  // The slot at place i of the order moved to its front.
+  void ToFront(int i) {
+    const uint8_t at = order_[i];
+    for (; i > 0; --i) order_[i] = order_[i - 1];
+    order_[0] = at;
+  }
+
+  Slot slots_[N];                              // the most recent choice first
+  uint8_t order_[N - 1 > 0 ? N - 1 : 1] = {};  // slots 1 to N - 1 by recency, most recent first
 };
 
 }  // namespace kerneltable

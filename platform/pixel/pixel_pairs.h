@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/pixel/pixel_layout.h"
 #include "platform/pixel/pixel_rules.h"
@@ -33,6 +34,7 @@ constexpr uint32_t HalfSubPair(uint32_t d, uint32_t x) {
 
 // The add and subtract by operation, for rules that exist in both.
 struct AddOp {
+  static constexpr std::string_view kName = "AddOp";
   template <class L>
   static constexpr uint32_t Sat(const L& lay, uint32_t d, uint32_t x) {
     return SatAdd(lay, d, x);
@@ -48,6 +50,7 @@ struct AddOp {
 };
 
 struct SubOp {
+  static constexpr std::string_view kName = "SubOp";
   template <class L>
   static constexpr uint32_t Sat(const L& lay, uint32_t d, uint32_t x) {
     return SatSub(lay, d, x);

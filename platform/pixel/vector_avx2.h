@@ -2,11 +2,14 @@
 // 32-bit or sixteen 16-bit pixels at a time, and a few that only this width
 // has (gathers, byte shuffles).  Everything here is compiled for AVX2 and may
 // only run where cpu::widestVectors allows 32 bytes.
+//
+// A file of one vector width (vector_unit.h) is compiled for AVX2 by its
+// flags.  Elsewhere, GCC compiles these functions for AVX2 by its target
+// pragma (wide_widths.inc), which clang does not take: there clang keeps to
+// the 16-byte forms.
 #pragma once
 
-// clang does not take GCC's target pragma, so its builds (the fuzzing build)
-// keep to the 16-byte forms.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__x86_64__) && (defined(__AVX2__) || (defined(__GNUC__) && !defined(__clang__)))
 #define PIXEL_VECTORS_WIDE 1
 #include <immintrin.h>
 
@@ -16,8 +19,11 @@
 #include "platform/pixel/pixel_access.h"
 #include "platform/pixel/pixel_layout.h"
 
+#if !defined(__AVX2__)
+#define PIXEL_VECTORS_32_BY_PRAGMA 1
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace pixelvec32 {
 
@@ -82,6 +88,18 @@ inline void Finish() { _mm256_zeroupper(); }
 // i holding i, the low half of products, arithmetic shifts, signed compares,
 // and the gather of the lanes of `on` from base + offset (the others 0).
 constexpr bool kFastGather = true;
+
+// Whether a loop may take the last pixels of a row, fewer than a vector, in
+// one vector under a mask (LoadFirst, StoreFirst): only with store masks.
+constexpr bool kMaskedTail = false;
+// Declared for the loops written once for every width, which call them only
+// where kMaskedTail holds; defined only for the vectors that have masks.
+template <int Bytes>
+Vec LoadFirst(const uint8_t* in, int lanes);
+template <int Bytes>
+Vec LoadAlphaFirst(const uint8_t* a, int lanes);
+template <int Bytes>
+void StoreFirst(uint8_t* out, Vec s, int lanes);
 inline Vec LaneIndex32() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
 inline Vec MulLo32(Vec a, Vec b) { return _mm256_mullo_epi32(a, b); }
 inline Vec Srai32(Vec v, int n) { return _mm256_srai_epi32(v, n); }
@@ -169,6 +187,8 @@ inline void CopyKeyedBlock(uint8_t* out, const uint8_t* in, uint32_t key) {
 
 }  // namespace pixelvec32
 
+#if defined(PIXEL_VECTORS_32_BY_PRAGMA)
 #pragma GCC pop_options
+#endif
 
 #endif

@@ -3,12 +3,34 @@
 // store masks that let a loop store only some pixels of a vector without
 // reading the destination.  Everything here is compiled for AVX-512 and may
 // only run where cpu::widestVectors allows 64 bytes.
+//
+// A file of one vector width (vector_unit.h) is compiled for AVX-512 by its
+// flags.  Elsewhere, GCC compiles these functions for AVX-512 by its target
+// pragma (wide_widths.inc), which clang does not take.
 #pragma once
 
+#if defined(__x86_64__) && defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__)
+#define PIXEL_VECTORS_64 1
+#else
 #include "platform/pixel/vector_avx2.h"
-
 #if defined(PIXEL_VECTORS_WIDE)
+#define PIXEL_VECTORS_64 1
+#define PIXEL_VECTORS_64_BY_PRAGMA 1
+#endif
+#endif
+
+#if defined(PIXEL_VECTORS_64)
+// GCC 12 warns that its own AVX-512 intrinsics pass an undefined operand
+// (where they leave lanes unmasked); the warning's place is their header.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -16,8 +38,10 @@
 #include "platform/pixel/pixel_access.h"
 #include "platform/pixel/pixel_layout.h"
 
+#if defined(PIXEL_VECTORS_64_BY_PRAGMA)
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
+#endif
 
 namespace pixelvec64 {
 
@@ -83,20 +107,47 @@ inline void Finish() { _mm256_zeroupper(); }
 
 #include "platform/pixel/vector_lanes.inc"
 
-// The 32-bit lanes' operations: lane i holding i, the low half of
-// products, arithmetic shifts, signed compares, and the gather of the
-// lanes of `on` (those with the top bit set) from base + offset (the
-// others 0).
+// The 32-bit lanes' operations of vector_avx2.h: lane i holding i, the low
+// half of products, arithmetic shifts, signed compares, and the gather of
+// the lanes of `on` (all ones or zeros) from base + offset (the others 0).
+// (AVX-512F alone: a lane mask is read by its sign.)
 constexpr bool kFastGather = true;
+
+// A row's last pixels, fewer than a vector, go in one vector under a mask:
+// LoadFirst and LoadAlphaFirst read only the row's pixels, StoreFirst writes
+// only them.
+constexpr bool kMaskedTail = true;
 inline Vec LaneIndex32() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
 inline Vec MulLo32(Vec a, Vec b) { return _mm512_mullo_epi32(a, b); }
-inline Vec Srai32(Vec v, int n) { return _mm512_maskz_srai_epi32(0xFFFF, v, static_cast<unsigned>(n)); }
+inline Vec Srai32(Vec v, int n) { return _mm512_srai_epi32(v, static_cast<unsigned>(n)); }
 inline Vec CmpGt32(Vec a, Vec b) {
   return _mm512_maskz_mov_epi32(_mm512_cmpgt_epi32_mask(a, b), _mm512_set1_epi32(-1));
 }
 inline Vec Gather32(const uint8_t* base, Vec offsets, Vec on) {
   return _mm512_mask_i32gather_epi32(Zero(), _mm512_cmplt_epi32_mask(on, Zero()), offsets, base, 1);
 }
+
+// Sixteen 3-byte pixels from `p` in 32-bit lanes, the top byte 0; it reads
+// the pixels of k24Reach pixels' room (52 bytes).  Each 16-byte quarter
+// takes four pixels by a byte shuffle.
+constexpr int k24Reach = 18;
+inline Vec Load24In32(const uint8_t* p) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i* q = reinterpret_cast<const __m128i*>(p);
+  Vec v = _mm512_castsi128_si512(_mm_loadu_si128(q));
+  v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+  v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), 2);
+  v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 36)), 3);
+  return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(spread));
+}
+
+// The sixteen 32-bit lanes of v (each below 65536) stored as 16-bit pixels.
+inline void Store32As16(uint8_t* p, Vec v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtepi32_epi16(v));
+}
+
+// The sixteen 32-bit lanes of v (each below 256) stored as bytes.
+inline void Store32As8(uint8_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_cvtepi32_epi8(v)); }
 
 // The first `lanes` pixels of a vector (all of them from kBytes / Bytes on),
 // as a store mask.
@@ -132,6 +183,19 @@ inline Vec LoadFirst(const uint8_t* in, int lanes) {
   }
 }
 
+// The alpha bytes of the first `lanes` pixels of a vector of Bytes-byte
+// pixels, in their lanes (the others 0), reading no byte past them.
+template <int Bytes>
+inline Vec LoadAlphaFirst(const uint8_t* a, int lanes) {
+  const uint64_t m = FirstLanes<Bytes>(lanes);
+  if constexpr (Bytes == 4) {
+    return _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(static_cast<__mmask16>(m), a));
+  } else {
+    static_assert(Bytes == 2);
+    return _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(static_cast<__mmask32>(m), a));
+  }
+}
+
 template <int Bytes>
 inline void StoreFirst(uint8_t* out, Vec s, int lanes) {
   const uint64_t m = FirstLanes<Bytes>(lanes);
@@ -162,8 +226,10 @@ inline void CopyBlock(uint8_t* out, const uint8_t* in) {
   static_assert(V == 16 || V == 32 || V == 64);
   if constexpr (V == 64) {
     StoreU(out, LoadU(in));
+  } else if constexpr (V == 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)));
   } else {
-    pixelvec32::CopyBlock<V>(out, in);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
   }
 }
 
@@ -199,6 +265,8 @@ inline void CopyKeyedBlock(uint8_t* out, const uint8_t* in, uint32_t key) {
 
 }  // namespace pixelvec64
 
+#if defined(PIXEL_VECTORS_64_BY_PRAGMA)
 #pragma GCC pop_options
+#endif
 
 #endif

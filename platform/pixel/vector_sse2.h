@@ -83,6 +83,18 @@ inline void Finish() {}
 // and the gather of the lanes of `on` from base + offset (the others 0).
 // Loops take the gather only where kFastGather holds.
 constexpr bool kFastGather = false;
+
+// Whether a loop may take the last pixels of a row, fewer than a vector, in
+// one vector under a mask (LoadFirst, StoreFirst): only with store masks.
+constexpr bool kMaskedTail = false;
+// Declared for the loops written once for every width, which call them only
+// where kMaskedTail holds; defined only for the vectors that have masks.
+template <int Bytes>
+Vec LoadFirst(const uint8_t* in, int lanes);
+template <int Bytes>
+Vec LoadAlphaFirst(const uint8_t* a, int lanes);
+template <int Bytes>
+void StoreFirst(uint8_t* out, Vec s, int lanes);
 inline Vec LaneIndex32() { return _mm_setr_epi32(0, 1, 2, 3); }
 inline Vec MulLo32(Vec a, Vec b) {
   const Vec even = _mm_mul_epu32(a, b);

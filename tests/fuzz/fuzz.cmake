@@ -73,3 +73,35 @@ foreach(name line_edit draw_calls)
            COMMAND bash ${FUZZ_DIR}/lock_held_test.sh ${CMAKE_BINARY_DIR} ${name})
   set_tests_properties(fuzz.${name}.beside_another_copy PROPERTIES TIMEOUT 900)
 endforeach()
+
+# The pixel loops' property tests, compiled by clang as the engine is here:
+# every loop of every vector width against its single-pixel rule, so that
+# the loops this compiler makes for each width are checked as gcc's are.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+set(PIXEL_WIDTH_TESTS
+    tests/engine/graphics/ddraw/image_kernels_test.cpp
+    tests/engine/graphics/software/flat_kernels_test.cpp
+    tests/engine/graphics/software/transform_kernels_test.cpp
+    tests/platform/display/pixel_rows_test.cpp
+    tests/platform/pixel/pixel_rules_test.cpp
+    tests/support/gtest_main.cpp)
+list(TRANSFORM PIXEL_WIDTH_TESTS PREPEND ${CMAKE_SOURCE_DIR}/)
+# Their test hooks, from the engine's copies.
+set(PIXEL_WIDTH_HOOKS
+    engine/graphics/ddraw/image_kernels_testing.cpp
+    engine/graphics/software/flat_kernels_testing.cpp
+    engine/graphics/software/transform_kernels_testing.cpp)
+list(TRANSFORM PIXEL_WIDTH_HOOKS PREPEND ${CP932_COPY_DIR}/)
+add_executable(test_pixel_widths ${PIXEL_WIDTH_TESTS} ${PIXEL_WIDTH_HOOKS})
+target_include_directories(test_pixel_widths PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(test_pixel_widths PRIVATE engine platform_testing GTest::gtest)
+gtest_discover_tests(test_pixel_widths
+  TEST_PREFIX "clang."
+  DISCOVERY_TIMEOUT 120
+  PROPERTIES TIMEOUT 300)
+# What clang compiles for a width's instruction set runs only at that width:
+# the objects of the files of one width define functions of that width
+# alone.  (The program itself is checked in the gcc build: here the
+# sanitizers put data before functions that reads as instructions.)
+add_test(NAME layout.width_units COMMAND bash ${CMAKE_SOURCE_DIR}/tests/layout/width_units.sh ${CMAKE_BINARY_DIR})

@@ -1,7 +1,7 @@
 // Helpers for the tests of the software pixel rules and kernels: the multiply
 // table as the renderer fills it, a seeded generator of pixel values and
-// blend parameters, and
-// per-channel access to pixels of a layout.
+// blend parameters, per-channel access to pixels of a layout, and whether a
+// rule's loops are those of each vector width.
 #pragma once
 
 #include <cstdint>
@@ -72,5 +72,13 @@ class PixelSource {
  private:
   std::mt19937 rng_;
 };
+
+// Whether one entry point of a rule's loops at the three vector widths (16,
+// 32, 64 bytes) is either the same at all three (a loop without vectors) or
+// a loop of its own at each: a width never borrows a narrower width's loop.
+template <class Fn>
+bool OwnLoopAtEachWidth(Fn at16, Fn at32, Fn at64) {
+  return (at16 == at32 && at32 == at64) || (at16 != at32 && at32 != at64 && at16 != at64);
+}
 
 }  // namespace testsupport

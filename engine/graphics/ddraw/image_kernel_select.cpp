@@ -3,189 +3,28 @@
 // byte-lane flag and the class of the blend parameter, walked in order; the
 // first row that matches decides.  A row may draw with its rule's loops,
 // hand the draw to the BlendNone rows with the same flags, draw nothing, or
-// ask for the plain copy.  The loops of every rule and layout are
-// instantiated here.
+// ask for the plain copy.  Rows name their rules as the pixel library does
+// (blend_rules.h).  The loops of every rule and layout are instantiated here.
 #include "engine/graphics/ddraw/image_kernels.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include "engine/graphics/ddraw/image_kernel_loops.h"
+#include "engine/graphics/ddraw/image_kernel_rows.h"
 #include "engine/graphics/draw_state.h"
+
+namespace imagekernel {
+
+void PrepareNothing(void*, const ImageBlit&) {}
+
+}  // namespace imagekernel
 
 namespace {
 
 using namespace kerneltable;
 using namespace layoutbit;
-using namespace imagekernel;
-
-// The rules by the names the table gives them: the blend rules with the
-// modulation each row applies.
-using blend::AddLane;
-using blend::AddOp;
-using blend::AlphaLane;
-using blend::AlphaPlaneHalf;
-using blend::AlphaPlaneSixteen;
-using blend::AlphaTableHalf;
-using blend::FastMod;
-using blend::NoMod;
-using blend::SubOp;
-using blend::TableMod;
-using blend::Xor;
-template <class L>
-using NonePlaneMod = blend::NonePlaneExact<L, TableMod>;
-template <class L>
-using NonePlane = blend::NonePlaneLerp<L>;
-template <class L>
-using NoneModSixteen = blend::Store<L, FastMod>;
-template <class L>
-using NoneMod = blend::Store<L, TableMod>;
-template <class L>
-using AlphaPlaneMod = blend::AlphaPlaneMix<L, TableMod>;
-template <class L>
-using AlphaPlane = blend::AlphaPlaneLerp<L>;
-template <class L>
-using AlphaModSixteen = blend::AlphaSixteen<L, FastMod>;
-template <class L>
-using AlphaMod = blend::AlphaTable<L, TableMod>;
-template <class L>
-using AlphaTable = blend::AlphaTable<L, NoMod>;
-template <class L>
-using AlphaSixteen = blend::AlphaSixteen<L, NoMod>;
-template <class L>
-using AddPlaneMod = blend::SatPlaneScaled<L, AddOp, TableMod>;
-template <class L>
-using AddPlane = blend::SatPlaneTable<L, AddOp>;
-template <class L>
-using AddPlaneFull = blend::SatPlaneFull<L, AddOp>;
-template <class L>
-using AddPlaneSixteen = blend::SatPlaneSixteen<L, AddOp>;
-template <class L>
-using AddModHalved = blend::Halved<L, AddOp, FastMod>;
-template <class L>
-using AddMod = blend::SatTable<L, AddOp, TableMod>;
-template <class L>
-using AddTable = blend::SatTable<L, AddOp, NoMod>;
-template <class L>
-using AddHalved = blend::Halved<L, AddOp, NoMod>;
-template <class L>
-using SubPlaneMod = blend::SatPlaneScaled<L, SubOp, TableMod>;
-template <class L>
-using SubPlane = blend::SatPlaneTable<L, SubOp>;
-template <class L>
-using SubPlaneFull = blend::SatPlaneFull<L, SubOp>;
-template <class L>
-using SubPlaneSixteen = blend::SatPlaneSixteen<L, SubOp>;
-template <class L>
-using SubModHalved = blend::Halved<L, SubOp, FastMod>;
-template <class L>
-using SubMod = blend::SatTable<L, SubOp, TableMod>;
-template <class L>
-using SubTable = blend::SatTable<L, SubOp, NoMod>;
-template <class L>
-using SubHalved = blend::Halved<L, SubOp, NoMod>;
-template <class L>
-using Mul = blend::Mul<L, NoMod>;
-template <class L>
-using MulMod = blend::Mul<L, TableMod>;
-
-// Every row serves every caller.
-#define NOTHING kEveryCaller, Outcome::Nothing, nullptr, nullptr
-#define PLAIN kEveryCaller, Outcome::PlainCopy, nullptr, nullptr
-#define AS_NONE kEveryCaller, Outcome::AsNone, nullptr, nullptr
-#define RULE(r) kEveryCaller, Outcome::Draw, &kLoops<r>, #r
-
-// Columns: layouts, mode, alpha plane, modulation, sixteen levels, byte
-// lanes, classes of p, outcome.
-constexpr ImageKernelRow kRows[] = {
-    // BlendNone: reached with an alpha plane or a modulation.
-    {kGen, BlendNone, Any, Any, Any, Any, kPAny, PLAIN},
-    {kFixed, BlendNone, Yes, Yes, Any, Any, kPAny, RULE(NonePlaneMod)},
-    {kFixed, BlendNone, Yes, No, Any, Any, kPAny, RULE(NonePlane)},
-    {kFixed, BlendNone, No, Yes, Yes, Any, kPAny, RULE(NoneModSixteen)},
-    {kFixed, BlendNone, No, Yes, No, Any, kPAny, RULE(NoneMod)},
-    {kFixed, BlendNone, No, No, Any, Any, kPAny, PLAIN},
-
-    // BlendAlpha.
-    {kFixed | kGen, BlendAlpha, Any, Any, No, Any, kPZero, NOTHING},
-    // The generic layout drops the plane and the modulation.
-    {kGen, BlendAlpha, Any, Any, Yes, Any, kPLow, NOTHING},
-    {kGen, BlendAlpha, Any, Any, Any, Any, kPFull, PLAIN},
-    {kGen, BlendAlpha, Any, Any, No, Yes, kPAny, RULE(AlphaLane)},
-    {kGen, BlendAlpha, Any, Any, Any, Any, kPAny, RULE(AlphaTable)},
-    // With an alpha plane.
-    {kFixed, BlendAlpha, Yes, Any, No, Any, kPFull, AS_NONE},
-    {kFixed, BlendAlpha, Yes, Yes, Any, Any, kPAny, RULE(AlphaPlaneMod)},
-    {kFixed, BlendAlpha, Yes, No, No, Any, kPAny, RULE(AlphaPlane)},
-    {kFixed, BlendAlpha, Yes, No, Yes, Any, kPFull, AS_NONE},
-    {kFixed, BlendAlpha, Yes, No, Yes, Any, kPLow, NOTHING},
-    {kFixed, BlendAlpha, Yes, No, Yes, Any, kPHalfLevel, RULE(AlphaPlaneHalf)},
-    {kFixed, BlendAlpha, Yes, No, Yes, Any, kPAny, RULE(AlphaPlaneSixteen)},
-    // Without.
-    {kFixed, BlendAlpha, No, Any, Yes, Any, kPLow, NOTHING},
-    {kFixed, BlendAlpha, No, Yes, Any, Any, kPFull, AS_NONE},
-    {kFixed, BlendAlpha, No, Yes, Yes, Any, kPAny, RULE(AlphaModSixteen)},
-    {kFixed, BlendAlpha, No, Yes, No, Any, kPAny, RULE(AlphaMod)},
-    {kFixed, BlendAlpha, No, No, Any, Any, kPFull, PLAIN},
-    {kFixed, BlendAlpha, No, No, No, Yes, kPAny, RULE(AlphaLane)},
-    {k888, BlendAlpha, No, No, No, No, kPHalf, RULE(AlphaTableHalf)},
-    {kFixed, BlendAlpha, No, No, No, No, kPAny, RULE(AlphaTable)},
-    {kFixed, BlendAlpha, No, No, Yes, Any, kPAny, RULE(AlphaSixteen)},
-
-    // BlendAdd.
-    {kGen, BlendAdd, Any, Any, No, Any, kPZero, NOTHING},
-    {kGen, BlendAdd, Any, Any, Yes, Any, kPLow, NOTHING},
-    {kGen, BlendAdd, Any, Any, No, Yes, kPAny, RULE(AddLane)},
-    {kGen, BlendAdd, Any, Any, Any, Any, kPAny, RULE(AddTable)},
-    {kFixed, BlendAdd, Yes, Any, Any, Any, kPZero, NOTHING},
-    {kFixed, BlendAdd, Yes, Yes, Any, Any, kPAny, RULE(AddPlaneMod)},
-    {kFixed, BlendAdd, Yes, No, No, Any, kPAny, RULE(AddPlane)},
-    {kFixed, BlendAdd, Yes, No, Yes, Any, kPLow, NOTHING},
-    {kFixed, BlendAdd, Yes, No, Yes, Any, kPFull, RULE(AddPlaneFull)},
-    {kFixed, BlendAdd, Yes, No, Yes, Any, kPAny, RULE(AddPlaneSixteen)},
-    {kFixed, BlendAdd, No, Any, No, Any, kPZero, NOTHING},
-    {kFixed, BlendAdd, No, Any, Yes, Any, kPLow, NOTHING},
-    {kFixed, BlendAdd, No, Yes, Yes, Any, kPAny, RULE(AddModHalved)},
-    {kFixed, BlendAdd, No, Yes, No, Any, kPAny, RULE(AddMod)},
-    {kFixed, BlendAdd, No, No, No, Yes, kPAny, RULE(AddLane)},
-    {kFixed, BlendAdd, No, No, No, No, kPAny, RULE(AddTable)},
-    {kFixed, BlendAdd, No, No, Yes, Any, kPAny, RULE(AddHalved)},
-
-    // BlendSub: as BlendAdd, without a byte-lane loop.
-    {kGen, BlendSub, Any, Any, No, Any, kPZero, NOTHING},
-    {kGen, BlendSub, Any, Any, Yes, Any, kPLow, NOTHING},
-    {kGen, BlendSub, Any, Any, Any, Any, kPAny, RULE(SubTable)},
-    {kFixed, BlendSub, Yes, Any, Any, Any, kPZero, NOTHING},
-    {kFixed, BlendSub, Yes, Yes, Any, Any, kPAny, RULE(SubPlaneMod)},
-    {kFixed, BlendSub, Yes, No, No, Any, kPAny, RULE(SubPlane)},
-    {kFixed, BlendSub, Yes, No, Yes, Any, kPLow, NOTHING},
-    {kFixed, BlendSub, Yes, No, Yes, Any, kPFull, RULE(SubPlaneFull)},
-    {kFixed, BlendSub, Yes, No, Yes, Any, kPAny, RULE(SubPlaneSixteen)},
-    {kFixed, BlendSub, No, Any, No, Any, kPZero, NOTHING},
-    {kFixed, BlendSub, No, Any, Yes, Any, kPLow, NOTHING},
-    {kFixed, BlendSub, No, Yes, Yes, Any, kPAny, RULE(SubModHalved)},
-    {kFixed, BlendSub, No, Yes, No, Any, kPAny, RULE(SubMod)},
-    {kFixed, BlendSub, No, No, No, Any, kPAny, RULE(SubTable)},
-    {kFixed, BlendSub, No, No, Yes, Any, kPAny, RULE(SubHalved)},
-
-    // BlendMul reads neither the key, the plane, p nor the sixteen-level flag.
-    {kGen, BlendMul, Any, Any, Any, Any, kPAny, RULE(Mul)},
-    {kFixed, BlendMul, Any, Yes, Any, Any, kPAny, RULE(MulMod)},
-    {kFixed, BlendMul, Any, No, Any, Any, kPAny, RULE(Mul)},
-
-    // BlendXor on 16-bit screens only.
-    {kAll16, BlendXor, Any, Any, Any, Any, kPAny, RULE(Xor)},
-};
-
-#undef NOTHING
-#undef PLAIN
-#undef AS_NONE
-#undef RULE
-
-// Every row that draws has a loop for each of its layouts.
-static_assert(std::ranges::all_of(kRows, [](const ImageKernelRow& r) {
-  return r.outcome != Outcome::Draw || r.loops->Covers(r.gate.layouts);
-}));
+using imagekernel::kImageRows;
 
 using Key = KernelKey<kImageFlags>;
 
@@ -201,10 +40,6 @@ Key KeyOf(PixelLayout layout, int mode, const ImageBlit& b) {
   return k;
 }
 
-// The loops and the caches are indexed by the vector width itself.
-static_assert(static_cast<int>(platform::cpu::VectorWidth::Bytes16) == 0 &&
-              static_cast<int>(platform::cpu::VectorWidth::Bytes64) == 2);
-
 // The loop of a rule's loops for a call with vectors of `width`.
 ImageLoop LoopFor(const ImageLoops& loops, const ImageBlit& b, platform::cpu::VectorWidth width) {
   const int keyed = loops.keyed && b.transparent != 0 ? 1 : 0;
@@ -213,11 +48,11 @@ ImageLoop LoopFor(const ImageLoops& loops, const ImageBlit& b, platform::cpu::Ve
 
 void Decide(ImageChoice* choice, const Key& key, PixelLayout layout, const ImageBlit& b,
             platform::cpu::VectorWidth width) {
-  const ImageKernelRow* row = key.layout != 0 ? FirstRow(kRows, key) : nullptr;
+  const ImageKernelRow* row = key.layout != 0 ? FirstRow(kImageRows, key) : nullptr;
   if (row != nullptr && row->outcome == Outcome::AsNone) {
     Key none = key;
     none.mode = BlendNone;
-    row = FirstRow(kRows, none);
+    row = FirstRow(kImageRows, none);
   }
   choice->loop = nullptr;
   choice->rule = nullptr;
@@ -239,9 +74,9 @@ void Decide(ImageChoice* choice, const Key& key, PixelLayout layout, const Image
 // What the choice and the rule's values are made of, as the call brings
 // them: the blend mode and parameter unclamped, the modulation, the layout
 // with the flags as tested, and the multiply table the values point into,
-// packed into words so that a run of draws with one setting compares them
-// and nothing else.  The vector width picks the cache; the generic layout's
-// loops read the screen's pixel format at every call.
+// and the vector width of the loop, packed into words so that a run of
+// draws with one setting compares them and nothing else.  The generic
+// layout's loops read the screen's pixel format at every call.
 struct RawInputs {
   uint64_t modeAndParam;
   uint64_t modulationAndFlags;
@@ -250,17 +85,18 @@ struct RawInputs {
   bool operator==(const RawInputs&) const = default;
 };
 
-__attribute__((always_inline)) inline RawInputs RawInputsOf(PixelLayout layout, int mode, const ImageBlit& b) {
+__attribute__((always_inline)) inline RawInputs RawInputsOf(PixelLayout layout, int mode, const ImageBlit& b,
+                                                            platform::cpu::VectorWidth width) {
   const uint32_t flags = (b.alpha != nullptr ? 1u : 0u) | (b.transparent != 0 ? 2u : 0u) |
                          (b.singlePixelsOnly != 0 ? 4u : 0u) | (b.fastBlend != 0 ? 8u : 0u) | (b.mmx != 0 ? 16u : 0u) |
-                         static_cast<uint32_t>(layout) << 8;
+                         static_cast<uint32_t>(layout) << 8 | static_cast<uint32_t>(width) << 16;
   return {static_cast<uint32_t>(mode) | (static_cast<uint64_t>(static_cast<uint32_t>(b.blendParam)) << 32),
           b.modulateColor | (static_cast<uint64_t>(flags) << 32), b.multiplyTable};
 }
 
 }  // namespace
 
-std::span<const ImageKernelRow> ImageKernelRows() { return kRows; }
+std::span<const ImageKernelRow> ImageKernelRows() { return kImageRows; }
 
 void RunImageRow(const ImageKernelRow& row, PixelLayout layout, const ImageBlit& blit,
                  platform::cpu::VectorWidth width) {
@@ -273,13 +109,14 @@ void RunImageRow(const ImageKernelRow& row, PixelLayout layout, const ImageBlit&
 
 namespace {
 
-// The last choice for each vector width: a run of draws with one setting
-// chooses and prepares once and then draws straight through.
-LastChoice<RawInputs, ImageChoice> g_lastImageChoice[3];
+// The choices of the last few settings: a run of draws with one setting, or
+// draws that take turns between a few, choose and prepare once and then
+// draw straight through.
+LastChoice<RawInputs, ImageChoice> g_imageChoices;
 
 [[gnu::noinline]] const ImageChoice& Remade(const RawInputs& raw, PixelLayout layout, int blendMode,
                                             const ImageBlit& blit, platform::cpu::VectorWidth width) {
-  ImageChoice* choice = g_lastImageChoice[static_cast<int>(width)].Remake(raw);
+  ImageChoice* choice = g_imageChoices.Remake(raw);
   Decide(choice, KeyOf(layout, blendMode, blit), layout, blit, width);
   return *choice;
 }
@@ -287,8 +124,8 @@ LastChoice<RawInputs, ImageChoice> g_lastImageChoice[3];
 __attribute__((always_inline)) inline const ImageChoice& Chosen(PixelLayout layout, int blendMode,
                                                                 const ImageBlit& blit) {
   const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
-  const RawInputs raw = RawInputsOf(layout, blendMode, blit);
-  if (const ImageChoice* kept = g_lastImageChoice[static_cast<int>(width)].Kept(raw)) return *kept;
+  const RawInputs raw = RawInputsOf(layout, blendMode, blit, width);
+  if (const ImageChoice* kept = g_imageChoices.Kept(raw)) return *kept;
   return Remade(raw, layout, blendMode, blit, width);
 }
 
@@ -303,3 +140,5 @@ ImageKernelResult RunImageKernel(PixelLayout layout, int blendMode, const ImageB
   if (choice.result == ImageKernelResult::Drawn && blit.width > 0 && blit.height > 0) choice.loop(blit, choice.values);
   return choice.result;
 }
+
+kerneltable::KeptChoices& g_imageKernelCache = g_imageChoices;

@@ -3,9 +3,9 @@
 // draw on a 16- or 32-bit screen under the blend mode, blend parameter,
 // modulation colour, sixteen-level flag and byte-lane flag.  The kernel is
 // chosen from a table of rows, each holding its rule's loops, and kept with
-// the rule's values for the call while the call's inputs and the vector
-// width stay the same; the chosen loop tests only the key, the alpha byte
-// and its counters.  Everything works on plain memory.
+// the rule's values for the call among the choices of the last few calls'
+// inputs (the vector width among them); the chosen loop tests only the key,
+// the alpha byte and its counters.  Everything works on plain memory.
 #pragma once
 
 #include <cstddef>
@@ -93,3 +93,6 @@ void RunImageRow(const ImageKernelRow& row, PixelLayout layout, const ImageBlit&
 // Chooses and runs the kernel.  Layouts other than the 16- and 32-bit ones
 // draw nothing.
 ImageKernelResult RunImageKernel(PixelLayout layout, int blendMode, const ImageBlit& blit);
+
+// The cache of the kernels chosen (kernel_table.h), as tests see it.
+extern kerneltable::KeptChoices& g_imageKernelCache;

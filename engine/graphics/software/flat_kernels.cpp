@@ -1,13 +1,14 @@
 // The flat-colour kernels: the blend rules of the pixel library
-// (blend_rules.h) under the names the table gives them, the span loops
-// instantiated per rule and layout, and the table of rows that picks a rule
-// for a call by rule set, layout, blend mode, sixteen-level flag and the
-// class of the blend parameter.  What a rule works out of the colour alone
+// (blend_rules.h), the span loops of one pixel at a time instantiated per
+// rule and layout, and the choice of a rule by the table of rows
+// (flat_kernel_rows.h) for a call by rule set, layout, blend mode,
+// sixteen-level flag and the class of the blend parameter.  What a rule works out of the colour alone
 // (its Texel) is taken once per call.  The rules with a pair form write two
 // pixels a step on the 5:6:5 and 5:5:5 layouts where the row allows; a pair
 // gives what two single pixels give.  The rules with a wide form run it on
 // the layouts that have one, with the widest vectors the processor has; it
-// gives what single pixels give.  The copy rule's wide spans are fills.
+// gives what single pixels give.  The copy rule's wide spans are fills.  The
+// wide loops are made in the files of each vector width.
 #include "engine/graphics/software/flat_kernels.h"
 
 #include <algorithm>
@@ -17,90 +18,24 @@
 #include <utility>
 
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/software/flat_kernel_rows.h"
 #include "platform/cpu_vectors.h"
 #include "platform/pixel/blend_rules.h"
 #include "platform/pixel/pixel_access.h"
 #include "platform/pixel/pixel_pairs.h"
-#include "platform/pixel/vector_width.h"
 
-namespace {
+namespace flatkernel {
 
-using namespace kerneltable;
-using namespace layoutbit;
-using blend::AddOp;
-using blend::NoMod;
-using blend::SubOp;
+using namespace blend;
 using pixelaccess::Load;
 using pixelaccess::Store;
 
-constexpr uint8_t kColor = kFixed | kGen;
-
-// ---------------------------------------------------------------------------
-// Rules: the blend rules by the names the table gives them.  The colour's
-// weight p comes with the destination's 255 - p.
-
-template <class L>
-using Index = blend::IndexCopy<L>;
-template <class L>
-using Copy = blend::Copy<L>;
-// T[255 - p][d] + T[p][c].
-template <class L>
-using TableAlpha = blend::AlphaTable<L, NoMod>;
-// S16(c, k) + S16(d, 16 - k).
-template <class L>
-using SixteenAlpha = blend::AlphaSixteen<L, NoMod>;
-// The exact mean of the colour and d (sixteen levels at weight 8).
-template <class L>
-using Average = blend::AlphaAverage<L>;
-template <class L>
-using ExactAlpha = blend::AlphaExact<L>;
-template <class L>
-using AddTable = blend::SatTable<L, AddOp, NoMod>;
-template <class L>
-using AddSixteen = blend::SatSixteen<L, AddOp, NoMod>;
-template <class L>
-using SubTable = blend::SatTable<L, SubOp, NoMod>;
-template <class L>
-using SubSixteen = blend::SatSixteen<L, SubOp, NoMod>;
-template <class L>
-using AddSixteenOwnLow = blend::AddSixteenOwnLow<L>;
-template <class L>
-using HalvedAdd = blend::Halved<L, AddOp, NoMod>;
-template <class L>
-using HalvedSub = blend::Halved<L, SubOp, NoMod>;
-template <class L>
-using ExactAdd = blend::AddExact<L>;
-template <class L>
-using ExactSub = blend::SubExact<L>;
-template <class L>
-using Mul = blend::Mul<L, NoMod>;
+#include "engine/graphics/software/flat_kernel_pixels.inc"
 
 // ---------------------------------------------------------------------------
 // Loops, flattened so that the rule's per-pixel work is inlined into them.
 // Each makes its rule from its own copy of the blend, which no store to the
 // row can alias, so that its values stay in registers.
-
-template <class L>
-inline const L& LayoutOf(const FlatBlend& b) {
-  if constexpr (std::is_same_v<L, Generic16Layout>) {
-    return b.generic;
-  } else {
-    static constexpr L kLayout{};
-    return kLayout;
-  }
-}
-
-// Rule R with what its pixels read of the call.
-template <class L, class R>
-inline R RuleOf(const FlatBlend& b) {
-  R r{};
-  r.v.lay = LayoutOf<L>(b);
-  r.v.p = b.p;
-  r.v.q = 255 - b.p;
-  r.v.rowQ = b.rowQ;
-  r.v.rest = b.rest;
-  return r;
-}
 
 // Works out the colour's terms of rule R, once per call: the rule with the
 // values a colour without modulation reads (the sixteen-level weights only
@@ -111,7 +46,7 @@ void Prepare(FlatBlend* b, const int32_t* table) {
   rule.v.rowP = table + b->p * 256;
   const int k = static_cast<int>((b->p + 1) >> 4);
   rule.v.level = MakeShiftSumMasks(rule.v.lay, k);
-  if constexpr (std::is_same_v<R, SixteenAlpha<L>>) b->rest = MakeShiftSumMasks(rule.v.lay, 16 - k);
+  if constexpr (std::is_same_v<R, blend::AlphaSixteen<L, NoMod>>) b->rest = MakeShiftSumMasks(rule.v.lay, 16 - k);
   b->source = rule.Texel(b->color);
   if constexpr (R::kPairs) b->sourcePair = rule.PairTexel(Doubled(b->color));
 }
@@ -212,165 +147,13 @@ void IndexPoints(const FlatBlend& b, uint8_t* const* dest, const uint8_t* const*
   for (int i = 0; i < count; ++i) *dest[i] = static_cast<uint8_t>(b.color & 0xFF);
 }
 
-// The destination's weight of the sixteen-level mean, in sixteenths.
-inline int SixteenAlphaRest(const FlatBlend& b) { return 16 - static_cast<int>(((b.p + 1) & 0x1F0) >> 4); }
+}  // namespace flatkernel
 
-// The wide spans, once per vector width.
-#define PIXEL_WIDE_LOOPS_FILE "engine/graphics/software/flat_kernel_wide.inc"
-#include "platform/pixel/wide_widths.inc"
+namespace {
 
-// Rule R's entry points on layout L one pixel at a time: pixel pairs on the
-// 5:6:5 and 5:5:5 layouts for the rules that have a pair form.
-template <class L, class R>
-constexpr FlatEntry kSingleEntry = [] {
-  if constexpr (std::is_same_v<L, blend::Index8Layout>) {
-    return FlatEntry{.span = &IndexSpan, .rows = nullptr, .points = &IndexPoints, .line = &IndexLine};
-  } else if constexpr (R::kPairs && L::kBytes == 2 && !std::is_same_v<L, Generic16Layout>) {
-    return FlatEntry{.span = &PairSpan<L, R>, .rows = nullptr, .points = &Points<L, R>, .line = &Line<L, R>};
-  } else {
-    return FlatEntry{.span = &Span<L, R>, .rows = nullptr, .points = &Points<L, R>, .line = &Line<L, R>};
-  }
-}();
-
-// Rule R's entry points on layout L for vectors of `Width`: its wide form
-// where it has one on L (the copy's fills on every layout of 16 and 32
-// bits), else those of one pixel at a time.
-template <class L, class R, platform::cpu::VectorWidth Width>
-constexpr FlatEntry kEntryAt = [] {
-  if constexpr (std::is_same_v<L, blend::Index8Layout>) {
-    return kSingleEntry<L, R>;
-  } else {
-    FlatEntry entry = kSingleEntry<L, R>;
-    if constexpr (std::is_same_v<R, Copy<L>>) {
-      entry = *PIXEL_WIDE_FOR(Width, kFillEntry<L>);
-    } else if constexpr (blend::WideOn<R, L>() && !std::is_same_v<L, Generic16Layout>) {
-      entry = *PIXEL_WIDE_FOR(Width, kWideEntry<L, R>);
-    }
-    // A line's pixels lie one by one: its loop is that of one pixel a step.
-    entry.line = kSingleEntry<L, R>.line;
-    return entry;
-  }
-}();
-
-template <template <class> class R, class L>
-constexpr FlatLoop kLoopsOn = [] {
-  using platform::cpu::VectorWidth;
-  using Rule = R<L>;
-  constexpr auto prepare = [] {
-    if constexpr (std::is_same_v<L, blend::Index8Layout>) {
-      return static_cast<void (*)(FlatBlend*, const int32_t*)>(nullptr);
-    } else {
-      return &Prepare<L, Rule>;
-    }
-  }();
-  return FlatLoop{prepare,
-                  kSingleEntry<L, Rule>,
-                  {kEntryAt<L, Rule, VectorWidth::Bytes16>, kEntryAt<L, Rule, VectorWidth::Bytes32>,
-                   kEntryAt<L, Rule, VectorWidth::Bytes64>},
-                  false,
-                  false};
-}();
-
-// Rule R's loops on every layout it has a form for.
-template <template <class> class R>
-constexpr LoopsByLayout<const FlatLoop*> kLoops = [] {
-  LoopsByLayout<const FlatLoop*> loops{};
-  auto put = [&]<class L>(L) {
-    if constexpr ((R<L>::kLayouts & LayoutBitOf(L::kLayout)) != 0) loops.Put(L::kLayout, &kLoopsOn<R, L>);
-  };
-  put(blend::Index8Layout{});
-  put(Rgb565Layout{});
-  put(Rgb555Layout{});
-  put(Generic16Layout{});
-  put(Rgb888Layout{});
-  return loops;
-}();
-
-// ---------------------------------------------------------------------------
-// Choice.
-
-// The triangle's spans come in two sets: a colour the span did not scale
-// (kTrianglePlain) and one it scaled by the modulation colour.
-enum SetBit : uint8_t {
-  kCircle = 1,
-  kShapes = 2,
-  kSingle = 4,
-  kStrokes = 32,
-  kAllSets = kCircle | kShapes | kSingle | kStrokes,
-  kTrianglePlain = 8,
-  kTriangleScaled = 16,
-  kTriangle = kTrianglePlain | kTriangleScaled,
-};
-constexpr uint8_t kCurves = kCircle | kStrokes;
-
-#define NOTHING Outcome::Nothing, nullptr, "Nothing"
-#define RULE(r) Outcome::Draw, &kLoops<r>, #r
-
-// Columns: layouts, mode, sixteen levels, classes of p, rule sets, outcome.
-constexpr FlatKernelRow kRows[] = {
-    // The triangle's spans: nothing in the modes other than these four, the
-    // exact mean only for a colour the span did not scale.
-    {{k8, kAnyMode, {Any}, kPAny}, kTriangle, RULE(Index)},
-    {{kColor, BlendNone, {Any}, kPAny}, kTriangle, RULE(Copy)},
-    {{kColor, BlendAlpha, {No}, kPZero}, kTriangle, NOTHING},
-    {{kColor, BlendAlpha, {Yes}, kPLow}, kTriangle, NOTHING},
-    {{kColor, BlendAlpha, {Any}, kPFull}, kTriangle, RULE(Copy)},
-    {{kGen, BlendAlpha, {Any}, kPAny}, kTriangle, RULE(TableAlpha)},
-    {{kFixed, BlendAlpha, {No}, kPAny}, kTriangle, RULE(TableAlpha)},
-    {{kFixed, BlendAlpha, {Yes}, kPHalfLevel}, kTrianglePlain, RULE(Average)},
-    {{kFixed, BlendAlpha, {Yes}, kPAny}, kTriangle, RULE(SixteenAlpha)},
-    {{kColor, BlendAdd, {No}, kPZero}, kTriangle, NOTHING},
-    {{kColor, BlendAdd, {Yes}, kPLow}, kTriangle, NOTHING},
-    {{kFixed, BlendAdd, {Yes}, kPAny}, kTriangle, RULE(AddSixteen)},
-    {{kColor, BlendAdd, {Any}, kPAny}, kTriangle, RULE(AddTable)},
-    {{kColor, BlendSub, {No}, kPZero}, kTriangle, NOTHING},
-    {{kColor, BlendSub, {Yes}, kPLow}, kTriangle, NOTHING},
-    {{kFixed, BlendSub, {Yes}, kPAny}, kTriangle, RULE(SubSixteen)},
-    {{kColor, BlendSub, {Any}, kPAny}, kTriangle, RULE(SubTable)},
-
-    {{k8, kAnyMode, {Any}, kPAny}, kAllSets, RULE(Index)},
-    {{kColor, BlendNone, {Any}, kPAny}, kAllSets, RULE(Copy)},
-
-    {{kColor, BlendAlpha, {Any}, kPFull}, kAllSets, RULE(Copy)},
-    {{kColor, BlendAlpha, {No}, kPZero}, kAllSets, NOTHING},
-    {{kColor, BlendAlpha, {Yes}, kPLow}, kAllSets, NOTHING},
-    {{kColor, BlendAlpha, {Any}, kPAny}, kSingle, RULE(ExactAlpha)},
-    {{kFixed, BlendAlpha, {Yes}, kPAny}, kCurves | kShapes, RULE(SixteenAlpha)},
-    {{kFixed, BlendAlpha, {No}, kPAny}, kCurves | kShapes, RULE(TableAlpha)},
-    {{kGen, BlendAlpha, {Any}, kPAny}, kCurves, RULE(TableAlpha)},
-    {{kGen, BlendAlpha, {Any}, kPAny}, kShapes, RULE(ExactAlpha)},
-
-    {{kColor, BlendAdd, {No}, kPZero}, kAllSets, NOTHING},
-    {{kColor, BlendAdd, {Yes}, kPLow}, kAllSets, NOTHING},
-    {{kColor, BlendAdd, {Any}, kPAny}, kSingle, RULE(ExactAdd)},
-    {{kFixed, BlendAdd, {Yes}, kPAny}, kCircle, RULE(AddSixteenOwnLow)},
-    {{kFixed, BlendAdd, {Yes}, kPAny}, kStrokes, RULE(AddSixteen)},
-    {{kColor, BlendAdd, {Any}, kPAny}, kCurves, RULE(AddTable)},
-    {{kGen, BlendAdd, {Any}, kPAny}, kShapes, RULE(ExactAdd)},
-    {{k888, BlendAdd, {Yes}, kPAny}, kShapes, RULE(AddSixteen)},
-    {{k565 | k555, BlendAdd, {Yes}, kPAny}, kShapes, RULE(HalvedAdd)},
-    {{kFixed, BlendAdd, {No}, kPAny}, kShapes, RULE(AddTable)},
-
-    {{kColor, BlendSub, {No}, kPZero}, kAllSets, NOTHING},
-    {{kColor, BlendSub, {Yes}, kPLow}, kAllSets, NOTHING},
-    {{kColor, BlendSub, {Any}, kPAny}, kSingle, RULE(ExactSub)},
-    {{kFixed, BlendSub, {Yes}, kPAny}, kCurves, RULE(SubSixteen)},
-    {{kColor, BlendSub, {Any}, kPAny}, kCurves, RULE(SubTable)},
-    {{kGen, BlendSub, {Any}, kPAny}, kShapes, RULE(ExactSub)},
-    {{k888, BlendSub, {Yes}, kPAny}, kShapes, RULE(SubSixteen)},
-    {{k565 | k555, BlendSub, {Yes}, kPAny}, kShapes, RULE(HalvedSub)},
-    {{kFixed, BlendSub, {No}, kPAny}, kShapes, RULE(SubTable)},
-
-    {{kColor, BlendMul, {Any}, kPAny}, kAllSets, RULE(Mul)},
-};
-
-#undef NOTHING
-#undef RULE
-
-// Every row that draws has a loop for each of its layouts.
-static_assert(std::ranges::all_of(kRows, [](const FlatKernelRow& r) {
-  return r.outcome != Outcome::Draw || r.loops->Covers(r.gate.layouts);
-}));
+using namespace kerneltable;
+using namespace layoutbit;
+using namespace flatkernel;
 
 uint8_t SetBitOf(FlatRuleSet set) {
   switch (set) {
@@ -402,12 +185,12 @@ struct Key {
 };
 
 const FlatKernelRow* FindRow(const Key& key) {
-  return FirstRow(kRows, key.gates, [&](const FlatKernelRow& r) { return (r.callers & key.set) != 0; });
+  return FirstRow(kFlatRows, key.gates, [&](const FlatKernelRow& r) { return (r.callers & key.set) != 0; });
 }
 
 }  // namespace
 
-std::span<const FlatKernelRow> FlatKernelRows() { return kRows; }
+std::span<const FlatKernelRow> FlatKernelRows() { return kFlatRows; }
 
 namespace {
 
@@ -461,67 +244,68 @@ FlatBlend Prepared(void (*prepare)(FlatBlend*, const int32_t*), const FlatEntry&
   return b;
 }
 
-// What a choice keeps: the row and its rule's entry points on the call's
-// layout for the vector width of the cache that keeps it.
-struct FlatChoice {
-  const FlatKernelRow* row;
-  void (*prepare)(FlatBlend*, const int32_t*);
-  FlatEntry entry;
-};
-
-// The last choice for each vector width.
-LastChoice<Key, FlatChoice> g_lastFlatChoice[FlatLoop::kWidths];
-
-[[gnu::noinline]] const FlatChoice* Remade(const Key& key, PixelLayout layout, platform::cpu::VectorWidth width) {
-  FlatChoice* made = g_lastFlatChoice[static_cast<int>(width)].Remake(key);
-  made->row = FindRow(key);
-  const FlatLoop* loop =
-      made->row != nullptr && made->row->outcome == Outcome::Draw ? made->row->loops->For(layout) : nullptr;
-  made->prepare = loop != nullptr ? loop->prepare : nullptr;
-  made->entry = loop != nullptr ? loop->For(width) : FlatEntry{};
-  return made;
-}
-
-// Everything a prepared kernel is made of, as the call brings it, packed
-// into words: a run of draws with one setting and one colour compares these
-// and takes the kernel prepared for the first.  The multiply table is fixed
-// once made, so it is known by its address; the channel masks are those the
-// generic layout reads.
+// Everything a kernel is made of, as the call brings it, but the colour,
+// packed into words: the rule set, layout, mode, sixteen-level flag, the
+// vector width of the loops, the parameter, the multiply table (fixed once
+// made, so known by its address) and the channel masks the generic layout
+// reads.
 struct RawInputs {
   uint64_t setLayoutModeFast;
-  uint64_t paramAndColor;
+  uint64_t param;
   const int32_t* multiplyTable;
   uint64_t redGreen;
   uint32_t blue;
   constexpr bool operator==(const RawInputs&) const = default;
 };
 
-// The last prepared kernel for each vector width.
-LastChoice<RawInputs, FlatBlend> g_lastFlatBlend[FlatLoop::kWidths];
+// A kept kernel, prepared for the last colour drawn with it, and what its
+// rule works out of a colour.
+struct FlatChoice {
+  FlatBlend blend;
+  void (*prepare)(FlatBlend*, const int32_t*);
+};
 
-[[gnu::noinline]] FlatBlend Chosen(uint8_t setBit, PixelLayout layout, const PixelFormat& format, int blendMode,
-                                   int blendParam, int fastBlend, uint32_t color, const int32_t* multiplyTable,
-                                   platform::cpu::VectorWidth width) {
+// The kernels of the last few settings: a run of draws with one setting and
+// one colour takes the kernel prepared for the first, and draws that take
+// turns between a few settings find theirs kept.
+LastChoice<RawInputs, FlatChoice> g_flatKernels;
+
+[[gnu::noinline]] const FlatBlend& Made(const RawInputs& raw, uint8_t setBit, PixelLayout layout,
+                                        const PixelFormat& format, int blendMode, int blendParam, int fastBlend,
+                                        uint32_t color, const int32_t* multiplyTable,
+                                        platform::cpu::VectorWidth width) {
   const Key key{setBit,
                 {LayoutBitOf(layout), blendMode, {fastBlend != 0}, ParamClassesOf(std::clamp(blendParam, 0, 255))}};
-  const FlatChoice* choice = g_lastFlatChoice[static_cast<int>(width)].Kept(key);
-  if (choice == nullptr) choice = Remade(key, layout, width);
-  return Prepared(choice->prepare, choice->entry, choice->row != nullptr ? choice->row->rule : "Nothing", layout,
-                  format, blendParam, color, multiplyTable);
+  const FlatKernelRow* row = FindRow(key);
+  const FlatLoop* loop = row != nullptr && row->outcome == Outcome::Draw ? row->loops->For(layout) : nullptr;
+  FlatChoice& made = *g_flatKernels.Remake(raw);
+  made.prepare = loop != nullptr ? loop->prepare : nullptr;
+  made.blend = Prepared(made.prepare, loop != nullptr ? loop->For(width) : FlatEntry{},
+                        row != nullptr ? row->rule : "Nothing", layout, format, blendParam, color, multiplyTable);
+  return made.blend;
+}
+
+// A kept kernel prepared anew for another colour.
+[[gnu::noinline]] const FlatBlend& Recolored(FlatChoice* kept, uint32_t color, const int32_t* multiplyTable) {
+  kept->blend.color = color;
+  if (kept->blend.span != nullptr && kept->prepare != nullptr) kept->prepare(&kept->blend, multiplyTable);
+  return kept->blend;
 }
 
 FlatBlend ChooseBySetBit(uint8_t setBit, PixelLayout layout, const PixelFormat& format, int blendMode, int blendParam,
                          int fastBlend, uint32_t color, const int32_t* multiplyTable) {
   const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
   const RawInputs raw{setBit | uint64_t{static_cast<uint8_t>(layout)} << 8 | uint64_t{fastBlend != 0} << 16 |
+                          uint64_t{static_cast<uint8_t>(width)} << 24 |
                           uint64_t{static_cast<uint32_t>(blendMode)} << 32,
-                      static_cast<uint32_t>(blendParam) | uint64_t{color} << 32, multiplyTable,
+                      static_cast<uint32_t>(blendParam), multiplyTable,
                       format.redMask | uint64_t{format.greenMask} << 32, format.blueMask};
-  auto& last = g_lastFlatBlend[static_cast<int>(width)];
-  if (const FlatBlend* kept = last.Kept(raw)) return *kept;
-  const FlatBlend b = Chosen(setBit, layout, format, blendMode, blendParam, fastBlend, color, multiplyTable, width);
-  *last.Remake(raw) = b;
-  return b;
+  FlatChoice* kept = g_flatKernels.Kept(raw);
+  if (kept == nullptr) [[unlikely]]
+    return Made(raw, setBit, layout, format, blendMode, blendParam, fastBlend, color, multiplyTable, width);
+  if (kept->blend.color != color) [[unlikely]]
+    return Recolored(kept, color, multiplyTable);
+  return kept->blend;
 }
 
 }  // namespace
@@ -559,3 +343,5 @@ FlatBlend ChooseTriangleSpan(PixelLayout layout, const PixelFormat& format, int 
   }
   return ChooseBySetBit(kTriangleScaled, layout, format, blendMode, blendParam, fastBlend, color, multiplyTable);
 }
+
+kerneltable::KeptChoices& g_flatKernelCache = g_flatKernels;

@@ -1,8 +1,9 @@
 // The flat-colour kernels of the software shape operations: the value that
 // one colour gives a destination pixel under the blend mode, blend parameter
-// and sixteen-level flag, by screen layout.  The kernel is chosen once per
-// call from a table of rows, each holding its rule's spans; what depends only
-// on the colour and the parameter is computed then, and the chosen span
+// and sixteen-level flag, by screen layout.  The kernel is chosen from a
+// table of rows, each holding its rule's spans, and kept among those of the
+// last few calls' inputs (the vector width among them); what depends only on
+// the colour and the parameter is computed then, and the chosen span
 // function writes a run of pixels.  Everything works on plain memory.
 #pragma once
 
@@ -138,3 +139,6 @@ inline void DrawFlatLine(const FlatBlend& blend, uint8_t* dest, const FlatLineSt
 inline void DrawFlatPoints(const FlatBlend& blend, uint8_t* const* dest, const uint8_t* const* read, int count) {
   if (blend.points != nullptr && count > 0) blend.points(blend, dest, read, count);
 }
+
+// The cache of the kernels chosen (kernel_table.h), as tests see it.
+extern kerneltable::KeptChoices& g_flatKernelCache;

@@ -3,7 +3,8 @@
 // pictures.  One table of rows, keyed by layout, blend mode, the walker, the
 // alpha plane, modulation, the sixteen-level flag and the class of the blend
 // parameter, chooses the rule of a call; the rule's values for the call are
-// prepared once and kept in the kernel.  Two walks run a kernel: the
+// prepared once and kept in the kernel, which is kept among those of the
+// last few calls' inputs (the vector width among them).  Two walks run a kernel: the
 // stretched walk over a clipped rectangle (the texel worked out once per run
 // of pixels that show it) and the span of an affine texel walk (one row of
 // pixels, u and v stepped per pixel).  Everything works on plain memory.
@@ -130,3 +131,6 @@ inline void RunStretch(const TransformKernel& kernel, const StretchWalk& walk) {
 inline void RunSpan(const TransformKernel& kernel, const TransformSpan& span) {
   if (kernel.span != nullptr && span.count > 0) kernel.span(kernel, span);
 }
+
+// The cache of the kernels chosen (kernel_table.h), as tests see it.
+extern kerneltable::KeptChoices& g_transformKernelCache;

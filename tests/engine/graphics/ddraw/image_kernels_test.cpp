@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/graphics/ddraw/image_kernels_testing.h"
 #include "engine/graphics/draw_state.h"
 #include "platform/cpu_vectors.h"
 #include "support/pixel_rule_support.h"
@@ -94,60 +95,60 @@ TEST(ImageKernels, ChoiceFollowsModeFlagsAndParameter) {
   const uint32_t mod = 0x00FF8040;
   const ChoiceCase cases[] = {
       // BlendNone.
-      {k32, BlendNone, {.plane = true, .mod = mod}, "NonePlaneMod"},
-      {k32, BlendNone, {.plane = true}, "NonePlane"},
-      {k565, BlendNone, {.mod = mod, .fast = 1}, "NoneModSixteen"},
-      {k565, BlendNone, {.mod = mod}, "NoneMod"},
+      {k32, BlendNone, {.plane = true, .mod = mod}, "NonePlaneExact<TableMod>"},
+      {k32, BlendNone, {.plane = true}, "NonePlaneLerp"},
+      {k565, BlendNone, {.mod = mod, .fast = 1}, "Store<FastMod>"},
+      {k565, BlendNone, {.mod = mod}, "Store<TableMod>"},
       {kGen, BlendNone, {.plane = true, .mod = mod}, plain},
       // BlendAlpha with an alpha plane.
       {k32, BlendAlpha, {.plane = true, .p = 0}, nothing},
-      {k32, BlendAlpha, {.plane = true, .p = 255}, "NonePlane"},
-      {k32, BlendAlpha, {.plane = true, .mod = mod, .fast = 1, .p = 255}, "AlphaPlaneMod"},
-      {k32, BlendAlpha, {.plane = true}, "AlphaPlane"},
-      {k32, BlendAlpha, {.plane = true, .fast = 1, .p = 255}, "NonePlane"},
+      {k32, BlendAlpha, {.plane = true, .p = 255}, "NonePlaneLerp"},
+      {k32, BlendAlpha, {.plane = true, .mod = mod, .fast = 1, .p = 255}, "AlphaPlaneMix<TableMod>"},
+      {k32, BlendAlpha, {.plane = true}, "AlphaPlaneLerp"},
+      {k32, BlendAlpha, {.plane = true, .fast = 1, .p = 255}, "NonePlaneLerp"},
       {k32, BlendAlpha, {.plane = true, .fast = 1, .p = 14}, nothing},
       {k32, BlendAlpha, {.plane = true, .fast = 1, .p = 127}, "AlphaPlaneHalf"},
       {k32, BlendAlpha, {.plane = true, .fast = 1, .p = 143}, "AlphaPlaneSixteen"},
       // BlendAlpha without.
       {k32, BlendAlpha, {.fast = 1, .p = 14}, nothing},
-      {k32, BlendAlpha, {.mod = mod, .p = 255}, "NoneMod"},
-      {k32, BlendAlpha, {.mod = mod, .fast = 1, .p = 255}, "NoneModSixteen"},
-      {k32, BlendAlpha, {.mod = mod, .fast = 1}, "AlphaModSixteen"},
-      {k32, BlendAlpha, {.mod = mod}, "AlphaMod"},
+      {k32, BlendAlpha, {.mod = mod, .p = 255}, "Store<TableMod>"},
+      {k32, BlendAlpha, {.mod = mod, .fast = 1, .p = 255}, "Store<FastMod>"},
+      {k32, BlendAlpha, {.mod = mod, .fast = 1}, "AlphaSixteen<FastMod>"},
+      {k32, BlendAlpha, {.mod = mod}, "AlphaTable<TableMod>"},
       {k32, BlendAlpha, {.p = 255}, plain},
       {k32, BlendAlpha, {.fast = 1, .p = 255}, plain},
       {k32, BlendAlpha, {.mmx = 1}, "AlphaLane"},
-      {k32, BlendAlpha, {.p = 100}, "AlphaTable"},
+      {k32, BlendAlpha, {.p = 100}, "AlphaTable<NoMod>"},
       {k32, BlendAlpha, {}, "AlphaTableHalf"},  // p = 128
-      {k565, BlendAlpha, {}, "AlphaTable"},
-      {k565, BlendAlpha, {.fast = 1, .mmx = 1}, "AlphaSixteen"},
+      {k565, BlendAlpha, {}, "AlphaTable<NoMod>"},
+      {k565, BlendAlpha, {.fast = 1, .mmx = 1}, "AlphaSixteen<NoMod>"},
       // The generic layout ignores plane and modulation.
-      {kGen, BlendAlpha, {.plane = true, .mod = mod, .p = 1}, "AlphaTable"},
+      {kGen, BlendAlpha, {.plane = true, .mod = mod, .p = 1}, "AlphaTable<NoMod>"},
       {kGen, BlendAlpha, {.plane = true, .fast = 1, .p = 255}, plain},
       {kGen, BlendAlpha, {.fast = 1, .p = 14}, nothing},
       {kGen, BlendAlpha, {.mmx = 1}, "AlphaLane"},
       // BlendAdd and BlendSub.
       {k32, BlendAdd, {.plane = true, .fast = 1, .p = 0}, nothing},
-      {k32, BlendAdd, {.plane = true, .mod = mod, .fast = 1, .p = 3}, "AddPlaneMod"},
-      {k32, BlendAdd, {.plane = true}, "AddPlane"},
+      {k32, BlendAdd, {.plane = true, .mod = mod, .fast = 1, .p = 3}, "SatPlaneScaled<AddOp, TableMod>"},
+      {k32, BlendAdd, {.plane = true}, "SatPlaneTable<AddOp>"},
       {k32, BlendAdd, {.plane = true, .fast = 1, .p = 14}, nothing},
-      {k32, BlendAdd, {.plane = true, .fast = 1, .p = 255}, "AddPlaneFull"},
-      {k32, BlendAdd, {.plane = true, .fast = 1}, "AddPlaneSixteen"},
+      {k32, BlendAdd, {.plane = true, .fast = 1, .p = 255}, "SatPlaneFull<AddOp>"},
+      {k32, BlendAdd, {.plane = true, .fast = 1}, "SatPlaneSixteen<AddOp>"},
       {k32, BlendAdd, {.p = 0}, nothing},
-      {k32, BlendAdd, {.mod = mod, .fast = 1, .p = 255}, "AddModHalved"},
-      {k32, BlendAdd, {.mod = mod, .mmx = 1}, "AddMod"},
+      {k32, BlendAdd, {.mod = mod, .fast = 1, .p = 255}, "Halved<AddOp, FastMod>"},
+      {k32, BlendAdd, {.mod = mod, .mmx = 1}, "SatTable<AddOp, TableMod>"},
       {k32, BlendAdd, {.mmx = 1}, "AddLane"},
-      {k32, BlendAdd, {.p = 255}, "AddTable"},
-      {k565, BlendAdd, {.fast = 1, .p = 255}, "AddHalved"},
-      {kGen, BlendAdd, {.plane = true, .mod = mod, .fast = 1}, "AddTable"},
+      {k32, BlendAdd, {.p = 255}, "SatTable<AddOp, NoMod>"},
+      {k565, BlendAdd, {.fast = 1, .p = 255}, "Halved<AddOp, NoMod>"},
+      {kGen, BlendAdd, {.plane = true, .mod = mod, .fast = 1}, "SatTable<AddOp, NoMod>"},
       {kGen, BlendAdd, {.mmx = 1}, "AddLane"},
-      {k32, BlendSub, {.mmx = 1}, "SubTable"},
-      {k32, BlendSub, {.plane = true, .fast = 1, .p = 255}, "SubPlaneFull"},
-      {k565, BlendSub, {.mod = mod, .fast = 1}, "SubModHalved"},
+      {k32, BlendSub, {.mmx = 1}, "SatTable<SubOp, NoMod>"},
+      {k32, BlendSub, {.plane = true, .fast = 1, .p = 255}, "SatPlaneFull<SubOp>"},
+      {k565, BlendSub, {.mod = mod, .fast = 1}, "Halved<SubOp, FastMod>"},
       {kGen, BlendSub, {.fast = 1, .p = 14}, nothing},
       // BlendMul, BlendXor and the modes that draw nothing.
-      {k32, BlendMul, {.plane = true, .mod = mod, .p = 0}, "MulMod"},
-      {kGen, BlendMul, {.mod = mod}, "Mul"},
+      {k32, BlendMul, {.plane = true, .mod = mod, .p = 0}, "Mul<TableMod>"},
+      {kGen, BlendMul, {.mod = mod}, "Mul<NoMod>"},
       {k565, BlendXor, {.plane = true}, "Xor"},
       {k32, BlendXor, {}, nothing},
       {k565, BlendAddPass, {}, nothing},
@@ -279,7 +280,7 @@ TEST(ImageKernels, ADrawAfterAnotherReadsItsOwnParameterAndModulation) {
       Flags unlike = c.after;
       unlike.p = 3;
       unlike.mod = 0x00010203;
-      one.Run(L, c.mode, unlike, 0x5A5A5A, 0x123456);
+      ForgetImageKernelChoices();
       const uint32_t want = one.Run(L, c.mode, c.after, 0x00F0C0A0, 0x00306090);
       one.Run(L, c.mode, unlike, 0x5A5A5A, 0x123456);
       EXPECT_NE(one.Run(L, c.mode, c.before, 0x00F0C0A0, 0x00306090), want)
@@ -293,8 +294,8 @@ TEST(ImageKernels, ADrawAfterAnotherReadsItsOwnParameterAndModulation) {
 // The kernel chosen for one draw is kept for the next while the layout, the
 // mode, the parameter, the plane, the modulation, the two blend flags, the
 // key flag, the screen's format (generic layout) and the multiply table stay
-// the same: a draw that changes any one of them alone draws as it does after
-// an unrelated draw.
+// the same: a draw that changes any one of them alone draws as it does with
+// nothing kept.
 TEST(ImageKernels, ADrawThatChangesOneInputOfTheChoiceGetsItsOwnKernel) {
   One one;
   const PixelLayout k32 = PixelLayout::Rgb888, k565 = PixelLayout::Rgb565, k555 = PixelLayout::Rgb555;
@@ -317,13 +318,18 @@ TEST(ImageKernels, ADrawThatChangesOneInputOfTheChoiceGetsItsOwnKernel) {
       {k32, k32, BlendAlpha, BlendAlpha, {.mmx = 1, .p = 100}, {.p = 100}},     // byte lanes
       {k32, k32, BlendAlpha, BlendAlpha, {.p = 100}, {.p = 100, .transparent = 1, .key = 0x00F0C0A0}},  // key
       {kGen, kGen, BlendAdd, BlendAdd, {.p = 100}, {.p = 100, .format = &kHigh444}},                    // screen format
-      {k32, k32, BlendAdd, BlendAdd, {.p = 100}, {.p = 100, .table = ZeroTable().data()}},  // multiply table
+      // multiply table (which the wide forms of the rules need not read)
+      {k32,
+       k32,
+       BlendAdd,
+       BlendAdd,
+       {.p = 100, .singlePixelsOnly = 1},
+       {.p = 100, .table = ZeroTable().data(), .singlePixelsOnly = 1}},
   };
-  const Flags unlike{.plane = true, .mod = 0x00010203, .fast = 1, .p = 3};
   const uint32_t s = 0x00F0C0A0, d = 0x00306090;
   for (int n = 0; n < static_cast<int>(std::size(changes)); ++n) {
     const Change& c = changes[n];
-    one.Run(k32, BlendSub, unlike, 0x5A5A5A, 0x123456);
+    ForgetImageKernelChoices();
     const uint32_t want = one.Run(c.layoutAfter, c.modeAfter, c.after, s, d, 200);
     const uint32_t before = one.Run(c.layoutBefore, c.modeBefore, c.before, s, d, 200);
     EXPECT_NE(before, want) << "case " << n << ": the draw before drew as the draw after";
@@ -356,6 +362,45 @@ TEST(ImageKernels, TheChoiceFollowsTheVectorWidthAndTheSinglePixelFlag) {
   platform::cpu::limitVectors(was);
 }
 
+// Draws that take turns between a few settings find their choices kept:
+// after the first draw of each, none makes a new choice.  The vector width
+// is part of the key: the first draw at another width makes its own choice,
+// and the first width's is still kept after it.
+TEST(ImageKernels, DrawsTakingTurnsFindTheirChoicesKept) {
+  using platform::cpu::VectorWidth;
+  const struct {
+    PixelLayout layout;
+    int mode;
+    Flags flags;
+  } settings[] = {
+      {PixelLayout::Rgb888, BlendAlpha, {.p = 100}},
+      {PixelLayout::Rgb888, BlendAdd, {.plane = true, .p = 200}},
+      {PixelLayout::Rgb565, BlendAlpha, {.mod = 0x00FF8040, .fast = 1}},
+      {PixelLayout::Rgb565, BlendSub, {.p = 60, .transparent = 1}},
+  };
+  auto choose = [](const auto& setting) {
+    return ChooseImageKernel(setting.layout, setting.mode, BlitOf(setting.flags));
+  };
+  const VectorWidth was = platform::cpu::limitVectors(VectorWidth::Bytes16);
+  ForgetImageKernelChoices();
+  const uint64_t made = ImageKernelChoicesMade();
+  for (int round = 0; round < 10; ++round) {
+    for (const auto& setting : settings) choose(setting);
+    ASSERT_EQ(ImageKernelChoicesMade(), made + std::size(settings)) << "round " << round;
+  }
+  if (platform::cpu::processorHas(VectorWidth::Bytes32)) {
+    const ImageLoop at16 = choose(settings[0]).loop;
+    platform::cpu::limitVectors(VectorWidth::Bytes32);
+    const ImageLoop at32 = choose(settings[0]).loop;
+    EXPECT_NE(at32, at16);
+    EXPECT_EQ(ImageKernelChoicesMade(), made + std::size(settings) + 1);
+    platform::cpu::limitVectors(VectorWidth::Bytes16);
+    EXPECT_EQ(choose(settings[0]).loop, at16);
+    EXPECT_EQ(ImageKernelChoicesMade(), made + std::size(settings) + 1);
+  }
+  platform::cpu::limitVectors(was);
+}
+
 // An alpha byte of 0 leaves the pixel in every mode but BlendMul, which also
 // multiplies key-coloured texels; other modes skip them.
 TEST(ImageKernels, ZeroAlphaAndKeyedTexels) {
@@ -368,6 +413,28 @@ TEST(ImageKernels, ZeroAlphaAndKeyedTexels) {
     }
     EXPECT_NE(one.Run(L, BlendMul, {.plane = true, .transparent = 1, .key = 0x7777}, 0x7777, 0x1234, 0), 0x1234u);
   }
+}
+
+// Every wide loop has a form of its own at each vector width, 64 bytes
+// included: no width runs a narrower width's loop.
+TEST(ImageKernels, EachVectorWidthHasItsOwnWideLoops) {
+  using platform::cpu::VectorWidth;
+  int wide = 0;
+  for (const ImageKernelRow& row : ImageKernelRows()) {
+    if (row.outcome != kerneltable::Outcome::Draw) continue;
+    for (PixelLayout layout : {PixelLayout::Rgb565, PixelLayout::Rgb555, PixelLayout::Generic16, PixelLayout::Rgb888}) {
+      const ImageLoops* loops = row.loops->For(layout);
+      if (loops == nullptr) continue;
+      for (int keyed : {0, 1}) {
+        const ImageLoop at16 = loops->For(VectorWidth::Bytes16).loop[keyed];
+        const ImageLoop at32 = loops->For(VectorWidth::Bytes32).loop[keyed];
+        const ImageLoop at64 = loops->For(VectorWidth::Bytes64).loop[keyed];
+        EXPECT_TRUE(testsupport::OwnLoopAtEachWidth(at16, at32, at64)) << row.rule << " keyed " << keyed;
+        if (at16 != at64) ++wide;
+      }
+    }
+  }
+  EXPECT_GT(wide, 0);
 }
 
 // ---------------------------------------------------------------------------

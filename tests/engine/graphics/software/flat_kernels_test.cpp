@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/software/flat_kernels_testing.h"
 #include "platform/cpu_vectors.h"
 #include "support/pixel_rule_support.h"
 
@@ -56,30 +57,32 @@ struct ChoiceCase {
 };
 
 TEST(FlatKernels, RuleChoiceFollowsGatesAndRuleSets) {
-  const std::string Index = "Index", Nothing = "Nothing", Copy = "Copy", TableAlpha = "TableAlpha",
-                    SixteenAlpha = "SixteenAlpha", ExactAlpha = "ExactAlpha", AddSixteenOwnLow = "AddSixteenOwnLow",
-                    AddTable = "AddTable", SubSixteen = "SubSixteen", SubTable = "SubTable", AddSixteen = "AddSixteen",
-                    HalvedAdd = "HalvedAdd", HalvedSub = "HalvedSub", ExactSub = "ExactSub", ExactAdd = "ExactAdd",
-                    Mul = "Mul";
+  const std::string IndexCopy = "IndexCopy", Nothing = "Nothing", Copy = "Copy", AlphaTable = "AlphaTable<NoMod>",
+                    AlphaSixteen = "AlphaSixteen<NoMod>", AlphaExact = "AlphaExact",
+                    AddSixteenOwnLow = "AddSixteenOwnLow", AddTable = "SatTable<AddOp, NoMod>",
+                    SubSixteen = "SatSixteen<SubOp, NoMod>", SubTable = "SatTable<SubOp, NoMod>",
+                    AddSixteen = "SatSixteen<AddOp, NoMod>", HalvedAdd = "Halved<AddOp, NoMod>",
+                    HalvedSub = "Halved<SubOp, NoMod>", SubExact = "SubExact", AddExact = "AddExact",
+                    Mul = "Mul<NoMod>";
   const FlatRuleSet C = FlatRuleSet::Circle, S = FlatRuleSet::Shapes, P = FlatRuleSet::SinglePixel,
                     L = FlatRuleSet::Strokes;
   const PixelLayout k565 = PixelLayout::Rgb565, k555 = PixelLayout::Rgb555, k888 = PixelLayout::Rgb888,
                     kGen = PixelLayout::Generic16;
   const ChoiceCase cases[] = {
       // Every mode on 8 bits stores the index; 24 bits draw nothing.
-      {C, PixelLayout::Index8, BlendMul, 0, 0, Index},
-      {S, PixelLayout::Index8, BlendXor, 9, 1, Index},
+      {C, PixelLayout::Index8, BlendMul, 0, 0, IndexCopy},
+      {S, PixelLayout::Index8, BlendXor, 9, 1, IndexCopy},
       {C, PixelLayout::Unsupported, BlendNone, 0, 0, Nothing},
       // The alpha gate.
       {C, k565, BlendAlpha, 255, 0, Copy},
       {C, k565, BlendAlpha, 0, 0, Nothing},
-      {C, k565, BlendAlpha, 1, 0, TableAlpha},
+      {C, k565, BlendAlpha, 1, 0, AlphaTable},
       {C, k888, BlendAlpha, 255, 1, Copy},
       {C, k888, BlendAlpha, 14, 1, Nothing},
-      {C, k888, BlendAlpha, 15, 1, SixteenAlpha},
-      {C, kGen, BlendAlpha, 15, 1, TableAlpha},
-      {S, kGen, BlendAlpha, 15, 1, ExactAlpha},
-      {P, k565, BlendAlpha, 200, 1, ExactAlpha},
+      {C, k888, BlendAlpha, 15, 1, AlphaSixteen},
+      {C, kGen, BlendAlpha, 15, 1, AlphaTable},
+      {S, kGen, BlendAlpha, 15, 1, AlphaExact},
+      {P, k565, BlendAlpha, 200, 1, AlphaExact},
       {P, k565, BlendAlpha, 14, 1, Nothing},
       // The add-sub gate and the sixteen-level variants of each text.
       {C, k565, BlendAdd, 0, 0, Nothing},
@@ -92,16 +95,16 @@ TEST(FlatKernels, RuleChoiceFollowsGatesAndRuleSets) {
       {S, k565, BlendAdd, 15, 1, HalvedAdd},
       {S, k555, BlendSub, 255, 1, HalvedSub},
       {S, k565, BlendSub, 100, 0, SubTable},
-      {S, kGen, BlendSub, 100, 0, ExactSub},
-      {P, k888, BlendAdd, 15, 1, ExactAdd},
+      {S, kGen, BlendSub, 100, 0, SubExact},
+      {P, k888, BlendAdd, 15, 1, AddExact},
       {P, k888, BlendAdd, 14, 1, Nothing},
       // Strokes take the circle's rules but for the sixteen-level add.
-      {L, PixelLayout::Index8, BlendAddPass, 9, 0, Index},
+      {L, PixelLayout::Index8, BlendAddPass, 9, 0, IndexCopy},
       {L, k565, BlendAlpha, 255, 1, Copy},
       {L, k565, BlendAlpha, 14, 1, Nothing},
-      {L, k555, BlendAlpha, 15, 1, SixteenAlpha},
-      {L, k888, BlendAlpha, 1, 0, TableAlpha},
-      {L, kGen, BlendAlpha, 200, 1, TableAlpha},
+      {L, k555, BlendAlpha, 15, 1, AlphaSixteen},
+      {L, k888, BlendAlpha, 1, 0, AlphaTable},
+      {L, kGen, BlendAlpha, 200, 1, AlphaTable},
       {L, k565, BlendAdd, 15, 1, AddSixteen},
       {L, k888, BlendAdd, 255, 1, AddSixteen},
       {L, k565, BlendAdd, 100, 0, AddTable},
@@ -163,6 +166,27 @@ TEST(FlatKernels, WorkedValues) {
   EXPECT_EQ(Draw(Choose(P, PixelLayout::Rgb565, BlendMul, 0, 0, 0x0000), 0x1234, 2), 0x0000u);
   EXPECT_EQ(Draw(Choose(P, PixelLayout::Rgb555, BlendAlpha, 128, 0, 0x7FFF), 0xFFFF, 2) & 0x8000u, 0u);
   EXPECT_EQ(Draw(Choose(P, PixelLayout::Index8, BlendSub, 255, 0, 0x1A7), 0x00, 1), 0xA7u);
+}
+
+// Every wide span and block of rows has a form of its own at each vector
+// width, 64 bytes included: no width runs a narrower width's loop.
+TEST(FlatKernels, EachVectorWidthHasItsOwnWideLoops) {
+  using platform::cpu::VectorWidth;
+  int wide = 0;
+  for (const FlatKernelRow& row : FlatKernelRows()) {
+    for (PixelLayout layout :
+         {PixelLayout::Index8, PixelLayout::Rgb565, PixelLayout::Rgb555, PixelLayout::Generic16, PixelLayout::Rgb888}) {
+      const FlatLoop* loop = row.loops != nullptr ? row.loops->For(layout) : nullptr;
+      if (loop == nullptr) continue;
+      const FlatEntry &at16 = loop->For(VectorWidth::Bytes16), &at32 = loop->For(VectorWidth::Bytes32),
+                      &at64 = loop->For(VectorWidth::Bytes64);
+      EXPECT_TRUE(testsupport::OwnLoopAtEachWidth(at16.span, at32.span, at64.span)) << row.rule;
+      EXPECT_TRUE(testsupport::OwnLoopAtEachWidth(at16.rows, at32.rows, at64.rows)) << row.rule;
+      EXPECT_TRUE(testsupport::OwnLoopAtEachWidth(at16.ofWeight, at32.ofWeight, at64.ofWeight)) << row.rule;
+      if (at16.span != at64.span) ++wide;
+    }
+  }
+  EXPECT_GT(wide, 0);
 }
 
 // Every span of every row of the table, over a run of pixels, gives pixel for
@@ -312,7 +336,7 @@ TEST(FlatKernels, AKeptChoiceFollowsTheVectorWidthAndTheWeight) {
     const int bytes = layout == PixelLayout::Rgb888 ? 4 : 2;
     for (int p : {40, 200, 100}) {
       const FlatBlend b = Choose(FlatRuleSet::Shapes, layout, BlendAlpha, p, 1, 0x00336699);
-      ASSERT_STREQ(b.rule, "SixteenAlpha");
+      ASSERT_STREQ(b.rule, "AlphaSixteen<NoMod>");
       constexpr int kCount = 24;
       uint8_t line[kCount * 4], want[kCount * 4];
       for (int i = 0; i < kCount * 4; ++i) line[i] = want[i] = static_cast<uint8_t>(i * 37 + 11);
@@ -323,10 +347,46 @@ TEST(FlatKernels, AKeptChoiceFollowsTheVectorWidthAndTheWeight) {
   }
 }
 
+// Draws that take turns between a few settings find their kernels kept:
+// after the first draw of each, none makes a new kernel, whatever colours
+// they draw in.  The vector width is part of the key: the first draw at
+// another width makes its own kernel, and the first width's is still kept.
+TEST(FlatKernels, DrawsTakingTurnsFindTheirKernelsKept) {
+  using platform::cpu::VectorWidth;
+  const struct {
+    FlatRuleSet set;
+    PixelLayout layout;
+    int mode, p, fast;
+  } settings[] = {
+      {FlatRuleSet::Shapes, PixelLayout::Rgb888, BlendAlpha, 100, 0},
+      {FlatRuleSet::Circle, PixelLayout::Rgb565, BlendAdd, 200, 1},
+      {FlatRuleSet::Strokes, PixelLayout::Rgb565, BlendAlpha, 100, 0},
+      {FlatRuleSet::Shapes, PixelLayout::Generic16, BlendSub, 60, 0},
+  };
+  auto choose = [](const auto& s, uint32_t color) { return Choose(s.set, s.layout, s.mode, s.p, s.fast, color); };
+  const VectorWidth was = platform::cpu::limitVectors(VectorWidth::Bytes16);
+  ForgetFlatKernels();
+  const uint64_t made = FlatKernelsMade();
+  for (int round = 0; round < 10; ++round) {
+    for (const auto& s : settings) choose(s, 0x00336699u + static_cast<uint32_t>(round));
+    ASSERT_EQ(FlatKernelsMade(), made + std::size(settings)) << "round " << round;
+  }
+  if (platform::cpu::processorHas(VectorWidth::Bytes32)) {
+    const FlatSpanFn at16 = choose(settings[0], 1).span;
+    platform::cpu::limitVectors(VectorWidth::Bytes32);
+    const FlatSpanFn at32 = choose(settings[0], 1).span;
+    EXPECT_NE(at32, at16);
+    EXPECT_EQ(FlatKernelsMade(), made + std::size(settings) + 1);
+    platform::cpu::limitVectors(VectorWidth::Bytes16);
+    EXPECT_EQ(choose(settings[0], 1).span, at16);
+    EXPECT_EQ(FlatKernelsMade(), made + std::size(settings) + 1);
+  }
+  platform::cpu::limitVectors(was);
+}
+
 // A run of draws with one setting and one colour takes the kernel prepared
 // for the first; a draw that changes any one input of its call gets the
-// kernel prepared for its own inputs, the same as when the draw before it
-// chose for another rule set (so that nothing was kept for it).
+// kernel prepared for its own inputs, the same as with nothing kept.
 TEST(FlatKernels, AKeptKernelIsPreparedForEveryInputOfItsCall) {
   struct Call {
     PixelLayout layout;
@@ -358,7 +418,7 @@ TEST(FlatKernels, AKeptKernelIsPreparedForEveryInputOfItsCall) {
   for (const auto& c : cases) {
     choose(FlatRuleSet::Strokes, c.before);
     const FlatBlend got = choose(FlatRuleSet::Strokes, c.call);
-    choose(FlatRuleSet::SinglePixel, c.call);
+    ForgetFlatKernels();
     const FlatBlend want = choose(FlatRuleSet::Strokes, c.call);
     EXPECT_STREQ(got.rule, want.rule) << c.what;
     EXPECT_EQ(got.span, want.span) << c.what;
@@ -401,30 +461,30 @@ TEST(TriangleSpans, RuleChoice) {
   };
   const FlatColorScaling kScaled = FlatColorScaling::AlreadyScaled;
   const Case cases[] = {
-      {k8, BlendMul, 0, 0, kSet, "Index"},
-      {k8, BlendAlpha, 0, 1, kNone, "Index"},
+      {k8, BlendMul, 0, 0, kSet, "IndexCopy"},
+      {k8, BlendAlpha, 0, 1, kNone, "IndexCopy"},
       {k565, BlendNone, 0, 0, kSet, "Copy"},
       {k565, BlendAlpha, 0, 0, kNone, "Nothing"},
       {k565, BlendAlpha, 14, 1, kNone, "Nothing"},
-      {k565, BlendAlpha, 14, 0, kNone, "TableAlpha"},
-      {k565, BlendAlpha, 15, 1, kNone, "SixteenAlpha"},
+      {k565, BlendAlpha, 14, 0, kNone, "AlphaTable<NoMod>"},
+      {k565, BlendAlpha, 15, 1, kNone, "AlphaSixteen<NoMod>"},
       {k888, BlendAlpha, 255, 1, kSet, "Copy"},
-      {k888, BlendAlpha, 127, 1, kNone, "Average"},
-      {k555, BlendAlpha, 142, 1, kNone, "Average"},
-      {k888, BlendAlpha, 143, 1, kNone, "SixteenAlpha"},
-      {k888, BlendAlpha, 128, 1, kSet, "SixteenAlpha"},  // a scaled colour is never averaged
-      {k565, BlendAlpha, 128, 1, kSet, "SixteenAlpha", kScaled},
-      {k888, BlendAlpha, 128, 1, kNone, "Average", kScaled},
-      {kGen, BlendAlpha, 128, 1, kNone, "TableAlpha"},
+      {k888, BlendAlpha, 127, 1, kNone, "AlphaAverage"},
+      {k555, BlendAlpha, 142, 1, kNone, "AlphaAverage"},
+      {k888, BlendAlpha, 143, 1, kNone, "AlphaSixteen<NoMod>"},
+      {k888, BlendAlpha, 128, 1, kSet, "AlphaSixteen<NoMod>"},  // a scaled colour is never averaged
+      {k565, BlendAlpha, 128, 1, kSet, "AlphaSixteen<NoMod>", kScaled},
+      {k888, BlendAlpha, 128, 1, kNone, "AlphaAverage", kScaled},
+      {kGen, BlendAlpha, 128, 1, kNone, "AlphaTable<NoMod>"},
       {kGen, BlendAlpha, 14, 1, kNone, "Nothing"},
       {k565, BlendAdd, 0, 0, kNone, "Nothing"},
-      {k565, BlendAdd, 255, 1, kSet, "AddSixteen"},
-      {k888, BlendAdd, 255, 0, kNone, "AddTable"},
-      {kGen, BlendAdd, 100, 1, kNone, "AddTable"},
-      {k555, BlendSub, 1, 0, kNone, "SubTable"},
+      {k565, BlendAdd, 255, 1, kSet, "SatSixteen<AddOp, NoMod>"},
+      {k888, BlendAdd, 255, 0, kNone, "SatTable<AddOp, NoMod>"},
+      {kGen, BlendAdd, 100, 1, kNone, "SatTable<AddOp, NoMod>"},
+      {k555, BlendSub, 1, 0, kNone, "SatTable<SubOp, NoMod>"},
       {k555, BlendSub, 14, 1, kNone, "Nothing"},
-      {k888, BlendSub, 15, 1, kNone, "SubSixteen"},
-      {kGen, BlendSub, 15, 1, kSet, "SubTable"},
+      {k888, BlendSub, 15, 1, kNone, "SatSixteen<SubOp, NoMod>"},
+      {kGen, BlendSub, 15, 1, kSet, "SatTable<SubOp, NoMod>"},
       {k888, BlendMul, 128, 0, kNone, "Nothing"},
       {k565, BlendAddPass, 128, 0, kNone, "Nothing"},
       {PixelLayout::Unsupported, BlendNone, 0, 0, kNone, "Nothing"},

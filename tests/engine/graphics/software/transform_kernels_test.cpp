@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/software/transform_kernel_rows.h"
+#include "engine/graphics/software/transform_kernels_testing.h"
 #include "platform/cpu_vectors.h"
 #include "support/pixel_rule_support.h"
 #include "transform_reference.h"
@@ -157,34 +159,34 @@ TEST(TransformKernels, RuleChoiceFollowsTheGates) {
       // without a plane; at sixteen levels without a plane p below 15 draws
       // nothing, while a plane ignores the flag.
       {&s565, S, BlendAlpha, true, none, 0, 0, "Nothing"},
-      {&s565, S, BlendAlpha, true, none, 1, 1, "AlphaPlane"},
-      {&s565, S, BlendAlpha, true, mod, 1, 255, "NonePlaneMod"},
+      {&s565, S, BlendAlpha, true, none, 1, 1, "AlphaPlaneExact<NoMod>"},
+      {&s565, S, BlendAlpha, true, mod, 1, 255, "NonePlaneExact<TableMod>"},
       {&s565, S, BlendAlpha, false, none, 0, 255, "Copy"},
-      {&s888, S, BlendAlpha, false, mod, 1, 255, "StoreModFast"},
+      {&s888, S, BlendAlpha, false, mod, 1, 255, "Store<FastMod>"},
       {&s565, S, BlendAlpha, false, none, 1, 14, "Nothing"},
-      {&s565, S, BlendAlpha, false, none, 1, 15, "AlphaSixteen"},
+      {&s565, S, BlendAlpha, false, none, 1, 15, "AlphaSixteen<NoMod>"},
       {&s565, S, BlendAlpha, false, none, 1, 127, "AlphaAverage"},
       {&s565, S, BlendAlpha, false, none, 1, 142, "AlphaAverage"},
-      {&s565, S, BlendAlpha, false, mod, 1, 128, "AlphaSixteenMod"},
-      {&s888, S, BlendAlpha, false, mod, 0, 128, "AlphaTableMod"},
+      {&s565, S, BlendAlpha, false, mod, 1, 128, "AlphaSixteen<FastMod>"},
+      {&s888, S, BlendAlpha, false, mod, 0, 128, "AlphaTable<TableMod>"},
       // The generic layout: no modulation and no levels without a plane, but
       // the flag still gates p; with a plane and modulation the stretched
       // walk modulates and the others draw nothing.
       {&gen, S, BlendNone, false, mod, 1, 0, "Copy"},
       {&gen, S, BlendAlpha, false, mod, 1, 14, "Nothing"},
-      {&gen, S, BlendAlpha, false, mod, 1, 128, "AlphaTable"},
-      {&gen, S, BlendAlpha, true, mod, 0, 128, "AlphaPlaneMod"},
+      {&gen, S, BlendAlpha, false, mod, 1, 128, "AlphaTable<NoMod>"},
+      {&gen, S, BlendAlpha, true, mod, 0, 128, "AlphaPlaneExact<TableMod>"},
       {&gen, T, BlendAlpha, true, mod, 0, 128, "Nothing"},
       {&gen, R, BlendAdd, true, mod, 0, 128, "Nothing"},
-      {&gen, T, BlendAdd, true, none, 0, 128, "AddPlane"},
-      {&gen, S, BlendSub, true, mod, 0, 128, "SubPlaneMod"},
-      {&gen, S, BlendMul, false, mod, 0, 0, "Mul"},
+      {&gen, T, BlendAdd, true, none, 0, 128, "SatPlaneOfTerm<AddOp, NoMod>"},
+      {&gen, S, BlendSub, true, mod, 0, 128, "SatPlaneOfTerm<SubOp, TableMod>"},
+      {&gen, S, BlendMul, false, mod, 0, 0, "Mul<NoMod>"},
       // BlendAdd and BlendSub.
-      {&s555, S, BlendAdd, true, none, 1, 1, "AddPlane"},
+      {&s555, S, BlendAdd, true, none, 1, 1, "SatPlaneOfTerm<AddOp, NoMod>"},
       {&s555, S, BlendAdd, false, none, 0, 0, "Nothing"},
-      {&s555, S, BlendAdd, false, none, 1, 255, "AddSixteen"},
-      {&s888, S, BlendSub, false, mod, 0, 3, "SubTableMod"},
-      {&s888, S, BlendMul, true, mod, 1, 0, "MulMod"},
+      {&s555, S, BlendAdd, false, none, 1, 255, "SatSixteen<AddOp, NoMod>"},
+      {&s888, S, BlendSub, false, mod, 0, 3, "SatTable<SubOp, TableMod>"},
+      {&s888, S, BlendMul, true, mod, 1, 0, "Mul<TableMod>"},
       // Modes without a row.
       {&s888, S, BlendXor, false, none, 0, 128, "Nothing"},
       {&s565, S, -3, false, none, 0, 128, "Nothing"},
@@ -199,19 +201,26 @@ TEST(TransformKernels, RuleChoiceFollowsTheGates) {
   }
 }
 
-// One texel s drawn over one pixel d by a stretched walk.
-uint32_t DrawOne(const Screen& screen, int mode, int p, uint32_t m, int fast, uint32_t s, uint32_t d, int a = -1) {
-  const int bytes = BytesOf(screen.layout);
+// One texel s drawn over one pixel d by a stretched walk with the kernel
+// the call gets from `walker` (plane byte a, none when a < 0).
+uint32_t DrawOneWith(TransformWalker walker, PixelLayout layout, int mode, const TransformCall& call, uint32_t s,
+                     uint32_t d, int a) {
+  const int bytes = BytesOf(layout);
   std::vector<uint8_t> texel(4), alpha(1, static_cast<uint8_t>(a < 0 ? 0 : a)), dest(4);
   Set(texel, 0, bytes, s);
   Set(dest, 0, bytes, d);
-  TransformCall call = CallOf(screen, p, m, fast, a >= 0, 0, 0);
-  TransformKernel k = ChooseTransformKernel(TransformWalker::Stretch, screen.layout, mode, call);
+  TransformKernel k = ChooseTransformKernel(walker, layout, mode, call);
   StretchWalk w{dest.data(), bytes, dest.data(), bytes, texel.data(), bytes,   bytes,   a >= 0 ? alpha.data() : nullptr,
                 1,           1,     1,           1,     0x10000,      0x10000, 0x10000, 0x10000,
                 true};
   RunStretch(k, w);
   return Get(dest, 0, bytes);
+}
+
+// One texel s drawn over one pixel d by a stretched walk.
+uint32_t DrawOne(const Screen& screen, int mode, int p, uint32_t m, int fast, uint32_t s, uint32_t d, int a = -1) {
+  TransformCall call = CallOf(screen, p, m, fast, a >= 0, 0, 0);
+  return DrawOneWith(TransformWalker::Stretch, screen.layout, mode, call, s, d, a);
 }
 
 TEST(TransformKernels, WorkedValues) {
@@ -275,6 +284,103 @@ TEST(TransformKernels, WorkedValues) {
 
 // Rows wide enough for several vectors of every width the processor runs
 // (each width in turn), shrunk and enlarged.
+// A kernel is kept for the calls that bring what it was made of: a call
+// that changes any one input alone (the parameter within its class, the
+// modulation, the multiply table, the generic layout's masks, the key flag
+// or the key, the walker) draws as it does with nothing kept.
+TEST(TransformKernels, AKeptKernelIsPreparedForEveryInputOfItsCall) {
+  const Screen &s888 = kScreens[3], &gen = kScreens[4], &bgr = kScreens[5];
+  static const std::vector<int32_t> zeroTable(256 * 256, 0);
+  const uint32_t s = 0x00F0C0A0, d = 0x00306090, mod = 0x00FF8040;
+  auto call = [](const Screen& screen, int p, uint32_t m, int transparent = 0, uint32_t key = 0) {
+    return CallOf(screen, p, m, 0, false, transparent, key);
+  };
+  TransformCall zeroed = call(s888, 100, 0xFFFFFFFFu);
+  zeroed.multiplyTable = zeroTable.data();
+  const auto S = TransformWalker::Stretch, R = TransformWalker::Rotate;
+  const struct {
+    const char* what;
+    TransformWalker walkerBefore, walker;
+    const Screen* screen;
+    int mode;
+    TransformCall before, after;
+  } cases[] = {
+      {"parameter of the same class", S, S, &s888, BlendAlpha, call(s888, 100, 0xFFFFFFFFu),
+       call(s888, 160, 0xFFFFFFFFu)},
+      {"modulation", S, S, &s888, BlendAlpha, call(s888, 100, mod), call(s888, 100, 0x0020C0FF)},
+      {"multiply table", S, S, &s888, BlendAdd, call(s888, 100, 0xFFFFFFFFu), zeroed},
+      {"generic masks", S, S, &gen, BlendAdd, call(bgr, 100, 0xFFFFFFFFu), call(gen, 100, 0xFFFFFFFFu)},
+      {"key flag", S, S, &s888, BlendAdd, call(s888, 100, 0xFFFFFFFFu), call(s888, 100, 0xFFFFFFFFu, 1, s)},
+      {"key", S, S, &s888, BlendAdd, call(s888, 100, 0xFFFFFFFFu, 1, d), call(s888, 100, 0xFFFFFFFFu, 1, s)},
+      {"walker", R, S, &s888, BlendAdd, call(s888, 100, 0xFFFFFFFFu, 2, s), call(s888, 100, 0xFFFFFFFFu, 2, s)},
+  };
+  for (const auto& c : cases) {
+    const PixelLayout layout = c.screen->layout;
+    ForgetTransformKernels();
+    const uint32_t want = DrawOneWith(c.walker, layout, c.mode, c.after, s, d, -1);
+    EXPECT_NE(DrawOneWith(c.walkerBefore, layout, c.mode, c.before, s, d, -1), want) << c.what;
+    EXPECT_EQ(DrawOneWith(c.walker, layout, c.mode, c.after, s, d, -1), want) << c.what;
+  }
+}
+
+// Calls that take turns between a few settings find their kernels kept:
+// after the first call of each, none makes a new kernel.  The vector width
+// is part of the key: the first call at another width makes its own kernel,
+// and the first width's is still kept after it.
+TEST(TransformKernels, CallsTakingTurnsFindTheirKernelsKept) {
+  const struct {
+    TransformWalker walker;
+    const Screen* screen;
+    int mode;
+    TransformCall call;
+  } settings[] = {
+      {TransformWalker::Stretch, &kScreens[3], BlendAlpha, CallOf(kScreens[3], 100, 0xFFFFFFFFu, 0, false, 0, 0)},
+      {TransformWalker::Rotate, &kScreens[1], BlendAdd, CallOf(kScreens[1], 200, 0xFFFFFFFFu, 1, true, 1, 7)},
+      {TransformWalker::Triangle, &kScreens[4], BlendSub, CallOf(kScreens[4], 60, 0x00FF8040, 0, false, 0, 0)},
+  };
+  auto choose = [](const auto& s) { return ChooseTransformKernel(s.walker, s.screen->layout, s.mode, s.call); };
+  const VectorWidth was = platform::cpu::limitVectors(VectorWidth::Bytes16);
+  ForgetTransformKernels();
+  const uint64_t made = TransformKernelsMade();
+  for (int round = 0; round < 10; ++round) {
+    for (const auto& s : settings) choose(s);
+    ASSERT_EQ(TransformKernelsMade(), made + std::size(settings)) << "round " << round;
+  }
+  if (platform::cpu::processorHas(VectorWidth::Bytes32)) {
+    const TransformSpanFn at16 = choose(settings[0]).span;
+    platform::cpu::limitVectors(VectorWidth::Bytes32);
+    const TransformSpanFn at32 = choose(settings[0]).span;
+    EXPECT_NE(at32, at16);
+    EXPECT_EQ(TransformKernelsMade(), made + std::size(settings) + 1);
+    platform::cpu::limitVectors(VectorWidth::Bytes16);
+    EXPECT_EQ(choose(settings[0]).span, at16);
+    EXPECT_EQ(TransformKernelsMade(), made + std::size(settings) + 1);
+  }
+  platform::cpu::limitVectors(was);
+}
+
+// Every wide walk has a form of its own at each vector width, 64 bytes
+// included: no width runs a narrower width's walk.
+TEST(TransformKernels, EachVectorWidthHasItsOwnWideWalks) {
+  int wide = 0;
+  for (const TransformKernelRow& row : transformkernel::kTransformRows) {
+    if (row.outcome != kerneltable::Outcome::Draw) continue;
+    for (const Screen& screen : kScreens) {
+      const TransformLoops* loops = row.loops->For(screen.layout);
+      if (loops == nullptr) continue;
+      const TransformEntry &at16 = loops->For(VectorWidth::Bytes16), &at32 = loops->For(VectorWidth::Bytes32),
+                           &at64 = loops->For(VectorWidth::Bytes64);
+      for (int keyed : {0, 1}) {
+        EXPECT_TRUE(testsupport::OwnLoopAtEachWidth(at16.stretch[keyed], at32.stretch[keyed], at64.stretch[keyed]))
+            << row.rule;
+        EXPECT_TRUE(testsupport::OwnLoopAtEachWidth(at16.span[keyed], at32.span[keyed], at64.span[keyed])) << row.rule;
+        if (at16.span[keyed] != at64.span[keyed]) ++wide;
+      }
+    }
+  }
+  EXPECT_GT(wide, 0);
+}
+
 TEST(TransformKernels, StretchedWalksEqualTheReference) {
   PixelSource r(20261214);
   for (VectorWidth vectors : {VectorWidth::Bytes16, VectorWidth::Bytes32}) {

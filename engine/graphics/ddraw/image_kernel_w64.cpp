@@ -1,0 +1,3 @@
+// The image kernels' wide loops on 64-byte vectors (compiled for AVX-512BW with VL).
+#define PIXEL_UNIT_BYTES 64
+#include "engine/graphics/ddraw/image_kernel_unit.inc"

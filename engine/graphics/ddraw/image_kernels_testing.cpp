@@ -1,0 +1,8 @@
+// The test hooks of the image kernels' cache, built into the tests only.
+#include "engine/graphics/ddraw/image_kernels_testing.h"
+
+#include "engine/graphics/ddraw/image_kernels.h"
+
+uint64_t ImageKernelChoicesMade() { return g_imageKernelCache.Remakes(); }
+
+void ForgetImageKernelChoices() { g_imageKernelCache.Forget(); }

@@ -1,0 +1,13 @@
+// Picking the loop of a vector width among the forms compiled once per
+// width: in the files of one width (vector_unit.h), or by wide_widths.inc.
+#pragma once
+
+#include "platform/cpu_vectors.h"
+
+// The loop `name` (a function, template arguments and all) of namespace w16,
+// w32 or w64 for `width`, as a function pointer: e.g.
+// PIXEL_WIDE_FOR(width, Row<L, R, true>).
+#define PIXEL_WIDE_FOR(width, ...)                                        \
+  ((width) == ::platform::cpu::VectorWidth::Bytes64   ? &w64::__VA_ARGS__ \
+   : (width) == ::platform::cpu::VectorWidth::Bytes32 ? &w32::__VA_ARGS__ \
+                                                      : &w16::__VA_ARGS__)
