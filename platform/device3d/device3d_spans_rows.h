@@ -196,8 +196,12 @@ constexpr kerneltable::LoopsByLayout<const SpanLoops*> kLoops = [] {
 // --- the table ---------------------------------------------------------------------------------
 
 // Columns: target layouts, blend, stage fits, classes of the (unused)
-// parameter; the rule.  A draw no row takes runs the generic loop.
-inline constexpr auto kSpanRows = [] {
+// parameter; the rule.  A draw no row takes runs the generic loop.  Each
+// file that includes the table holds a copy of its own: a table shared as
+// an inline variable takes the rules' loops into its group of sections,
+// which the linker drops from all files but one while the address
+// sanitizer's records of the others still name them.
+constexpr auto kSpanRows = [] {
   using namespace kerneltable;
   using namespace layoutbit;
 #define RULE(r) kEveryCaller, Outcome::Draw, &kLoops<factor::r>, #r
