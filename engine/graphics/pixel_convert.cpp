@@ -11,11 +11,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/graphics/pixel_convert_wide.h"
 #include "engine/graphics/screen_color.h"
 #include "platform/pixel/pixel_access.h"
 #include "platform/pixel/pixel_layout.h"
 #include "platform/cpu_vectors.h"
-#include "platform/pixel/vector_width.h"
+#include "platform/pixel/wide_for.h"
 
 namespace {
 
@@ -115,16 +116,7 @@ struct GeneralPlan {
   uint32_t alphaMask = 0;
 };
 
-struct Block {
-  const uint8_t* source;
-  int sourcePitch;
-  const uint8_t* plane;
-  int planePitch;
-  uint8_t* dest;
-  int destPitch;
-  int x, y, left, top, width, height;
-  bool mirror;
-};
+using pixelconvert::Block;
 
 template <int SourceBytes, int DestBytes>
 void ConvertGeneral(const Block& b, const GeneralPlan& plan) {
@@ -239,20 +231,7 @@ PixelLayout FixedScreenOf(const PixelFormat& f) {
   return PixelLayout::Unsupported;
 }
 
-// 24- or 32-bit pixels with red, green and blue in bytes 2, 1 and 0 (any
-// alpha) to one of the fixed screens: the general path's values, where
-// narrowing keeps a channel's top bits and the screen has no alpha.
-template <PixelLayout Screen>
-inline void StoreFixed(uint8_t* d, uint32_t p) {
-  if constexpr (Screen == PixelLayout::Rgb888) {
-    pixelaccess::Store<uint32_t>(d, p & 0xFFFFFFu);
-  } else {
-    constexpr int kGreenBits = Screen == PixelLayout::Rgb565 ? 6 : 5;
-    constexpr int kRedShift = 5 + kGreenBits;
-    const uint32_t r = (p >> 19) & 0x1F, g = (p >> (16 - kGreenBits)) & ((1u << kGreenBits) - 1), bl = (p >> 3) & 0x1F;
-    pixelaccess::Store<uint16_t>(d, (r << kRedShift) | (g << 5) | bl);
-  }
-}
+#include "engine/graphics/pixel_convert_pixels.inc"
 
 template <int SourceBytes, PixelLayout Screen>
 void ConvertFixed(const Block& block) {
@@ -309,8 +288,8 @@ bool IsAlphaByteSplit(const PixelFormat& src, const PixelFormat& dst) {
          dst.alphaMask == 0xFF;
 }
 
-#define PIXEL_WIDE_LOOPS_FILE "engine/graphics/pixel_convert_wide.inc"
-#include "platform/pixel/wide_widths.inc"
+// The wide loops of every vector width (pixel_convert_wide.h).
+using namespace pixelconvert;
 
 template <int SourceBytes>
 void ConvertFixedWideTo(platform::cpu::VectorWidth width, PixelLayout screen, const Block& b) {

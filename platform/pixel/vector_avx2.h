@@ -3,14 +3,13 @@
 // has (gathers, byte shuffles).  Everything here is compiled for AVX2 and may
 // only run where cpu::widestVectors allows 32 bytes.
 //
-// A file of one vector width (vector_unit.h) is compiled for AVX2 by its
-// flags.  Elsewhere, GCC compiles these functions for AVX2 by its target
-// pragma (wide_widths.inc), which clang does not take: there clang keeps to
-// the 16-byte forms.
+// Only the files of 32-byte vectors include it (vector_unit.h), which the
+// build compiles for AVX2.
 #pragma once
 
-#if defined(__x86_64__) && (defined(__AVX2__) || (defined(__GNUC__) && !defined(__clang__)))
-#define PIXEL_VECTORS_WIDE 1
+#if !defined(__AVX2__)
+#error "the 32-byte vectors are compiled for AVX2: a file of that width includes them (vector_unit.h)"
+#endif
 #include <immintrin.h>
 
 #include <algorithm>
@@ -18,12 +17,6 @@
 
 #include "platform/pixel/pixel_access.h"
 #include "platform/pixel/pixel_layout.h"
-
-#if !defined(__AVX2__)
-#define PIXEL_VECTORS_32_BY_PRAGMA 1
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
 
 namespace pixelvec32 {
 
@@ -186,9 +179,3 @@ inline void CopyKeyedBlock(uint8_t* out, const uint8_t* in, uint32_t key) {
 #include "platform/pixel/pixel_rules_wide.inc"
 
 }  // namespace pixelvec32
-
-#if defined(PIXEL_VECTORS_32_BY_PRAGMA)
-#pragma GCC pop_options
-#endif
-
-#endif

@@ -4,22 +4,13 @@
 // reading the destination.  Everything here is compiled for AVX-512 and may
 // only run where cpu::widestVectors allows 64 bytes.
 //
-// A file of one vector width (vector_unit.h) is compiled for AVX-512 by its
-// flags.  Elsewhere, GCC compiles these functions for AVX-512 by its target
-// pragma (wide_widths.inc), which clang does not take.
+// Only the files of 64-byte vectors include it (vector_unit.h), which the
+// build compiles for AVX-512BW with VL.
 #pragma once
 
-#if defined(__x86_64__) && defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__)
-#define PIXEL_VECTORS_64 1
-#else
-#include "platform/pixel/vector_avx2.h"
-#if defined(PIXEL_VECTORS_WIDE)
-#define PIXEL_VECTORS_64 1
-#define PIXEL_VECTORS_64_BY_PRAGMA 1
+#if !defined(__AVX512F__) || !defined(__AVX512BW__) || !defined(__AVX512VL__)
+#error "the 64-byte vectors are compiled for AVX-512BW with VL: a file of that width includes them (vector_unit.h)"
 #endif
-#endif
-
-#if defined(PIXEL_VECTORS_64)
 // GCC 12 warns that its own AVX-512 intrinsics pass an undefined operand
 // (where they leave lanes unmasked); the warning's place is their header.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -37,11 +28,6 @@
 
 #include "platform/pixel/pixel_access.h"
 #include "platform/pixel/pixel_layout.h"
-
-#if defined(PIXEL_VECTORS_64_BY_PRAGMA)
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
-#endif
 
 namespace pixelvec64 {
 
@@ -264,9 +250,3 @@ inline void CopyKeyedBlock(uint8_t* out, const uint8_t* in, uint32_t key) {
 #include "platform/pixel/pixel_rules_wide.inc"
 
 }  // namespace pixelvec64
-
-#if defined(PIXEL_VECTORS_64_BY_PRAGMA)
-#pragma GCC pop_options
-#endif
-
-#endif

@@ -1,5 +1,5 @@
 // Picking the loop of a vector width among the forms compiled once per
-// width: in the files of one width (vector_unit.h), or by wide_widths.inc.
+// width, in the files of one width (vector_unit.h).
 #pragma once
 
 #include "platform/cpu_vectors.h"

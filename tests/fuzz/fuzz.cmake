@@ -81,8 +81,10 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 set(PIXEL_WIDTH_TESTS
     tests/engine/graphics/ddraw/image_kernels_test.cpp
+    tests/engine/graphics/pixel_convert_test.cpp
     tests/engine/graphics/software/flat_kernels_test.cpp
     tests/engine/graphics/software/transform_kernels_test.cpp
+    tests/platform/device3d/device3d_spans_test.cpp
     tests/platform/display/pixel_rows_test.cpp
     tests/platform/pixel/pixel_rules_test.cpp
     tests/support/gtest_main.cpp)

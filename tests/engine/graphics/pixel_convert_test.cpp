@@ -272,7 +272,7 @@ TEST(ConvertPixelBlock, EveryFastPathEqualsTheGeneralPath) {
                                                o.keyFlag, o.key, o.dither, pair.alphaOnly),
                 0);
       // Every vector width the processor has.
-      for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32}) {
+      for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
         if (!platform::cpu::processorHas(width)) continue;
         Picture fast(*pair.dest, w + 2, h + 1);
         VectorWidth before = platform::cpu::limitVectors(width);

@@ -5,7 +5,8 @@
 // spans (inside the texture and past its edges, short and long, at any
 // offset), shades, stage states, keys, factor pairs and backgrounds; the
 // row copies likewise, and as the single-pixel span loop gives them row by
-// row; and a draw takes the loops of the row its states name.
+// row; and a draw takes the loops of the row its states name, at the vector
+// width allowed when it is drawn.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -344,3 +345,32 @@ TEST(Device3DSpans, EachDrawTakesTheLoopsOfItsStates) {
 }
 
 }  // namespace
+
+// A choice is kept for the vector width it was made at: draws with the same
+// states take the loops of the width allowed at each draw, as the widths
+// take turns.
+TEST(Device3DSpans, AKeptChoiceServesOnlyTheVectorWidthItWasMadeAt) {
+  const std::vector<VectorWidth> widths = Widths();
+  if (widths.size() < 2) GTEST_SKIP() << "the processor has one vector width";
+  Random r(49);
+  Texture texture(r, describeLayout(SurfaceFormat::rgb565()));
+  Pipeline p = MakePipeline(r, PixelLayout::Rgb565, PixelLayout::Rgb565, &texture, false, BlendKind::Alpha);
+  p.wideTexels = true;
+  const SpanKernelRow* row = nullptr;
+  for (const SpanKernelRow& k : spanKernelRows()) {
+    if (std::string(k.rule) == "FactorAlpha") row = &k;
+  }
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(rowLoops(*row, p, widths.front()).span, rowLoops(*row, p, widths.back()).span);
+  const VectorWidth was = platform::cpu::limitVectors(widths.front());
+  for (int round = 0; round < 2; ++round) {
+    for (VectorWidth width : widths) {
+      platform::cpu::limitVectors(width);
+      const DrawLoops chosen = chooseLoops(p, false);
+      const TexelLoops want = rowLoops(*row, p, width);
+      EXPECT_EQ(chosen.span, want.span) << "vector width " << static_cast<int>(width) << " round " << round;
+      EXPECT_EQ(chosen.rows, want.rows[0]) << "vector width " << static_cast<int>(width) << " round " << round;
+    }
+  }
+  platform::cpu::limitVectors(was);
+}

@@ -1,0 +1,47 @@
+// The block that a pixel conversion walks, and the fixed conversions a
+// vector of pixels at a time, made in the files of each vector width
+// (pixel_convert_w16.cpp, _w32, _w64; the loops in pixel_convert_wide.inc)
+// and picked by pixel_convert.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pixel/pixel_layout.h"
+
+namespace pixelconvert {
+
+// The rectangle of one conversion: the source's from (left, top), the
+// destination's at (x, y), mirrored left to right where `mirror`.
+struct Block {
+  const uint8_t* source;
+  int sourcePitch;
+  const uint8_t* plane;
+  int planePitch;
+  uint8_t* dest;
+  int destPitch;
+  int x, y, left, top, width, height;
+  bool mirror;
+};
+
+// 24- or 32-bit pixels to a fixed screen (Rgb565, Rgb555, Rgb888), not
+// mirrored; their alpha byte (at alphaShift) into an 8-bit plane.
+namespace w16 {
+template <int SourceBytes, PixelLayout Screen>
+void ConvertFixedWide(const Block& block);
+template <int SourceBytes>
+void SplitAlphaWide(const Block& block, int alphaShift);
+}  // namespace w16
+namespace w32 {
+template <int SourceBytes, PixelLayout Screen>
+void ConvertFixedWide(const Block& block);
+template <int SourceBytes>
+void SplitAlphaWide(const Block& block, int alphaShift);
+}  // namespace w32
+namespace w64 {
+template <int SourceBytes, PixelLayout Screen>
+void ConvertFixedWide(const Block& block);
+template <int SourceBytes>
+void SplitAlphaWide(const Block& block, int alphaShift);
+}  // namespace w64
+
+}  // namespace pixelconvert
