@@ -28,25 +28,29 @@ template <class L, class R>
 constexpr bool kWideImage =
     !std::is_same_v<L, Generic16Layout> && std::is_same_v<typename R::Mod, blend::NoMod> && blend::WideOn<R, L>();
 
+// Each loop is declared flattened as it is defined: the table below takes
+// the loops' addresses before their definitions, and gcc then keeps the
+// attributes of this declaration only.
+
 // The loops (image_kernel_loops.h): one pixel at a time, and two 16-bit
 // pixels a step.
 template <class L, class R, bool Keyed>
-void SingleLoop(const ImageBlit& call, const void* values);
+[[gnu::flatten]] void SingleLoop(const ImageBlit& call, const void* values);
 template <class L, class R>
-void PairLoop(const ImageBlit& call, const void* values);
+[[gnu::flatten]] void PairLoop(const ImageBlit& call, const void* values);
 // A vector of pixels a step, in the files of each vector width
 // (image_kernel_wide.inc).
 namespace w16 {
 template <class L, class R, bool Keyed>
-void WideLoop(const ImageBlit& call, const void* values);
+[[gnu::flatten]] void WideLoop(const ImageBlit& call, const void* values);
 }  // namespace w16
 namespace w32 {
 template <class L, class R, bool Keyed>
-void WideLoop(const ImageBlit& call, const void* values);
+[[gnu::flatten]] void WideLoop(const ImageBlit& call, const void* values);
 }  // namespace w32
 namespace w64 {
 template <class L, class R, bool Keyed>
-void WideLoop(const ImageBlit& call, const void* values);
+[[gnu::flatten]] void WideLoop(const ImageBlit& call, const void* values);
 }  // namespace w64
 
 // What a rule prepares for a call (image_kernel_loops.h): its values on a

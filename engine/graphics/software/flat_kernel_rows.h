@@ -24,6 +24,10 @@
 
 namespace flatkernel {
 
+// Each loop is declared flattened as it is defined: the table below takes
+// the loops' addresses before their definitions, and gcc then keeps the
+// attributes of this declaration only.
+
 // The loops of one pixel at a time (flat_kernels.cpp): what rule R works
 // out of the colour once per call, its span, its span in pixel pairs, its
 // points and its line; and those of 8-bit screens, which store the colour's
@@ -31,13 +35,13 @@ namespace flatkernel {
 template <class L, class R>
 void Prepare(FlatBlend* b, const int32_t* table);
 template <class L, class R>
-void Span(const FlatBlend& blend, uint8_t* dest, const uint8_t* read, int count);
+[[gnu::flatten]] void Span(const FlatBlend& blend, uint8_t* dest, const uint8_t* read, int count);
 template <class L, class R>
-void PairSpan(const FlatBlend& blend, uint8_t* dest, const uint8_t* read, int count);
+[[gnu::flatten]] void PairSpan(const FlatBlend& blend, uint8_t* dest, const uint8_t* read, int count);
 template <class L, class R>
-void Points(const FlatBlend& blend, uint8_t* const* dest, const uint8_t* const* read, int count);
+[[gnu::flatten]] void Points(const FlatBlend& blend, uint8_t* const* dest, const uint8_t* const* read, int count);
 template <class L, class R>
-void Line(const FlatBlend& blend, uint8_t* dest, const FlatLineSteps& s);
+[[gnu::flatten]] void Line(const FlatBlend& blend, uint8_t* dest, const FlatLineSteps& s);
 void IndexSpan(const FlatBlend& b, uint8_t* dest, const uint8_t*, int count);
 void IndexPoints(const FlatBlend& b, uint8_t* const* dest, const uint8_t* const*, int count);
 void IndexLine(const FlatBlend& b, uint8_t* dest, const FlatLineSteps& s);
@@ -46,20 +50,20 @@ void IndexLine(const FlatBlend& b, uint8_t* dest, const FlatLineSteps& s);
 // (flat_kernel_wide.inc): rule R's span and block of rows, the copy rule's
 // fills, and the sixteen-level mean's choice of the loops of the call's
 // weight.
-#define FLAT_WIDE_LOOPS_OF_WIDTH(ns)                                                                            \
-  namespace ns {                                                                                                \
-  template <class L, class R>                                                                                   \
-  void RunSpan(const FlatBlend& b, uint8_t* dest, const uint8_t* read, int count);                              \
-  template <class L, class R>                                                                                   \
-  void RunRows(const FlatBlend& b, const FlatRowSpan* rows, int count, uint8_t* dest, ptrdiff_t destPitch,      \
-               const uint8_t* read, ptrdiff_t readPitch);                                                       \
-  template <class L>                                                                                            \
-  void SixteenAlphaOfWeight(FlatBlend* b);                                                                      \
-  template <class L>                                                                                            \
-  void FillSpan(const FlatBlend& b, uint8_t* dest, const uint8_t*, int count);                                  \
-  template <class L>                                                                                            \
-  void FillSpanRows(const FlatBlend& b, const FlatRowSpan* rows, int count, uint8_t* dest, ptrdiff_t destPitch, \
-                    const uint8_t*, ptrdiff_t);                                                                 \
+#define FLAT_WIDE_LOOPS_OF_WIDTH(ns)                                                                        \
+  namespace ns {                                                                                            \
+  template <class L, class R>                                                                               \
+  [[gnu::flatten]] void RunSpan(const FlatBlend& b, uint8_t* dest, const uint8_t* read, int count);         \
+  template <class L, class R>                                                                               \
+  [[gnu::flatten]] void RunRows(const FlatBlend& b, const FlatRowSpan* rows, int count, uint8_t* dest,      \
+                                ptrdiff_t destPitch, const uint8_t* read, ptrdiff_t readPitch);             \
+  template <class L>                                                                                        \
+  [[gnu::flatten]] void SixteenAlphaOfWeight(FlatBlend* b);                                                 \
+  template <class L>                                                                                        \
+  [[gnu::flatten]] void FillSpan(const FlatBlend& b, uint8_t* dest, const uint8_t*, int count);             \
+  template <class L>                                                                                        \
+  [[gnu::flatten]] void FillSpanRows(const FlatBlend& b, const FlatRowSpan* rows, int count, uint8_t* dest, \
+                                     ptrdiff_t destPitch, const uint8_t*, ptrdiff_t);                       \
   }
 FLAT_WIDE_LOOPS_OF_WIDTH(w16)
 FLAT_WIDE_LOOPS_OF_WIDTH(w32)

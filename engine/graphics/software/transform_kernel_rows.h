@@ -46,12 +46,16 @@ constexpr bool kWideRows = [] {
   }
 }();
 
+// Each loop is declared flattened as it is defined: the table below takes
+// the loops' addresses before their definitions, and gcc then keeps the
+// attributes of this declaration only.
+
 // The walks one pixel at a time (transform_kernel_loops.h), and what a rule
 // prepares for a call.
 template <class L, class R, bool Keyed>
-void StretchLoop(const TransformKernel& kernel, const StretchWalk& walk);
+[[gnu::flatten]] void StretchLoop(const TransformKernel& kernel, const StretchWalk& walk);
 template <class L, class R, bool Keyed>
-void SpanLoop(const TransformKernel& kernel, const TransformSpan& span);
+[[gnu::flatten]] void SpanLoop(const TransformKernel& kernel, const TransformSpan& span);
 template <class R, class L>
 void Prepare(void* values, PixelLayout layout, const TransformCall& call);
 
@@ -59,21 +63,21 @@ void Prepare(void* values, PixelLayout layout, const TransformCall& call);
 // files of each vector width (transform_wide.inc).
 namespace w16 {
 template <class L, class R, bool Keyed>
-void WideStretchLoop(const TransformKernel& kernel, const StretchWalk& walk);
+[[gnu::flatten]] void WideStretchLoop(const TransformKernel& kernel, const StretchWalk& walk);
 template <class L, class R, bool Keyed>
-void WideSpanLoop(const TransformKernel& kernel, const TransformSpan& span);
+[[gnu::flatten]] void WideSpanLoop(const TransformKernel& kernel, const TransformSpan& span);
 }  // namespace w16
 namespace w32 {
 template <class L, class R, bool Keyed>
-void WideStretchLoop(const TransformKernel& kernel, const StretchWalk& walk);
+[[gnu::flatten]] void WideStretchLoop(const TransformKernel& kernel, const StretchWalk& walk);
 template <class L, class R, bool Keyed>
-void WideSpanLoop(const TransformKernel& kernel, const TransformSpan& span);
+[[gnu::flatten]] void WideSpanLoop(const TransformKernel& kernel, const TransformSpan& span);
 }  // namespace w32
 namespace w64 {
 template <class L, class R, bool Keyed>
-void WideStretchLoop(const TransformKernel& kernel, const StretchWalk& walk);
+[[gnu::flatten]] void WideStretchLoop(const TransformKernel& kernel, const StretchWalk& walk);
 template <class L, class R, bool Keyed>
-void WideSpanLoop(const TransformKernel& kernel, const TransformSpan& span);
+[[gnu::flatten]] void WideSpanLoop(const TransformKernel& kernel, const TransformSpan& span);
 }  // namespace w64
 
 // Rule R's walks on layout L with the vectors of `Width`, unkeyed and
