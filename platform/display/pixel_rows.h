@@ -19,7 +19,8 @@ void fillRow(uint8_t* to, int count, int bytes, uint32_t value);
 // widest vectors of cpu::widestVectors.
 void copyKeyed(uint8_t* to, const uint8_t* from, int count, int bytes, uint32_t key);
 
-// The vector widths the copies can use, for tests of each.
+// The vector widths the fills and copies can use: the calls without a width
+// take the widest the processor has; tests run each width through these.
 using cpu::processorHas;
 using cpu::VectorWidth;
 // The fills and copies below with the given width (which the processor must have).
