@@ -69,6 +69,7 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 bench: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	$(BUILD)/benchmarks
+	tools/compile_times/compile_times.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
