@@ -92,6 +92,10 @@ struct FontRecord {
   int fontHeight;
 };
 
+// Whether a font's glyphs have an edge, and whether they are antialiased.
+inline bool IsEdged(const FontRecord* f) { return (f->fontType & kFontTypeEdge) != 0; }
+inline bool IsAntialiased(const FontRecord* f) { return (f->fontType & kFontTypeAntialias) != 0; }
+
 // The font table with the default font and its settings.
 struct FontHandleTable : HandleTable<FontRecord, kHandleFont, kFontMax> {
   int defaultFont;

@@ -35,9 +35,6 @@ constexpr int kFullLevel = GlyphBitmap::kFullLevel;
 uint8_t g_missingBatch[kGlyphBatchMax * kCharItemBytes];
 uint8_t g_stringList[kGlyphBatchMax * kCharItemBytes];
 
-bool IsEdged(const FontRecord* f) { return (f->fontType & kFontTypeEdge) != 0; }
-bool IsAntialiased(const FontRecord* f) { return (f->fontType & kFontTypeAntialias) != 0; }
-
 int CacheBitsPerPixel(int fontType, int vertical) {
   const int kind = fontType & (kFontTypeEdge | kFontTypeAntialias);
   if (kind == 0 && vertical == 0) return 1;

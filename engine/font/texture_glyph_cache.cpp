@@ -21,11 +21,7 @@ namespace {
 constexpr int kStartSide = 512;
 constexpr int kMinSlots = 10;
 constexpr int kMaxSide = 1 << 20;  // far beyond any texture a device takes
-constexpr int kFullLevel = GlyphBitmap::kFullLevel;
-constexpr int kTexelBytes = 2;  // both glyph formats are 16-bit
-
-bool IsEdged(const FontRecord* f) { return (f->fontType & kFontTypeEdge) != 0; }
-bool IsAntialiased(const FontRecord* f) { return (f->fontType & kFontTypeAntialias) != 0; }
+constexpr int kTexelBytes = 2;     // both glyph formats are 16-bit
 
 int IntegerSquareRoot(int n) {
   int64_t r = 0;
@@ -37,7 +33,7 @@ int IntegerSquareRoot(int n) {
 // the format's alpha bits (none for 0).
 uint16_t LevelTexel(const PixelFormat& format, int g) {
   const uint32_t white = format.redMask | format.greenMask | format.blueMask;
-  const int alpha = g > 0 ? ((std::min(g, kFullLevel) << format.alphaWidth) >> 4) - 1 : 0;
+  const int alpha = g > 0 ? ((std::min(g, GlyphBitmap::kFullLevel) << format.alphaWidth) >> 4) - 1 : 0;
   if (alpha <= 0) return static_cast<uint16_t>(white);
   return static_cast<uint16_t>(white | ((static_cast<uint32_t>(alpha) << format.alphaShift) & format.alphaMask));
 }
@@ -118,7 +114,7 @@ void PlaceEdgedGlyph(const FontRecord* f, const GlyphBitmap& glyph, const platfo
       for (const auto& d : around) {
         uint8_t& c = edgeLevels[static_cast<size_t>(by + 1 + d[1]) * static_cast<size_t>(w) +
                                 static_cast<size_t>(bx + 1 + d[0])];
-        c = static_cast<uint8_t>((256 - (kFullLevel - c) * (kFullLevel - g)) >> 4);
+        c = static_cast<uint8_t>((256 - (GlyphBitmap::kFullLevel - c) * (GlyphBitmap::kFullLevel - g)) >> 4);
       }
     }
   }

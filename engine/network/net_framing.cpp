@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/base/little_endian.h"
 #include "engine/network/net_state.h"
 #include "engine/network/network.h"
 
@@ -36,11 +37,6 @@ int EnterFramedStep(int handle) {
 }
 
 bool StillUsable(const NetConnectionSlot& slot) { return slot.inUse == 1 && slot.error == 0; }
-
-uint32_t ReadLe32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
 
 // A negative length, or one that a ring already holding `held` bytes could
 // never take: no sender makes it.

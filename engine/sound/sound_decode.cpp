@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/base/file_access.h"
+#include "engine/base/little_endian.h"
 #include "engine/system/message_pump.h"
 
 namespace conv = platform::audioconv;
@@ -20,12 +21,6 @@ namespace {
 // A "fmt " chunk larger than this is no format any decoder knows.
 constexpr uint32_t kMaxFormatChunk = 1024;
 constexpr int kFormatRecordSize = static_cast<int>(sizeof(WAVEFORMATEX));
-constexpr int kOggReadLimit = 4096;
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool ReadExact(StreamFunctionSet* set, void* buffer, size_t bytes) {
   return set->read(buffer, 1, bytes, set->stream) == bytes;

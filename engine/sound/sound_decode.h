@@ -15,6 +15,9 @@
 // size is in the header.
 constexpr int kSoundTooLarge = -2;
 
+// The most PCM bytes one read of an Ogg Vorbis decoder asks for.
+constexpr int kOggReadLimit = 4096;
+
 // Decodes a whole file: the PCM size, kSoundTooLarge, or -1.
 int DecodeSoundFile(const char* path, void** pcmOut, WAVEFORMATEX** formatOut, int convertAll,
                     const WAVEFORMATEX* wanted, int maxBytes = INT_MAX);

@@ -23,7 +23,6 @@ namespace {
 constexpr int kRingSeconds = 6;
 constexpr int kAheadSeconds = 4;
 constexpr int kWriteBeforeFirstFill = -800;
-constexpr int kOggReadLimit = 4096;
 
 int EighthOfSecond(const SoundRecord* r) { return AlignToSoundBlock(r->bytesPerSecond / 8, r); }
 

@@ -1,11 +1,13 @@
 // What every picture loader shares: checked reads through a stream function
 // set (a read succeeds only when it delivers every byte asked), the size of
-// the stream, little-endian fields, and the limits a picture must keep.
+// the stream, little-endian fields (little_endian.h), and the limits a
+// picture must keep.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/base/little_endian.h"
 #include "engine/base/stream.h"
 
 // Pictures are 1 to 16384 pixels wide and high, and hold at most 2^26
@@ -34,9 +36,3 @@ int64_t StreamBytesLeft(const StreamFunctionSet* set);
 // A pixel block from std::malloc, or null when `bytes` is not above 0 or
 // memory runs out.
 void* AllocatePixels(int64_t bytes);
-
-inline uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t ReadLe32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-inline int32_t ReadLeInt32(const uint8_t* p) { return static_cast<int32_t>(ReadLe32(p)); }

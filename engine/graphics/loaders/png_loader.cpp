@@ -14,6 +14,20 @@
 #include "engine/graphics/loaders/loader_stream.h"
 #include "engine/graphics/loaders/png_rows.h"
 
+// The stream is read ahead in blocks: the library asks for every chunk's
+// header, data and check value apart, and a read of a file stream is a call
+// to the system.  (PngRows::Library holds the state, so its type is not
+// internal to this file.)
+constexpr size_t kReadAhead = 32768;
+
+struct PngReadState {
+  const StreamFunctionSet* stream;
+  int64_t unread;  // bytes of the stream not yet read into the buffer
+  size_t at;       // the next byte of the buffer to deliver
+  size_t filled;
+  png_byte buffer[kReadAhead];
+};
+
 namespace {
 
 constexpr int kSignatureSize = 8;
@@ -26,19 +40,6 @@ constexpr int kSignatureSize = 8;
 void PngWarning(png_structp, png_const_charp message) {
   WriteAppLogFormat("PNG の読み込みで問題がありました：%s\n", message);
 }
-
-// The stream is read ahead in blocks: the library asks for every chunk's
-// header, data and check value apart, and a read of a file stream is a call
-// to the system.
-constexpr size_t kReadAhead = 32768;
-
-struct PngReadState {
-  const StreamFunctionSet* stream;
-  int64_t unread;  // bytes of the stream not yet read into the buffer
-  size_t at;       // the next byte of the buffer to deliver
-  size_t filled;
-  png_byte buffer[kReadAhead];
-};
 
 void PngReadCallback(png_structp png, png_bytep destination, png_size_t length) {
   auto* state = static_cast<PngReadState*>(png_get_io_ptr(png));

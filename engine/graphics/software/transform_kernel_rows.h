@@ -4,9 +4,10 @@
 // every vector width.  This header only declares the loops:
 // transform_kernel_loops.h defines those of one pixel at a time for the
 // choosing file, and transform_wide.inc those of each vector width for its
-// own files (transform_stretch_w16.cpp and transform_span_w16.cpp, _w32,
-// _w64), where the loops of that width that the rows name are made.  Rows name their rules as the pixel
-// library does (blend_rules.h).
+// own files (transform_stretch_w16.cpp, transform_span32_w16.cpp and
+// transform_span16_w16.cpp, and the same for _w32 and _w64), where the loops
+// of that width that the rows name are made.  Rows name their rules as the
+// pixel library does (blend_rules.h).
 #pragma once
 
 #include <algorithm>
@@ -60,24 +61,31 @@ template <class R, class L>
 void Prepare(void* values, PixelLayout layout, const TransformCall& call);
 
 // The walks of the rules with wide forms, a vector of pixels a step, in the
-// files of each vector width (transform_wide.inc).
+// files of each vector width (transform_wide.inc); the spans of 32-bit and
+// of 16-bit pixels under names of their own, each made in a file of its own.
 namespace w16 {
 template <class L, class R, bool Keyed>
 [[gnu::flatten]] void WideStretchLoop(const TransformKernel& kernel, const StretchWalk& walk);
 template <class L, class R, bool Keyed>
-[[gnu::flatten]] void WideSpanLoop(const TransformKernel& kernel, const TransformSpan& span);
+[[gnu::flatten]] void WideSpanLoop32(const TransformKernel& kernel, const TransformSpan& span);
+template <class L, class R, bool Keyed>
+[[gnu::flatten]] void WideSpanLoop16(const TransformKernel& kernel, const TransformSpan& span);
 }  // namespace w16
 namespace w32 {
 template <class L, class R, bool Keyed>
 [[gnu::flatten]] void WideStretchLoop(const TransformKernel& kernel, const StretchWalk& walk);
 template <class L, class R, bool Keyed>
-[[gnu::flatten]] void WideSpanLoop(const TransformKernel& kernel, const TransformSpan& span);
+[[gnu::flatten]] void WideSpanLoop32(const TransformKernel& kernel, const TransformSpan& span);
+template <class L, class R, bool Keyed>
+[[gnu::flatten]] void WideSpanLoop16(const TransformKernel& kernel, const TransformSpan& span);
 }  // namespace w32
 namespace w64 {
 template <class L, class R, bool Keyed>
 [[gnu::flatten]] void WideStretchLoop(const TransformKernel& kernel, const StretchWalk& walk);
 template <class L, class R, bool Keyed>
-[[gnu::flatten]] void WideSpanLoop(const TransformKernel& kernel, const TransformSpan& span);
+[[gnu::flatten]] void WideSpanLoop32(const TransformKernel& kernel, const TransformSpan& span);
+template <class L, class R, bool Keyed>
+[[gnu::flatten]] void WideSpanLoop16(const TransformKernel& kernel, const TransformSpan& span);
 }  // namespace w64
 
 // Rule R's walks on layout L with the vectors of `Width`, unkeyed and
@@ -93,8 +101,13 @@ constexpr TransformEntry kEntry = [] {
     e.stretch[1] = &StretchLoop<L, R, true>;
   }
   if constexpr (kWideSpan<L, R>) {
-    e.span[0] = PIXEL_WIDE_FOR(Width, WideSpanLoop<L, R, false>);
-    e.span[1] = PIXEL_WIDE_FOR(Width, WideSpanLoop<L, R, true>);
+    if constexpr (L::kBytes == 4) {
+      e.span[0] = PIXEL_WIDE_FOR(Width, WideSpanLoop32<L, R, false>);
+      e.span[1] = PIXEL_WIDE_FOR(Width, WideSpanLoop32<L, R, true>);
+    } else {
+      e.span[0] = PIXEL_WIDE_FOR(Width, WideSpanLoop16<L, R, false>);
+      e.span[1] = PIXEL_WIDE_FOR(Width, WideSpanLoop16<L, R, true>);
+    }
   } else {
     e.span[0] = &SpanLoop<L, R, false>;
     e.span[1] = &SpanLoop<L, R, true>;
