@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/pixel/pixel_layout.h"
+#include "platform/pixel/wide_for.h"
 
 namespace pixelconvert {
 
@@ -25,23 +26,14 @@ struct Block {
 
 // 24- or 32-bit pixels to a fixed screen (Rgb565, Rgb555, Rgb888), not
 // mirrored; their alpha byte (at alphaShift) into an 8-bit plane.
-namespace w16 {
-template <int SourceBytes, PixelLayout Screen>
-void ConvertFixedWide(const Block& block);
-template <int SourceBytes>
-void SplitAlphaWide(const Block& block, int alphaShift);
-}  // namespace w16
-namespace w32 {
-template <int SourceBytes, PixelLayout Screen>
-void ConvertFixedWide(const Block& block);
-template <int SourceBytes>
-void SplitAlphaWide(const Block& block, int alphaShift);
-}  // namespace w32
-namespace w64 {
-template <int SourceBytes, PixelLayout Screen>
-void ConvertFixedWide(const Block& block);
-template <int SourceBytes>
-void SplitAlphaWide(const Block& block, int alphaShift);
-}  // namespace w64
+#define PIXEL_CONVERT_WIDE_OF_WIDTH(ns)                    \
+  namespace ns {                                           \
+  template <int SourceBytes, PixelLayout Screen>           \
+  void ConvertFixedWide(const Block& block);               \
+  template <int SourceBytes>                               \
+  void SplitAlphaWide(const Block& block, int alphaShift); \
+  }
+PIXEL_FOR_EVERY_WIDTH(PIXEL_CONVERT_WIDE_OF_WIDTH)
+#undef PIXEL_CONVERT_WIDE_OF_WIDTH
 
 }  // namespace pixelconvert

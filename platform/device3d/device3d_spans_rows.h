@@ -55,39 +55,20 @@ void CopyRows565Keyed(uint8_t* dest, ptrdiff_t destPitch, const uint8_t* texels,
 // A vector of pixels a step, in the files of each vector width: the span
 // loops (device3d_spans_wide.inc), the row copies and what orders the
 // streamed ones' stores (device3d_rows_wide.inc).
-namespace w16 {
-template <PixelLayout T, PixelLayout X, bool Textured, template <PixelLayout> class Rule>
-void WideSpan(const Pipeline& p, const Shade& shade, const Span& span);
-template <typename P, uint32_t Mask, bool Keyed>
-void CopyRows(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, uint32_t, uint32_t);
-template <typename P, uint32_t Mask>
-void CopyRowsStreamed(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, uint32_t, uint32_t);
-template <PixelLayout L, bool Keyed>
-void BlendRows(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, uint32_t, uint32_t);
-void StreamedRowsDone();
-}  // namespace w16
-namespace w32 {
-template <PixelLayout T, PixelLayout X, bool Textured, template <PixelLayout> class Rule>
-void WideSpan(const Pipeline& p, const Shade& shade, const Span& span);
-template <typename P, uint32_t Mask, bool Keyed>
-void CopyRows(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, uint32_t, uint32_t);
-template <typename P, uint32_t Mask>
-void CopyRowsStreamed(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, uint32_t, uint32_t);
-template <PixelLayout L, bool Keyed>
-void BlendRows(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, uint32_t, uint32_t);
-void StreamedRowsDone();
-}  // namespace w32
-namespace w64 {
-template <PixelLayout T, PixelLayout X, bool Textured, template <PixelLayout> class Rule>
-void WideSpan(const Pipeline& p, const Shade& shade, const Span& span);
-template <typename P, uint32_t Mask, bool Keyed>
-void CopyRows(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, uint32_t, uint32_t);
-template <typename P, uint32_t Mask>
-void CopyRowsStreamed(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, uint32_t, uint32_t);
-template <PixelLayout L, bool Keyed>
-void BlendRows(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, uint32_t, uint32_t);
-void StreamedRowsDone();
-}  // namespace w64
+#define DEVICE3D_WIDE_LOOPS_OF_WIDTH(ns)                                                               \
+  namespace ns {                                                                                       \
+  template <PixelLayout T, PixelLayout X, bool Textured, template <PixelLayout> class Rule>            \
+  void WideSpan(const Pipeline& p, const Shade& shade, const Span& span);                              \
+  template <typename P, uint32_t Mask, bool Keyed>                                                     \
+  void CopyRows(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, uint32_t, uint32_t);         \
+  template <typename P, uint32_t Mask>                                                                 \
+  void CopyRowsStreamed(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, uint32_t, uint32_t); \
+  template <PixelLayout L, bool Keyed>                                                                 \
+  void BlendRows(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, uint32_t, uint32_t);        \
+  void StreamedRowsDone();                                                                             \
+  }
+PIXEL_FOR_EVERY_WIDTH(DEVICE3D_WIDE_LOOPS_OF_WIDTH)
+#undef DEVICE3D_WIDE_LOOPS_OF_WIDTH
 
 // --- the entries ------------------------------------------------------------------------------
 

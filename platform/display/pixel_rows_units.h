@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/pixel/wide_for.h"
+
 namespace platform::pixelrows {
 
 // The rows of a copy.
@@ -28,9 +30,7 @@ struct RowsOf {
   template <int Bytes>                                                                                              \
   void FillRows(uint8_t* to, ptrdiff_t pitch, size_t n, int rows, uint32_t value);                                  \
   }
-PIXEL_ROWS_OF_WIDTH(w16)
-PIXEL_ROWS_OF_WIDTH(w32)
-PIXEL_ROWS_OF_WIDTH(w64)
+PIXEL_FOR_EVERY_WIDTH(PIXEL_ROWS_OF_WIDTH)
 #undef PIXEL_ROWS_OF_WIDTH
 
 }  // namespace platform::pixelrows

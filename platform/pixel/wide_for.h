@@ -11,3 +11,8 @@
   ((width) == ::platform::cpu::VectorWidth::Bytes64   ? &w64::__VA_ARGS__ \
    : (width) == ::platform::cpu::VectorWidth::Bytes32 ? &w32::__VA_ARGS__ \
                                                       : &w16::__VA_ARGS__)
+
+// The vector widths the loops are compiled for, one namespace each: expands
+// `m(w16) m(w32) m(w64)`, e.g. to declare the loops of every width's files
+// with a macro `m(ns)` that declares them in namespace ns.
+#define PIXEL_FOR_EVERY_WIDTH(m) m(w16) m(w32) m(w64)

@@ -40,18 +40,13 @@ template <class L, class R>
 [[gnu::flatten]] void PairLoop(const ImageBlit& call, const void* values);
 // A vector of pixels a step, in the files of each vector width
 // (image_kernel_wide.inc).
-namespace w16 {
-template <class L, class R, bool Keyed>
-[[gnu::flatten]] void WideLoop(const ImageBlit& call, const void* values);
-}  // namespace w16
-namespace w32 {
-template <class L, class R, bool Keyed>
-[[gnu::flatten]] void WideLoop(const ImageBlit& call, const void* values);
-}  // namespace w32
-namespace w64 {
-template <class L, class R, bool Keyed>
-[[gnu::flatten]] void WideLoop(const ImageBlit& call, const void* values);
-}  // namespace w64
+#define IMAGE_WIDE_LOOPS_OF_WIDTH(ns)                                        \
+  namespace ns {                                                             \
+  template <class L, class R, bool Keyed>                                    \
+  [[gnu::flatten]] void WideLoop(const ImageBlit& call, const void* values); \
+  }
+PIXEL_FOR_EVERY_WIDTH(IMAGE_WIDE_LOOPS_OF_WIDTH)
+#undef IMAGE_WIDE_LOOPS_OF_WIDTH
 
 // What a rule prepares for a call (image_kernel_loops.h): its values on a
 // fixed layout; the generic layout's loops make theirs at every call

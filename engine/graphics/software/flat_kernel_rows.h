@@ -65,9 +65,7 @@ void IndexLine(const FlatBlend& b, uint8_t* dest, const FlatLineSteps& s);
   [[gnu::flatten]] void FillSpanRows(const FlatBlend& b, const FlatRowSpan* rows, int count, uint8_t* dest, \
                                      ptrdiff_t destPitch, const uint8_t*, ptrdiff_t);                       \
   }
-FLAT_WIDE_LOOPS_OF_WIDTH(w16)
-FLAT_WIDE_LOOPS_OF_WIDTH(w32)
-FLAT_WIDE_LOOPS_OF_WIDTH(w64)
+PIXEL_FOR_EVERY_WIDTH(FLAT_WIDE_LOOPS_OF_WIDTH)
 #undef FLAT_WIDE_LOOPS_OF_WIDTH
 
 // Rule R's entry points on layout L one pixel at a time: pixel pairs on the

@@ -63,30 +63,17 @@ void Prepare(void* values, PixelLayout layout, const TransformCall& call);
 // The walks of the rules with wide forms, a vector of pixels a step, in the
 // files of each vector width (transform_wide.inc); the spans of 32-bit and
 // of 16-bit pixels under names of their own, each made in a file of its own.
-namespace w16 {
-template <class L, class R, bool Keyed>
-[[gnu::flatten]] void WideStretchLoop(const TransformKernel& kernel, const StretchWalk& walk);
-template <class L, class R, bool Keyed>
-[[gnu::flatten]] void WideSpanLoop32(const TransformKernel& kernel, const TransformSpan& span);
-template <class L, class R, bool Keyed>
-[[gnu::flatten]] void WideSpanLoop16(const TransformKernel& kernel, const TransformSpan& span);
-}  // namespace w16
-namespace w32 {
-template <class L, class R, bool Keyed>
-[[gnu::flatten]] void WideStretchLoop(const TransformKernel& kernel, const StretchWalk& walk);
-template <class L, class R, bool Keyed>
-[[gnu::flatten]] void WideSpanLoop32(const TransformKernel& kernel, const TransformSpan& span);
-template <class L, class R, bool Keyed>
-[[gnu::flatten]] void WideSpanLoop16(const TransformKernel& kernel, const TransformSpan& span);
-}  // namespace w32
-namespace w64 {
-template <class L, class R, bool Keyed>
-[[gnu::flatten]] void WideStretchLoop(const TransformKernel& kernel, const StretchWalk& walk);
-template <class L, class R, bool Keyed>
-[[gnu::flatten]] void WideSpanLoop32(const TransformKernel& kernel, const TransformSpan& span);
-template <class L, class R, bool Keyed>
-[[gnu::flatten]] void WideSpanLoop16(const TransformKernel& kernel, const TransformSpan& span);
-}  // namespace w64
+#define TRANSFORM_WIDE_WALKS_OF_WIDTH(ns)                                                         \
+  namespace ns {                                                                                  \
+  template <class L, class R, bool Keyed>                                                         \
+  [[gnu::flatten]] void WideStretchLoop(const TransformKernel& kernel, const StretchWalk& walk);  \
+  template <class L, class R, bool Keyed>                                                         \
+  [[gnu::flatten]] void WideSpanLoop32(const TransformKernel& kernel, const TransformSpan& span); \
+  template <class L, class R, bool Keyed>                                                         \
+  [[gnu::flatten]] void WideSpanLoop16(const TransformKernel& kernel, const TransformSpan& span); \
+  }
+PIXEL_FOR_EVERY_WIDTH(TRANSFORM_WIDE_WALKS_OF_WIDTH)
+#undef TRANSFORM_WIDE_WALKS_OF_WIDTH
 
 // Rule R's walks on layout L with the vectors of `Width`, unkeyed and
 // keyed: the wide ones where it has them.
