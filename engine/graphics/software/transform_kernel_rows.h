@@ -4,9 +4,9 @@
 // every vector width.  This header only declares the loops:
 // transform_kernel_loops.h defines those of one pixel at a time for the
 // choosing file, and transform_wide.inc those of each vector width for its
-// own files (transform_stretch_w16.cpp, transform_span32_w16.cpp and
-// transform_span16_w16.cpp, and the same for _w32 and _w64), where the loops
-// of that width that the rows name are made.  Rows name their rules as the
+// own files (transform_stretch_w16.cpp, transform_span32_w16.cpp,
+// transform_span565_w16.cpp and transform_span555_w16.cpp, and the same for
+// _w32 and _w64), where the loops of that width that the rows name are made.  Rows name their rules as the
 // pixel library does (blend_rules.h).
 #pragma once
 
@@ -61,16 +61,18 @@ template <class R, class L>
 void Prepare(void* values, PixelLayout layout, const TransformCall& call);
 
 // The walks of the rules with wide forms, a vector of pixels a step, in the
-// files of each vector width (transform_wide.inc); the spans of 32-bit and
-// of 16-bit pixels under names of their own, each made in a file of its own.
-#define TRANSFORM_WIDE_WALKS_OF_WIDTH(ns)                                                         \
-  namespace ns {                                                                                  \
-  template <class L, class R, bool Keyed>                                                         \
-  [[gnu::flatten]] void WideStretchLoop(const TransformKernel& kernel, const StretchWalk& walk);  \
-  template <class L, class R, bool Keyed>                                                         \
-  [[gnu::flatten]] void WideSpanLoop32(const TransformKernel& kernel, const TransformSpan& span); \
-  template <class L, class R, bool Keyed>                                                         \
-  [[gnu::flatten]] void WideSpanLoop16(const TransformKernel& kernel, const TransformSpan& span); \
+// files of each vector width (transform_wide.inc); the spans of each layout
+// under names of their own, each made in a file of its own.
+#define TRANSFORM_WIDE_WALKS_OF_WIDTH(ns)                                                          \
+  namespace ns {                                                                                   \
+  template <class L, class R, bool Keyed>                                                          \
+  [[gnu::flatten]] void WideStretchLoop(const TransformKernel& kernel, const StretchWalk& walk);   \
+  template <class L, class R, bool Keyed>                                                          \
+  [[gnu::flatten]] void WideSpanLoop32(const TransformKernel& kernel, const TransformSpan& span);  \
+  template <class L, class R, bool Keyed>                                                          \
+  [[gnu::flatten]] void WideSpanLoop565(const TransformKernel& kernel, const TransformSpan& span); \
+  template <class L, class R, bool Keyed>                                                          \
+  [[gnu::flatten]] void WideSpanLoop555(const TransformKernel& kernel, const TransformSpan& span); \
   }
 PIXEL_FOR_EVERY_WIDTH(TRANSFORM_WIDE_WALKS_OF_WIDTH)
 #undef TRANSFORM_WIDE_WALKS_OF_WIDTH
@@ -91,9 +93,12 @@ constexpr TransformEntry kEntry = [] {
     if constexpr (L::kBytes == 4) {
       e.span[0] = PIXEL_WIDE_FOR(Width, WideSpanLoop32<L, R, false>);
       e.span[1] = PIXEL_WIDE_FOR(Width, WideSpanLoop32<L, R, true>);
+    } else if constexpr (std::is_same_v<L, Rgb565Layout>) {
+      e.span[0] = PIXEL_WIDE_FOR(Width, WideSpanLoop565<L, R, false>);
+      e.span[1] = PIXEL_WIDE_FOR(Width, WideSpanLoop565<L, R, true>);
     } else {
-      e.span[0] = PIXEL_WIDE_FOR(Width, WideSpanLoop16<L, R, false>);
-      e.span[1] = PIXEL_WIDE_FOR(Width, WideSpanLoop16<L, R, true>);
+      e.span[0] = PIXEL_WIDE_FOR(Width, WideSpanLoop555<L, R, false>);
+      e.span[1] = PIXEL_WIDE_FOR(Width, WideSpanLoop555<L, R, true>);
     }
   } else {
     e.span[0] = &SpanLoop<L, R, false>;
