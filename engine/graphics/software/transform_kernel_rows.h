@@ -6,8 +6,8 @@
 // choosing file, and transform_wide.inc those of each vector width for its
 // own files (transform_stretch_w16.cpp, transform_span32_w16.cpp,
 // transform_span565_w16.cpp and transform_span555_w16.cpp, and the same for
-// _w32 and _w64), where the loops of that width that the rows name are made.  Rows name their rules as the
-// pixel library does (blend_rules.h).
+// _w32 and _w64), where the loops of that width that the rows name are made.
+// Rows name their rules as the pixel library does (blend_rules.h).
 #pragma once
 
 #include <algorithm>
