@@ -55,6 +55,10 @@ inline Vec All(sse2::Vec v) { return {{v, v, v, v}}; }
 template <int Bytes>
 using Lane = std::conditional_t<Bytes == 4, uint32_t, std::conditional_t<Bytes == 2, uint16_t, uint8_t>>;
 
+// The masked operations below stay out of line: a loop calls them once a
+// row at most (for its last pixels), and each inlined copy of their loops
+// over the lanes would double the compile time of the files that use them.
+
 // The lanes of T whose bit of `mask` is set loaded from `p`, the others 0;
 // nothing else is read.
 template <class T>
