@@ -95,8 +95,11 @@ class GuardedPage {
   GuardedPage() : size_(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
     void* at = mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (at == MAP_FAILED) return;
+    if (mprotect(static_cast<uint8_t*>(at) + size_, size_, PROT_NONE) != 0) {
+      munmap(at, 2 * size_);
+      return;
+    }
     base_ = static_cast<uint8_t*>(at);
-    mprotect(base_ + size_, size_, PROT_NONE);
     std::mt19937 rng(7);
     for (size_t i = 0; i < size_; ++i) base_[i] = static_cast<uint8_t>(rng());
   }
