@@ -4,7 +4,9 @@
 // first row that matches decides.  A row may draw with its rule's loops,
 // hand the draw to the BlendNone rows with the same flags, draw nothing, or
 // ask for the plain copy.  Rows name their rules as the pixel library does
-// (blend_rules.h).  The loops of every rule and layout are instantiated here.
+// (blend_rules.h).  The loops of every rule and layout that run one pixel or
+// two at a time are made here, the wide ones in the files of each vector
+// width (image_kernel_w16.cpp, _w32, _w64).
 #include "engine/graphics/ddraw/image_kernels.h"
 
 #include <algorithm>
