@@ -29,8 +29,9 @@ int SetMainWindowTitle(const char* title);
 int ChangeWindowMode(int windowMode);
 // Asks for a screen of the size and bits (refresh -1 for any; -1 in an
 // argument keeps the current value); before start-up it only records them.
-// 0, -1 on failure, or -2 after falling back to another mode.  A side below
-// 1 or above 65535 is refused with -1 and a log line, the mode kept.
+// 0, -1 on failure, or -2 after falling back to another mode.  A side of 0
+// is unset: 640 wide or 480 high once started.  Any other side below 1 or
+// above 65535 is refused with -1 and a log line, the mode kept.
 int SetScreenMode(int width, int height, int bits, int refresh);
 // 0 switches the log file "AppLog.txt" off; 1 (the default) on.
 int EnableAppLog(int flag);
