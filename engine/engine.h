@@ -29,8 +29,9 @@ int SetMainWindowTitle(const char* title);
 int ChangeWindowMode(int windowMode);
 // Asks for a screen of the size and bits (refresh -1 for any; -1 in an
 // argument keeps the current value); before start-up it only records them.
-// 0, -1 on failure, or -2 after falling back to another mode.  A side below
-// 1 or above 65535 is refused with -1 and a log line, the mode kept.
+// 0, -1 on failure, or -2 after falling back to another mode.  A side of 0
+// is unset: 640 wide or 480 high once started.  Any other side below 1 or
+// above 65535 is refused with -1 and a log line, the mode kept.
 int SetScreenMode(int width, int height, int bits, int refresh);
 // 0 switches the log file "AppLog.txt" off; 1 (the default) on.
 int EnableAppLog(int flag);
@@ -332,14 +333,21 @@ int StartNetwork();
 // local address); the listening connection's handle, or -1.
 int ListenNetWork(int port, const char* ipv4Address);
 // Connects to an address; the new connection's handle, or -1.  It counts as
-// connected once the connect event has come.
+// connected once the connect event has come.  With autoClose a lost
+// connection closes itself, unread bytes and all, in the first
+// PumpWindowMessages after IsNetConnected has reported its loss (answered
+// 0); its handle is refused from then on.
 int ConnectNetWork(const char* address, int port, int framed, int autoClose);
 // The handle of the oldest accepted connection not yet handed out, or -1.
+// Accepted connections are framed and close themselves as autoClose says.
 int GetNewAcceptNetWork();
 int CloseNetHandle(int handle);
 // 1 connected, 0 not (yet), -1 refused.
 int IsNetConnected(int handle);
-// Bytes received and not yet read.
+// Bytes received and not yet read.  Framed, the count stops at what the
+// connection may hold (SetNetReceiveLimit): waiting for more than the
+// receive limit to arrive never ends until a ReadNetData or PeekNetData of
+// that size has raised it.
 int GetNetReceivedSize(int handle);
 // Framed: 0 after taking exactly `size` bytes, -1 when fewer are held.  A
 // size past the receive limit raises what the connection may hold to that

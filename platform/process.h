@@ -12,6 +12,12 @@ namespace platform::process {
 // UTF-8 text; the line feed is added).
 void notice(std::string_view textUtf8);
 
+// The line that says why the program cannot go on, as it ends on an error
+// or gives up starting (a UTF-8 text; the line feed is added).  Only the
+// first of a run is written: the reason told where a failure arose stands,
+// and whoever gives up on that failure afterwards adds no second line.
+void tellWhyItEnds(std::string_view textUtf8);
+
 // Shows a modal message (Shift-JIS texts) through the host (the real host
 // also writes it to standard error).
 void messageBox(std::string_view captionSjis, std::string_view textSjis);

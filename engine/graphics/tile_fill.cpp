@@ -21,6 +21,11 @@ constexpr double kCellsMax = 1099511627776.0;  // 2^40
 // Cells taken on each side of a window beyond the edges it was found to
 // have, against rounding; Meets drops those that miss.
 constexpr double kWindowMargin = 1.0;
+// The most cells a window may hold: as many as a grid of 1024 a side has,
+// so that every such grid is drawn whatever the scale, and a window this
+// large draws in well under a second (bench/tile_fill_bench.cpp).  Only
+// cells far below a pixel over a large area ask for more.
+constexpr double kWindowCellsMax = 1024.0 * 1024.0;
 
 // The cells k in 0 .. cells - 1 whose span [k, k + 1] along one axis of
 // the grid meets [lo, hi], with the margin: [*first, *end).
@@ -42,15 +47,18 @@ bool AllFinite(std::initializer_list<double> values) {
 }  // namespace
 
 TileFillCell TileFillGrid::Cell(int64_t row, int64_t column) const {
-  // A corner beyond what a float holds lies as far as a float reaches.
-  auto f = [](double v) {
+  // Every corner is reckoned from the first in doubles and kept as a float,
+  // so that neighbouring cells share their corners exactly: no gap opens
+  // between them, however small they are.  A corner beyond what a float
+  // holds lies as far as a float reaches.
+  TileFillCell cell;
+  for (int i = 0; i < 4; ++i) {
+    const double r = static_cast<double>(row + i / 2), k = static_cast<double>(column + i % 2);
     constexpr double kFar = std::numeric_limits<float>::max();
-    return static_cast<float>(std::clamp(v, -kFar, kFar));
-  };
-  const float x = f(startX + static_cast<double>(row) * rowX + static_cast<double>(column) * columnX);
-  const float y = f(startY + static_cast<double>(row) * rowY + static_cast<double>(column) * columnY);
-  return TileFillCell{{x, f(double{x} + columnX), f(double{x} + rowX), f(double{x} + columnX + rowX)},
-                      {y, f(double{y} + columnY), f(double{y} + rowY), f(double{y} + columnY + rowY)}};
+    cell.x[i] = static_cast<float>(std::clamp(startX + r * rowX + k * columnX, -kFar, kFar));
+    cell.y[i] = static_cast<float>(std::clamp(startY + r * rowY + k * columnY, -kFar, kFar));
+  }
+  return cell;
 }
 
 bool TileFillGrid::Meets(const TileFillCell& cell) const {
@@ -116,8 +124,6 @@ bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, doub
   }
   CellRange(uLo, uHi, n, &g.firstColumn, &g.columnEnd);
   CellRange(vLo, vHi, n, &g.firstRow, &g.rowEnd);
-  // Cells one pixel a side, at any angle, meet at most (w + h + 4)^2 of a
-  // window over a w x h area: finer cells would show less than a pixel each.
-  const double shown = static_cast<double>(g.clip.width()) + g.clip.height() + 4.0;
-  return static_cast<double>(g.rowEnd - g.firstRow) * static_cast<double>(g.columnEnd - g.firstColumn) <= shown * shown;
+  return static_cast<double>(g.rowEnd - g.firstRow) * static_cast<double>(g.columnEnd - g.firstColumn) <=
+         kWindowCellsMax;
 }

@@ -24,8 +24,8 @@ struct TileFillGrid {
   // each, columns firstColumn .. columnEnd - 1 (none when `clip` is empty).
   int64_t firstRow, rowEnd, firstColumn, columnEnd;
 
-  // A cell's corners: the top-left one reckoned in doubles from the first,
-  // the others a step from it, each kept as a float.
+  // A cell's corners, each reckoned in doubles from the first cell's and
+  // kept as a float: the cells around a corner share it exactly.
   TileFillCell Cell(int64_t row, int64_t column) const;
   // Whether the cell covers any of `clip`.
   bool Meets(const TileFillCell& cell) const;
@@ -35,7 +35,7 @@ struct TileFillGrid {
 // `drawArea` (null: nowhere cut); a scale not above 0 becomes 0.0001.
 // False, with nothing to draw, for a graph without size, a scale or angle
 // that is NaN or infinite (or makes the grid's steps so), or cells so small
-// that more of them meet the draw area than cells one pixel a side would
-// need to cover it.
+// that more than 1024 x 1024 of them may meet the draw area (a grid of at
+// most 1024 a side is never refused).
 bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale, double angle, int width,
                   int height, const Rect* drawArea, TileFillGrid* grid);

@@ -373,7 +373,9 @@ int ReadOrPeek(int handle, void* buffer, int size, bool peek) {
   if (slot.error || size < 0 || (buffer == nullptr && size > 0)) return -1;
   if (slot.framing && size > NetReceiveLimitOf(slot)) {
     if (size > kNetReceiveHeldMax) {
-      WriteAppLogFormat("%d バイトの読み込みは受信できる大きさを超えるので拒否しました", size);
+      // Once a connection: a program may poll with the same read every frame.
+      if (!slot.readRefused) WriteAppLogFormat("%d バイトの読み込みは受信できる大きさを超えるので拒否しました", size);
+      slot.readRefused = 1;
       return -1;
     }
     // Only the program's own reads raise what the connection may hold, so

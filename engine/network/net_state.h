@@ -38,6 +38,7 @@ struct NetConnectionSlot {
   int64_t acceptOrder;  // accepted and not yet handed out by GetNewAcceptNetWork; 0 none
   int drained;          // framed: the socket answered that nothing waits, and no read event came since
   int sendRefused;      // a send was refused for a full send ring and none was taken since (logged once)
+  int readRefused;      // a read was refused as larger than any ring holds (logged once a connection)
   // Framed: the largest read or peek the program asked for past the receive
   // limit, which the connection may then hold unread; 0 none.
   int32_t receiveAllowance;

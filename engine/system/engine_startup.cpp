@@ -3,6 +3,7 @@
 #include "engine/system/engine_startup.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/draw_state.h"
@@ -124,12 +125,25 @@ int EngineStartup() {
   InitStreamFunctionSets();
   SetRestoreCallback(nullptr);
 
-  bool ok = StartComLibrary() != -1 && CreateMainWindow() != -1 && ResetHttpTable() != -1 && InitDirectInput() != -1;
-  if (ok) {
+  // What the person who started the program is told when a step refuses
+  // (the step itself has logged its own reason).
+  const char* refusal = nullptr;
+  if (StartComLibrary() == -1) {
+    refusal = "the component library did not start";
+  } else if (CreateMainWindow() == -1) {
+    refusal = "the main window could not be made";
+  } else if (ResetHttpTable() == -1) {
+    refusal = "the transfer table could not be cleared";
+  } else if (InitDirectInput() == -1) {
+    refusal = "the keyboard and joypads could not be opened";
+  } else {
     InitSoundSystem();
-    if (s.settings.skipGraphicsStart == 0 && InitDirectDraw() == -1) ok = false;
+    if (s.settings.skipGraphicsStart == 0 && InitDirectDraw() == -1) refusal = "the display could not be opened";
   }
-  if (!ok) {
+  if (refusal != nullptr) {
+    // Whatever the log setting; a reason told already where the step failed
+    // (no display, say) stands alone.
+    platform::process::tellWhyItEnds(std::string("cannot start the engine: ") + refusal);
     EngineShutdown();
     return -1;
   }

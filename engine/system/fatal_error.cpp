@@ -7,10 +7,15 @@
 #include "engine/system/main_window_state.h"
 #include "engine/system/message_pump.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 void FatalErrorExit(const char* message) {
   WriteAppLog(message);
   WriteAppLog("\n");
+  // Said before the shutdown, whatever the log setting (a program may have
+  // turned the log off): the person who started the program learns why it
+  // ends even if the shutdown itself goes wrong.
+  platform::process::tellWhyItEnds("fatal error: " + platform::text::sjisToUtf8(message));
   // An error raised while the engine is already ending leaves its window to
   // the process's end: shutting down again would raise it again.
   if (!EngineShuttingDown()) {

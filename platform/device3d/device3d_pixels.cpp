@@ -22,11 +22,6 @@ ChannelField FieldOf(uint32_t mask) {
   return ChannelField{mask, run.shift, run.width, static_cast<uint32_t>((uint64_t{1} << run.width) - 1u)};
 }
 
-inline int64_t ClampTexel(int64_t coordinate, int size) {
-  const int64_t t = coordinate >> 32;
-  return t < 0 ? 0 : t >= size ? size - 1 : t;
-}
-
 uint32_t StageOp(TextureOp3D op, const TextureArg3D args[2], const Rgba& texel, const uint8_t diffuse[4], int channel) {
   const auto c = static_cast<size_t>(channel);
   auto arg = [&](TextureArg3D a) { return a == TextureArg3D::Texture ? texel[c] : uint32_t{diffuse[c]}; };

@@ -85,6 +85,14 @@ struct Span {
   int count;
   int64_t u, v, du, dv;
 };
+
+// The texel that a coordinate (as a span's) falls on along a side of `size`
+// texels, held to the texture.  Always inlined, so that the files of each
+// vector width keep no copy of it that the linker could give the others.
+[[gnu::always_inline]] inline int64_t ClampTexel(int64_t coordinate, int size) {
+  const int64_t t = coordinate >> 32;
+  return t < 0 ? 0 : t >= size ? size - 1 : t;
+}
 using SpanFn = void (*)(const Pipeline&, const Shade&, const Span&);
 
 void genericSpan(const Pipeline& p, const Shade& shade, const Span& span);

@@ -26,15 +26,15 @@ enum class Factor : uint8_t { Zero, One, SourceAlpha, InvSourceAlpha, InvDestCol
 using Rgba = std::array<uint32_t, 4>;
 
 // (x + 127) / 255 for 0 <= x <= 65662, without a division.
-constexpr uint32_t Div255(uint32_t x) {
+constexpr uint32_t Div255Nearest(uint32_t x) {
   x += 128;
   return (x + (x >> 8)) >> 8;
 }
 
 // a x b / 255, rounded.
-constexpr uint32_t Modulate(uint32_t a, uint32_t b) { return Div255(a * b); }
+constexpr uint32_t Modulate(uint32_t a, uint32_t b) { return Div255Nearest(a * b); }
 
-// Div255(s x a + d x (255 - a)) for two channels at once, each in the low
+// Div255Nearest(s x a + d x (255 - a)) for two channels at once, each in the low
 // byte of a 16-bit lane of s and d (0x00XX00YY): every lane stays below
 // 65536, so none carries into the next.
 constexpr uint32_t BlendPair(uint32_t s, uint32_t d, uint32_t a) {
@@ -232,7 +232,7 @@ struct FactorStore {
   constexpr uint32_t Pixel(const Rgba& s, uint32_t) const { return Channels<T>::Pack(s[0], s[1], s[2]); }
 };
 
-// Source alpha and its inverse: Div255(s x a + d x (255 - a)).
+// Source alpha and its inverse: Div255Nearest(s x a + d x (255 - a)).
 template <PixelLayout T>
 struct FactorAlpha {
   static constexpr bool kAlpha = true;
@@ -247,8 +247,8 @@ struct FactorAlpha {
     } else {
       const Rgba t = Channels<T>::Of(d);
       const uint32_t na = 255 - a;
-      return Channels<T>::Pack(Div255(s[0] * a + t[0] * na), Div255(s[1] * a + t[1] * na),
-                               Div255(s[2] * a + t[2] * na));
+      return Channels<T>::Pack(Div255Nearest(s[0] * a + t[0] * na), Div255Nearest(s[1] * a + t[1] * na),
+                               Div255Nearest(s[2] * a + t[2] * na));
     }
   }
 };

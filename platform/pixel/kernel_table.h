@@ -153,22 +153,6 @@ struct KernelRow {
 
 constexpr uint8_t kEveryCaller = 0xFF;
 
-// What a cache shows beyond the file that keeps it, for tests: how many
-// choices it has made since the program started, and forgetting every kept
-// one.
-class KeptChoices {
- public:
-  uint64_t Remakes() const { return remakes_; }
-  // Keeps nothing from now on.
-  virtual void Forget() = 0;
-
- protected:
-  constexpr KeptChoices() = default;
-  ~KeptChoices() = default;
-
-  uint64_t remakes_ = 0;
-};
-
 // The one cache of every family: the choices made for the last few keys,
 // matched on the exact key (the raw inputs of a call, the vector width among
 // them), most recent first; a key kept nowhere takes the place of the least
@@ -177,7 +161,7 @@ class KeptChoices {
 // a run of calls with one setting is a comparison and nothing else; the
 // others are found, and new ones made, out of line.  (One thread draws.)
 template <class Key, class Choice, int N = 8>
-class LastChoice final : public KeptChoices {
+class LastChoice {
  public:
   static constexpr int kEntries = N;
   static_assert(N >= 1 && N <= 255);
@@ -209,7 +193,11 @@ class LastChoice final : public KeptChoices {
     return &slots_[0].choice;
   }
 
-  void Forget() override {
+  // How many choices it has made since the program started.
+  uint64_t Remakes() const { return remakes_; }
+
+  // Keeps nothing from now on.
+  void Forget() {
     for (Slot& slot : slots_) slot.used = false;
   }
 
@@ -243,6 +231,7 @@ class LastChoice final : public KeptChoices {
 
   Slot slots_[N];                              // the most recent choice first
   uint8_t order_[N - 1 > 0 ? N - 1 : 1] = {};  // slots 1 to N - 1 by recency, most recent first
+  uint64_t remakes_ = 0;
 };
 
 }  // namespace kerneltable

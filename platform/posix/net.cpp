@@ -220,6 +220,9 @@ int recv(SocketId socket, void* buffer, int length, bool peek) {
   Socket* sock = find(socket);
   if (sock == nullptr) return fail(ENOTSOCK);
   if (length < 0 || (buffer == nullptr && length > 0)) return fail(EINVAL);
+  if (netState().receiveLengths != nullptr) [[unlikely]] {
+    netState().receiveLengths->push_back(length);
+  }
   sock->readArmed = true;
   if (fault::fails("net.recv")) return fail(EWOULDBLOCK);
   if (sock->link == Link::Failed) return 0;

@@ -45,6 +45,9 @@ struct NetState {
   std::vector<pollfd> polls;
   std::vector<SocketId> polled;
   int64_t lastPollUs = INT64_MIN / 2;
+  // Where `recv` notes the length of every call: null, unless a test records
+  // them (platform/testing/net_testing.h).
+  std::vector<int>* receiveLengths = nullptr;
 };
 
 NetState& netState();

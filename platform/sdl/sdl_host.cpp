@@ -7,9 +7,11 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "platform/posix/stderr_capture.h"
+#include "platform/process.h"
 #include "platform/sdl/x11_shared_frames.h"
 #include "platform/sdl/x11_window_watch.h"
 
@@ -76,8 +78,10 @@ bool askedForByName(std::string_view driver) {
   return false;
 }
 
+// Start-up ends on it: the engine, giving up, adds no line of its own.
 void reportNoDisplay(const char* reason) {
-  std::fprintf(stderr, "no display to show the game on (%s): run it in an X11 or Wayland session\n", reason);
+  process::tellWhyItEnds(std::string("no display to show the game on (") + reason +
+                         "): run it in an X11 or Wayland session");
 }
 
 }  // namespace
@@ -146,7 +150,7 @@ bool SdlHost::openWindow(const std::string& titleUtf8, const Rect& client, bool 
   int h = client.height() > 0 ? client.height() : 1;
   window_ = SDL_CreateWindow(titleUtf8.c_str(), client.left, client.top, w, h, flags);
   if (window_ == nullptr) {
-    std::fprintf(stderr, "cannot open a window: %s\n", SDL_GetError());
+    process::tellWhyItEnds(std::string("cannot open a window: ") + SDL_GetError());
     return false;
   }
   client_ = client;

@@ -261,6 +261,9 @@ void forgetSharedFrames() {
     dropImage(s);
     s->display = nullptr;
   }
+  // Xlib keeps a record of the drawing context that closing the connection
+  // does not free.
+  if (g_target.gc != nullptr) XFreeGC(g_target.display, g_target.gc);
   g_target = Target{};
 }
 

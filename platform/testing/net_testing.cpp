@@ -7,4 +7,15 @@ namespace platform::net {
 
 int openSocketCount() { return static_cast<int>(netState().sockets.size()); }
 
+namespace {
+std::vector<int> g_receiveLengths;
+}  // namespace
+
+void recordReceiveLengths(bool on) {
+  g_receiveLengths.clear();
+  netState().receiveLengths = on ? &g_receiveLengths : nullptr;
+}
+
+const std::vector<int>& receiveLengths() { return g_receiveLengths; }
+
 }  // namespace platform::net

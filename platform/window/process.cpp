@@ -22,6 +22,13 @@ void notice(std::string_view textUtf8) {
   std::fflush(stderr);
 }
 
+void tellWhyItEnds(std::string_view textUtf8) {
+  static bool told = false;
+  if (told) return;
+  told = true;
+  notice(textUtf8);
+}
+
 void messageBox(std::string_view captionSjis, std::string_view textSjis) {
   host().messageBox(text::sjisToUtf8(captionSjis), text::sjisToUtf8(textSjis));
 }

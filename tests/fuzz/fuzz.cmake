@@ -88,9 +88,11 @@ set(PIXEL_WIDTH_HOOKS
     engine/graphics/software/flat_kernels_testing.cpp
     engine/graphics/software/transform_kernels_testing.cpp)
 list(TRANSFORM PIXEL_WIDTH_HOOKS PREPEND ${CP932_COPY_DIR}/)
-add_library(pixel_loop_tests OBJECT ${PIXEL_LOOP_TESTS} ${PIXEL_WIDTH_HOOKS}
-                                    ${CMAKE_SOURCE_DIR}/tests/support/gtest_main.cpp)
-target_include_directories(pixel_loop_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+set(PIXEL_LOOP_SOURCES ${PIXEL_LOOP_TESTS} tests/support/gtest_main.cpp)
+cp932_sources(PIXEL_LOOP_SOURCES)
+add_library(pixel_loop_tests OBJECT ${PIXEL_LOOP_SOURCES} ${PIXEL_WIDTH_HOOKS})
+cp932_target(pixel_loop_tests)
+target_include_directories(pixel_loop_tests PRIVATE ${SJIS_SOURCE_DIR}/tests)
 target_link_libraries(pixel_loop_tests PRIVATE engine platform_testing GTest::gtest)
 
 add_executable(test_pixel_widths $<TARGET_OBJECTS:pixel_loop_tests>

@@ -273,10 +273,10 @@ TEST_P(PlayTest, MenuOrderingTestAndMemoryTestThroughToTheirResults) {
         Move(CellCentreX(empty), CellCentreY(empty));
       });
   Add(
-      "trial 1: wrong cell", [this](const Frame&) { return true; },
+      "trial 1: wrong cell", [](const Frame&) { return true; },
       [this](const Frame&) { Press(board().cursorPixelX + 25, board().cursorPixelY + 25); });
   Add(
-      "trial 1: wrong cell ignored", [this](const Frame&) { return true; },
+      "trial 1: wrong cell ignored", [](const Frame&) { return true; },
       [this](const Frame&) {
         EXPECT_EQ(board().foundCount, 0);
         EXPECT_TRUE(NewSounds().empty());

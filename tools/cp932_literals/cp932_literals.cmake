@@ -1,7 +1,8 @@
-# The engine's string literals are Shift-JIS (CP932).  gcc converts them
-# with -fexec-charset=CP932; clang cannot, so a clang build compiles copies
-# of the sources whose non-ASCII literals the cp932_literals tool has turned
-# into CP932 byte escapes.  The gcc builds compile a check that every
+# The string literals of the engine, the game, the tests and the benchmarks
+# are Shift-JIS (CP932).  gcc converts them with -fexec-charset=CP932; clang
+# cannot, so every clang build (the fuzzing build and any other) compiles
+# copies of the sources whose non-ASCII literals the cp932_literals tool has
+# turned into CP932 byte escapes.  The gcc builds compile a check that every
 # rewritten literal gives the bytes gcc gives the original.
 
 add_executable(cp932_literals ${CMAKE_CURRENT_LIST_DIR}/cp932_literals.cpp)
@@ -10,7 +11,9 @@ add_executable(cp932_literals ${CMAKE_CURRENT_LIST_DIR}/cp932_literals.cpp)
 function(cp932_literal_files out)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
        ${CMAKE_SOURCE_DIR}/engine/*.cpp ${CMAKE_SOURCE_DIR}/engine/*.h
-       ${CMAKE_SOURCE_DIR}/tests/fuzz/*.cpp ${CMAKE_SOURCE_DIR}/tests/fuzz/*.h)
+       ${CMAKE_SOURCE_DIR}/game/*.cpp ${CMAKE_SOURCE_DIR}/game/*.h
+       ${CMAKE_SOURCE_DIR}/tests/*.cpp ${CMAKE_SOURCE_DIR}/tests/*.h
+       ${CMAKE_SOURCE_DIR}/bench/*.cpp ${CMAKE_SOURCE_DIR}/bench/*.h)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
@@ -43,4 +46,38 @@ function(cp932_literal_check files flags)
     VERBATIM)
   add_library(cp932_literal_check OBJECT ${check})
   target_compile_options(cp932_literal_check PRIVATE ${flags})
+endfunction()
+
+# The paths of the list `var` (absolute, or relative to the source tree) as
+# a Shift-JIS target compiles them: in a clang build (CP932_COPY_DIR set)
+# those of their copies.
+function(cp932_sources var)
+  set(paths)
+  foreach(path ${${var}})
+    if(NOT IS_ABSOLUTE ${path})
+      set(path ${CMAKE_SOURCE_DIR}/${path})
+    endif()
+    if(CP932_COPY_DIR)
+      string(REGEX REPLACE "^${CMAKE_SOURCE_DIR}/" "${CP932_COPY_DIR}/" path ${path})
+    endif()
+    list(APPEND paths ${path})
+  endforeach()
+  set(${var} ${paths} PARENT_SCOPE)
+endfunction()
+
+# Compiles `target` as Shift-JIS: with gcc's character-set flags, or in a
+# clang build after the copies are made (its headers among them).
+function(cp932_target target)
+  target_compile_options(${target} PRIVATE ${SJIS_FLAGS})
+  if(CP932_COPY_DIR)
+    add_dependencies(${target} cp932_copies)
+  endif()
+endfunction()
+
+# An executable of Shift-JIS sources (paths as cp932_sources takes them).
+function(cp932_executable target)
+  set(sources ${ARGN})
+  cp932_sources(sources)
+  add_executable(${target} ${sources})
+  cp932_target(${target})
 endfunction()

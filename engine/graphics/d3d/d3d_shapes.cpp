@@ -12,14 +12,12 @@
 #include <utility>
 
 #include "engine/graphics/d3d/d3d_renderer.h"
-#include "engine/graphics/software_draw/ddraw_lists.h"
 #include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
 #include "platform/shapes/circle_walk.h"
 #include "platform/shapes/ellipse_figures.h"
-#include "engine/graphics/software_draw/software_shapes.h"
 #include "engine/system/fatal_error.h"
 
 namespace {

@@ -4,7 +4,9 @@
 // first row that matches decides.  A row may draw with its rule's loops,
 // hand the draw to the BlendNone rows with the same flags, draw nothing, or
 // ask for the plain copy.  Rows name their rules as the pixel library does
-// (blend_rules.h).  The loops of every rule and layout are instantiated here.
+// (blend_rules.h).  The loops of every rule and layout that run one pixel or
+// two at a time are made here, the wide ones in the files of each vector
+// width (image_kernel_w16.cpp, _w32, _w64).
 #include "engine/graphics/ddraw/image_kernels.h"
 
 #include <algorithm>
@@ -71,22 +73,8 @@ void Decide(ImageChoice* choice, const Key& key, PixelLayout layout, const Image
   }
 }
 
-// What the choice and the rule's values are made of, as the call brings
-// them: the blend mode and parameter unclamped, the modulation, the layout
-// with the flags as tested, and the multiply table the values point into,
-// and the vector width of the loop, packed into words so that a run of
-// draws with one setting compares them and nothing else.  The generic
-// layout's loops read the screen's pixel format at every call.
-struct RawInputs {
-  uint64_t modeAndParam;
-  uint64_t modulationAndFlags;
-  const int32_t* multiplyTable;
-
-  bool operator==(const RawInputs&) const = default;
-};
-
-__attribute__((always_inline)) inline RawInputs RawInputsOf(PixelLayout layout, int mode, const ImageBlit& b,
-                                                            platform::cpu::VectorWidth width) {
+__attribute__((always_inline)) inline ImageRawInputs RawInputsOf(PixelLayout layout, int mode, const ImageBlit& b,
+                                                                 platform::cpu::VectorWidth width) {
   const uint32_t flags = (b.alpha != nullptr ? 1u : 0u) | (b.transparent != 0 ? 2u : 0u) |
                          (b.singlePixelsOnly != 0 ? 4u : 0u) | (b.fastBlend != 0 ? 8u : 0u) | (b.mmx != 0 ? 16u : 0u) |
                          static_cast<uint32_t>(layout) << 8 | static_cast<uint32_t>(width) << 16;
@@ -107,14 +95,11 @@ void RunImageRow(const ImageKernelRow& row, PixelLayout layout, const ImageBlit&
   LoopFor(*loops, blit, width)(blit, values);
 }
 
+ImageChoiceCache g_imageChoices;
+
 namespace {
 
-// The choices of the last few settings: a run of draws with one setting, or
-// draws that take turns between a few, choose and prepare once and then
-// draw straight through.
-LastChoice<RawInputs, ImageChoice> g_imageChoices;
-
-[[gnu::noinline]] const ImageChoice& Remade(const RawInputs& raw, PixelLayout layout, int blendMode,
+[[gnu::noinline]] const ImageChoice& Remade(const ImageRawInputs& raw, PixelLayout layout, int blendMode,
                                             const ImageBlit& blit, platform::cpu::VectorWidth width) {
   ImageChoice* choice = g_imageChoices.Remake(raw);
   Decide(choice, KeyOf(layout, blendMode, blit), layout, blit, width);
@@ -124,7 +109,7 @@ LastChoice<RawInputs, ImageChoice> g_imageChoices;
 __attribute__((always_inline)) inline const ImageChoice& Chosen(PixelLayout layout, int blendMode,
                                                                 const ImageBlit& blit) {
   const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
-  const RawInputs raw = RawInputsOf(layout, blendMode, blit, width);
+  const ImageRawInputs raw = RawInputsOf(layout, blendMode, blit, width);
   if (const ImageChoice* kept = g_imageChoices.Kept(raw)) return *kept;
   return Remade(raw, layout, blendMode, blit, width);
 }
@@ -140,5 +125,3 @@ ImageKernelResult RunImageKernel(PixelLayout layout, int blendMode, const ImageB
   if (choice.result == ImageKernelResult::Drawn && blit.width > 0 && blit.height > 0) choice.loop(blit, choice.values);
   return choice.result;
 }
-
-kerneltable::KeptChoices& g_imageKernelCache = g_imageChoices;

@@ -94,5 +94,22 @@ void RunImageRow(const ImageKernelRow& row, PixelLayout layout, const ImageBlit&
 // draw nothing.
 ImageKernelResult RunImageKernel(PixelLayout layout, int blendMode, const ImageBlit& blit);
 
-// The cache of the kernels chosen (kernel_table.h), as tests see it.
-extern kerneltable::KeptChoices& g_imageKernelCache;
+// What the choice and the rule's values are made of, as the call brings
+// them: the blend mode and parameter unclamped, the modulation, the layout
+// with the flags as tested, and the multiply table the values point into,
+// and the vector width of the loop, packed into words so that a run of
+// draws with one setting compares them and nothing else.  The generic
+// layout's loops read the screen's pixel format at every call.
+struct ImageRawInputs {
+  uint64_t modeAndParam;
+  uint64_t modulationAndFlags;
+  const int32_t* multiplyTable;
+
+  bool operator==(const ImageRawInputs&) const = default;
+};
+
+// The choices of the last few settings (kernel_table.h): a run of draws
+// with one setting, or draws that take turns between a few, choose and
+// prepare once and then draw straight through.
+using ImageChoiceCache = kerneltable::LastChoice<ImageRawInputs, ImageChoice>;
+extern ImageChoiceCache g_imageChoices;

@@ -3,6 +3,6 @@
 
 #include "engine/graphics/ddraw/image_kernels.h"
 
-uint64_t ImageKernelChoicesMade() { return g_imageKernelCache.Remakes(); }
+uint64_t ImageKernelChoicesMade() { return g_imageChoices.Remakes(); }
 
-void ForgetImageKernelChoices() { g_imageKernelCache.Forget(); }
+void ForgetImageKernelChoices() { g_imageChoices.Forget(); }

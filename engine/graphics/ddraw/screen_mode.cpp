@@ -340,10 +340,15 @@ int SetScreenMode(int width, int height, int bits, int refresh) {
   ScreenMode current = CurrentMode();
   ScreenMode request{width == -1 ? current.width : width, height == -1 ? current.height : height,
                      bits == -1 ? current.bits : bits, refresh == -1 ? current.refresh : refresh};
-  // A size no screen can have is refused before anything is torn down.  A
-  // side kept before start-up may not be chosen yet (0): it gets the default.
-  if (!CheckGraphSize(request.width == 0 && width == -1 ? kFallbackWidth : request.width,
-                      request.height == 0 && height == -1 ? kFallbackHeight : request.height, "画面")) {
+  // 0 is the unset side: kept as 0 before start-up, where the first
+  // application reads it as 640 x 480, and read so at once after it.
+  if (DirectDraw().object != nullptr) {
+    if (request.width == 0) request.width = kFallbackWidth;
+    if (request.height == 0) request.height = kFallbackHeight;
+  }
+  // A size no screen can have is refused before anything is torn down.
+  if (!CheckGraphSize(request.width == 0 ? kFallbackWidth : request.width,
+                      request.height == 0 ? kFallbackHeight : request.height, "画面")) {
     return -1;
   }
   DeleteAllGraphHandles(0);

@@ -8,7 +8,7 @@
 #include "engine/graphics/software/frame_writers.h"
 #include "engine/graphics/software_draw/software_shapes.h"
 
-CircleWork g_lastCircleWork;
+CircleWork* g_circleWorkWatch = nullptr;
 
 namespace {
 
@@ -24,7 +24,7 @@ void Outline(const SoftwareFrame& frame, int64_t x, int64_t y, int64_t r) {
     ++count;
     points.Add(px, py);
   });
-  g_lastCircleWork.points = count;
+  if (g_circleWorkWatch != nullptr) g_circleWorkWatch->points = count;
 }
 
 // kInside: the clip box holds the whole circle.
@@ -35,7 +35,7 @@ void Filled(const SoftwareFrame& frame, FilledRows& rows, int64_t x, int64_t y, 
     ++count;
     rows.Span<kInside>(row, x1, x2);
   });
-  g_lastCircleWork.spans = count;
+  if (g_circleWorkWatch != nullptr) g_circleWorkWatch->spans = count;
   rows.Draw();
 }
 
@@ -47,7 +47,7 @@ bool MissesClip(const SoftwareFrame& frame, int64_t x, int64_t y, int64_t r) {
 }  // namespace
 
 int G_DDraw_DrawCircle(int x, int y, int r, int color, int fill) {
-  g_lastCircleWork = CircleWork{};
+  if (g_circleWorkWatch != nullptr) *g_circleWorkWatch = CircleWork{};
   SoftwareFrame frame;
   if (BeginSoftwareFrame(&frame, "G_DDraw_DrawCircle") == -1) return -1;
   ScaleFrameColor(&frame, color);

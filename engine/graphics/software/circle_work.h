@@ -1,6 +1,8 @@
-// What the last G_DDraw_DrawCircle handed to its writers: a count the
-// circle keeps so that its work can be bounded by the clip box whatever the
-// radius and wherever the centre (read by tests through circle_testing.h).
+// What G_DDraw_DrawCircle hands to its writers: counts a watcher may keep,
+// so that the circle's work can be shown bounded by the clip box whatever
+// the radius and wherever the centre.  Nothing watches in the program; the
+// tests' LastCircleWork (circle_testing.h) does.  The circle asks the one
+// pointer below before it tells anything.
 #pragma once
 
 #include <cstdint>
@@ -10,4 +12,5 @@ struct CircleWork {
   int64_t spans;   // filled rows, repeated and outside ones too
 };
 
-extern CircleWork g_lastCircleWork;
+// Where a circle puts its counts (null: nowhere).
+extern CircleWork* g_circleWorkWatch;

@@ -244,33 +244,13 @@ FlatBlend Prepared(void (*prepare)(FlatBlend*, const int32_t*), const FlatEntry&
   return b;
 }
 
-// Everything a kernel is made of, as the call brings it, but the colour,
-// packed into words: the rule set, layout, mode, sixteen-level flag, the
-// vector width of the loops, the parameter, the multiply table (fixed once
-// made, so known by its address) and the channel masks the generic layout
-// reads.
-struct RawInputs {
-  uint64_t setLayoutModeFast;
-  uint64_t param;
-  const int32_t* multiplyTable;
-  uint64_t redGreen;
-  uint32_t blue;
-  constexpr bool operator==(const RawInputs&) const = default;
-};
+}  // namespace
 
-// A kept kernel, prepared for the last colour drawn with it, and what its
-// rule works out of a colour.
-struct FlatChoice {
-  FlatBlend blend;
-  void (*prepare)(FlatBlend*, const int32_t*);
-};
+FlatKernelCache g_flatKernels;
 
-// The kernels of the last few settings: a run of draws with one setting and
-// one colour takes the kernel prepared for the first, and draws that take
-// turns between a few settings find theirs kept.
-LastChoice<RawInputs, FlatChoice> g_flatKernels;
+namespace {
 
-[[gnu::noinline]] const FlatBlend& Made(const RawInputs& raw, uint8_t setBit, PixelLayout layout,
+[[gnu::noinline]] const FlatBlend& Made(const FlatRawInputs& raw, uint8_t setBit, PixelLayout layout,
                                         const PixelFormat& format, int blendMode, int blendParam, int fastBlend,
                                         uint32_t color, const int32_t* multiplyTable,
                                         platform::cpu::VectorWidth width) {
@@ -295,11 +275,11 @@ LastChoice<RawInputs, FlatChoice> g_flatKernels;
 FlatBlend ChooseBySetBit(uint8_t setBit, PixelLayout layout, const PixelFormat& format, int blendMode, int blendParam,
                          int fastBlend, uint32_t color, const int32_t* multiplyTable) {
   const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
-  const RawInputs raw{setBit | uint64_t{static_cast<uint8_t>(layout)} << 8 | uint64_t{fastBlend != 0} << 16 |
-                          uint64_t{static_cast<uint8_t>(width)} << 24 |
-                          uint64_t{static_cast<uint32_t>(blendMode)} << 32,
-                      static_cast<uint32_t>(blendParam), multiplyTable,
-                      format.redMask | uint64_t{format.greenMask} << 32, format.blueMask};
+  const FlatRawInputs raw{setBit | uint64_t{static_cast<uint8_t>(layout)} << 8 | uint64_t{fastBlend != 0} << 16 |
+                              uint64_t{static_cast<uint8_t>(width)} << 24 |
+                              uint64_t{static_cast<uint32_t>(blendMode)} << 32,
+                          static_cast<uint32_t>(blendParam), multiplyTable,
+                          format.redMask | uint64_t{format.greenMask} << 32, format.blueMask};
   FlatChoice* kept = g_flatKernels.Kept(raw);
   if (kept == nullptr) [[unlikely]]
     return Made(raw, setBit, layout, format, blendMode, blendParam, fastBlend, color, multiplyTable, width);
@@ -343,5 +323,3 @@ FlatBlend ChooseTriangleSpan(PixelLayout layout, const PixelFormat& format, int 
   }
   return ChooseBySetBit(kTriangleScaled, layout, format, blendMode, blendParam, fastBlend, color, multiplyTable);
 }
-
-kerneltable::KeptChoices& g_flatKernelCache = g_flatKernels;

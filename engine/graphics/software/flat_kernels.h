@@ -140,5 +140,29 @@ inline void DrawFlatPoints(const FlatBlend& blend, uint8_t* const* dest, const u
   if (blend.points != nullptr && count > 0) blend.points(blend, dest, read, count);
 }
 
-// The cache of the kernels chosen (kernel_table.h), as tests see it.
-extern kerneltable::KeptChoices& g_flatKernelCache;
+// Everything a kernel is made of, as the call brings it, but the colour,
+// packed into words: the rule set, layout, mode, sixteen-level flag, the
+// vector width of the loops, the parameter, the multiply table (fixed once
+// made, so known by its address) and the channel masks the generic layout
+// reads.
+struct FlatRawInputs {
+  uint64_t setLayoutModeFast;
+  uint64_t param;
+  const int32_t* multiplyTable;
+  uint64_t redGreen;
+  uint32_t blue;
+  constexpr bool operator==(const FlatRawInputs&) const = default;
+};
+
+// A kept kernel, prepared for the last colour drawn with it, and what its
+// rule works out of a colour.
+struct FlatChoice {
+  FlatBlend blend;
+  void (*prepare)(FlatBlend*, const int32_t*);
+};
+
+// The kernels of the last few settings (kernel_table.h): a run of draws
+// with one setting and one colour takes the kernel prepared for the first,
+// and draws that take turns between a few settings find theirs kept.
+using FlatKernelCache = kerneltable::LastChoice<FlatRawInputs, FlatChoice>;
+extern FlatKernelCache g_flatKernels;

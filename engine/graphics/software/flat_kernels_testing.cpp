@@ -3,6 +3,6 @@
 
 #include "engine/graphics/software/flat_kernels.h"
 
-uint64_t FlatKernelsMade() { return g_flatKernelCache.Remakes(); }
+uint64_t FlatKernelsMade() { return g_flatKernels.Remakes(); }
 
-void ForgetFlatKernels() { g_flatKernelCache.Forget(); }
+void ForgetFlatKernels() { g_flatKernels.Forget(); }

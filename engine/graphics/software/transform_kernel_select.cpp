@@ -46,30 +46,15 @@ bool KeyTest(TransformWalker walker, const TransformLoops& loops, int transparen
   return loops.plainKey ? (transparent & 1) != 0 : transparent != 0;
 }
 
-// What a kernel is made of, as the call brings it, packed into words: the
-// blend mode and parameter unclamped, the modulation, the walker, the
-// layout, the alpha plane, the sixteen-level flag, the three ways of
-// reading the key flag, the vector width of the loops, the multiply table
-// the values point into and the generic layout's channel masks.  (The key
-// itself is copied into the kernel at every call.)
-struct RawInputs {
-  uint64_t modeAndParam;
-  uint64_t modulationAndFlags;
-  const int32_t* multiplyTable;
-  uint64_t redGreen;
-  uint64_t blue;
-
-  bool operator==(const RawInputs&) const = default;
-};
-
-RawInputs RawInputsOf(TransformWalker walker, PixelLayout layout, int mode, const TransformCall& call,
-                      platform::cpu::VectorWidth width) {
+TransformRawInputs RawInputsOf(TransformWalker walker, PixelLayout layout, int mode, const TransformCall& call,
+                               platform::cpu::VectorWidth width) {
   const int t = call.transparent;
   const uint32_t flags = (call.plane ? 1u : 0u) | (call.fastBlend != 0 ? 2u : 0u) | (t == 1 ? 4u : 0u) |
                          ((t & 1) != 0 ? 8u : 0u) | (t != 0 ? 16u : 0u) | static_cast<uint32_t>(walker) << 8 |
                          static_cast<uint32_t>(layout) << 16 | static_cast<uint32_t>(width) << 24;
-  RawInputs raw{static_cast<uint32_t>(mode) | (static_cast<uint64_t>(static_cast<uint32_t>(call.blendParam)) << 32),
-                call.modulateColor | (static_cast<uint64_t>(flags) << 32), call.multiplyTable, 0, 0};
+  TransformRawInputs raw{
+      static_cast<uint32_t>(mode) | (static_cast<uint64_t>(static_cast<uint32_t>(call.blendParam)) << 32),
+      call.modulateColor | (static_cast<uint64_t>(flags) << 32), call.multiplyTable, 0, 0};
   if (layout == PixelLayout::Generic16 && call.screenFormat != nullptr) {
     raw.redGreen = call.screenFormat->redMask | uint64_t{call.screenFormat->greenMask} << 32;
     raw.blue = call.screenFormat->blueMask;
@@ -77,11 +62,13 @@ RawInputs RawInputsOf(TransformWalker walker, PixelLayout layout, int mode, cons
   return raw;
 }
 
-// The kernels of the last few calls, their values prepared: draws that
-// repeat a setting, or take turns between a few, choose and prepare once.
-LastChoice<RawInputs, TransformKernel> g_transformKernels;
+}  // namespace
 
-[[gnu::noinline]] const TransformKernel& Made(const RawInputs& raw, TransformWalker walker, PixelLayout layout,
+TransformKernelCache g_transformKernels;
+
+namespace {
+
+[[gnu::noinline]] const TransformKernel& Made(const TransformRawInputs& raw, TransformWalker walker, PixelLayout layout,
                                               int blendMode, const TransformCall& call,
                                               platform::cpu::VectorWidth width) {
   KeyWithWalker k{};
@@ -113,11 +100,9 @@ LastChoice<RawInputs, TransformKernel> g_transformKernels;
 TransformKernel ChooseTransformKernel(TransformWalker walker, PixelLayout layout, int blendMode,
                                       const TransformCall& call) {
   const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
-  const RawInputs raw = RawInputsOf(walker, layout, blendMode, call, width);
+  const TransformRawInputs raw = RawInputsOf(walker, layout, blendMode, call, width);
   const TransformKernel* kept = g_transformKernels.Kept(raw);
   TransformKernel kernel = kept != nullptr ? *kept : Made(raw, walker, layout, blendMode, call, width);
   kernel.key = call.key;
   return kernel;
 }
-
-kerneltable::KeptChoices& g_transformKernelCache = g_transformKernels;

@@ -132,5 +132,24 @@ inline void RunSpan(const TransformKernel& kernel, const TransformSpan& span) {
   if (kernel.span != nullptr && span.count > 0) kernel.span(kernel, span);
 }
 
-// The cache of the kernels chosen (kernel_table.h), as tests see it.
-extern kerneltable::KeptChoices& g_transformKernelCache;
+// What a kernel is made of, as the call brings it, packed into words: the
+// blend mode and parameter unclamped, the modulation, the walker, the
+// layout, the alpha plane, the sixteen-level flag, the three ways of
+// reading the key flag, the vector width of the loops, the multiply table
+// the values point into and the generic layout's channel masks.  (The key
+// itself is copied into the kernel at every call.)
+struct TransformRawInputs {
+  uint64_t modeAndParam;
+  uint64_t modulationAndFlags;
+  const int32_t* multiplyTable;
+  uint64_t redGreen;
+  uint64_t blue;
+
+  bool operator==(const TransformRawInputs&) const = default;
+};
+
+// The kernels of the last few calls (kernel_table.h), their values
+// prepared: draws that repeat a setting, or take turns between a few, choose
+// and prepare once.
+using TransformKernelCache = kerneltable::LastChoice<TransformRawInputs, TransformKernel>;
+extern TransformKernelCache g_transformKernels;

@@ -3,6 +3,6 @@
 
 #include "engine/graphics/software/transform_kernels.h"
 
-uint64_t TransformKernelsMade() { return g_transformKernelCache.Remakes(); }
+uint64_t TransformKernelsMade() { return g_transformKernels.Remakes(); }
 
-void ForgetTransformKernels() { g_transformKernelCache.Forget(); }
+void ForgetTransformKernels() { g_transformKernels.Forget(); }

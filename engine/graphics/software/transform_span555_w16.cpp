@@ -1,4 +1,4 @@
 // The image-transform kernels' affine spans of 5:5:5 pixels on 16-byte vectors (SSE2).
 #define PIXEL_UNIT_BYTES 16
-#define TRANSFORM_WIDE_WALKS 4
+#define TRANSFORM_WIDE_WALKS TRANSFORM_SPANS_555
 #include "engine/graphics/software/transform_kernel_unit.inc"

@@ -52,6 +52,7 @@ struct Maker {
   const char* name;
   std::function<int(int width, int height, int half, int parent)> make;
   Halves halves;
+  bool zeroIsUnset = false;  // a side of 0 asks for the default (screen_mode_test.cpp)
 };
 
 const Maker kMakers[] = {
@@ -83,7 +84,7 @@ const Maker kMakers[] = {
        return RecordThen(half, [&](GraphRecord* r) { return DrawOps(half).CreateSplitGraph(&r, 1, 1, 1, w, h); });
      },
      kDirect3DHalf},
-    {"SetScreenMode", [](int w, int h, int, int) { return SetScreenMode(w, h, 16, 0); }, kOneHalf},
+    {"SetScreenMode", [](int w, int h, int, int) { return SetScreenMode(w, h, 16, 0); }, kOneHalf, true},
 };
 
 TEST_F(GraphSizesTest, SizesNoGraphHoldsAreRefusedByEveryCallThatMakesOne) {
@@ -96,6 +97,7 @@ TEST_F(GraphSizesTest, SizesNoGraphHoldsAreRefusedByEveryCallThatMakesOne) {
   for (const Maker& m : kMakers) {
     for (int half : m.halves) {
       for (auto [w, h] : sizes) {
+        if (m.zeroIsUnset && (w == 0 || h == 0)) continue;
         SCOPED_TRACE(::testing::Message() << m.name << " half " << half << ": " << w << " x " << h);
         const Held before = Now();
         const size_t logged = LogText().size();

@@ -1,7 +1,9 @@
 // Tile fills on both halves with angles and scales that are NaN, infinite
 // or huge, and rectangles far larger than the draw area: a non-finite
 // value is refused before any cell is drawn, and no fill hands on more
-// cells than meet the draw area, however many its grid has.
+// cells than meet the draw area, however many its grid has.  Cells below a
+// pixel cover what they fill, unless so many may meet the draw area that
+// the fill is refused.
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -60,8 +62,8 @@ class TileFillTest : public Direct3DTest {
     return vertices / 6;
   }
 
-  static int WhiteGraph(int half) {
-    const int graph = CreateGraphHandle(kCell, kCell, half, 0);
+  static int WhiteGraph(int half, int side = kCell) {
+    const int graph = CreateGraphHandle(side, side, half, 0);
     EXPECT_EQ(FillGraphSolid(graph, 255, 255, 255, 255), 0);
     return graph;
   }
@@ -132,6 +134,59 @@ TEST_F(TileFillTest, NonFiniteValuesAreRefusedAndNoFillHandsOnMoreCellsThanMeetT
           }
         }
       }
+    }
+  }
+}
+
+struct SmallCells {
+  const char* what;
+  int side;  // the graph's
+  double scale;
+  Rect rect, drawArea;
+  int result;
+};
+
+// Cells of a third to a half of a pixel, on grids of a few hundred cells a
+// side and on grids of thousands whose cells meeting the draw area are
+// few, cover what they fill; only a window of cells far below a pixel
+// beyond 1024 x 1024 is refused, at once.
+const SmallCells kSmallCells[] = {
+    {"32 x 32 at 0.015", 32, 0.015, {10, 10, 110, 110}, {0, 0, 320, 240}, 0},
+    {"32 x 32 at 0.01", 32, 0.01, {10, 10, 110, 110}, {0, 0, 320, 240}, 0},
+    {"4 x 4 at 0.1", 4, 0.1, {10, 10, 110, 110}, {0, 0, 320, 240}, 0},
+    {"1 x 1 at 0.3", 1, 0.3, {10, 10, 110, 110}, {0, 0, 320, 240}, 0},
+    // sqrt(2) x 100 / (32 x scale) + 2 = 1023.5: the largest grid drawn
+    // whole before there was a window, 1023 a side.
+    {"1023 cells a side", 32, 141.42135623730951 / (1021.5 * 32.0), {10, 10, 110, 110}, {0, 0, 320, 240}, 0},
+    {"8841 a side, 100 x 100 shown", 32, 0.03, {-3000, -3000, 3000, 3000}, {10, 10, 110, 110}, 0},
+    {"a window of over 3000 x 3000", 32, 0.001, {10, 10, 110, 110}, {0, 0, 320, 240}, -1},
+    {"1e-9 over the whole int range", 1, 1e-9, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {0, 0, 320, 240}, -1},
+};
+
+TEST_F(TileFillTest, CellsBelowAPixelCoverTheRectangleUnlessFarMoreThanAMillionMeetTheDrawArea) {
+  Start(320, 240, 16);
+  platform::Surface* back = GetBackSurface();
+  for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
+    for (const SmallCells& f : kSmallCells) {
+      SCOPED_TRACE(::testing::Message() << "half " << half << ": " << f.what);
+      const int graph = WhiteGraph(half, f.side);
+      back->fill(nullptr, 0);
+      SetDrawClipRect(f.drawArea.left, f.drawArea.top, f.drawArea.right, f.drawArea.bottom);
+      EXPECT_EQ(DrawOps(half).DrawTileGraph(f.rect.left, f.rect.top, f.rect.right, f.rect.bottom, 0, 0, f.scale, 0.0,
+                                            GetGraphRecord(graph), 0),
+                f.result);
+      EndD3DScene();
+      const Rect filled = f.result == 0 ? platform::intersect(f.rect, f.drawArea) : Rect{};
+      int lit = 0;
+      for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+          if (Pixel(back, x, y) == 0) continue;
+          ++lit;
+          ASSERT_TRUE(x >= filled.left && x < filled.right && y >= filled.top && y < filled.bottom) << x << "," << y;
+        }
+      }
+      EXPECT_EQ(lit, filled.width() * filled.height());
+      DeleteGraphHandle(graph, 0);
     }
   }
 }

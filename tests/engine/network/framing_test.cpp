@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/base/clock.h"
 #include "network_fixture.h"
 #include "platform/testing/fault_testing.h"
+#include "platform/testing/net_testing.h"
 
 namespace {
 
@@ -208,6 +212,32 @@ TEST_F(FramingTest, CloseWaitsASecondForHalfAChunkOrForUnsentBytesWhileThePeerLa
     EXPECT_GE(elapsed, c.minMs);
     EXPECT_LT(elapsed, c.maxMs);
   }
+}
+
+TEST_F(FramingTest, AReceiveAsksForAtMost128KiBBeyondTheRestOfTheChunk) {
+  // A chunk of a mebibyte, read whole, leaves the ring room for far more
+  // than one receive of small chunks may ask for.
+  const int bigSize = 1 << 20;
+  std::string big(static_cast<size_t>(bigSize), 'b');
+  std::thread bigSender([&] { EXPECT_TRUE(peer_.Send(Framed(big), 5000)); });
+  std::string got(big.size(), '\0');
+  EXPECT_TRUE(PumpUntil([&] { return ReadNetData(h_, got.data(), bigSize) == 0; }));
+  bigSender.join();
+  ASSERT_TRUE(got == big);
+  ASSERT_GE(Slot(h_).receiveRing.capacity, bigSize);
+
+  // Small chunks then: every receive asks for 128 KiB at most, and so
+  // parses a bounded piece of them.
+  std::string smalls;
+  for (int i = 0; i < 4096; ++i) smalls += Framed(std::string(100, static_cast<char>('a' + i % 26)));
+  platform::net::recordReceiveLengths(true);
+  std::thread smallSender([&] { EXPECT_TRUE(peer_.Send(smalls, 5000)); });
+  EXPECT_TRUE(HoldsBytes(4096 * 100));
+  smallSender.join();
+  std::vector<int> lengths = platform::net::receiveLengths();
+  platform::net::recordReceiveLengths(false);
+  ASSERT_FALSE(lengths.empty());
+  EXPECT_EQ(*std::max_element(lengths.begin(), lengths.end()), 128 * 1024);
 }
 
 }  // namespace

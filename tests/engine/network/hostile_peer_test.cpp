@@ -270,8 +270,23 @@ TEST_F(HostilePeerTest, AReadNoRingCanHoldOrWithoutABufferIsRefusedAndLosesNothi
     EXPECT_EQ(ReadNetData(h, b, size), -1) << size;
     EXPECT_EQ(PeekNetData(h, b, size), -1) << size;
   }
-  EXPECT_NE(LogText().find("バイトの読み込みは受信できる大きさを超えるので拒否しました\n"), std::string::npos)
-      << LogText();
+  // One line a connection, however often a program asks: a second
+  // connection's refusal has a line of its own.
+  auto refusals = [&] {
+    const std::string log = LogText();
+    int count = 0;
+    for (size_t at = log.find("バイトの読み込みは受信できる大きさを超えるので拒否しました\n"); at != std::string::npos;
+         at = log.find("バイトの読み込みは受信できる大きさを超えるので拒否しました\n", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(refusals(), 1) << LogText();
+  int other = -1;
+  LoopbackPeer otherPeer = AcceptPeer(&other);
+  EXPECT_EQ(ReadNetData(other, b, INT32_MAX), -1);
+  EXPECT_EQ(ReadNetData(other, b, INT32_MAX), -1);
+  EXPECT_EQ(refusals(), 2) << LogText();
   EXPECT_EQ(Slot(h).receiveAllowance, 0);
   // The largest size a connection holds is taken, unlogged.
   EXPECT_EQ(ReadNetData(h, b, kNetReceiveHeldMax), -1);

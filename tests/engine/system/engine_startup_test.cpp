@@ -20,6 +20,7 @@
 #include "engine/system/message_pump.h"
 #include "engine/system/window_mode.h"
 #include "engine/system/window_proc.h"
+#include "platform/process.h"
 #include "platform/testing/fault_testing.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -115,6 +116,43 @@ TEST_F(EngineStartupTest, FailureAtEachStepReturnsMinusOne) {
     EXPECT_EQ(CurrentDir(), dir().path());
     platform::fault::clearAll();
     host().setRefuseWindow(false);
+  }
+}
+
+// Each refusal says which step refused, in one line on stderr, with the log
+// off; a window that the host refused and gave its own reason for (as the
+// real host does) adds nothing to that reason.
+TEST_F(EngineStartupTest, ARefusalSaysWhichStepRefusedInOneLine) {
+  struct Case {
+    const char* fault;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"com.initialize", "^cannot start the engine: the component library did not start\n$"},
+      {"window.create", "^cannot start the engine: the main window could not be made\n$"},
+      {"dinput.create", "^cannot start the engine: the keyboard and joypads could not be opened\n$"},
+      {"ddraw.create", "^cannot start the engine: the display could not be opened\n$"},
+      {"window told", "^no display here\n$"},
+  };
+  // Each case runs in a fresh run of this program (the death tests' own
+  // style), so that its line is the first said there.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    auto refused = [&] {
+      EnableAppLog(0);
+      if (std::strcmp(c.fault, "window told") == 0) {
+        platform::process::tellWhyItEnds("no display here");
+        host().setRefuseWindow(true);
+      } else if (std::strcmp(c.fault, "window.create") == 0) {
+        host().setRefuseWindow(true);
+      } else if (std::strcmp(c.fault, "com.initialize") == 0) {
+        platform::fault::inject(c.fault, platform::fault::Mode::AfterN, 1);
+      } else {
+        platform::fault::inject(c.fault, platform::fault::Mode::Always);
+      }
+      platform::process::exitProcess(EngineStartup() == -1 ? 3 : 0);
+    };
+    EXPECT_EXIT(refused(), ::testing::ExitedWithCode(3), c.said);
   }
 }
 

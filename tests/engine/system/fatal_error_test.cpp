@@ -32,4 +32,16 @@ TEST_F(FatalErrorTest, FatalErrorExitLogsAndEndsWithMinusOne) {
   EXPECT_NE(log.find("0:ソフトをエラー終了します"), std::string::npos) << log;
 }
 
+TEST_F(FatalErrorTest, TheMessageIsSaidOnStandardErrorInUtf8WhateverTheLogSetting) {
+  // Each death test is a fresh run of this program, where no line was said
+  // before.
+  const std::string line = std::string("fatal error: ") + reinterpret_cast<const char*>(u8"致命的") + "\n";
+  // With the log on, its texts go to the debugger's output (standard error
+  // here) as well.
+  EnableAppLog(1);
+  EXPECT_EXIT(FatalErrorExit("致命的"), ::testing::ExitedWithCode(255), line);
+  EnableAppLog(0);
+  EXPECT_EXIT(FatalErrorExit("致命的"), ::testing::ExitedWithCode(255), "^" + line + "$");
+}
+
 }  // namespace

@@ -255,6 +255,63 @@ TEST_F(AudioTest, SilentBuffersMoveOnAsHeardOnesDoAndAreHeardOnceWritten) {
   audio::release(loop8);
 }
 
+// A never-written (silent) buffer given samples through a lock that wraps,
+// silence in one part and samples in the other, is heard at the next mix,
+// whichever part holds the samples, written in place or into the copy a
+// playing buffer hands out.
+TEST_F(AudioTest, SamplesInEitherPartOfAWrappedLockAreHeard) {
+  struct Case {
+    int bits;
+    bool playing;
+    bool inSecondPart;
+  };
+  const Case cases[] = {{16, false, true}, {16, true, true}, {8, false, true}, {8, true, true}, {16, true, false}};
+  // Mono at the output rate, eight frames; the lock takes frames 6 and 7,
+  // then wraps to frames 0 and 1.  Multiples of 256 sound the same at 8 bits.
+  constexpr int kFrames = 8;
+  const int wrapped[kFrames] = {-47 * 256, 27 * 256, 0, 0, 0, 0, 78 * 256, -12 * 256};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits, " + (c.playing ? "playing" : "idle") + ", samples in the " +
+                 (c.inSecondPart ? "second" : "first") + " part");
+    const audio::PcmFormat format = Pcm(1, audio::outputRate(device_), c.bits);
+    const uint32_t block = static_cast<uint32_t>(format.blockAlign);
+    audio::Buffer* b = audio::createBuffer(device_, format, kFrames * block);
+    ASSERT_NE(b, nullptr);
+    if (c.playing) {
+      ASSERT_EQ(audio::play(b, true), 0);
+    }
+    audio::LockedRegions r;
+    ASSERT_EQ(audio::lock(b, 6 * block, 4 * block, &r), 0);
+    ASSERT_EQ(r.bytes1, 2 * block);
+    ASSERT_EQ(r.bytes2, 2 * block);
+    auto write = [&](uint8_t* at, int frame, bool silence) {
+      for (int i = 0; i < 2; ++i) {
+        const int v = silence ? 0 : wrapped[frame + i];
+        if (c.bits == 8) {
+          at[i] = static_cast<uint8_t>(128 + v / 256);
+        } else {
+          std::memcpy(at + 2 * i, Samples16({v}).data(), 2);
+        }
+      }
+    };
+    write(r.data1, 6, c.inSecondPart);
+    write(r.data2, 0, !c.inSecondPart);
+    ASSERT_EQ(audio::unlock(b, r), 0);
+    if (!c.playing) {
+      ASSERT_EQ(audio::play(b, true), 0);
+    }
+    std::vector<int16_t> out(2 * kFrames, 123);
+    audio::mix(device_, out.data(), kFrames);
+    std::vector<int16_t> expected;
+    for (int f = 0; f < kFrames; ++f) {
+      const auto v = static_cast<int16_t>((f < 2) == c.inSecondPart ? wrapped[f] : 0);
+      expected.insert(expected.end(), {v, v});
+    }
+    EXPECT_EQ(out, expected);
+    audio::release(b);
+  }
+}
+
 TEST_F(AudioTest, NullOutputPlaysOnTheClockOnceOrLooped) {
   // One second of 8000 Hz mono 16-bit.
   audio::Buffer* once = audio::createBuffer(device_, Pcm(1, 8000, 16), 16000);

@@ -2,6 +2,7 @@
 // the full-screen fall-backs of the first and of later mode changes with
 // their results, the flip-chain size, the back buffer's fall-back to system
 // memory and the choice of the copy method.
+#include <climits>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -45,6 +46,46 @@ TEST_F(ScreenModeTest, ModeBeforeStartUpIsOnlyStored) {
   EXPECT_EQ(w, 600);
   EXPECT_EQ(h, 450);
   EXPECT_EQ(GetDirectDrawObject(), nullptr);
+}
+
+// 0 is the unset side: stored before start-up, where the first
+// application reads it as 640 x 480, and read so at once after it; -1 keeps
+// the side in force; any other side below 1 or above 65535 is refused, the
+// mode kept.
+TEST_F(ScreenModeTest, ASideOf0IsUnsetBeforeAndAfterStartUp) {
+  struct Case {
+    int width, height;
+    int result;
+    int endWidth, endHeight;  // the screen once started
+  } cases[] = {
+      {0, 0, 0, 640, 480},   {0, 300, 0, 640, 300},    {500, 0, 0, 500, 480},
+      {-1, -1, 0, 400, 300}, {-1, 0, 0, 400, 480},     {-5, 300, -1, 400, 300},
+      {0, -2, -1, 400, 300}, {65536, 0, -1, 400, 300}, {0, INT_MIN, -1, 400, 300},
+  };
+  for (bool started : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << (started ? "started: " : "before start-up: ") << c.width << " x "
+                                        << c.height);
+      host().setDesktop(platform::DesktopInfo{1024, 768, 16, 60});
+      SetScreenMode(400, 300, 16, 0);
+      ChangeWindowMode(1);
+      SetUse3DGraphs(0);
+      if (started) {
+        ASSERT_EQ(EngineStartup(), 0);
+      }
+      EXPECT_EQ(SetScreenMode(c.width, c.height, 16, -1), c.result);
+      if (!started) {
+        ASSERT_EQ(EngineStartup(), 0);
+      }
+      int w = 0, h = 0;
+      GetScreenSize(&w, &h);
+      EXPECT_EQ(w, c.endWidth);
+      EXPECT_EQ(h, c.endHeight);
+      EXPECT_EQ(GetBackSurface()->width(), c.endWidth);
+      EXPECT_EQ(GetBackSurface()->height(), c.endHeight);
+      EngineShutdown();
+    }
+  }
 }
 
 TEST_F(ScreenModeTest, WindowModeTakesTheDesktopsDepthAndLayout) {
