@@ -95,9 +95,11 @@ cp932_target(pixel_loop_tests)
 target_include_directories(pixel_loop_tests PRIVATE ${SJIS_SOURCE_DIR}/tests)
 target_link_libraries(pixel_loop_tests PRIVATE engine platform_testing GTest::gtest)
 
-add_executable(test_pixel_widths $<TARGET_OBJECTS:pixel_loop_tests>
-                                 ${CMAKE_SOURCE_DIR}/tests/platform/pixel/pixel_rules_test.cpp)
-target_include_directories(test_pixel_widths PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+set(PIXEL_RULES_TEST tests/platform/pixel/pixel_rules_test.cpp)
+cp932_sources(PIXEL_RULES_TEST)
+add_executable(test_pixel_widths $<TARGET_OBJECTS:pixel_loop_tests> ${PIXEL_RULES_TEST})
+cp932_target(test_pixel_widths)
+target_include_directories(test_pixel_widths PRIVATE ${SJIS_SOURCE_DIR}/tests)
 target_link_libraries(test_pixel_widths PRIVATE engine platform_testing GTest::gtest)
 gtest_discover_tests(test_pixel_widths
   TEST_PREFIX "clang."
@@ -106,6 +108,7 @@ gtest_discover_tests(test_pixel_widths
 
 width64_copies(WIDTH64_COPIES ${ENGINE_KERNEL_SOURCES} ${PLATFORM_SOURCES})
 add_executable(test_width64 ${WIDTH64_COPIES} ${WIDTH64_TESTS} $<TARGET_OBJECTS:pixel_loop_tests>)
+cp932_target(test_width64)
 vector_width_flags(${WIDTH64_COPIES} ${WIDTH64_TESTS})
 target_include_directories(test_width64 PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(test_width64 PRIVATE engine platform_testing GTest::gtest)

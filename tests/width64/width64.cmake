@@ -8,8 +8,8 @@
 #
 # The program's own objects come before the libraries on its link line: the
 # linker takes their 64-byte loops, and the processor's widths that allow
-# them (cpu_vectors.cpp), and pulls none of the libraries' objects that
-# define the same functions (a second definition would not link).
+# them (cpu_vectors.cpp), and pulls none of the libraries' objects of the
+# same files, since the program's own define everything those do.
 
 # The property tests of every family of pixel loops.
 set(PIXEL_LOOP_TESTS
