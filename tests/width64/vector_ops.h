@@ -19,7 +19,7 @@ struct Inputs {
   alignas(64) uint8_t c[64];
   int count;
   uint32_t value;
-  const uint8_t* source;  // 192 bytes
+  const uint8_t* source;  // 256 bytes
   int at;                 // 0 to 63
 };
 

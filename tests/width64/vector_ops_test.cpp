@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -17,7 +18,8 @@
 
 namespace {
 
-// (Asked here: this program's cpu::processorHas answers for its own loops.)
+// The processor's own answer: this program's cpu::processorHas answers for
+// its loops, whose 64-byte ones run without AVX-512.
 bool ProcessorHasAvx512() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
 }
