@@ -292,14 +292,14 @@ bool IsAlphaByteSplit(const PixelFormat& src, const PixelFormat& dst) {
 using namespace pixelconvert;
 
 template <int SourceBytes>
-void ConvertFixedWideTo(platform::cpu::VectorWidth width, PixelLayout screen, const Block& b) {
+FixedWideLoop FixedWideOf(platform::cpu::VectorWidth width, PixelLayout screen) {
   switch (screen) {
     case PixelLayout::Rgb565:
-      return PIXEL_WIDE_FOR(width, ConvertFixedWide<SourceBytes, PixelLayout::Rgb565>)(b);
+      return PIXEL_WIDE_FOR(width, ConvertFixedWide<SourceBytes, PixelLayout::Rgb565>);
     case PixelLayout::Rgb555:
-      return PIXEL_WIDE_FOR(width, ConvertFixedWide<SourceBytes, PixelLayout::Rgb555>)(b);
+      return PIXEL_WIDE_FOR(width, ConvertFixedWide<SourceBytes, PixelLayout::Rgb555>);
     default:
-      return PIXEL_WIDE_FOR(width, ConvertFixedWide<SourceBytes, PixelLayout::Rgb888>)(b);
+      return PIXEL_WIDE_FOR(width, ConvertFixedWide<SourceBytes, PixelLayout::Rgb888>);
   }
 }
 
@@ -369,12 +369,7 @@ int ConvertBlock(void* destPixels, int destPitch, const PixelFormat* destFormat,
       (ditherMode == kDitherNone || screen == PixelLayout::Rgb888) &&
       (HasMasks(src, 24, 0xFF0000, 0xFF00, 0xFF) || HasMasks(src, 32, 0xFF0000, 0xFF00, 0xFF))) {
     if (!block.mirror) {
-      const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
-      if (sourceBytes == 3) {
-        ConvertFixedWideTo<3>(width, screen, block);
-      } else {
-        ConvertFixedWideTo<4>(width, screen, block);
-      }
+      FixedWideFor(platform::cpu::widestVectors(), sourceBytes, screen)(block);
       return 0;
     }
     if (sourceBytes == 3) {
@@ -389,9 +384,7 @@ int ConvertBlock(void* destPixels, int destPitch, const PixelFormat* destFormat,
     if (block.mirror) {
       sourceBytes == 3 ? SplitAlpha<3>(block, src.alphaShift) : SplitAlpha<4>(block, src.alphaShift);
     } else {
-      const platform::cpu::VectorWidth width = platform::cpu::widestVectors();
-      (sourceBytes == 3 ? PIXEL_WIDE_FOR(width, SplitAlphaWide<3>) : PIXEL_WIDE_FOR(width, SplitAlphaWide<4>))(
-          block, src.alphaShift);
+      SplitAlphaWideFor(platform::cpu::widestVectors(), sourceBytes)(block, src.alphaShift);
     }
     return 0;
   }
@@ -442,6 +435,18 @@ int ConvertBlock(void* destPixels, int destPitch, const PixelFormat* destFormat,
 }
 
 }  // namespace
+
+namespace pixelconvert {
+
+FixedWideLoop FixedWideFor(platform::cpu::VectorWidth width, int sourceBytes, PixelLayout screen) {
+  return sourceBytes == 3 ? FixedWideOf<3>(width, screen) : FixedWideOf<4>(width, screen);
+}
+
+SplitAlphaWideLoop SplitAlphaWideFor(platform::cpu::VectorWidth width, int sourceBytes) {
+  return sourceBytes == 3 ? PIXEL_WIDE_FOR(width, SplitAlphaWide<3>) : PIXEL_WIDE_FOR(width, SplitAlphaWide<4>);
+}
+
+}  // namespace pixelconvert
 
 int ConvertPixelBlock(void* destPixels, int destPitch, const PixelFormat* destFormat, const void* sourcePixels,
                       int sourcePitch, const PixelFormat* sourceFormat, const void* alphaPixels, int alphaPitch,

@@ -31,6 +31,14 @@
 #include "platform/pixel/vector_avx2.h"
 #define PIXEL_UNIT_NS w32
 #define PIXEL_UNIT_VECTORS pixelvec32
+#elif PIXEL_UNIT_BYTES == 64 && defined(PIXEL_PORTABLE_64)
+// A test program's 64-byte loops, which run on any processor: over the
+// portable 64-byte vectors (vector_portable64.h), compiled for SSE2, in the
+// width's own namespace (the program links no other 64-byte loops, and the
+// game never these).
+#include "platform/pixel/vector_portable64.h"
+#define PIXEL_UNIT_NS w64
+#define PIXEL_UNIT_VECTORS pixelvec64p
 #elif PIXEL_UNIT_BYTES == 64
 #if !defined(__AVX512F__) || !defined(__AVX512BW__) || !defined(__AVX512VL__)
 #error "a file of 64-byte vectors is compiled for AVX-512BW with VL (its name ends in _w64.cpp)"

@@ -7,7 +7,7 @@ namespace platform::cpu {
 
 namespace {
 
-VectorWidth processorWidest() {
+VectorWidth nativeWidest() {
 #if defined(__x86_64__) && defined(__GNUC__)
   static const VectorWidth widest =
       __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
@@ -17,6 +17,18 @@ VectorWidth processorWidest() {
   return widest;
 #else
   return VectorWidth::Bytes16;
+#endif
+}
+
+VectorWidth processorWidest() {
+#if defined(PIXEL_PORTABLE_64)
+  // A test program whose 64-byte loops run over the portable 64-byte
+  // vectors (platform/pixel/vector_unit.h) runs them wherever the 32-byte
+  // loops, to which they hand rows narrower than a vector, run.
+  const VectorWidth native = nativeWidest();
+  return native == VectorWidth::Bytes16 ? native : VectorWidth::Bytes64;
+#else
+  return nativeWidest();
 #endif
 }
 

@@ -76,32 +76,47 @@ endforeach()
 
 # The pixel loops' property tests, compiled by clang as the engine is here:
 # every loop of every vector width against its single-pixel rule, so that
-# the loops this compiler makes for each width are checked as gcc's are.
+# the loops this compiler makes for each width are checked as gcc's are;
+# and again with the 64-byte loops over the portable 64-byte vectors
+# (tests/width64/width64.cmake).
 find_package(GTest REQUIRED)
 include(GoogleTest)
-set(PIXEL_WIDTH_TESTS
-    tests/engine/graphics/ddraw/image_kernels_test.cpp
-    tests/engine/graphics/pixel_convert_test.cpp
-    tests/engine/graphics/software/flat_kernels_test.cpp
-    tests/engine/graphics/software/transform_kernels_test.cpp
-    tests/platform/device3d/device3d_spans_test.cpp
-    tests/platform/display/pixel_rows_test.cpp
-    tests/platform/pixel/pixel_rules_test.cpp
-    tests/support/gtest_main.cpp)
-list(TRANSFORM PIXEL_WIDTH_TESTS PREPEND ${CMAKE_SOURCE_DIR}/)
+include(${CMAKE_SOURCE_DIR}/tests/width64/width64.cmake)
 # Their test hooks, from the engine's copies.
 set(PIXEL_WIDTH_HOOKS
     engine/graphics/ddraw/image_kernels_testing.cpp
     engine/graphics/software/flat_kernels_testing.cpp
     engine/graphics/software/transform_kernels_testing.cpp)
 list(TRANSFORM PIXEL_WIDTH_HOOKS PREPEND ${CP932_COPY_DIR}/)
-add_executable(test_pixel_widths ${PIXEL_WIDTH_TESTS} ${PIXEL_WIDTH_HOOKS})
-target_include_directories(test_pixel_widths PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+set(PIXEL_LOOP_SOURCES ${PIXEL_LOOP_TESTS} tests/support/gtest_main.cpp)
+cp932_sources(PIXEL_LOOP_SOURCES)
+add_library(pixel_loop_tests OBJECT ${PIXEL_LOOP_SOURCES} ${PIXEL_WIDTH_HOOKS})
+cp932_target(pixel_loop_tests)
+target_include_directories(pixel_loop_tests PRIVATE ${SJIS_SOURCE_DIR}/tests)
+target_link_libraries(pixel_loop_tests PRIVATE engine platform_testing GTest::gtest)
+
+set(PIXEL_RULES_TEST tests/platform/pixel/pixel_rules_test.cpp)
+cp932_sources(PIXEL_RULES_TEST)
+add_executable(test_pixel_widths $<TARGET_OBJECTS:pixel_loop_tests> ${PIXEL_RULES_TEST})
+cp932_target(test_pixel_widths)
+target_include_directories(test_pixel_widths PRIVATE ${SJIS_SOURCE_DIR}/tests)
 target_link_libraries(test_pixel_widths PRIVATE engine platform_testing GTest::gtest)
 gtest_discover_tests(test_pixel_widths
   TEST_PREFIX "clang."
   DISCOVERY_TIMEOUT 120
   PROPERTIES TIMEOUT 300)
+
+width64_copies(WIDTH64_COPIES ${ENGINE_KERNEL_SOURCES} ${PLATFORM_SOURCES})
+add_executable(test_width64 ${WIDTH64_COPIES} ${WIDTH64_TESTS} $<TARGET_OBJECTS:pixel_loop_tests>)
+cp932_target(test_width64)
+vector_width_flags(${WIDTH64_COPIES} ${WIDTH64_TESTS})
+target_include_directories(test_width64 PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(test_width64 PRIVATE engine platform_testing GTest::gtest)
+gtest_discover_tests(test_width64
+  TEST_PREFIX "clang.width64."
+  DISCOVERY_TIMEOUT 120
+  PROPERTIES TIMEOUT 300 LABELS width64)
+
 # What clang compiles for a width's instruction set runs only at that width:
 # the objects of the files of one width define functions of that width
 # alone.  (The program itself is checked in the gcc build: here the

@@ -1,10 +1,13 @@
 // Pixel block conversion path by path: the plain copy, the colour key turned
 // into alpha, the general conversion with per-channel rescaling, both dither
-// modes, alpha planes, alpha-only writes and mirroring, pixel for pixel; and
-// every faster path against the general one on random pictures.
+// modes, alpha planes, alpha-only writes and mirroring, pixel for pixel;
+// every faster path against the general one on random pictures; and the
+// wide loops of each vector width its own.
 #include "engine/graphics/pixel_convert.h"
 
+#include "engine/graphics/pixel_convert_wide.h"
 #include "platform/cpu_vectors.h"
+#include "support/pixel_rule_support.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +286,26 @@ TEST(ConvertPixelBlock, EveryFastPathEqualsTheGeneralPath) {
             << " dither " << o.dither << " vector width " << static_cast<int>(width);
       }
     }
+  }
+}
+
+// The fixed conversions and the alpha split have a wide loop of their own at
+// each vector width, 64 bytes included: no width runs another width's loop.
+TEST(ConvertPixelBlock, EachVectorWidthHasItsOwnWideLoops) {
+  using platform::cpu::VectorWidth;
+  for (int sourceBytes : {3, 4}) {
+    for (PixelLayout screen : {PixelLayout::Rgb565, PixelLayout::Rgb555, PixelLayout::Rgb888}) {
+      const auto at16 = pixelconvert::FixedWideFor(VectorWidth::Bytes16, sourceBytes, screen);
+      const auto at32 = pixelconvert::FixedWideFor(VectorWidth::Bytes32, sourceBytes, screen);
+      const auto at64 = pixelconvert::FixedWideFor(VectorWidth::Bytes64, sourceBytes, screen);
+      EXPECT_TRUE(testsupport::OwnLoopAtEachWidth(at16, at32, at64) && at16 != at64)
+          << "source bytes " << sourceBytes << " screen " << static_cast<int>(screen);
+    }
+    const auto at16 = pixelconvert::SplitAlphaWideFor(VectorWidth::Bytes16, sourceBytes);
+    const auto at32 = pixelconvert::SplitAlphaWideFor(VectorWidth::Bytes32, sourceBytes);
+    const auto at64 = pixelconvert::SplitAlphaWideFor(VectorWidth::Bytes64, sourceBytes);
+    EXPECT_TRUE(testsupport::OwnLoopAtEachWidth(at16, at32, at64) && at16 != at64)
+        << "the alpha split, source bytes " << sourceBytes;
   }
 }
 

@@ -5,8 +5,9 @@
 // spans (inside the texture and past its edges, short and long, at any
 // offset), shades, stage states, keys, factor pairs and backgrounds; the
 // row copies likewise, and as the single-pixel span loop gives them row by
-// row; and a draw takes the loops of the row its states name, at the vector
-// width allowed when it is drawn.
+// row; each vector width has span loops and row copies of its own; and a
+// draw takes the loops of the row its states name, at the vector width
+// allowed when it is drawn.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "platform/cpu_vectors.h"
 #include "platform/device3d/device3d_pixels.h"
+#include "support/pixel_rule_support.h"
 
 namespace {
 
@@ -175,6 +177,37 @@ int64_t Step(Random& r) {
     default:
       return r.Between(-3 * (int64_t{1} << 32), 3 * (int64_t{1} << 32));
   }
+}
+
+// Every span loop and row copy of the table has a form of its own at each
+// vector width, 64 bytes included: no width runs another width's loop.
+TEST(Device3DSpans, EachVectorWidthHasItsOwnLoops) {
+  int spans = 0, rows = 0;
+  for (const SpanKernelRow& row : spanKernelRows()) {
+    for (PixelLayout target : kTargets) {
+      if ((row.gate.layouts & LayoutBitOf(target)) == 0) continue;
+      for (PixelLayout texel : kTexels) {
+        Pipeline p;
+        p.target = describeLayout(FormatOf(target));
+        p.textured = texel != PixelLayout::Unsupported;
+        if (p.textured) p.texture = describeLayout(FormatOf(texel));
+        const TexelLoops at16 = rowLoops(row, p, VectorWidth::Bytes16), at32 = rowLoops(row, p, VectorWidth::Bytes32),
+                         at64 = rowLoops(row, p, VectorWidth::Bytes64);
+        const std::string where = std::string(row.rule) + " target " + std::to_string(static_cast<int>(target)) +
+                                  " texels " + std::to_string(static_cast<int>(texel));
+        EXPECT_TRUE(testsupport::OwnLoopAtEachWidth(at16.span, at32.span, at64.span)) << where;
+        for (int keyed : {0, 1}) {
+          EXPECT_TRUE(testsupport::OwnLoopAtEachWidth(at16.rows[keyed], at32.rows[keyed], at64.rows[keyed]))
+              << where << " keyed " << keyed;
+        }
+        EXPECT_TRUE(testsupport::OwnLoopAtEachWidth(at16.streamedRows, at32.streamedRows, at64.streamedRows)) << where;
+        if (at16.span != at64.span) ++spans;
+        if (at16.rows[0] != at64.rows[0]) ++rows;
+      }
+    }
+  }
+  EXPECT_GT(spans, 0);
+  EXPECT_GT(rows, 0);
 }
 
 TEST(Device3DSpans, EveryLoopEqualsItsRulesSinglePixelLoopAndTheGenericLoop) {

@@ -442,6 +442,7 @@ TEST(ImageKernels, EachVectorWidthHasItsOwnWideLoops) {
 
 TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
   using platform::cpu::VectorWidth;
+  constexpr int kAlphaPitch = 73;
   PixelSource src(31);
   std::vector<VectorWidth> widths;
   for (VectorWidth w : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
@@ -457,11 +458,12 @@ TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
       int bytes = layout == PixelLayout::Rgb888 ? 4 : 2;
       int bits = bytes * 8;
       for (int trial = 0; trial < 150; ++trial) {
-        // Rows long enough for two 32-byte vectors and a tail.
-        const int w = 1 + static_cast<int>(src.Below(39)), h = 1 + static_cast<int>(src.Below(3));
-        const int pitch = 42 * bytes + 4, offset = static_cast<int>(src.Below(3)) * bytes;
+        // Rows long enough for two 64-byte vectors of 16-bit pixels and a
+        // tail: every tail of every vector width.
+        const int w = 1 + static_cast<int>(src.Below(70)), h = 1 + static_cast<int>(src.Below(3));
+        const int pitch = kAlphaPitch * bytes + 4, offset = static_cast<int>(src.Below(3)) * bytes;
         std::vector<uint8_t> texels(static_cast<size_t>(pitch * h)), back(texels.size()), dest(texels.size() + 8);
-        std::vector<uint8_t> alpha(static_cast<size_t>(42 * h));
+        std::vector<uint8_t> alpha(static_cast<size_t>(kAlphaPitch * h));
         uint32_t key = src.Next(bits);
         for (size_t i = 0; i < texels.size(); i += static_cast<size_t>(bytes)) {
           uint32_t t = src.Below(4) == 0 ? key : src.Next(bits), d = src.Next(bits);
@@ -490,7 +492,7 @@ TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
         b.dest = dest.data() + offset;
         b.destPitch = pitch;
         b.alpha = alpha.data();
-        b.alphaPitch = 42;
+        b.alphaPitch = kAlphaPitch;
         b.width = w;
         b.height = h;
         b.transparent = static_cast<int>(src.Below(2));

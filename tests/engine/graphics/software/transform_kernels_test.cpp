@@ -383,7 +383,7 @@ TEST(TransformKernels, EachVectorWidthHasItsOwnWideWalks) {
 
 TEST(TransformKernels, StretchedWalksEqualTheReference) {
   PixelSource r(20261214);
-  for (VectorWidth vectors : {VectorWidth::Bytes16, VectorWidth::Bytes32}) {
+  for (VectorWidth vectors : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
     if (!platform::cpu::processorHas(vectors)) continue;
     const VectorWidth before = platform::cpu::limitVectors(vectors);
     ForEveryCombination([&](const Combination& c) {
@@ -447,7 +447,7 @@ TEST(TransformKernels, StretchedWalksEqualTheReference) {
 TEST(TransformKernels, SpansEqualTheReference) {
   using platform::cpu::VectorWidth;
   std::vector<VectorWidth> widths;
-  for (VectorWidth w : {VectorWidth::Bytes16, VectorWidth::Bytes32}) {
+  for (VectorWidth w : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
     if (platform::cpu::processorHas(w)) widths.push_back(w);
   }
   PixelSource r(151214);
@@ -533,7 +533,7 @@ TEST(TransformKernels, SpansOverTheirOwnTexelsReadThemAsTheyGo) {
         Set(want, at + static_cast<size_t>(bytes), bytes,
             *transformref::Pixel(sc, st, Get(want, at, bytes), Get(want, at + static_cast<size_t>(bytes), bytes), -1));
       }
-      for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32}) {
+      for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
         std::vector<uint8_t> got = row;
         uint8_t* dest = got.data() + bytes;
         TransformSpan span{dest,
