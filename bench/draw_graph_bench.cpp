@@ -6,8 +6,10 @@
 // rows for the opaque and keyed draws, the SDL2 blitter on the same pixels with its nearest blend mode for the others.
 // Both sides run in CPU time, and every blend starts from the same destination (reset outside the timing), so that the
 // add, subtract and multiply do not drive it to white or black.  The engine draws through the public DrawGraph, as a
-// game does, on the headless host.  The 16 x 16 sprites carry goals: opaque and keyed draws at least 0.9 x the speed
-// of the memcpy, alpha 128 and 100 at least twice SDL2's.
+// game does, on the headless host.  The 16 x 16 and 64 x 64 sprites carry goals: keyed draws at least the speed of
+// the memcpy, opaque ones at least 0.9 x, and on 16 x 16 alpha 128 and 100 at least twice SDL2's.  Where the processor
+// has vectors wider than 32 bytes, the small sprites are drawn once more with the loops held to 32 bytes ("draw32/"),
+// as processors without AVX-512 draw them, against the same goals.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -29,6 +31,7 @@
 #include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/graphics/surface_table.h"
+#include "platform/cpu_vectors.h"
 #include "platform/surface.h"
 
 namespace {
@@ -178,7 +181,8 @@ void SetRate(benchmark::State& state, const std::vector<SDL_Rect>& drawn) {
   state.counters["Mpix/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void EngineBench(benchmark::State& state, int bits, Kind kind, Placement at, int param) {
+void EngineBench(benchmark::State& state, int bits, Kind kind, Placement at, int param,
+                 platform::cpu::VectorWidth width) {
   UseScreen(bits);
   if (g_scene.bits != bits) {
     state.SkipWithError("the engine did not start");
@@ -195,6 +199,7 @@ void EngineBench(benchmark::State& state, int bits, Kind kind, Placement at, int
   ResetDestination(dest->rowPointer(0), dest->pitch(), bits);
   const std::vector<SDL_Rect> drawn = Drawn(at);
   SetBlendMode(mode.blend, param);
+  const platform::cpu::VectorWidth was = platform::cpu::limitVectors(width);
   for (auto _ : state) {
     if (mode.reset) {
       state.PauseTiming();
@@ -204,6 +209,7 @@ void EngineBench(benchmark::State& state, int bits, Kind kind, Placement at, int
     for (const SDL_Rect& r : drawn) DrawGraph(r.x, r.y, graph, kind == Keyed ? 1 : 0);
     benchmark::ClobberMemory();
   }
+  platform::cpu::limitVectors(was);
   SetBlendMode(BlendNone, 0);
   SetRate(state, drawn);
 }
@@ -323,17 +329,19 @@ const bool kRegistered = [] {
       {Sub, "sub", {255, 100}},
       {Mul, "mul", {}},
   };
+  using platform::cpu::VectorWidth;
+  const bool wider = platform::cpu::processorHas(VectorWidth::Bytes64);
   for (int bits : {32, 16}) {
     for (const Placement& at : kPlacements) {
       std::string where = std::to_string(bits) + "/" + at.name;
       std::string memcpyName = "memcpy/" + where;
       benchmark::RegisterBenchmark(memcpyName.c_str(), MemcpyBench, bits, at)->MinTime(0.2);
+      const bool small = at.tiled;
       for (const KindName& k : kinds) {
         std::vector<int> params = k.params.empty() ? std::vector<int>{0} : k.params;
         for (int p : params) {
           std::string suffix = where + (k.params.empty() ? "" : "/p" + std::to_string(p));
           std::string engineName = std::string("draw/") + k.name + "/" + suffix;
-          benchmark::RegisterBenchmark(engineName.c_str(), EngineBench, bits, k.kind, at, p)->MinTime(0.2);
           BenchTableRow row{k.name, bits, at.name, k.params.empty() ? "-" : std::to_string(p), engineName, "", ""};
           if (k.kind == Opaque || k.kind == Keyed) {
             row.anchor = memcpyName;
@@ -343,16 +351,27 @@ const bool kRegistered = [] {
             row.anchorLabel = k.kind == Sub ? "SDL2 add" : "SDL2";
             benchmark::RegisterBenchmark(row.anchor.c_str(), SdlBench, bits, k.kind, at, p)->MinTime(0.2);
           }
-          AddBenchTableRow(row);
-          if (at.w == 16 && at.h == 16 && (k.kind == Opaque || k.kind == Keyed || k.kind == Alpha)) {
-            // The goals speak of speed, the goal table of time: engine >= k x the anchor's speed is
-            // engine time <= anchor time / k.
-            double speed = k.kind == Alpha ? 2.0 : 0.9;
-            char label[160];
-            std::snprintf(label, sizeof label, "DrawGraph %s%s 16 x 16 on %d bits vs %s (engine >= %.1f x its speed)",
-                          k.name, k.params.empty() ? "" : (" " + std::to_string(p)).c_str(), bits,
-                          row.anchorLabel.c_str(), speed);
-            AddBenchGoal({label, engineName, 0, row.anchor, 1.0 / speed});
+          // The goals speak of speed, the goal table of time: engine >= k x the anchor's speed is
+          // engine time <= anchor time / k.
+          const bool copy = k.kind == Opaque || k.kind == Keyed;
+          const bool goal = small && (copy || (k.kind == Alpha && at.w == 16));
+          const double speed = k.kind == Keyed ? 1.0 : k.kind == Opaque ? 0.9 : 2.0;
+          for (VectorWidth width : {VectorWidth::Bytes64, VectorWidth::Bytes32}) {
+            const bool held = width == VectorWidth::Bytes32;
+            if (held && !(wider && small)) continue;
+            BenchTableRow r = row;
+            if (held) {
+              r.engine = std::string("draw32/") + k.name + "/" + suffix;
+              r.mode += " (32-byte vectors)";
+            }
+            benchmark::RegisterBenchmark(r.engine.c_str(), EngineBench, bits, k.kind, at, p, width)->MinTime(0.2);
+            AddBenchTableRow(r);
+            if (!goal) continue;
+            char label[200];
+            std::snprintf(label, sizeof label, "DrawGraph %s%s %s on %d bits%s vs %s (engine >= %.1f x its speed)",
+                          k.name, k.params.empty() ? "" : (" " + std::to_string(p)).c_str(), at.name, bits,
+                          held ? ", 32-byte vectors" : "", row.anchorLabel.c_str(), speed);
+            AddBenchGoal({label, r.engine, 0, row.anchor, 1.0 / speed});
           }
         }
       }

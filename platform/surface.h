@@ -275,6 +275,8 @@ class Surface {
     void operator()(uint8_t* p) const;
   };
   using Block = std::unique_ptr<uint8_t, FreeBlock>;
+  // Where the pixels of the surface's own block start: on a cache line.
+  static constexpr size_t kPixelAlignment = 64;
 
   Surface(std::shared_ptr<VideoMemory> pool, const SurfaceDesc& desc, const SurfaceFormat& format, bool inVideo,
           Block pixels);

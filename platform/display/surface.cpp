@@ -72,8 +72,11 @@ SurfaceResult VideoMemory::create(const SurfaceDesc& desc, const SurfaceFormat& 
   }
   // calloc leaves the zero pages of a large surface to the system until
   // they are written, and a block the system cannot give is a failure to
-  // report, not an exception.
-  Surface::Block pixels(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+  // report, not an exception.  The pixels start on a cache line (the
+  // surface skips the block's bytes before the first): calloc promises 16
+  // bytes' alignment only, and off a line every 64-byte vector of a small
+  // graph's rows falls across two lines.
+  Surface::Block pixels(static_cast<uint8_t*>(std::calloc(bytes + Surface::kPixelAlignment - 1, 1)));
   if (pixels == nullptr) return SurfaceResult::Failed;
   Surface* surface = new Surface(shared_from_this(), desc, format, wantsVideo, std::move(pixels));
   *out = surface;
@@ -96,7 +99,8 @@ Surface::Surface(std::shared_ptr<VideoMemory> pool, const SurfaceDesc& desc, con
       caps_(desc.caps & ~(surfacecaps::SystemMemory | surfacecaps::VideoMemory)) {
   caps_ |= inVideo ? surfacecaps::VideoMemory : surfacecaps::SystemMemory;
   pixels_ = std::move(pixels);
-  data_ = pixels_.get();
+  const uintptr_t block = reinterpret_cast<uintptr_t>(pixels_.get());
+  data_ = pixels_.get() + ((kPixelAlignment - block % kPixelAlignment) % kPixelAlignment);
   if (inVideo) {
     pool_->used_ += byteSize();
     pool_->videoSurfaces_.push_back(this);

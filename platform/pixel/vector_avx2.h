@@ -132,15 +132,16 @@ inline void Store32As8(uint8_t* p, Vec v) {
 }
 
 // The pixels of `s` whose lanes of `equal` are clear stored at `out`, the
-// others left as they are: 4-byte pixels under a store mask, smaller ones
-// blended with the destination.
+// others left as they are; a vector wholly equal stores nothing.  The kept
+// pixels are blended back from the destination and the vector stored whole,
+// never under a store mask: masked stores (vpmaskmovd) are slow on some
+// processors, and every caller's vector lies wholly inside its row.
 template <int Bytes>
 inline void StoreWhereClear(uint8_t* out, Vec s, Vec equal) {
-  if constexpr (Bytes == 4) {
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(out), _mm256_xor_si256(equal, _mm256_set1_epi32(-1)), s);
-  } else {
-    StoreU(out, _mm256_blendv_epi8(s, LoadU(out), equal));
-  }
+  const LaneBits keyed = MoveMask(equal);
+  if (keyed == kAllLanes) return;
+  if (keyed != 0) s = _mm256_blendv_epi8(s, LoadU(out), equal);
+  StoreU(out, s);
 }
 
 template <int V>
@@ -153,7 +154,8 @@ inline void CopyBlock(uint8_t* out, const uint8_t* in) {
   }
 }
 
-// One block of V bytes (16 or 32) stored where its pixels differ from `key`.
+// One block of V bytes (16 or 32) stored where its pixels differ from `key`,
+// as StoreWhereClear stores.
 template <int V, int Bytes>
 inline void CopyKeyedBlock(uint8_t* out, const uint8_t* in, uint32_t key) {
   static_assert(V == 16 || V == 32);
@@ -165,12 +167,10 @@ inline void CopyKeyedBlock(uint8_t* out, const uint8_t* in, uint32_t key) {
     const __m128i e = Bytes == 4   ? _mm_cmpeq_epi32(s, _mm_set1_epi32(static_cast<int>(key)))
                       : Bytes == 2 ? _mm_cmpeq_epi16(s, _mm_set1_epi16(static_cast<short>(key)))
                                    : _mm_cmpeq_epi8(s, _mm_set1_epi8(static_cast<char>(key)));
-    if constexpr (Bytes == 4) {
-      _mm_maskstore_epi32(reinterpret_cast<int*>(out), _mm_xor_si128(e, _mm_set1_epi32(-1)), s);
-    } else {
-      auto* o = reinterpret_cast<__m128i*>(out);
-      _mm_storeu_si128(o, _mm_blendv_epi8(s, _mm_loadu_si128(o), e));
-    }
+    const int keyed = _mm_movemask_epi8(e);
+    if (keyed == 0xFFFF) return;
+    auto* o = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(o, keyed == 0 ? s : _mm_blendv_epi8(s, _mm_loadu_si128(o), e));
   }
 }
 

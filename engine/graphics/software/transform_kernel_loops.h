@@ -66,6 +66,9 @@ template <class L, class R, bool Keyed>
   const uint8_t* alphaRow = w.alpha;
   const uint8_t* lastSourceRow = nullptr;
   const uint8_t* lastDestRow = nullptr;
+  // In locals: `w` has been handed to RunsOf, so the compiler reads its
+  // fields again at every texel.
+  const ptrdiff_t texelStep = w.texelStep, alphaStep = w.alphaStep;
   int64_t accY = w.startY;
   for (int y = 0;;) {
     if (kReuseRows && w.sourceApart && sourceRow == lastSourceRow) {
@@ -76,12 +79,12 @@ template <class L, class R, bool Keyed>
     } else {
       size_t o = 0;
       for (const TexelRun& run : runs) {
-        uint32_t s = pixelaccess::Load<P>(sourceRow + static_cast<ptrdiff_t>(run.texel) * w.texelStep);
+        uint32_t s = pixelaccess::Load<P>(sourceRow + static_cast<ptrdiff_t>(run.texel) * texelStep);
         bool skip = false;
         if constexpr (Keyed) skip = s == key;
         uint32_t a = 255;
         if constexpr (R::kPlane) {
-          a = alphaRow[static_cast<ptrdiff_t>(run.texel) * w.alphaStep];
+          a = alphaRow[static_cast<ptrdiff_t>(run.texel) * alphaStep];
           skip = skip || a == 0;
         }
         if (!skip) Run<L>(rule, destRow + o, readRow + o, run.pixels, s, a);

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -73,6 +75,22 @@ TEST_F(SurfaceTest, FillWritesEveryFormatsPixelSize) {
     EXPECT_EQ(Pixel(s, 1, 0), 0u);
     EXPECT_EQ(Pixel(s, 1, 3), 0u);
     s->release();
+  }
+}
+
+// The loops' 64-byte vectors fall across two cache lines wherever a row
+// does not start on one: a small graph's rows must start on a line.
+TEST_F(SurfaceTest, PixelsStartOnACacheLineAndStartZeroed) {
+  for (uint32_t place : {caps::SystemMemory, caps::VideoMemory}) {
+    for (int side : {1, 16, 64, 450}) {
+      SCOPED_TRACE(::testing::Message() << "side " << side << (place == caps::VideoMemory ? " in video" : ""));
+      Surface* s = Make(side, side, SurfaceFormat::xrgb8888(), caps::OffscreenPlain | place);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(s->rowPointer(0)) % 64, 0u);
+      const std::vector<uint8_t> bytes = Bytes(s);
+      EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<ptrdiff_t>(bytes.size()));
+      s->release();
+    }
   }
 }
 
