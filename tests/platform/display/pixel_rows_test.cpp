@@ -76,9 +76,11 @@ TEST(PixelRows, KeyedCopyLeavesKeyedPixelsAndCopiesTheRest) {
         from[i] = static_cast<uint8_t>(rng());
         to[i] = static_cast<uint8_t>(rng());
       }
+      // The key scattered densely or sparsely, or in runs of 70 pixels as
+      // around a sprite, which fill whole vectors of every width.
       for (int i = 0; i < count; ++i) {
-        if (rng() % (trial % 2 == 0 ? 3 : 40) == 0)
-          std::memcpy(&from[static_cast<size_t>(offset + i * bytes)], &key, static_cast<size_t>(bytes));
+        const bool keyed = trial % 3 == 2 ? i % 140 < 70 : rng() % (trial % 3 == 0 ? 3 : 40) == 0;
+        if (keyed) std::memcpy(&from[static_cast<size_t>(offset + i * bytes)], &key, static_cast<size_t>(bytes));
       }
       want = to;
       for (int i = 0; i < count; ++i) {
