@@ -59,34 +59,24 @@ bool MaskStepsWanted(const DrawScreenState& s) { return s.maskValid != 0 && GetM
 // starts with it.
 GraphRecord* LookUpGraph(int handle) { return GraphicsManager().graphs.Get(handle); }
 
-// The steps every image call shares once the handle is known: the movie
-// frame, the mask steps around the drawing, and the subtraction passes, over
-// the image's rectangle `area()` cut to `clip` (null: the draw area, where
-// the steps cut it themselves).  The rectangle is worked out only for those
-// steps: a plain draw needs none.
+// The movie frame of a graph that shows a movie: 1 when the frame went to
+// the overlay instead (nothing is drawn), else 0.  (Out of line, as the steps
+// below: a plain draw needs neither.)
+[[gnu::noinline]] int UpdateMovieFrame(int handle, MovieRecord* movie, int overlayX, int overlayY, int overlayScale) {
+  UpdateGraphMovie(handle);
+  int inOverlay = 0;
+  GetMovieFrameInfo(movie, nullptr, nullptr, &inOverlay);
+  if (inOverlay != 1) return 0;
+  ShowMovieOverlay(overlayX, overlayY, overlayScale, movie, 1);
+  return 1;
+}
+
+// The draw between the mask steps, or as the subtraction passes, over the
+// image's rectangle `area()` cut to `clip` (null: the draw area, where the
+// steps cut it themselves).
 template <typename Area, typename Draw>
-int DrawImage(int handle, GraphRecord* record, Area area, const Rect* clip, int overlayX, int overlayY,
-              int overlayScale, Draw draw) {
-  // Nearly every draw finds the window active, with nothing to wait for.
-  if (MainWindow().active == 0) [[unlikely]]
-    WaitWhileInactive();
-  // Most graphs show no movie: their negative handle needs no look-up.
-  MovieRecord* movie = record->movieHandle >= 0 ? GetMovieRecord(record->movieHandle) : nullptr;
-  if (movie != nullptr) {
-    UpdateGraphMovie(handle);
-    int inOverlay = 0;
-    GetMovieFrameInfo(movie, nullptr, nullptr, &inOverlay);
-    if (inOverlay == 1) {
-      ShowMovieOverlay(overlayX, overlayY, overlayScale, movie, 1);
-      return -1;
-    }
-  }
-  const DrawScreenState& s = GraphicsManager().drawScreen;
-  const int backEnd = record->settings.backEnd;
-  const bool masked = MaskStepsWanted(s);
-  const bool subtractive = s.blendMode == BlendSub && backEnd == kDrawOpHalfDirect3D;
-  if (!masked && !subtractive) [[likely]]
-    return draw(DrawOps(backEnd));
+[[gnu::noinline]] int DrawWithSteps(int backEnd, bool masked, bool subtractive, Area area, const Rect* clip,
+                                    Draw draw) {
   Rect r = area();
   if (clip != nullptr) ClipRect(&r, clip);
   if (masked) DrawOps(kDrawOpHalfDirectDraw).MaskCopyDrawArea(r.left, r.top, r.right, r.bottom);
@@ -94,6 +84,28 @@ int DrawImage(int handle, GraphRecord* record, Area area, const Rect* clip, int 
       subtractive ? DrawSubtractive(r, [&] { return draw(DrawOps(kDrawOpHalfDirect3D)); }) : draw(DrawOps(backEnd));
   if (masked) DrawOps(kDrawOpHalfDirectDraw).MaskApplyDrawArea(r.left, r.top, r.right, r.bottom);
   return result;
+}
+
+// The steps every image call shares once the handle is known: the movie
+// frame, the mask steps around the drawing, and the subtraction passes.  The
+// rectangle is worked out only for those steps.  (Inline into each image
+// call: a small sprite's draw is mostly such steps.)
+template <typename Area, typename Draw>
+[[gnu::always_inline]] inline int DrawImage(int handle, GraphRecord* record, Area area, const Rect* clip, int overlayX,
+                                            int overlayY, int overlayScale, Draw draw) {
+  // Nearly every draw finds the window active, with nothing to wait for.
+  if (MainWindow().active == 0) [[unlikely]]
+    WaitWhileInactive();
+  // Most graphs show no movie: their negative handle needs no look-up.
+  MovieRecord* movie = record->movieHandle >= 0 ? GetMovieRecord(record->movieHandle) : nullptr;
+  if (movie != nullptr && UpdateMovieFrame(handle, movie, overlayX, overlayY, overlayScale) != 0) return -1;
+  const DrawScreenState& s = GraphicsManager().drawScreen;
+  const int backEnd = record->settings.backEnd;
+  const bool masked = MaskStepsWanted(s);
+  const bool subtractive = s.blendMode == BlendSub && backEnd == kDrawOpHalfDirect3D;
+  if (!masked && !subtractive) [[likely]]
+    return draw(DrawOps(backEnd));
+  return DrawWithSteps(backEnd, masked, subtractive, area, clip, draw);
 }
 
 bool NothingToDraw() {
@@ -128,11 +140,13 @@ int DrawGraphIn(int x, int y, int handle, int transparent, const Rect* clip) {
   if (NothingToDraw()) return 0;
   GraphRecord* record = LookUpGraph(handle);
   if (record == nullptr) return -1;
-  auto area = [&] {
+  // (The steps capture by value: nothing is stored for them on the way to
+  // a plain draw.)
+  auto area = [=] {
     return Rect{x, y, platform::addClamped(x, record->width), platform::addClamped(y, record->height)};
   };
   return DrawImage(handle, record, area, clip, x, y, 1,
-                   [&](const DrawOpTable& half) { return half.DrawGraph(x, y, record, transparent, clip); });
+                   [=](const DrawOpTable& half) { return half.DrawGraph(x, y, record, transparent, clip); });
 }
 
 int DrawExtendGraphIn(int x1, int y1, int x2, int y2, int handle, int transparent, const Rect* clip) {
@@ -140,8 +154,8 @@ int DrawExtendGraphIn(int x1, int y1, int x2, int y2, int handle, int transparen
   GraphRecord* record = LookUpGraph(handle);
   if (record == nullptr) return -1;
   int scale = record->width != 0 ? static_cast<int>((static_cast<int64_t>(x2) - x1) / record->width) : 0;
-  auto area = [&] { return Rect{x1, y1, x2, y2}; };
-  return DrawImage(handle, record, area, clip, x1, y1, scale, [&](const DrawOpTable& half) {
+  auto area = [=] { return Rect{x1, y1, x2, y2}; };
+  return DrawImage(handle, record, area, clip, x1, y1, scale, [=](const DrawOpTable& half) {
     return half.DrawExtendGraph(x1, y1, x2, y2, record, transparent, clip);
   });
 }

@@ -25,11 +25,6 @@ void copyKeyed24(uint8_t* to, const uint8_t* from, int count, uint32_t key) {
   }
 }
 
-template <int Bytes>
-void copyKeyedUsing(VectorWidth width, const RowsOf& rows, uint32_t key) {
-  PIXEL_WIDE_FOR(width, CopyKeyedRows<Bytes>)(rows, key);
-}
-
 // One short row of `n` bytes (below 16): blocks of a fixed size, the last
 // one ending at the row's end (it may write bytes of the block before it
 // again).
@@ -63,17 +58,16 @@ constexpr size_t kShortRowBytes = 256;
 void copyKeyedRowsWith(VectorWidth width, uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch,
                        int count, int rows, int bytes, uint32_t key) {
   if (count <= 0 || rows <= 0) return;
-  const RowsOf r{to, toPitch, from, fromPitch, count, rows};
   switch (bytes) {
     case 1:
-      return copyKeyedUsing<1>(width, r, key);
+      return PIXEL_WIDE_FOR(width, CopyKeyedRows<1>)(to, toPitch, from, fromPitch, count, rows, key);
     case 2:
-      return copyKeyedUsing<2>(width, r, key);
+      return PIXEL_WIDE_FOR(width, CopyKeyedRows<2>)(to, toPitch, from, fromPitch, count, rows, key);
     case 3:
       for (int y = 0; y < rows; ++y) copyKeyed24(to + y * toPitch, from + y * fromPitch, count, key);
       return;
     default:
-      return copyKeyedUsing<4>(width, r, key);
+      return PIXEL_WIDE_FOR(width, CopyKeyedRows<4>)(to, toPitch, from, fromPitch, count, rows, key);
   }
 }
 

@@ -24,7 +24,8 @@ struct RowsOf {
 #define PIXEL_ROWS_OF_WIDTH(ns)                                                                                     \
   namespace ns {                                                                                                    \
   template <int Bytes>                                                                                              \
-  void CopyKeyedRows(const RowsOf& r, uint32_t key);                                                                \
+  void CopyKeyedRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, int count, int rows, \
+                     uint32_t key);                                                                                 \
   void CopyShortRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t n, int rows); \
   void StreamRows(const RowsOf& r, size_t n);                                                                       \
   template <int Bytes>                                                                                              \
