@@ -89,7 +89,7 @@ template <typename Area, typename Draw>
 // The steps every image call shares once the handle is known: the movie
 // frame, the mask steps around the drawing, and the subtraction passes.  The
 // rectangle is worked out only for those steps.  (Inline into each image
-// call: a small sprite's draw is mostly such steps.)
+// call: its common path is a few tests.)
 template <typename Area, typename Draw>
 [[gnu::always_inline]] inline int DrawImage(int handle, GraphRecord* record, Area area, const Rect* clip, int overlayX,
                                             int overlayY, int overlayScale, Draw draw) {
@@ -140,8 +140,7 @@ int DrawGraphIn(int x, int y, int handle, int transparent, const Rect* clip) {
   if (NothingToDraw()) return 0;
   GraphRecord* record = LookUpGraph(handle);
   if (record == nullptr) return -1;
-  // (The steps capture by value: nothing is stored for them on the way to
-  // a plain draw.)
+  // (By value: the steps that use them run out of line.)
   auto area = [=] {
     return Rect{x, y, platform::addClamped(x, record->width), platform::addClamped(y, record->height)};
   };
