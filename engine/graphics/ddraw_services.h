@@ -34,6 +34,11 @@ int SetNoDirect3DFlag(int flag);
 int IsDisplayModeChanged();
 int IsCopyPresentMode();
 int ApplyScreenMode(int width, int height, int bits, int force, int refresh);
+// True when a window of this client size fits on the desktop; else false
+// after a log line.  Once started, a window larger than the desktop is
+// refused and the mode in force kept: part of the screen would lie off the
+// desktop, out of sight and out of the mouse's reach.
+bool WindowFitsTheDesktop(int width, int height);
 int CreateMainSurfaces();
 int ReleaseMainSurfaces();
 int RestoreMainSurfaces();

@@ -99,6 +99,13 @@ int ChangeWindowMode(int windowMode) {
   MainWindowState& s = MainWindow();
   WriteAppLog("ChangeWindowMode実行 \n");
   if (windowMode == s.settings.windowMode) return 0;
+  if (windowMode != 0 && GetDirectDrawObject() != nullptr) {
+    int screenWidth = 0;
+    int screenHeight = 0;
+    GetScreenSize(&screenWidth, &screenHeight);
+    // A full screen larger than the desktop stays full screen.
+    if (!WindowFitsTheDesktop(screenWidth, screenHeight)) return -1;
+  }
   s.visibleStyleApplied = 0;
   if (SetWindowedFlag(windowMode) == -1) return -1;
   if (s.mainWindow == kNoWindow) return 0;

@@ -13,6 +13,7 @@
 #include "platform/posix/stderr_capture.h"
 #include "platform/process.h"
 #include "platform/sdl/x11_shared_frames.h"
+#include "platform/sdl/x11_window_depth.h"
 #include "platform/sdl/x11_window_watch.h"
 
 namespace platform {
@@ -84,6 +85,23 @@ void reportNoDisplay(const char* reason) {
                          "): run it in an X11 or Wayland session");
 }
 
+// Whether SDL draws into a window of this pixel format: RGB in pixels of
+// two bytes or more.  On a desktop of fewer bits SDL names no format (an
+// 8-bit visual) or a palette one, and gives the window neither a framebuffer
+// nor a renderer, so that it would stay black.
+bool showsFrames(uint32_t format) {
+  return format != SDL_PIXELFORMAT_UNKNOWN && !SDL_ISPIXELFORMAT_FOURCC(format) && !SDL_ISPIXELFORMAT_INDEXED(format) &&
+         SDL_BYTESPERPIXEL(format) >= 2;
+}
+
+// Start-up ends on it, as on a display that does not answer.  The bits are
+// 0 when neither the display nor SDL tells them.
+void reportUnshownDesktop(int bitsPerPixel) {
+  const std::string desktop = bitsPerPixel > 0 ? "a desktop of " + std::to_string(bitsPerPixel) + " bits a pixel"
+                                               : "this desktop, whose colours SDL cannot draw";
+  process::tellWhyItEnds("cannot show the game on " + desktop + ": run it on a desktop of 16 bits a pixel or more");
+}
+
 }  // namespace
 
 SdlHost::SdlHost() = default;
@@ -153,8 +171,17 @@ bool SdlHost::openWindow(const std::string& titleUtf8, const Rect& client, bool 
     process::tellWhyItEnds(std::string("cannot open a window: ") + SDL_GetError());
     return false;
   }
+  const uint32_t format = SDL_GetWindowPixelFormat(window_);
+  if (!showsFrames(format)) {
+    const int depth = x11::windowDepth(window_);
+    reportUnshownDesktop(depth > 0 ? depth : static_cast<int>(SDL_BITSPERPIXEL(format)));
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    return false;
+  }
   client_ = client;
   windowVisible_ = visible;
+  rendererFailed_ = false;
   everFocused_ = false;
   goneReported_ = false;
   x11::watchWindow(window_);
@@ -419,15 +446,22 @@ void SdlHost::presentFrame(const FrameView& frame) {
     windowSurfaceFailed_ = true;
   }
   if (renderer_ == nullptr) {
+    // Tried once per window: each try of a GL renderer makes the window anew
+    // under another id, and a close request or a destruction aimed at the
+    // window would keep missing it.
+    if (rendererFailed_) return;
     // The software renderer draws into the window's own framebuffer; a GL
     // renderer (or a GL-backed framebuffer) would make the window anew under
     // another id.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) return;
-    // The renderer may have given the window a new native id.
+    // A renderer, made or refused, may have given the window a new native id.
     x11::watchWindow(window_);
+    if (renderer_ == nullptr) {
+      rendererFailed_ = true;
+      return;
+    }
     if (fullScreen_) SDL_RenderSetLogicalSize(renderer_, fullScreenWidth_, fullScreenHeight_);
   }
   uint32_t direct = sdlFormatOf(frame);

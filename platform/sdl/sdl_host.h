@@ -66,6 +66,7 @@ class SdlHost : public Host {
   SDL_Surface* windowSurface_ = nullptr;  // the last one seen, to follow a new window id
   bool windowSurfaceFailed_ = false;
   SDL_Renderer* renderer_ = nullptr;
+  bool rendererFailed_ = false;  // no renderer could be made for this window
   SDL_Texture* texture_ = nullptr;
   uint32_t textureFormat_ = 0;
   int textureWidth_ = 0;

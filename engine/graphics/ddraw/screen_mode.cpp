@@ -336,6 +336,16 @@ int ApplyScreenMode(int width, int height, int bits, int force, int refresh) {
   return result;
 }
 
+bool WindowFitsTheDesktop(int width, int height) {
+  int desktopWidth = 0;
+  int desktopHeight = 0;
+  GetDesktopMetrics(&desktopWidth, &desktopHeight, nullptr);
+  if (width <= desktopWidth && height <= desktopHeight) return true;
+  WriteAppLogFormat("ウインドウ %d x %d はデスクトップ %d x %d に収まりません、画面モードはそのままにします", width,
+                    height, desktopWidth, desktopHeight);
+  return false;
+}
+
 int SetScreenMode(int width, int height, int bits, int refresh) {
   ScreenMode current = CurrentMode();
   ScreenMode request{width == -1 ? current.width : width, height == -1 ? current.height : height,
@@ -349,6 +359,11 @@ int SetScreenMode(int width, int height, int bits, int refresh) {
   // A size no screen can have is refused before anything is torn down.
   if (!CheckGraphSize(request.width == 0 ? kFallbackWidth : request.width,
                       request.height == 0 ? kFallbackHeight : request.height, "画面")) {
+    return -1;
+  }
+  // After start-up a window the desktop cannot hold is refused before
+  // anything is torn down, the mode in force kept.
+  if (DirectDraw().object != nullptr && IsWindowedMode() && !WindowFitsTheDesktop(request.width, request.height)) {
     return -1;
   }
   DeleteAllGraphHandles(0);

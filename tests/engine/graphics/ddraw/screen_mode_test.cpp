@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ddraw_fixture.h"
+#include "engine/graphics/graph_handle.h"
 #include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/graphics_manager.h"
 #include "engine/system/message_pump.h"
@@ -221,6 +222,64 @@ TEST_F(ScreenModeTest, WindowModeSwitchRebuildsTheDisplay) {
   EXPECT_FALSE(host().fullScreen());
   EXPECT_EQ(GetPrimarySurface()->width(), 640);
   EXPECT_EQ(IsDisplayModeChanged(), 0);
+}
+
+// Once started, a window the desktop cannot hold is refused before anything
+// is torn down: the answer is -1, the mode, the window, the surfaces and the
+// graphs stay as they were.  Before start-up such a window ends the program.
+TEST_F(ScreenModeTest, AWindowLargerThanTheDesktopIsRefusedOnceStarted) {
+  struct Case {
+    const char* what;
+    int startWindowMode;  // 0: full screen at 1280 x 1024, then back to a window
+    int width;
+    int height;
+    int result;
+  } cases[] = {
+      {"2000 x 2000", 1, 2000, 2000, -1},
+      {"one column too wide", 1, 1025, 768, -1},
+      {"one row too high", 1, 1024, 769, -1},
+      {"the desktop's own size", 1, 1024, 768, 0},
+      {"back to a window from a larger full screen", 0, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EnableLog();
+    host().setDisplayModes({{1280, 1024, 16, 60}});
+    if (c.startWindowMode) {
+      Start(400, 300, 16, 1, 1024, 768, 16);
+    } else {
+      Start(1280, 1024, 16, 0, 1024, 768, 16);
+    }
+    const int graph = CreateGraphHandle(8, 8, 0, 0);
+    ASSERT_NE(GetGraphRecord(graph), nullptr);
+    platform::Surface* back = GetBackSurface();
+    const Rect client = host().clientRect();
+    int before = 0;
+    GetScreenSize(&before, nullptr);
+    const int result = c.startWindowMode ? SetScreenMode(c.width, c.height, 16, -1) : ChangeWindowMode(1);
+    EXPECT_EQ(result, c.result);
+    int w = 0;
+    int h = 0;
+    GetScreenSize(&w, &h);
+    if (c.result == 0) {
+      EXPECT_EQ(w, c.width);
+      EXPECT_EQ(h, c.height);
+    } else {
+      EXPECT_EQ(w, before);
+      EXPECT_NE(GetGraphRecord(graph), nullptr);
+      EXPECT_EQ(GetBackSurface(), back);
+      EXPECT_EQ(host().clientRect(), client);
+      EXPECT_EQ(host().fullScreen(), c.startWindowMode == 0);
+      EXPECT_EQ(IsWindowedMode(), c.startWindowMode);
+      EXPECT_TRUE(LogHas("はデスクトップ 1024 x 768 に収まりません"));
+    }
+    EngineShutdown();
+  }
+  EnableLog();
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(Start(2000, 2000, 16, 1, 1024, 768, 16), testing::ExitedWithCode(255), "");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_TRUE(LogHas("デスクトップ画面のサイズが足りません、ソフトを終了します"));
 }
 
 TEST_F(ScreenModeTest, AFullScreenSwitchThatFallsBackAnswersMinusTwo) {
