@@ -35,15 +35,16 @@ struct TilePoints {
   bool Holds(double x, double y) const { return x >= left && x < right && y >= top && y < bottom; }
 };
 
-// The graph's tiles up to the first that is not valid, as drawing a cell
-// draws them.
+// The graph's tiles that drawing a cell draws: those up to the first
+// invalid handle, less any without a surface.
 std::vector<TilePoints> TilesOf(GraphRecord* graph) {
   std::vector<TilePoints> tiles;
   const int count = GraphTileCount(graph);
   for (int i = 0; i < count; ++i) {
     const TexData* tile = GetTexData(graph->subHandles[i]);
-    const SurfaceRecord* s = tile != nullptr ? GetSurfaceRecord(tile->surface) : nullptr;
-    if (s == nullptr) break;
+    if (tile == nullptr) break;
+    const SurfaceRecord* s = GetSurfaceRecord(tile->surface);
+    if (s == nullptr) continue;
     const TexVertex& tl = tile->corners[0];
     const TexVertex& br = tile->corners[3];
     const double width = s->width, height = s->height;
@@ -69,9 +70,9 @@ void DrawFillPixels(const TileFillGrid& g, GraphRecord* graph, int trans) {
   if (d3d.softwareTarget || D3DDrawAreaEmpty()) return;
   const int device = d3d.currentDevice;
   BeginD3DDeviceScene(device);
+  // A cell is not drawn at all when the first tile has no surface.
   std::vector<TilePoints> tiles = TilesOf(graph);
-  if (tiles.empty()) return;
-  ApplyD3DImageState(graph->subHandles[0], trans);
+  if (tiles.empty() || ApplyD3DImageState(graph->subHandles[0], trans) != 0) return;
   ApplyD3DViewport();
   // Quads still queued were drawn before this fill.
   FlushD3DDeviceBatch(device);
