@@ -5,6 +5,7 @@
 #include "engine/graphics/tile_fill.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -22,10 +23,13 @@ constexpr double kCellsMax = 1099511627776.0;  // 2^40
 // have, against rounding; Meets drops those that miss.
 constexpr double kWindowMargin = 1.0;
 // The most cells a window may hold: as many as a grid of 1024 a side has,
-// so that every such grid is drawn whatever the scale, and a window this
-// large draws in well under a second (bench/tile_fill_bench.cpp).  Only
-// cells far below a pixel over a large area ask for more.
+// so that every such grid is drawn whatever the scale, or as many as cells
+// a pixel a side may meet over the area, (w + h + 4)^2, whichever is more;
+// the second no more than over a 640 x 480 screen.  A window this large
+// draws in well under a second (bench/tile_fill_bench.cpp).  Only cells far
+// below a pixel over a large area ask for more.
 constexpr double kWindowCellsMax = 1024.0 * 1024.0;
+constexpr double kPixelCellsMax = (640.0 + 480.0 + 4.0) * (640.0 + 480.0 + 4.0);
 
 // The cells k in 0 .. cells - 1 whose span [k, k + 1] along one axis of
 // the grid meets [lo, hi], with the margin: [*first, *end).
@@ -59,6 +63,22 @@ TileFillCell TileFillGrid::Cell(int64_t row, int64_t column) const {
     cell.y[i] = static_cast<float>(std::clamp(startY + r * rowY + k * columnY, -kFar, kFar));
   }
   return cell;
+}
+
+bool TileFillGrid::Locate(double x, double y, double* across, double* down) const {
+  const double ax = x - windowX, ay = y - windowY;
+  const double u = (ax * rowY - ay * rowX) / cellArea, v = (ay * columnX - ax * columnY) / cellArea;
+  const double column = std::floor(u), row = std::floor(v);
+  if (!AllFinite({u, v}) || column + static_cast<double>(firstColumn) < 0.0 ||
+      column + static_cast<double>(firstColumn) >= static_cast<double>(cells) ||
+      row + static_cast<double>(firstRow) < 0.0 || row + static_cast<double>(firstRow) >= static_cast<double>(cells)) {
+    return false;
+  }
+  // A point a hair before a cell's edge may round onto it.
+  constexpr double kBelowOne = 1.0 - std::numeric_limits<double>::epsilon() / 2;
+  *across = std::min(u - column, kBelowOne);
+  *down = std::min(v - row, kBelowOne);
+  return true;
 }
 
 bool TileFillGrid::Meets(const TileFillCell& cell) const {
@@ -97,6 +117,11 @@ bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, doub
   g.columnY = static_cast<float>(steps[1]);
   g.rowX = static_cast<float>(steps[2]);
   g.rowY = static_cast<float>(steps[3]);
+  // Everything below reads the steps back as the floats the cells are drawn
+  // with.  Without the fence g++ 12's vectoriser has been seen to use the
+  // unrounded doubles for some of them, which put the window of a far grid
+  // tens of cells beside the cells it stands for.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   const double px = static_cast<double>(-ox - int64_t{width} * n / 2) * scale;
   const double py = static_cast<double>(-oy - int64_t{height} * n / 2) * scale;
   g.startX = x1 + dx * 0.5 + px * c - py * s;
@@ -106,9 +131,12 @@ bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, doub
   const double det = double{g.columnX} * g.rowY - double{g.columnY} * g.rowX;
   if (!AllFinite({g.startX, g.startY, det}) || !(det > 0.0)) return false;
 
+  g.cellArea = det;
   g.clip = Rect{x1, y1, x2, y2};
   if (drawArea != nullptr) g.clip = platform::intersect(g.clip, *drawArea);
   g.firstRow = g.rowEnd = g.firstColumn = g.columnEnd = 0;
+  g.windowX = g.startX;
+  g.windowY = g.startY;
   if (g.clip.empty()) return true;
   constexpr double kInf = std::numeric_limits<double>::infinity();
   double uLo = kInf, uHi = -kInf, vLo = kInf, vHi = -kInf;
@@ -124,6 +152,12 @@ bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, doub
   }
   CellRange(uLo, uHi, n, &g.firstColumn, &g.columnEnd);
   CellRange(vLo, vHi, n, &g.firstRow, &g.rowEnd);
-  return static_cast<double>(g.rowEnd - g.firstRow) * static_cast<double>(g.columnEnd - g.firstColumn) <=
-         kWindowCellsMax;
+  const double r = static_cast<double>(g.firstRow), k = static_cast<double>(g.firstColumn);
+  g.windowX = g.startX + r * g.rowX + k * g.columnX;
+  g.windowY = g.startY + r * g.rowY + k * g.columnY;
+  // Cells one pixel a side, at any angle, meet at most (w + h + 4)^2 of a
+  // window over a w x h area: finer cells would show less than a pixel each.
+  const double shown = static_cast<double>(int64_t{g.clip.right} - g.clip.left) +
+                       static_cast<double>(int64_t{g.clip.bottom} - g.clip.top) + 4.0;
+  return g.WindowCells() <= std::max(kWindowCellsMax, std::min(shown * shown, kPixelCellsMax));
 }

@@ -1,7 +1,9 @@
 // The grid of a tile fill, shared by both back ends: a rectangle covered by
 // an odd number of cells a side of one graph, offset, scaled and turned,
 // centred on the rectangle.  Only the cells that meet the rectangle's part
-// inside the draw area are handed on, however many the grid has.
+// inside the draw area are handed on, however many the grid has; or, for a
+// back end that draws the fill pixel by pixel, where in its cell each
+// pixel lies.
 #pragma once
 
 #include <cstdint>
@@ -29,13 +31,27 @@ struct TileFillGrid {
   TileFillCell Cell(int64_t row, int64_t column) const;
   // Whether the cell covers any of `clip`.
   bool Meets(const TileFillCell& cell) const;
+  // The cells of the window: those that may meet `clip`.
+  double WindowCells() const {
+    return static_cast<double>(rowEnd - firstRow) * static_cast<double>(columnEnd - firstColumn);
+  }
+  // Where the point (x, y) of `clip` lies in its cell: `across` the cell
+  // from its left edge and `down` from its top edge, each in [0, 1).
+  // False when no cell of the grid holds it.
+  bool Locate(double x, double y, double* across, double* down) const;
+
+  // The first corner of the window's first cell, unrounded, and the area
+  // of a cell; Locate reckons from them.
+  double windowX, windowY, cellArea;
 };
 
 // Plans the fill of (x1, y1)-(x2, y2) with a graph of width x height inside
 // `drawArea` (null: nowhere cut); a scale not above 0 becomes 0.0001.
 // False, with nothing to draw, for a graph without size, a scale or angle
 // that is NaN or infinite (or makes the grid's steps so), or cells so small
-// that more than 1024 x 1024 of them may meet the draw area (a grid of at
-// most 1024 a side is never refused).
+// that more of them may meet the draw area than both 1024 x 1024 and
+// (w + h + 4)^2 for a w x h area, the most that cells a pixel a side may
+// meet at any angle, held to that of a 640 x 480 area (a grid of at most
+// 1024 a side is never refused).
 bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale, double angle, int width,
                   int height, const Rect* drawArea, TileFillGrid* grid);

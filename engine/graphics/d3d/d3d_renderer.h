@@ -187,6 +187,7 @@ int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, f
 // Tile maps and vertex lists (d3d_vertex_lists.cpp).
 int G_D3D_DrawTileMap(int x, int y, int columns, int rows, const int* map, int pitch, int reserved,
                       GraphRecord** graphs, int trans);
+// The tile fill (d3d_tile_fill.cpp).
 int G_D3D_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale, double angle,
                         GraphRecord* graph, int trans);
 int G_D3D_DrawPrimitive(const TexVertex* vertices, int vertexCount, int primitiveType, GraphRecord* graph, int trans);

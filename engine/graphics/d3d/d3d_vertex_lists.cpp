@@ -1,6 +1,5 @@
-// Tile maps, tile fills and the vertex-list slots of the Direct3D half: a
-// grid of graphs picked by an index array, a rectangle covered by one graph
-// repeated, offset, scaled and turned, and the caller's own pre-transformed or
+// Tile maps and the vertex-list slots of the Direct3D half: a grid of graphs
+// picked by an index array, and the caller's own pre-transformed or
 // untransformed vertices handed to the device, plain or indexed, with a
 // graph's first tile as the texture or none.
 #include <algorithm>
@@ -9,7 +8,6 @@
 
 #include "engine/graphics/d3d/d3d_renderer.h"
 #include "engine/graphics/ddraw_services.h"
-#include "engine/graphics/tile_fill.h"
 #include "engine/graphics/surface_table.h"
 
 namespace {
@@ -147,31 +145,6 @@ int G_D3D_DrawTileMap(int x, int y, int columns, int rows, const int* map, int p
       if (i < 0 || graphs[i] == nullptr) continue;
       G_D3D_DrawGraph(static_cast<int>(x + static_cast<int64_t>(c) * w),
                       static_cast<int>(y + static_cast<int64_t>(r) * h), graphs[i], trans);
-    }
-  }
-  return 0;
-}
-
-int G_D3D_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale, double angle,
-                        GraphRecord* graph, int trans) {
-  Direct3DState& d3d = Direct3D();
-  if (d3d.object == nullptr || graph == nullptr) return -1;
-  const DrawScreenState* screen = d3d.drawScreen;
-  // Cut to the rectangle inside the draw area, as in the DirectDraw half.
-  TileFillGrid g;
-  if (!PlanTileFill(x1, y1, x2, y2, offsetX, offsetY, scale, angle, graph->width, graph->height,
-                    screen != nullptr ? &screen->drawArea : nullptr, &g)) {
-    return -1;
-  }
-  if (g.clip.empty()) return 0;
-  // The cells are free quads, which only the viewport cuts: it is narrowed
-  // for them all at once, so that their quads still share one batch.
-  const D3DClipViewport narrowed(&g.clip);
-  for (int64_t r = g.firstRow; r < g.rowEnd; ++r) {
-    for (int64_t k = g.firstColumn; k < g.columnEnd; ++k) {
-      const TileFillCell c = g.Cell(r, k);
-      if (!g.Meets(c)) continue;
-      G_D3D_DrawModiGraphFloat(c.x[0], c.y[0], c.x[1], c.y[1], c.x[2], c.y[2], c.x[3], c.y[3], graph, trans);
     }
   }
   return 0;

@@ -3,15 +3,23 @@
 // value is refused before any cell is drawn, and no fill hands on more
 // cells than meet the draw area, however many its grid has.  Cells below a
 // pixel cover what they fill, unless so many may meet the draw area that
-// the fill is refused.
+// the fill is refused.  The 3D half, which draws a cell as a quad for each
+// texture of its graph, never hands the device more than a point a pixel
+// for a fill of cells below a pixel, and those points show what the quads
+// would.
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/graphics/d3d/d3d_fixture.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graph_handle.h"
+#include "engine/graphics/tile_fill.h"
 
 namespace {
 
@@ -148,9 +156,12 @@ struct SmallCells {
 
 // Cells of a third to a half of a pixel, on grids of a few hundred cells a
 // side and on grids of thousands whose cells meeting the draw area are
-// few, cover what they fill; only a window of cells far below a pixel
-// beyond 1024 x 1024 is refused, at once.
+// few, cover what they fill, and so do cells of half a pixel over a whole
+// 640 x 480 screen, whose window is larger than 1024 x 1024 but no larger
+// than cells a pixel a side may meet; only a window of cells far below a
+// pixel beyond both is refused, at once.
 const SmallCells kSmallCells[] = {
+    {"half a pixel over 640 x 480", 32, 1.0 / 64, {0, 0, 640, 480}, {0, 0, 640, 480}, 0},
     {"32 x 32 at 0.015", 32, 0.015, {10, 10, 110, 110}, {0, 0, 320, 240}, 0},
     {"32 x 32 at 0.01", 32, 0.01, {10, 10, 110, 110}, {0, 0, 320, 240}, 0},
     {"4 x 4 at 0.1", 4, 0.1, {10, 10, 110, 110}, {0, 0, 320, 240}, 0},
@@ -164,7 +175,7 @@ const SmallCells kSmallCells[] = {
 };
 
 TEST_F(TileFillTest, CellsBelowAPixelCoverTheRectangleUnlessFarMoreThanAMillionMeetTheDrawArea) {
-  Start(320, 240, 16);
+  Start(640, 480, 16);
   platform::Surface* back = GetBackSurface();
   for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
     for (const SmallCells& f : kSmallCells) {
@@ -178,8 +189,8 @@ TEST_F(TileFillTest, CellsBelowAPixelCoverTheRectangleUnlessFarMoreThanAMillionM
       EndD3DScene();
       const Rect filled = f.result == 0 ? platform::intersect(f.rect, f.drawArea) : Rect{};
       int lit = 0;
-      for (int y = 0; y < 240; ++y) {
-        for (int x = 0; x < 320; ++x) {
+      for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
           if (Pixel(back, x, y) == 0) continue;
           ++lit;
           ASSERT_TRUE(x >= filled.left && x < filled.right && y >= filled.top && y < filled.bottom) << x << "," << y;
@@ -189,6 +200,163 @@ TEST_F(TileFillTest, CellsBelowAPixelCoverTheRectangleUnlessFarMoreThanAMillionM
       DeleteGraphHandle(graph, 0);
     }
   }
+}
+
+// Cells of half a pixel over a 640 x 480 area are planned; over a
+// 4000 x 3000 draw target, whose (w + h + 4)^2 is 49 million, their window
+// of 48 million is not: the allowance for cells of about a pixel is held
+// to that of a 640 x 480 area.
+TEST(TileFillPlanTest, WindowsOfCellsOfAboutAPixelAreHeldToThoseOfA640x480Area) {
+  for (const Rect& area : {Rect{0, 0, 640, 480}, Rect{0, 0, 4000, 3000}}) {
+    TileFillGrid g{};
+    EXPECT_EQ(PlanTileFill(area.left, area.top, area.right, area.bottom, 0, 0, 1.0 / 64, 0.0, 32, 32, &area, &g),
+              area.width() == 640)
+        << area.width();
+  }
+}
+
+// Graphs the 3D half keeps in several textures.
+struct SplitGraph {
+  const char* what;
+  int width, height, textures;
+};
+
+const SplitGraph kSplitGraphs[] = {
+    {"600 x 450", 600, 450, 3},
+    {"33 x 33", 33, 33, 4},
+    {"100 x 100", 100, 100, 9},
+    {"65535 x 1", 65535, 1, 32},
+};
+
+// The fill these tests draw on a 320 x 240 screen: the whole screen cut to
+// the draw area, offset by (3, 5).
+constexpr Rect kScreen{0, 0, 320, 240};
+constexpr int kOffsetX = 3, kOffsetY = 5;
+
+// The smallest scale, to a part in a thousand, at which the planner takes
+// that fill inside `area` with a graph of this size.
+double SmallestScaleTaken(const Rect& area, int width, int height, double angle) {
+  TileFillGrid grid{};
+  double refused = 1e-9, taken = 1.0;
+  while (taken / refused > 1.001) {
+    const double middle = (taken + refused) / 2;
+    const bool planned = PlanTileFill(kScreen.left, kScreen.top, kScreen.right, kScreen.bottom, kOffsetX, kOffsetY,
+                                      middle, angle, width, height, &area, &grid);
+    (planned ? taken : refused) = middle;
+  }
+  return taken;
+}
+
+// What the device was handed since `before`: quads (two triangles each) and
+// points.
+int64_t DeviceItemsSince(const platform::Device3DCounters& before, const platform::Device3D& device) {
+  const platform::Device3DCounters now = platform::device3DCounters(device);
+  return (now.triangles - before.triangles) / 2 + (now.points - before.points);
+}
+
+// Fills of cells below a pixel with graphs of several textures, on a
+// 40 x 30 draw area: cells of about 0.4 pixel on their shorter side, and
+// the smallest cells the planner takes, unturned and turned.  Each was a
+// quad for every texture of every cell, up to 32 for each of a million
+// cells; the device is now handed no more than a point for each pixel, and
+// every pixel of the area is still lit.
+TEST_F(TileFillTest, FillsOfManyTexturesHandTheDeviceNoMoreThanAPointAPixel) {
+  Start(320, 240, 16);
+  const Rect area{100, 80, 140, 110};
+  const int64_t pixels = int64_t{area.width()} * area.height();
+  platform::Surface* back = GetBackSurface();
+  for (const SplitGraph& graph : kSplitGraphs) {
+    const int handle = CreateGraphHandle(graph.width, graph.height, kDrawOpHalfDirect3D, 0);
+    ASSERT_EQ(FillGraphSolid(handle, 255, 255, 255, 255), 0);
+    ASSERT_EQ(GetGraphRecord(handle)->subHandleCount, graph.textures) << graph.what;
+    for (double angle : {0.0, 0.5}) {
+      const double scales[] = {0.4 / std::min(graph.width, graph.height),
+                               SmallestScaleTaken(area, graph.width, graph.height, angle)};
+      for (double scale : scales) {
+        SCOPED_TRACE(::testing::Message() << graph.what << " at " << scale << ", angle " << angle);
+        back->fill(nullptr, 0);
+        SetDrawClipRect(area.left, area.top, area.right, area.bottom);
+        const platform::Device3DCounters before = platform::device3DCounters(Device());
+        EXPECT_EQ(G_D3D_DrawTileGraph(kScreen.left, kScreen.top, kScreen.right, kScreen.bottom, kOffsetX, kOffsetY,
+                                      scale, angle, GetGraphRecord(handle), 0),
+                  0);
+        EndD3DScene();
+        EXPECT_LE(DeviceItemsSince(before, Device()), pixels);
+        int lit = 0;
+        for (int y = 0; y < 240; ++y) {
+          for (int x = 0; x < 320; ++x) {
+            if (Pixel(back, x, y) == 0) continue;
+            ++lit;
+            ASSERT_TRUE(x >= area.left && x < area.right && y >= area.top && y < area.bottom) << x << "," << y;
+          }
+        }
+        EXPECT_EQ(lit, pixels);
+      }
+    }
+    DeleteGraphHandle(handle, 0);
+  }
+}
+
+// A fill drawn a point a pixel shows, pixel for pixel, what its cells'
+// quads show: a 100 x 100 graph of nine textures whose texel (x, y) is
+// coloured x << 8 | y, its cells drawn as free quads one by one beside the
+// fill, unturned and turned, plain and offset.
+TEST_F(TileFillTest, APointAPixelShowsWhatTheCellsQuadsShow) {
+  Start(320, 240, 32);
+  GraphImage image = Picture(100, 100, [](int x, int y) { return static_cast<uint32_t>(0xFF000000u | x << 8 | y); });
+  const int handle = GraphOf(image);
+  FreeGraphImagePixels(&image);
+  GraphRecord* graph = GetGraphRecord(handle);
+  ASSERT_EQ(GraphTileCount(graph), 9);
+  const Rect area{40, 30, 104, 78};
+  platform::Surface* back = GetBackSurface();
+  auto picture = [&] {
+    std::vector<uint32_t> pixels;
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) pixels.push_back(Pixel(back, x, y));
+    }
+    return pixels;
+  };
+  struct Fill {
+    double scale, angle;
+    int offsetX, offsetY;
+  };
+  for (const Fill& f : {Fill{0.00713, 0.0, 0, 0}, Fill{0.00713, 0.5, 0, 0}, Fill{0.0191, 2.0, 37, -58}}) {
+    SCOPED_TRACE(::testing::Message() << "scale " << f.scale << ", angle " << f.angle);
+    SetDrawClipRect(area.left, area.top, area.right, area.bottom);
+    TileFillGrid g{};
+    ASSERT_TRUE(PlanTileFill(0, 0, 320, 240, f.offsetX, f.offsetY, f.scale, f.angle, 100, 100, &area, &g));
+    // More quads than pixels: the fill is drawn a point a pixel.
+    ASSERT_GT(g.WindowCells() * 9, static_cast<double>(area.width()) * area.height());
+    back->fill(nullptr, 0);
+    for (int64_t r = g.firstRow; r < g.rowEnd; ++r) {
+      for (int64_t k = g.firstColumn; k < g.columnEnd; ++k) {
+        const TileFillCell c = g.Cell(r, k);
+        G_D3D_DrawModiGraphFloat(c.x[0], c.y[0], c.x[1], c.y[1], c.x[2], c.y[2], c.x[3], c.y[3], graph, 0);
+      }
+    }
+    EndD3DScene();
+    const std::vector<uint32_t> quads = picture();
+    back->fill(nullptr, 0);
+    EXPECT_EQ(G_D3D_DrawTileGraph(0, 0, 320, 240, f.offsetX, f.offsetY, f.scale, f.angle, graph, 0), 0);
+    EndD3DScene();
+    const std::vector<uint32_t> points = picture();
+    // A centre on a texel's edge, reckoned apart, may fall to its neighbour,
+    // across the cell's edge too; nothing else differs.
+    auto apart = [](uint32_t a, uint32_t b, int shift) {
+      const int d = std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF));
+      return std::min(d, 100 - d);
+    };
+    int neighbours = 0, others = 0;
+    for (size_t i = 0; i < quads.size(); ++i) {
+      ASSERT_NE(quads[i], 0u) << i;
+      if (quads[i] == points[i]) continue;
+      (apart(quads[i], points[i], 8) + apart(quads[i], points[i], 0) == 1 ? neighbours : others) += 1;
+    }
+    EXPECT_EQ(others, 0);
+    EXPECT_LE(neighbours, static_cast<int>(quads.size()) / 100);
+  }
+  DeleteGraphHandle(handle, 0);
 }
 
 }  // namespace
