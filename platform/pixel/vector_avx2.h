@@ -153,15 +153,20 @@ inline void CopyBlock(uint8_t* out, const uint8_t* in) {
 }
 
 // One block of V bytes (16 or 32) stored where its pixels differ from `key`,
-// as StoreWhereClear stores.
+// as StoreWhereClear stores.  The source is read once (the empty asm keeps
+// it in a register): left to itself, gcc reads it a second time inside the
+// compare, three loads a vector instead of two, and keyed 64 x 64 sprites
+// drew a fifth slower.
 template <int V, int Bytes>
 inline void CopyKeyedBlock(uint8_t* out, const uint8_t* in, uint32_t key) {
   static_assert(V == 16 || V == 32);
   if constexpr (V == 32) {
-    const Vec s = LoadU(in);
+    Vec s = LoadU(in);
+    asm("" : "+x"(s));
     StoreWhereClear<Bytes>(out, s, EqualLanes<Bytes>(s, SetLanes<Bytes>(key)));
   } else {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    asm("" : "+x"(s));
     const __m128i e = Bytes == 4   ? _mm_cmpeq_epi32(s, _mm_set1_epi32(static_cast<int>(key)))
                       : Bytes == 2 ? _mm_cmpeq_epi16(s, _mm_set1_epi16(static_cast<short>(key)))
                                    : _mm_cmpeq_epi8(s, _mm_set1_epi8(static_cast<char>(key)));
