@@ -6,10 +6,12 @@
 // rows for the opaque and keyed draws, the SDL2 blitter on the same pixels with its nearest blend mode for the others.
 // Both sides run in CPU time, and every blend starts from the same destination (reset outside the timing), so that the
 // add, subtract and multiply do not drive it to white or black.  The engine draws through the public DrawGraph, as a
-// game does, on the headless host.  The 16 x 16 and 64 x 64 sprites carry goals: keyed draws at least the speed of
-// the memcpy, opaque ones at least 0.9 x, and on 16 x 16 alpha 128 and 100 at least twice SDL2's.  Where the processor
-// has vectors wider than 32 bytes, the small sprites are drawn once more with the loops held to 32 bytes ("draw32/"),
-// as processors without AVX-512 draw them, against the same goals.
+// game does, on the headless host.  The keyed sprites mix key and figure along most rows; the mostly keyed ones
+// ("mostly keyed") hold a figure of a fifth of their area amid the key, as sprites with large transparent areas do.
+// The 16 x 16 and 64 x 64 sprites carry goals: keyed draws at least the speed of the memcpy, opaque ones at least
+// 0.9 x, and on 16 x 16 alpha 128 and 100 at least twice SDL2's.  Where the processor has vectors wider than 32 bytes,
+// the small sprites and every copy are drawn once more with the loops held to 32 bytes ("draw32/"), as processors
+// without AVX-512 draw them, against the same goals.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -39,7 +41,7 @@ namespace {
 constexpr int kScreenWidth = 600;
 constexpr int kScreenHeight = 450;
 
-enum Kind { Opaque, Keyed, AlphaPlane, Alpha, Add, Sub, Mul };
+enum Kind { Opaque, Keyed, MostlyKeyed, AlphaPlane, Alpha, Add, Sub, Mul };
 
 struct Placement {
   const char* name;
@@ -69,7 +71,8 @@ std::vector<SDL_Rect> Drawn(const Placement& p) {
 }
 
 // A sprite: noise inside an ellipse, the key colour around it, every alpha
-// byte random.
+// byte random.  The ellipse fills the sprite, or for a mostly keyed sprite
+// spans half its width and height (a fifth of its area).
 struct Sprite {
   std::vector<uint32_t> texels;
   std::vector<uint8_t> alpha;
@@ -81,8 +84,9 @@ struct Scene {
   int bits = 0;
   int start = 0;  // the engine start the graphs belong to
   uint32_t key = 0;
-  std::map<int, Sprite> sprites;    // by w * 65536 + h
-  std::vector<uint8_t> background;  // the destination every blend starts from
+  std::map<int, Sprite> sprites;      // by w * 65536 + h
+  std::map<int, Sprite> mostlyKeyed;  // likewise
+  std::vector<uint8_t> background;    // the destination every blend starts from
 };
 
 Scene g_scene;
@@ -107,14 +111,15 @@ void FillGraph(int graph, const Sprite& s, int w, int h, bool plane) {
   }
 }
 
-Sprite MakeSprite(int w, int h, int bits, uint32_t key) {
+Sprite MakeSprite(int w, int h, int bits, uint32_t key, bool mostlyKeyed) {
   std::mt19937 rng(static_cast<uint32_t>(w * 7 + h));
   uint32_t mask = bits == 32 ? 0x00FFFFFFu : 0xFFFFu;
+  const double radius = mostlyKeyed ? 0.5 : 1.0;  // of the ellipse, in halves of the sprite
   Sprite s;
   s.texels.resize(static_cast<size_t>(w * h));
   s.alpha.resize(s.texels.size());
   for (int i = 0; i < w * h; ++i) {
-    double ex = (i % w - w / 2.0) / (w / 2.0), ey = (i / w - h / 2.0) / (h / 2.0);
+    double ex = (i % w - w / 2.0) / (w / 2.0 * radius), ey = (i / w - h / 2.0) / (h / 2.0 * radius);
     uint32_t t = rng() & mask;
     if (t == key) t ^= 1;
     s.texels[static_cast<size_t>(i)] = ex * ex + ey * ey < 1.0 ? t : key;
@@ -140,7 +145,8 @@ void UseScreen(int bits) {
   g_scene.key = static_cast<uint32_t>(MakeScreenColor(255, 0, 255));
   for (const Placement& p : kPlacements) {
     int id = p.w * 65536 + p.h;
-    if (g_scene.sprites.count(id) == 0) g_scene.sprites[id] = MakeSprite(p.w, p.h, bits, g_scene.key);
+    if (g_scene.sprites.count(id) == 0) g_scene.sprites[id] = MakeSprite(p.w, p.h, bits, g_scene.key, false);
+    if (g_scene.mostlyKeyed.count(id) == 0) g_scene.mostlyKeyed[id] = MakeSprite(p.w, p.h, bits, g_scene.key, true);
   }
   std::mt19937 rng(2);
   g_scene.background.resize(static_cast<size_t>(kScreenWidth * kScreenHeight * (bits / 8)));
@@ -159,6 +165,10 @@ struct Mode {
   int blend;  // the engine's blend mode
   bool reset;
 };
+
+const Sprite& SpriteOf(Kind kind, const Placement& at) {
+  return (kind == MostlyKeyed ? g_scene.mostlyKeyed : g_scene.sprites)[at.w * 65536 + at.h];
+}
 
 Mode ModeOf(Kind kind) {
   switch (kind) {
@@ -188,7 +198,7 @@ void EngineBench(benchmark::State& state, int bits, Kind kind, Placement at, int
     state.SkipWithError("the engine did not start");
     return;
   }
-  const Sprite& sprite = g_scene.sprites[at.w * 65536 + at.h];
+  const Sprite& sprite = SpriteOf(kind, at);
   const int graph = kind == AlphaPlane ? sprite.planed : sprite.plain;
   Mode mode = ModeOf(kind);
   if (SetDrawTarget(kBackScreen) != 0) {
@@ -199,6 +209,7 @@ void EngineBench(benchmark::State& state, int bits, Kind kind, Placement at, int
   ResetDestination(dest->rowPointer(0), dest->pitch(), bits);
   const std::vector<SDL_Rect> drawn = Drawn(at);
   SetBlendMode(mode.blend, param);
+  const int transparent = kind == Keyed || kind == MostlyKeyed ? 1 : 0;
   const platform::cpu::VectorWidth was = platform::cpu::limitVectors(width);
   for (auto _ : state) {
     if (mode.reset) {
@@ -206,7 +217,7 @@ void EngineBench(benchmark::State& state, int bits, Kind kind, Placement at, int
       ResetDestination(dest->rowPointer(0), dest->pitch(), bits);
       state.ResumeTiming();
     }
-    for (const SDL_Rect& r : drawn) DrawGraph(r.x, r.y, graph, kind == Keyed ? 1 : 0);
+    for (const SDL_Rect& r : drawn) DrawGraph(r.x, r.y, graph, transparent);
     benchmark::ClobberMemory();
   }
   platform::cpu::limitVectors(was);
@@ -243,7 +254,7 @@ void SdlBench(benchmark::State& state, int bits, Kind kind, Placement at, int pa
     state.SkipWithError("the engine did not start");
     return;
   }
-  const Sprite& sprite = g_scene.sprites[at.w * 65536 + at.h];
+  const Sprite& sprite = SpriteOf(kind, at);
   uint32_t screenFormat = bits == 32 ? SDL_PIXELFORMAT_XRGB8888 : SDL_PIXELFORMAT_RGB565;
   SDL_Surface* dest = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, bits, screenFormat);
   SDL_Surface* source = nullptr;
@@ -273,6 +284,7 @@ void SdlBench(benchmark::State& state, int bits, Kind kind, Placement at, int pa
       SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
       break;
     case Keyed:
+    case MostlyKeyed:
       SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
       SDL_SetColorKey(source, SDL_TRUE, g_scene.key);
       break;
@@ -323,6 +335,7 @@ const bool kRegistered = [] {
   const KindName kinds[] = {
       {Opaque, "opaque", {}},
       {Keyed, "keyed", {}},
+      {MostlyKeyed, "mostly keyed", {}},
       {AlphaPlane, "per-pixel alpha", {}},
       {Alpha, "alpha", {128, 100}},
       {Add, "add", {255, 100}},
@@ -343,7 +356,8 @@ const bool kRegistered = [] {
           std::string suffix = where + (k.params.empty() ? "" : "/p" + std::to_string(p));
           std::string engineName = std::string("draw/") + k.name + "/" + suffix;
           BenchTableRow row{k.name, bits, at.name, k.params.empty() ? "-" : std::to_string(p), engineName, "", ""};
-          if (k.kind == Opaque || k.kind == Keyed) {
+          const bool copy = k.kind == Opaque || k.kind == Keyed || k.kind == MostlyKeyed;
+          if (copy) {
             row.anchor = memcpyName;
             row.anchorLabel = "memcpy";
           } else {
@@ -353,12 +367,11 @@ const bool kRegistered = [] {
           }
           // The goals speak of speed, the goal table of time: engine >= k x the anchor's speed is
           // engine time <= anchor time / k.
-          const bool copy = k.kind == Opaque || k.kind == Keyed;
-          const bool goal = small && (copy || (k.kind == Alpha && at.w == 16));
+          const bool goal = small && (k.kind == Opaque || k.kind == Keyed || (k.kind == Alpha && at.w == 16));
           const double speed = k.kind == Keyed ? 1.0 : k.kind == Opaque ? 0.9 : 2.0;
           for (VectorWidth width : {VectorWidth::Bytes64, VectorWidth::Bytes32}) {
             const bool held = width == VectorWidth::Bytes32;
-            if (held && !(wider && small)) continue;
+            if (held && !(wider && (small || copy))) continue;
             BenchTableRow r = row;
             if (held) {
               r.engine = std::string("draw32/") + k.name + "/" + suffix;

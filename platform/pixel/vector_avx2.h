@@ -132,16 +132,14 @@ inline void Store32As8(uint8_t* p, Vec v) {
 }
 
 // The pixels of `s` whose lanes of `equal` are clear stored at `out`, the
-// others left as they are; a vector wholly equal stores nothing.  The kept
-// pixels are blended back from the destination and the vector stored whole,
-// never under a store mask: masked stores (vpmaskmovd) are slow on some
-// processors, and every caller's vector lies wholly inside its row.
+// others left as they are: they are blended back from the destination and
+// the vector stored whole, every caller's vector lying wholly inside its
+// row.  Masked stores (vpmaskmovd) are slow on some processors, and tests of
+// the lanes (all equal, none equal) mispredict where sprites mix the key
+// with other pixels.
 template <int Bytes>
 inline void StoreWhereClear(uint8_t* out, Vec s, Vec equal) {
-  const LaneBits keyed = MoveMask(equal);
-  if (keyed == kAllLanes) return;
-  if (keyed != 0) s = _mm256_blendv_epi8(s, LoadU(out), equal);
-  StoreU(out, s);
+  StoreU(out, _mm256_blendv_epi8(s, LoadU(out), equal));
 }
 
 template <int V>
@@ -155,22 +153,25 @@ inline void CopyBlock(uint8_t* out, const uint8_t* in) {
 }
 
 // One block of V bytes (16 or 32) stored where its pixels differ from `key`,
-// as StoreWhereClear stores.
+// as StoreWhereClear stores.  The source is read once (the empty asm keeps
+// it in a register): left to itself, gcc reads it a second time inside the
+// compare, three loads a vector instead of two, and keyed 64 x 64 sprites
+// drew a fifth slower.
 template <int V, int Bytes>
 inline void CopyKeyedBlock(uint8_t* out, const uint8_t* in, uint32_t key) {
   static_assert(V == 16 || V == 32);
   if constexpr (V == 32) {
-    const Vec s = LoadU(in);
+    Vec s = LoadU(in);
+    asm("" : "+x"(s));
     StoreWhereClear<Bytes>(out, s, EqualLanes<Bytes>(s, SetLanes<Bytes>(key)));
   } else {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    asm("" : "+x"(s));
     const __m128i e = Bytes == 4   ? _mm_cmpeq_epi32(s, _mm_set1_epi32(static_cast<int>(key)))
                       : Bytes == 2 ? _mm_cmpeq_epi16(s, _mm_set1_epi16(static_cast<short>(key)))
                                    : _mm_cmpeq_epi8(s, _mm_set1_epi8(static_cast<char>(key)));
-    const int keyed = _mm_movemask_epi8(e);
-    if (keyed == 0xFFFF) return;
     auto* o = reinterpret_cast<__m128i*>(out);
-    _mm_storeu_si128(o, keyed == 0 ? s : _mm_blendv_epi8(s, _mm_loadu_si128(o), e));
+    _mm_storeu_si128(o, _mm_blendv_epi8(s, _mm_loadu_si128(o), e));
   }
 }
 
