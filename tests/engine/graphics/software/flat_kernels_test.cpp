@@ -570,23 +570,29 @@ void CheckAgainstReference(const L& lay, PixelLayout layout, const PixelFormat& 
     if (src.Below(8) == 0) p = 255;
     bool fast = src.Below(2) != 0;
     uint32_t m = src.Below(2) != 0 ? 0xFFFFFFFFu : src.Next(32) & (src.Below(2) != 0 ? 0xFFFFFFFFu : 0x00FFFFFFu);
-    uint32_t c = src.Next(bytes * 8), d = src.Next(bytes * 8);
+    uint32_t c = src.Next(bytes * 8), d = src.Next(bytes * 8), e = src.Next(bytes * 8);
     // Runs of every length up to kLongestRunBytes in turn, from any pixel of
     // a 64-byte line: every span loop (pairs included) against the reference.
-    std::optional<uint32_t> want = Reference(lay, generic, mode, p, fast, m, c, d);
+    // The old pixels are d but every third one e, so that no two vectors of
+    // a run hold the same pixels.
+    const std::optional<uint32_t> wants[2] = {Reference(lay, generic, mode, p, fast, m, c, d),
+                                              Reference(lay, generic, mode, p, fast, m, c, e)};
     FlatBlend b = ChooseTriangleSpan(layout, format, mode, p, fast ? 1 : 0, m, c, MultiplyTable().data());
     constexpr int kLine = kLongestRunBytes + 64;
     alignas(64) uint8_t line[kLine], read[kLine];
     const int count = 1 + i % (kLongestRunBytes / bytes), offset = static_cast<int>(src.Below(64 / bytes));
-    for (int k = 0; k < kLine / bytes; ++k) std::memcpy(read + k * bytes, &d, static_cast<size_t>(bytes));
+    for (int k = 0; k < kLine / bytes; ++k) {
+      std::memcpy(read + k * bytes, k % 3 == 0 ? &e : &d, static_cast<size_t>(bytes));
+    }
     std::memcpy(line, read, sizeof line);
     DrawFlatSpan(b, line + offset * bytes, read + offset * bytes, count);
     for (int k = offset; k < offset + count; ++k) {
+      const uint32_t old = k % 3 == 0 ? e : d;
       uint32_t got = 0;
       std::memcpy(&got, line + k * bytes, static_cast<size_t>(bytes));
-      ASSERT_EQ(got, want.value_or(d) & pixelMask)
+      ASSERT_EQ(got, wants[k % 3 == 0 ? 1 : 0].value_or(old) & pixelMask)
           << b.rule << " layout " << static_cast<int>(layout) << " mode " << mode << " p " << p << " fast " << fast
-          << " count " << count << " pixel " << k << std::hex << " m " << m << " c " << c << " d " << d;
+          << " count " << count << " pixel " << k << std::hex << " m " << m << " c " << c << " d " << old;
     }
   }
 }
