@@ -216,7 +216,9 @@ TEST(Device3DSpans, EachVectorWidthHasItsOwnLoops) {
 // 16-bit texels unless keyed and of four vectors of 16-bit pixels or more,
 // one pixel at a time.  Spans of one pixel to five of the widest vectors of
 // 16-bit pixels, in turn, reach every loop and every overlap of the last
-// vector at every width.
+// vector at every width: each length twice, with states at random, and in
+// white (untinted: the copies) across the texture from one edge to the
+// other, so that the texels change along the whole span.
 constexpr int kLongestSpan = 5 * 64 / 2;
 
 TEST(Device3DSpans, EveryLoopEqualsItsRulesSinglePixelLoopAndTheGenericLoop) {
@@ -231,19 +233,25 @@ TEST(Device3DSpans, EveryLoopEqualsItsRulesSinglePixelLoopAndTheGenericLoop) {
         const bool textured = texel != PixelLayout::Unsupported;
         ++loops;
         for (int keyed = 0; keyed < (textured ? 2 : 1); ++keyed) {
-          for (int trial = 0; trial < kLongestSpan; ++trial) {
+          for (int trial = 0; trial < 2 * kLongestSpan; ++trial) {
+            const bool across = trial % 2 == 1;
             Texture texture(r, describeLayout(FormatOf(textured ? texel : PixelLayout::Rgb565)));
             const Pipeline p = MakePipeline(r, target, texel, textured ? &texture : nullptr, keyed != 0, kind);
             ASSERT_TRUE(p.stageFits);
             ASSERT_EQ(p.blendKind, kind);
-            const Shade shade = makeShade(p, Diffuse(r));
+            const Shade shade = makeShade(p, across ? 0xFFFFFFFFu : Diffuse(r));
             const int bytes = p.target.bytes;
-            const int count = 1 + trial;
+            const int count = 1 + trial / 2;
             const int offset = static_cast<int>(r.Below(8));
             std::vector<uint8_t> background(static_cast<size_t>((count + 16) * bytes));
             for (uint8_t& b : background) b = static_cast<uint8_t>(r.Word());
-            const int64_t u = Start(r, texture.width), v = Start(r, texture.height);
-            const int64_t du = Step(r), dv = r.Below(2) == 0 ? 0 : Step(r);
+            int64_t u = Start(r, texture.width), v = Start(r, texture.height);
+            int64_t du = Step(r), dv = r.Below(2) == 0 ? 0 : Step(r);
+            if (across) {
+              du = (int64_t{texture.width} << 32) / count * (r.Below(2) == 0 ? 1 : -1);
+              u = du > 0 ? 0 : (int64_t{texture.width} << 32) - 1;
+              dv = 0;
+            }
             auto run = [&](SpanFn fn) {
               std::vector<uint8_t> out = background;
               fn(p, shade, Span{out.data() + offset * bytes, count, u, v, du, dv});
