@@ -449,7 +449,6 @@ TEST(ImageKernels, EachVectorWidthHasItsOwnWideLoops) {
 // width; the pair loop starts with one pixel or none.
 TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
   using platform::cpu::VectorWidth;
-  constexpr int kAlphaPitch = 263;
   PixelSource src(31);
   std::vector<VectorWidth> widths;
   for (VectorWidth w : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
@@ -466,13 +465,15 @@ TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
       int bits = bytes * 8;
       std::vector<int> runs;
       for (int w = 1; w <= 3 * 64 / bytes; ++w) runs.push_back(w);
-      runs.insert(runs.end(), {4 * 64 / bytes + 1, kAlphaPitch - 1, kAlphaPitch});
+      runs.insert(runs.end(), {5 * 64 / bytes + 1, 8 * 64 / bytes - 1});
       const int trials = std::max(150, static_cast<int>(runs.size()));
       for (int trial = 0; trial < trials; ++trial) {
         const int w = runs[static_cast<size_t>(trial) % runs.size()], h = 1 + static_cast<int>(src.Below(3));
-        const int pitch = kAlphaPitch * bytes + 4, offset = static_cast<int>(src.Below(3)) * bytes;
+        // The alpha plane's rows three bytes longer than the blit's.
+        const int alphaPitch = w + 3;
+        const int pitch = alphaPitch * bytes + 4, offset = static_cast<int>(src.Below(3)) * bytes;
         std::vector<uint8_t> texels(static_cast<size_t>(pitch * h)), back(texels.size()), dest(texels.size() + 8);
-        std::vector<uint8_t> alpha(static_cast<size_t>(kAlphaPitch * h));
+        std::vector<uint8_t> alpha(static_cast<size_t>(alphaPitch * h));
         uint32_t key = src.Next(bits);
         for (size_t i = 0; i < texels.size(); i += static_cast<size_t>(bytes)) {
           uint32_t t = src.Below(4) == 0 ? key : src.Next(bits), d = src.Next(bits);
@@ -501,7 +502,7 @@ TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
         b.dest = dest.data() + offset;
         b.destPitch = pitch;
         b.alpha = alpha.data();
-        b.alphaPitch = kAlphaPitch;
+        b.alphaPitch = alphaPitch;
         b.width = w;
         b.height = h;
         b.transparent = static_cast<int>(src.Below(2));

@@ -198,6 +198,23 @@ TEST(FlatKernels, EachVectorWidthHasItsOwnWideLoops) {
 // runs take the masked or one-pixel loops of every length.
 constexpr int kLongestRunBytes = 5 * 64;
 
+// Random bytes for the buffers of many trials: a pool drawn once, each buffer
+// copied from a place in it at random, which costs far less than drawing
+// every byte of the long runs' buffers.
+class BytePool {
+ public:
+  explicit BytePool(testsupport::PixelSource& src) : bytes_(1 << 16) {
+    for (uint8_t& b : bytes_) b = static_cast<uint8_t>(src.Next(8));
+  }
+  // n random bytes (n at most the pool's size) at `to`.
+  void Fill(testsupport::PixelSource& src, uint8_t* to, size_t n) const {
+    std::memcpy(to, bytes_.data() + src.Below(static_cast<uint32_t>(bytes_.size() - n + 1)), n);
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
 // Every span of every row of the table, over a run of pixels, gives pixel for
 // pixel what the span gives one pixel at a time, for every length of run up
 // to kLongestRunBytes, each from another start within the widest vectors,
@@ -207,6 +224,7 @@ constexpr int kLongestRunBytes = 5 * 64;
 TEST(FlatKernels, EverySpanEqualsSinglePixels) {
   using platform::cpu::VectorWidth;
   testsupport::PixelSource src(29);
+  const BytePool noise(src);
   std::set<std::pair<const void*, PixelLayout>> done;
   const VectorWidth widest = platform::cpu::limitVectors(VectorWidth::Bytes64);
   for (const FlatKernelRow& row : FlatKernelRows()) {
@@ -229,9 +247,7 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
           constexpr int kLine = kLongestRunBytes + 2 * 64;
           const int offset = 7 * count % (64 / bytes);
           alignas(64) uint8_t line[kLine], want[kLine], read[kLine];
-          for (uint8_t* buf : {line, read}) {
-            for (int i = 0; i < kLine; ++i) buf[i] = static_cast<uint8_t>(src.Next(8));
-          }
+          for (uint8_t* buf : {line, read}) noise.Fill(src, buf, kLine);
           std::memcpy(want, line, sizeof line);
           const int at = offset * bytes;
           for (int i = 0; i < count; ++i) DrawFlatSpan(b, want + at + i * bytes, read + at + i * bytes, 1);
@@ -250,9 +266,9 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
           // pitch and in place: each row as its pixels one at a time.
           constexpr int kRows = 3, kReadPitch = kLine + 8;
           alignas(64) uint8_t block[kRows * kLine], wantBlock[kRows * kLine], readBlock[kRows * kReadPitch];
-          for (uint8_t& v : readBlock) v = static_cast<uint8_t>(src.Next(8));
+          noise.Fill(src, readBlock, sizeof readBlock);
           for (bool inPlace : {false, true}) {
-            for (uint8_t& v : block) v = static_cast<uint8_t>(src.Next(8));
+            noise.Fill(src, block, sizeof block);
             std::memcpy(wantBlock, block, sizeof block);
             FlatRowSpan spans[kRows];
             for (int r = 0; r < kRows; ++r) {
@@ -292,7 +308,7 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
           // minor / major) along the other.
           constexpr int kSide = 19, kPitch = kSide * 4 + 4;
           alignas(4) uint8_t area[kSide * kPitch], wantArea[kSide * kPitch];
-          for (uint8_t& v : area) v = static_cast<uint8_t>(src.Next(8));
+          noise.Fill(src, area, sizeof area);
           std::memcpy(wantArea, area, sizeof area);
           const int64_t major = 1 + static_cast<int64_t>(src.Below(9)), minor = static_cast<int64_t>(src.Below(10));
           const int64_t lineMinor = std::min(minor, major), first = static_cast<int64_t>(src.Below(4));
