@@ -4,8 +4,6 @@
 // stores and gathers at the end of the memory they may touch; and the loops
 // of 64-byte vectors run wherever those of 32 bytes run.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <iterator>
@@ -14,6 +12,7 @@
 
 #include "platform/cpu_vectors.h"
 #include "platform/pixel/vector_portable64.h"
+#include "support/guarded_page.h"
 #include "width64/vector_ops.h"
 
 namespace {
@@ -90,31 +89,7 @@ TEST(Vectors64, EveryOperationGivesWhatAvx512Gives) {
   }
 }
 
-// A page of random bytes followed by one that may not be touched: reading
-// or writing past the page's end faults.
-class GuardedPage {
- public:
-  GuardedPage() : size_(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
-    void* at = mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (at == MAP_FAILED) return;
-    if (mprotect(static_cast<uint8_t*>(at) + size_, size_, PROT_NONE) != 0) {
-      munmap(at, 2 * size_);
-      return;
-    }
-    base_ = static_cast<uint8_t*>(at);
-    std::mt19937 rng(7);
-    for (size_t i = 0; i < size_; ++i) base_[i] = static_cast<uint8_t>(rng());
-  }
-  ~GuardedPage() {
-    if (base_ != nullptr) munmap(base_, 2 * size_);
-  }
-  bool Made() const { return base_ != nullptr; }
-  uint8_t* End() const { return base_ + size_; }
-
- private:
-  size_t size_;
-  uint8_t* base_ = nullptr;
-};
+using testsupport::GuardedPage;
 
 template <int Bytes>
 void CheckMaskedLanesAtTheEnd(const GuardedPage& page) {

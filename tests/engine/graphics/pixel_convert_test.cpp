@@ -1,12 +1,14 @@
 // Pixel block conversion path by path: the plain copy, the colour key turned
 // into alpha, the general conversion with per-channel rescaling, both dither
 // modes, alpha planes, alpha-only writes and mirroring, pixel for pixel;
-// every faster path against the general one on random pictures; and the
-// wide loops of each vector width its own.
+// every faster path against the general one on random pictures, and the
+// wide loops at every width of run and at the end of readable memory; and
+// the wide loops of each vector width its own.
 #include "engine/graphics/pixel_convert.h"
 
 #include "engine/graphics/pixel_convert_wide.h"
 #include "platform/cpu_vectors.h"
+#include "support/guarded_page.h"
 #include "support/pixel_rule_support.h"
 
 #include <gtest/gtest.h>
@@ -228,30 +230,33 @@ TEST(ConvertPixelBlock, ARectangleIsReadAtItsPlaceAndWrittenAtTheDestination) {
   EXPECT_EQ(dst.Get(3, 1), 0xEEEEu);
 }
 
-// The common pictures on the common screens, in random rectangles, mirrored
-// or not, with and without dithering, the key turned into alpha, and alpha
-// bytes split off into an 8-bit plane: the fast paths give what the general
-// path gives, padding and all.
+// The common pictures on the common screens that the fast paths take: with
+// alpha in the low byte (red, green and blue above), and a 24-bit picture
+// whose red is read as alpha.
+const PixelFormat k32Any = Masks(32, 0xFF0000, 0xFF00, 0xFF, 0x0000FF00u << 16);
+const PixelFormat kRgba = Masks(32, 0xFF000000u, 0xFF0000, 0xFF00, 0xFF);
+const PixelFormat kRedAsAlpha = Masks(24, 0xFF0000, 0xFF00, 0xFF, 0xFF0000);
+struct FastPair {
+  const PixelFormat* source;
+  const PixelFormat* dest;
+  int keyFlag;
+  int alphaOnly;
+};
+const FastPair kFastPairs[] = {
+    {&k24, &k565, 0, 0},          {&k24, &k555, 0, 0},    {&k24, &kXrgb, 0, 0},   {&kArgb, &k565, 0, 0},
+    {&kArgb, &k555, 0, 0},        {&kArgb, &kXrgb, 0, 0}, {&kXrgb, &k565, 0, 0},  {&k32Any, &kXrgb, 0, 0},
+    {&kXrgb, &kArgb, 1, 0},       {&k24, &kArgb, 0, 0},   {&kArgb, &kGrey, 0, 1}, {&kRgba, &kGrey, 0, 1},
+    {&kRedAsAlpha, &kGrey, 0, 1}, {&kXrgb, &kGrey, 0, 1},
+};
+
+// Those pictures on those screens, in random rectangles, mirrored or not,
+// with and without dithering, the key turned into alpha, and alpha bytes
+// split off into an 8-bit plane: the fast paths give what the general path
+// gives, padding and all.
 TEST(ConvertPixelBlock, EveryFastPathEqualsTheGeneralPath) {
   using platform::cpu::VectorWidth;
   std::mt19937 rng(7);
-  const PixelFormat k32Any = Masks(32, 0xFF0000, 0xFF00, 0xFF, 0x0000FF00u << 16);
-  // Alpha in the low byte (red, green and blue above), and a 24-bit
-  // picture whose red is read as alpha.
-  const PixelFormat kRgba = Masks(32, 0xFF000000u, 0xFF0000, 0xFF00, 0xFF);
-  const PixelFormat kRedAsAlpha = Masks(24, 0xFF0000, 0xFF00, 0xFF, 0xFF0000);
-  struct Pair {
-    const PixelFormat* source;
-    const PixelFormat* dest;
-    int keyFlag;
-    int alphaOnly;
-  } pairs[] = {
-      {&k24, &k565, 0, 0},          {&k24, &k555, 0, 0},    {&k24, &kXrgb, 0, 0},   {&kArgb, &k565, 0, 0},
-      {&kArgb, &k555, 0, 0},        {&kArgb, &kXrgb, 0, 0}, {&kXrgb, &k565, 0, 0},  {&k32Any, &kXrgb, 0, 0},
-      {&kXrgb, &kArgb, 1, 0},       {&k24, &kArgb, 0, 0},   {&kArgb, &kGrey, 0, 1}, {&kRgba, &kGrey, 0, 1},
-      {&kRedAsAlpha, &kGrey, 0, 1}, {&kXrgb, &kGrey, 0, 1},
-  };
-  for (const Pair& pair : pairs) {
+  for (const FastPair& pair : kFastPairs) {
     for (int trial = 0; trial < 40; ++trial) {
       const int w = 1 + static_cast<int>(rng() % 40), h = 1 + static_cast<int>(rng() % 4);
       std::vector<uint32_t> pixels(static_cast<size_t>(w * h));
@@ -285,6 +290,66 @@ TEST(ConvertPixelBlock, EveryFastPathEqualsTheGeneralPath) {
             << "source " << int{pair.source->bitsPerPixel} << " dest " << int{pair.dest->bitsPerPixel} << " w " << w
             << " dither " << o.dither << " vector width " << static_cast<int>(width);
       }
+    }
+  }
+}
+
+// The widest wide loop steps 16 pixels (64 bytes of 32-bit lanes) and its
+// 24-bit loads read 18 pixels' room: widths 1 to 50 take it 0, 1 and 2
+// times with every tail after it (up to 17 pixels), and so every loop and
+// tail of the narrower widths too.
+constexpr int kWidestRun = 2 * 16 + 18;
+
+// The w x h pixels at `source` (rows `pitch` bytes apart) of the pair's
+// source layout converted unmirrored and undithered, as the wide loops take
+// them, at (x, 1) of a padded destination with each vector width the
+// processor has: each gives what the general path gives, padding and all.
+void ExpectEveryWidthGivesTheGeneralPath(const FastPair& pair, const uint8_t* source, int pitch, int w, int h, int x) {
+  using platform::cpu::VectorWidth;
+  const Rect rect{0, 0, w, h};
+  const uint32_t key = uint32_t{source[0]} | uint32_t{source[1]} << 8 | uint32_t{source[2]} << 16;
+  Picture general(*pair.dest, w + x + 1, h + 2);
+  ASSERT_EQ(
+      ConvertPixelBlockByGeneralPath(general.bytes.data(), general.pitch, &general.format, source, pitch, pair.source,
+                                     nullptr, 0, nullptr, x, 1, &rect, 0, pair.keyFlag, key, 0, pair.alphaOnly),
+      0);
+  for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
+    if (!platform::cpu::processorHas(width)) continue;
+    Picture fast(*pair.dest, w + x + 1, h + 2);
+    const VectorWidth before = platform::cpu::limitVectors(width);
+    const int result = ConvertPixelBlock(fast.bytes.data(), fast.pitch, &fast.format, source, pitch, pair.source,
+                                         nullptr, 0, nullptr, x, 1, &rect, 0, pair.keyFlag, key, 0, pair.alphaOnly);
+    platform::cpu::limitVectors(before);
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(fast.bytes, general.bytes) << "source " << int{pair.source->bitsPerPixel} << " dest "
+                                         << int{pair.dest->bitsPerPixel} << " w " << w << " vector width "
+                                         << static_cast<int>(width);
+  }
+}
+
+TEST(ConvertPixelBlock, TheWideLoopsEqualTheGeneralPathAtEveryWidth) {
+  std::mt19937 rng(17);
+  for (const FastPair& pair : kFastPairs) {
+    for (int w = 1; w <= kWidestRun; ++w) {
+      // Two rows, from the second column on, so that no row starts on a vector.
+      std::vector<uint32_t> pixels(static_cast<size_t>((w + 1) * 2));
+      for (uint32_t& p : pixels) p = rng();
+      Picture src(*pair.source, w + 1, 2, pixels);
+      ExpectEveryWidthGivesTheGeneralPath(pair, src.At(1, 0), src.pitch, w, 2, w % 3);
+    }
+  }
+}
+
+// A source whose last row ends where readable memory ends: the wide loops
+// read no byte past a row's last pixel at any width, though a 24-bit step
+// loads more bytes than the pixels it converts.
+TEST(ConvertPixelBlock, TheWideLoopsReadNothingPastTheSourcesEnd) {
+  testsupport::GuardedPage page;
+  ASSERT_TRUE(page.Made());
+  for (const FastPair& pair : kFastPairs) {
+    for (int w = 1; w <= kWidestRun; ++w) {
+      const int pitch = w * pair.source->bytesPerPixel;
+      ExpectEveryWidthGivesTheGeneralPath(pair, page.End() - 2 * pitch, pitch, w, 2, 0);
     }
   }
 }

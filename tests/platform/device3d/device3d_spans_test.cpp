@@ -72,14 +72,15 @@ class Random {
 };
 
 // A texture of random texels, a run of them the key colour, in rows that
-// start on 4-byte boundaries (some with spare bytes at their ends).
+// start on 4-byte boundaries (some with spare bytes at their ends), of up to
+// 40 texels a side, or of `columns` columns.
 struct Texture {
   std::vector<uint32_t> words;
   int width = 0, height = 0, pitch = 0;
   uint32_t key = 0;
 
-  Texture(Random& r, const SurfaceLayout& layout) {
-    width = 1 + static_cast<int>(r.Below(40));
+  Texture(Random& r, const SurfaceLayout& layout, int columns = 0) {
+    width = columns > 0 ? columns : 1 + static_cast<int>(r.Below(40));
     height = 1 + static_cast<int>(r.Below(40));
     pitch = (width * layout.bytes + 3) / 4 * 4 + 4 * static_cast<int>(r.Below(3));
     words.resize(static_cast<size_t>(pitch * height) / 4);
@@ -210,6 +211,16 @@ TEST(Device3DSpans, EachVectorWidthHasItsOwnLoops) {
   EXPECT_GT(rows, 0);
 }
 
+// The span loops take a vector of pixels a step, the last one ending on the
+// span's last pixel; spans narrower than a vector, and untinted copies of
+// 16-bit texels unless keyed and of four vectors of 16-bit pixels or more,
+// one pixel at a time.  Spans of one pixel to five of the widest vectors of
+// 16-bit pixels, in turn, reach every loop and every overlap of the last
+// vector at every width: each length twice, with states at random, and in
+// white (untinted: the copies) across the texture from one edge to the
+// other, so that the texels change along the whole span.
+constexpr int kLongestSpan = 5 * 64 / 2;
+
 TEST(Device3DSpans, EveryLoopEqualsItsRulesSinglePixelLoopAndTheGenericLoop) {
   Random r(46);
   const std::vector<VectorWidth> widths = Widths();
@@ -222,19 +233,25 @@ TEST(Device3DSpans, EveryLoopEqualsItsRulesSinglePixelLoopAndTheGenericLoop) {
         const bool textured = texel != PixelLayout::Unsupported;
         ++loops;
         for (int keyed = 0; keyed < (textured ? 2 : 1); ++keyed) {
-          for (int trial = 0; trial < 150; ++trial) {
+          for (int trial = 0; trial < 2 * kLongestSpan; ++trial) {
+            const bool across = trial % 2 == 1;
             Texture texture(r, describeLayout(FormatOf(textured ? texel : PixelLayout::Rgb565)));
             const Pipeline p = MakePipeline(r, target, texel, textured ? &texture : nullptr, keyed != 0, kind);
             ASSERT_TRUE(p.stageFits);
             ASSERT_EQ(p.blendKind, kind);
-            const Shade shade = makeShade(p, Diffuse(r));
+            const Shade shade = makeShade(p, across ? 0xFFFFFFFFu : Diffuse(r));
             const int bytes = p.target.bytes;
-            const int count = 1 + static_cast<int>(r.Below(r.Below(4) == 0 ? 12 : 150));
+            const int count = 1 + trial / 2;
             const int offset = static_cast<int>(r.Below(8));
             std::vector<uint8_t> background(static_cast<size_t>((count + 16) * bytes));
             for (uint8_t& b : background) b = static_cast<uint8_t>(r.Word());
-            const int64_t u = Start(r, texture.width), v = Start(r, texture.height);
-            const int64_t du = Step(r), dv = r.Below(2) == 0 ? 0 : Step(r);
+            int64_t u = Start(r, texture.width), v = Start(r, texture.height);
+            int64_t du = Step(r), dv = r.Below(2) == 0 ? 0 : Step(r);
+            if (across) {
+              du = (int64_t{texture.width} << 32) / count * (r.Below(2) == 0 ? 1 : -1);
+              u = du > 0 ? 0 : (int64_t{texture.width} << 32) - 1;
+              dv = 0;
+            }
             auto run = [&](SpanFn fn) {
               std::vector<uint8_t> out = background;
               fn(p, shade, Span{out.data() + offset * bytes, count, u, v, du, dv});
@@ -262,6 +279,13 @@ TEST(Device3DSpans, EveryLoopEqualsItsRulesSinglePixelLoopAndTheGenericLoop) {
   EXPECT_EQ(loops, 4 * 3 * 7);
 }
 
+// The row copies take a vector of pixels a step, then a tail of every length
+// (under a mask at 64 bytes); the streamed copies rows of two vectors or
+// more, from their first vector-aligned pixel on.  Rows of one pixel to
+// four of the widest vectors of 16-bit pixels, in turn, each from another
+// pixel of a 64-byte line, reach every loop and tail of every width.
+constexpr int kLongestRow = 4 * 64 / 2;
+
 TEST(Device3DSpans, RowCopiesEqualTheirSinglePixelFormsAndTheSpansOfTheirRows) {
   Random r(47);
   const std::vector<VectorWidth> widths = Widths();
@@ -273,8 +297,9 @@ TEST(Device3DSpans, RowCopiesEqualTheirSinglePixelFormsAndTheSpansOfTheirRows) {
       for (PixelLayout texel : kTexels) {
         if (texel == PixelLayout::Unsupported) continue;
         for (int keyed = 0; keyed < 2; ++keyed) {
-          for (int trial = 0; trial < 80; ++trial) {
-            Texture texture(r, describeLayout(FormatOf(texel)));
+          for (int trial = 0; trial < kLongestRow; ++trial) {
+            const int count = 1 + trial;
+            Texture texture(r, describeLayout(FormatOf(texel)), count + static_cast<int>(r.Below(8)));
             Pipeline p = MakePipeline(r, target, texel, &texture, keyed != 0, kind);
             const TexelLoops single = rowSingleLoops(row, p);
             if (single.rows[keyed] == nullptr) break;
@@ -284,12 +309,11 @@ TEST(Device3DSpans, RowCopiesEqualTheirSinglePixelFormsAndTheSpansOfTheirRows) {
             p.alphaOp = TextureOp3D::SelectArg1;
             p.alphaArg[0] = TextureArg3D::Diffuse;
             const Shade shade = makeShade(p, alpha << 24 | 0xFFFFFF);
-            const int count = 1 + static_cast<int>(r.Below(static_cast<uint32_t>(texture.width)));
             const int rows = 1 + static_cast<int>(r.Below(static_cast<uint32_t>(texture.height)));
             const int bytes = p.target.bytes;
             const int pitch = (count + 9) * bytes;
-            const int offset = static_cast<int>(r.Below(8));
-            std::vector<uint8_t> background(static_cast<size_t>(pitch * rows + 16));
+            const int offset = static_cast<int>(r.Below(static_cast<uint32_t>(64 / bytes)));
+            std::vector<uint8_t> background(static_cast<size_t>(pitch * rows + 64));
             for (uint8_t& b : background) b = static_cast<uint8_t>(r.Word());
             auto copy = [&](RowsFn fn) {
               std::vector<uint8_t> out = background;
@@ -310,9 +334,12 @@ TEST(Device3DSpans, RowCopiesEqualTheirSinglePixelFormsAndTheSpansOfTheirRows) {
               const TexelLoops wide = rowLoops(row, p, width);
               ASSERT_EQ(copy(wide.rows[keyed]), want)
                   << row.rule << " target " << static_cast<int>(target) << " texels " << static_cast<int>(texel)
-                  << " keyed " << keyed << " count " << count << " vector width " << static_cast<int>(width);
+                  << " keyed " << keyed << " count " << count << " offset " << offset << " vector width "
+                  << static_cast<int>(width);
               if (keyed == 0 && wide.streamedRows != nullptr) {
-                ASSERT_EQ(copy(wide.streamedRows), want);
+                ASSERT_EQ(copy(wide.streamedRows), want)
+                    << row.rule << " streamed, target " << static_cast<int>(target) << " count " << count << " offset "
+                    << offset << " vector width " << static_cast<int>(width);
               }
             }
           }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,44 +33,59 @@ TEST(PixelRows, FillWritesEveryPixelAndNothingAround) {
   }
 }
 
+// The longest row the tests of the vector loops take, in bytes: five of the
+// widest vectors.  A fill of a vector or more stores a vector where the row
+// starts and one where it ends, and two vectors a step from the first vector
+// boundary between, then one more where a whole one is left: rows of three
+// vectors or more take the two-vector step wherever they start, rows of up
+// to five that step with and without the single vector after it; shorter
+// rows go in blocks of every smaller size.  Keyed copies go in blocks of
+// the widest vectors that fit, one a step after the first, the last ending
+// at the row's end: rows of up to five reach that step more than once.
+constexpr int kLongestRowBytes = 5 * 64;
+
 // Rectangles of rows filled at every vector width: rows with gaps between
-// them and rows packed into one block, of every pixel size, at every start
-// within a vector and of every length up to past three of the widest
-// vectors.  The rows hold the pixel, the gaps and everything around keep
-// their bytes.
+// them and rows packed into one block, of every pixel size and of every
+// length up to kLongestRowBytes, each from four starts within a 64-byte
+// line.  The rows hold the pixel, the gaps and everything around keep their
+// bytes.
 TEST(PixelRows, FillsWriteTheRectangleAndNothingAround) {
   std::mt19937 rng(13);
   using platform::pixelrows::VectorWidth;
-  for (int trial = 0; trial < 3000; ++trial) {
-    const int bytes = 1 + trial % 4;
-    const int count = static_cast<int>(rng() % (200 / bytes + 1));
-    const int rows = static_cast<int>(rng() % 4);
-    const int offset = static_cast<int>(rng() % 64);
-    const ptrdiff_t pitch = count * bytes + (trial % 3 == 0 ? 0 : static_cast<int>(rng() % 9));
-    const uint32_t value = rng();
-    std::vector<uint8_t> before(static_cast<size_t>(offset + pitch * std::max(rows, 1) + 16));
-    for (uint8_t& b : before) b = static_cast<uint8_t>(rng());
-    std::vector<uint8_t> want = before;
-    for (int y = 0; y < rows; ++y) {
-      for (int i = 0; i < count * bytes; ++i) {
-        want[static_cast<size_t>(offset + y * pitch + i)] = static_cast<uint8_t>(value >> (8 * (i % bytes)));
+  for (int bytes = 1; bytes <= 4; ++bytes) {
+    for (int count = 0; count <= kLongestRowBytes / bytes; ++count) {
+      for (int start = 0; start < 4; ++start) {
+        const int rows = static_cast<int>(rng() % 4);
+        const int offset = (7 * count + 17 * start) % 64;
+        const ptrdiff_t pitch = count * bytes + (start % 3 == 0 ? 0 : static_cast<int>(rng() % 9));
+        const uint32_t value = rng();
+        std::vector<uint8_t> before(static_cast<size_t>(offset + pitch * std::max(rows, 1) + 16));
+        for (uint8_t& b : before) b = static_cast<uint8_t>(rng());
+        std::vector<uint8_t> want = before;
+        for (int y = 0; y < rows; ++y) {
+          for (int i = 0; i < count * bytes; ++i) {
+            want[static_cast<size_t>(offset + y * pitch + i)] = static_cast<uint8_t>(value >> (8 * (i % bytes)));
+          }
+        }
+        for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
+          if (!platform::pixelrows::processorHas(width)) continue;
+          std::vector<uint8_t> got = before;
+          platform::pixelrows::fillRowsWith(width, got.data() + offset, pitch, count, rows, bytes, value);
+          ASSERT_EQ(got, want) << "bytes " << bytes << " count " << count << " rows " << rows << " offset " << offset
+                               << " pitch " << pitch << " width " << static_cast<int>(width);
+        }
       }
-    }
-    for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
-      if (!platform::pixelrows::processorHas(width)) continue;
-      std::vector<uint8_t> got = before;
-      platform::pixelrows::fillRowsWith(width, got.data() + offset, pitch, count, rows, bytes, value);
-      ASSERT_EQ(got, want) << "bytes " << bytes << " count " << count << " rows " << rows << " offset " << offset
-                           << " pitch " << pitch << " width " << static_cast<int>(width);
     }
   }
 }
 
+// Rows of every length up to kLongestRowBytes, each three times over: the
+// key scattered densely, sparsely and in runs.
 TEST(PixelRows, KeyedCopyLeavesKeyedPixelsAndCopiesTheRest) {
   std::mt19937 rng(5);
   for (int bytes = 1; bytes <= 4; ++bytes) {
-    for (int trial = 0; trial < 200; ++trial) {
-      int count = static_cast<int>(rng() % 150), offset = static_cast<int>(rng() % 4);
+    for (int trial = 0; trial < 3 * (kLongestRowBytes / bytes + 1); ++trial) {
+      int count = trial / 3, offset = static_cast<int>(rng() % 4);
       uint32_t key = rng() & (bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1u);
       std::vector<uint8_t> from(static_cast<size_t>(count * bytes + 8)), to(from.size()), want;
       for (size_t i = 0; i < from.size(); ++i) {
@@ -104,23 +120,30 @@ TEST(PixelRows, KeyedCopyLeavesKeyedPixelsAndCopiesTheRest) {
 
 // Rectangles of rows between blocks with gaps between the rows (and rows
 // packed into one block): the rows land, the gaps and everything around
-// keep their bytes.  The first trials take rows of every length around the
-// copies' block sizes (one, two or more blocks of 16, 32 or 64 bytes).
+// keep their bytes.  The first trials take rows of every pixel size and
+// every length up to kLongestRowBytes (one, two or more blocks of 16, 32 or
+// 64 bytes; the copies past 256 bytes; the streamed vectors with every
+// head and tail), the destination from every start within a 64-byte line.
 TEST(PixelRows, RowCopiesWriteTheRectangleAndNothingAround) {
   std::mt19937 rng(11);
   using platform::pixelrows::VectorWidth;
-  const int edges[] = {15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 96, 127, 128, 129, 192, 255, 256, 257};
-  const int edgeTrials = 4 * static_cast<int>(std::size(edges));
+  std::vector<std::pair<int, int>> lengths;  // pixel size, pixels
+  for (int bytes = 1; bytes <= 4; ++bytes) {
+    for (int count = 0; count <= kLongestRowBytes / bytes; ++count) lengths.emplace_back(bytes, count);
+  }
+  const int edgeTrials = static_cast<int>(lengths.size());
   for (int trial = 0; trial < edgeTrials + 400; ++trial) {
     const bool edge = trial < edgeTrials;
-    const int bytes = edge ? 1 + trial % 4 : 1 + static_cast<int>(rng() % 4);
-    const int count = edge ? (edges[trial / 4] + bytes - 1) / bytes : static_cast<int>(rng() % 90);
+    const int bytes = edge ? lengths[static_cast<size_t>(trial)].first : 1 + static_cast<int>(rng() % 4);
+    const int count = edge ? lengths[static_cast<size_t>(trial)].second : static_cast<int>(rng() % 90);
     const int rows = edge ? 3 : static_cast<int>(rng() % 4);
+    const int start = trial % 64;
     const size_t rowBytes = static_cast<size_t>(count * bytes);
     const ptrdiff_t fromPitch = static_cast<ptrdiff_t>(rowBytes + (trial % 3 == 0 ? 0 : rng() % 9));
     const ptrdiff_t toPitch = static_cast<ptrdiff_t>(rowBytes + (trial % 3 == 0 ? 0 : rng() % 9));
     const uint32_t key = rng() & (bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1u);
-    std::vector<uint8_t> from(static_cast<size_t>(fromPitch * rows) + 8), to(static_cast<size_t>(toPitch * rows) + 8);
+    std::vector<uint8_t> from(static_cast<size_t>(fromPitch * rows) + 8),
+        to(static_cast<size_t>(start + toPitch * rows) + 8);
     for (uint8_t& b : from) b = static_cast<uint8_t>(rng());
     for (uint8_t& b : to) b = static_cast<uint8_t>(rng());
     for (int y = 0; y < rows; ++y) {
@@ -132,7 +155,7 @@ TEST(PixelRows, RowCopiesWriteTheRectangleAndNothingAround) {
     for (int y = 0; y < rows; ++y) {
       for (int i = 0; i < count; ++i) {
         const size_t s = static_cast<size_t>(y * fromPitch + i * bytes),
-                     d = static_cast<size_t>(y * toPitch + i * bytes);
+                     d = static_cast<size_t>(start + y * toPitch + i * bytes);
         uint32_t v = 0;
         std::memcpy(&v, &from[s], static_cast<size_t>(bytes));
         std::memcpy(&plain[d], &from[s], static_cast<size_t>(bytes));
@@ -140,21 +163,21 @@ TEST(PixelRows, RowCopiesWriteTheRectangleAndNothingAround) {
       }
     }
     std::vector<uint8_t> got = to;
-    platform::pixelrows::copyRows(got.data(), toPitch, from.data(), fromPitch, rowBytes, rows);
+    platform::pixelrows::copyRows(got.data() + start, toPitch, from.data(), fromPitch, rowBytes, rows);
     ASSERT_EQ(got, plain) << "bytes " << bytes << " count " << count << " rows " << rows;
     for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
       if (!platform::pixelrows::processorHas(width)) continue;
       got = to;
-      platform::pixelrows::copyRowsWith(width, got.data(), toPitch, from.data(), fromPitch, rowBytes, rows);
-      ASSERT_EQ(got, plain) << "bytes " << bytes << " count " << count << " rows " << rows << " width "
-                            << static_cast<int>(width);
+      platform::pixelrows::copyRowsWith(width, got.data() + start, toPitch, from.data(), fromPitch, rowBytes, rows);
+      ASSERT_EQ(got, plain) << "bytes " << bytes << " count " << count << " rows " << rows << " start " << start
+                            << " width " << static_cast<int>(width);
       got = to;
-      platform::pixelrows::streamRowsWith(width, got.data(), toPitch, from.data(), fromPitch, rowBytes, rows);
-      ASSERT_EQ(got, plain) << "streamed: bytes " << bytes << " count " << count << " rows " << rows << " width "
-                            << static_cast<int>(width);
+      platform::pixelrows::streamRowsWith(width, got.data() + start, toPitch, from.data(), fromPitch, rowBytes, rows);
+      ASSERT_EQ(got, plain) << "streamed: bytes " << bytes << " count " << count << " rows " << rows << " start "
+                            << start << " width " << static_cast<int>(width);
       got = to;
-      platform::pixelrows::copyKeyedRowsWith(width, got.data(), toPitch, from.data(), fromPitch, count, rows, bytes,
-                                             key);
+      platform::pixelrows::copyKeyedRowsWith(width, got.data() + start, toPitch, from.data(), fromPitch, count, rows,
+                                             bytes, key);
       ASSERT_EQ(got, keyed) << "bytes " << bytes << " count " << count << " rows " << rows << " width "
                             << static_cast<int>(width);
     }

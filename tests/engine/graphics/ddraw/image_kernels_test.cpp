@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -440,9 +441,14 @@ TEST(ImageKernels, EachVectorWidthHasItsOwnWideLoops) {
 // ---------------------------------------------------------------------------
 // Every loop against the single-pixel loop of its rule.
 
+// Each rule's rows take every width from one pixel to three of the widest
+// vectors in turn, and a few longer ones: the wide loop steps a vector at a
+// time and ends with a tail of every length (under a mask at 64 bytes,
+// whose rows narrower than a vector take the 32-byte loop), so that rows of
+// one to three vectors reach every tail after one and two steps of every
+// width; the pair loop starts with one pixel or none.
 TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
   using platform::cpu::VectorWidth;
-  constexpr int kAlphaPitch = 73;
   PixelSource src(31);
   std::vector<VectorWidth> widths;
   for (VectorWidth w : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
@@ -457,13 +463,17 @@ TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
       ASSERT_NE(row.loops->For(layout), nullptr) << row.rule;
       int bytes = layout == PixelLayout::Rgb888 ? 4 : 2;
       int bits = bytes * 8;
-      for (int trial = 0; trial < 150; ++trial) {
-        // Rows long enough for two 64-byte vectors of 16-bit pixels and a
-        // tail: every tail of every vector width.
-        const int w = 1 + static_cast<int>(src.Below(70)), h = 1 + static_cast<int>(src.Below(3));
-        const int pitch = kAlphaPitch * bytes + 4, offset = static_cast<int>(src.Below(3)) * bytes;
+      std::vector<int> runs;
+      for (int w = 1; w <= 3 * 64 / bytes; ++w) runs.push_back(w);
+      runs.insert(runs.end(), {5 * 64 / bytes + 1, 8 * 64 / bytes - 1});
+      const int trials = std::max(150, static_cast<int>(runs.size()));
+      for (int trial = 0; trial < trials; ++trial) {
+        const int w = runs[static_cast<size_t>(trial) % runs.size()], h = 1 + static_cast<int>(src.Below(3));
+        // The alpha plane's rows three bytes longer than the blit's.
+        const int alphaPitch = w + 3;
+        const int pitch = alphaPitch * bytes + 4, offset = static_cast<int>(src.Below(3)) * bytes;
         std::vector<uint8_t> texels(static_cast<size_t>(pitch * h)), back(texels.size()), dest(texels.size() + 8);
-        std::vector<uint8_t> alpha(static_cast<size_t>(kAlphaPitch * h));
+        std::vector<uint8_t> alpha(static_cast<size_t>(alphaPitch * h));
         uint32_t key = src.Next(bits);
         for (size_t i = 0; i < texels.size(); i += static_cast<size_t>(bytes)) {
           uint32_t t = src.Below(4) == 0 ? key : src.Next(bits), d = src.Next(bits);
@@ -492,7 +502,7 @@ TEST(ImageKernels, EveryLoopEqualsTheSinglePixelRule) {
         b.dest = dest.data() + offset;
         b.destPitch = pitch;
         b.alpha = alpha.data();
-        b.alphaPitch = kAlphaPitch;
+        b.alphaPitch = alphaPitch;
         b.width = w;
         b.height = h;
         b.transparent = static_cast<int>(src.Below(2));

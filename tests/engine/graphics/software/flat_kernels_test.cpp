@@ -189,14 +189,42 @@ TEST(FlatKernels, EachVectorWidthHasItsOwnWideLoops) {
   EXPECT_GT(wide, 0);
 }
 
+// The longest run the span tests draw, in bytes: five of the widest vectors.
+// A run starts with a vector where it starts and ends with one where it
+// ends, and takes two vectors a step from the first vector boundary after
+// its start, then one more where a whole one is left: a run of three
+// vectors or more takes the two-vector step wherever it starts, one of up
+// to five that step with and without the single vector after it.  Shorter
+// runs take the masked or one-pixel loops of every length.
+constexpr int kLongestRunBytes = 5 * 64;
+
+// Random bytes for the buffers of many trials: a pool drawn once, each buffer
+// copied from a place in it at random, which costs far less than drawing
+// every byte of the long runs' buffers.
+class BytePool {
+ public:
+  explicit BytePool(testsupport::PixelSource& src) : bytes_(1 << 16) {
+    for (uint8_t& b : bytes_) b = static_cast<uint8_t>(src.Next(8));
+  }
+  // n random bytes (n at most the pool's size) at `to`.
+  void Fill(testsupport::PixelSource& src, uint8_t* to, size_t n) const {
+    std::memcpy(to, bytes_.data() + src.Below(static_cast<uint32_t>(bytes_.size() - n + 1)), n);
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
 // Every span of every row of the table, over a run of pixels, gives pixel for
-// pixel what the span gives one pixel at a time, whatever the alignment of
-// the row and the length of the run, with each width of vectors the
-// processor has; so do its loops over blocks of rows, its point loops, in
-// order, and its line loop, at the addresses of the line's steps.
+// pixel what the span gives one pixel at a time, for every length of run up
+// to kLongestRunBytes, each from another start within the widest vectors,
+// with each width of vectors the processor has; so do its loops over blocks
+// of rows, its point loops, in order, and its line loop, at the addresses of
+// the line's steps.
 TEST(FlatKernels, EverySpanEqualsSinglePixels) {
   using platform::cpu::VectorWidth;
   testsupport::PixelSource src(29);
+  const BytePool noise(src);
   std::set<std::pair<const void*, PixelLayout>> done;
   const VectorWidth widest = platform::cpu::limitVectors(VectorWidth::Bytes64);
   for (const FlatKernelRow& row : FlatKernelRows()) {
@@ -209,24 +237,24 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
       for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
         if (!platform::cpu::processorHas(width)) continue;
         platform::cpu::limitVectors(width);
-        for (int trial = 0; trial < 100; ++trial) {
+        const int longest = kLongestRunBytes / bytes;
+        for (int count = 1; count <= longest; ++count) {
           int p = src.ParamIn(row.gate.params);
           FlatBlend b =
               PrepareFlatBlend(*loop, row.rule, layout, k444Format, p, src.Next(bytes * 8), MultiplyTable().data());
-          // Runs from one pixel to past two vectors of the widest kind.
-          constexpr int kLine = 160;
-          int offset = static_cast<int>(src.Below(2)), count = 1 + static_cast<int>(src.Below(36));
-          alignas(4) uint8_t line[kLine], want[kLine], read[kLine];
-          for (uint8_t* buf : {line, read}) {
-            for (int i = 0; i < kLine; ++i) buf[i] = static_cast<uint8_t>(src.Next(8));
-          }
+          // Each run from its own pixel of a 64-byte line: every start comes
+          // with runs of every kind.
+          constexpr int kLine = kLongestRunBytes + 2 * 64;
+          const int offset = 7 * count % (64 / bytes);
+          alignas(64) uint8_t line[kLine], want[kLine], read[kLine];
+          for (uint8_t* buf : {line, read}) noise.Fill(src, buf, kLine);
           std::memcpy(want, line, sizeof line);
           const int at = offset * bytes;
           for (int i = 0; i < count; ++i) DrawFlatSpan(b, want + at + i * bytes, read + at + i * bytes, 1);
           DrawFlatSpan(b, line + at, read + at, count);
           ASSERT_EQ(std::memcmp(line, want, sizeof line), 0)
-              << b.rule << " layout " << static_cast<int>(layout) << " p " << p << " count " << count << " width "
-              << static_cast<int>(width);
+              << b.rule << " layout " << static_cast<int>(layout) << " p " << p << " count " << count << " offset "
+              << offset << " width " << static_cast<int>(width);
           // In place, as the spans run on a screen read where it is written.
           std::memcpy(want, line, sizeof line);
           for (int i = 0; i < count; ++i) DrawFlatSpan(b, want + at + i * bytes, want + at + i * bytes, 1);
@@ -237,14 +265,15 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
           // A block of rows, some without a span, read from a block of another
           // pitch and in place: each row as its pixels one at a time.
           constexpr int kRows = 3, kReadPitch = kLine + 8;
-          alignas(4) uint8_t block[kRows * kLine], wantBlock[kRows * kLine], readBlock[kRows * kReadPitch];
-          for (uint8_t& v : readBlock) v = static_cast<uint8_t>(src.Next(8));
+          alignas(64) uint8_t block[kRows * kLine], wantBlock[kRows * kLine], readBlock[kRows * kReadPitch];
+          noise.Fill(src, readBlock, sizeof readBlock);
           for (bool inPlace : {false, true}) {
-            for (uint8_t& v : block) v = static_cast<uint8_t>(src.Next(8));
+            noise.Fill(src, block, sizeof block);
             std::memcpy(wantBlock, block, sizeof block);
             FlatRowSpan spans[kRows];
             for (int r = 0; r < kRows; ++r) {
-              spans[r] = {static_cast<int32_t>(src.Below(4)), static_cast<int32_t>(src.Below(38)) - 1};
+              spans[r] = {static_cast<int32_t>(src.Below(4)),
+                          static_cast<int32_t>(src.Below(static_cast<uint32_t>(longest) + 2)) - 1};
               uint8_t* row = wantBlock + r * kLine + at;
               const uint8_t* rowRead = inPlace ? row : readBlock + r * kReadPitch + at;
               for (int i = spans[r].from; i < spans[r].from + spans[r].count; ++i) {
@@ -279,7 +308,7 @@ TEST(FlatKernels, EverySpanEqualsSinglePixels) {
           // minor / major) along the other.
           constexpr int kSide = 19, kPitch = kSide * 4 + 4;
           alignas(4) uint8_t area[kSide * kPitch], wantArea[kSide * kPitch];
-          for (uint8_t& v : area) v = static_cast<uint8_t>(src.Next(8));
+          noise.Fill(src, area, sizeof area);
           std::memcpy(wantArea, area, sizeof area);
           const int64_t major = 1 + static_cast<int64_t>(src.Below(9)), minor = static_cast<int64_t>(src.Below(10));
           const int64_t lineMinor = std::min(minor, major), first = static_cast<int64_t>(src.Below(4));
@@ -557,21 +586,29 @@ void CheckAgainstReference(const L& lay, PixelLayout layout, const PixelFormat& 
     if (src.Below(8) == 0) p = 255;
     bool fast = src.Below(2) != 0;
     uint32_t m = src.Below(2) != 0 ? 0xFFFFFFFFu : src.Next(32) & (src.Below(2) != 0 ? 0xFFFFFFFFu : 0x00FFFFFFu);
-    uint32_t c = src.Next(bytes * 8), d = src.Next(bytes * 8);
-    // Wide runs too: every span loop (pairs included) against the reference.
-    std::optional<uint32_t> want = Reference(lay, generic, mode, p, fast, m, c, d);
+    uint32_t c = src.Next(bytes * 8), d = src.Next(bytes * 8), e = src.Next(bytes * 8);
+    // Runs of every length up to kLongestRunBytes in turn, from any pixel of
+    // a 64-byte line: every span loop (pairs included) against the reference.
+    // The old pixels are d but every third one e, so that no two vectors of
+    // a run hold the same pixels.
+    const std::optional<uint32_t> wants[2] = {Reference(lay, generic, mode, p, fast, m, c, d),
+                                              Reference(lay, generic, mode, p, fast, m, c, e)};
     FlatBlend b = ChooseTriangleSpan(layout, format, mode, p, fast ? 1 : 0, m, c, MultiplyTable().data());
-    alignas(4) uint8_t line[4 * 9], read[4 * 9];
-    const int count = 1 + static_cast<int>(src.Below(8)), offset = static_cast<int>(src.Below(2));
-    for (int k = 0; k < 9; ++k) std::memcpy(read + k * bytes, &d, static_cast<size_t>(bytes));
+    constexpr int kLine = kLongestRunBytes + 64;
+    alignas(64) uint8_t line[kLine], read[kLine];
+    const int count = 1 + i % (kLongestRunBytes / bytes), offset = static_cast<int>(src.Below(64 / bytes));
+    for (int k = 0; k < kLine / bytes; ++k) {
+      std::memcpy(read + k * bytes, k % 3 == 0 ? &e : &d, static_cast<size_t>(bytes));
+    }
     std::memcpy(line, read, sizeof line);
     DrawFlatSpan(b, line + offset * bytes, read + offset * bytes, count);
     for (int k = offset; k < offset + count; ++k) {
+      const uint32_t old = k % 3 == 0 ? e : d;
       uint32_t got = 0;
       std::memcpy(&got, line + k * bytes, static_cast<size_t>(bytes));
-      ASSERT_EQ(got, want.value_or(d) & pixelMask)
+      ASSERT_EQ(got, wants[k % 3 == 0 ? 1 : 0].value_or(old) & pixelMask)
           << b.rule << " layout " << static_cast<int>(layout) << " mode " << mode << " p " << p << " fast " << fast
-          << std::hex << " m " << m << " c " << c << " d " << d;
+          << " count " << count << " pixel " << k << std::hex << " m " << m << " c " << c << " d " << old;
     }
   }
 }

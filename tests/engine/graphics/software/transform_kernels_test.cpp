@@ -82,6 +82,24 @@ Axis RandomAxis(PixelSource& r, int maxTexels, int maxSize) {
   return a;
 }
 
+// An axis that draws `drawn` pixels, of up to maxTexels texels shown over a
+// size of at least the pixels it skips and draws.
+Axis AxisDrawing(PixelSource& r, int maxTexels, int drawn) {
+  Axis a{};
+  a.texels = 1 + r.Below(static_cast<uint32_t>(maxTexels));
+  a.skipped = r.Below(static_cast<uint32_t>(drawn));
+  a.drawn = drawn;
+  a.size = a.skipped + drawn + r.Below(static_cast<uint32_t>(drawn));
+  a.mirrored = r.Below(2) == 1;
+  return a;
+}
+
+// The walks' rows and the spans take a vector of pixels a step, then a tail
+// of every length (under a mask at 64 bytes, one pixel at a time else):
+// runs of one pixel to three of the widest vectors of 16-bit pixels, in
+// turn, reach every tail after one and two steps of every width.
+constexpr int kLongestRun = 3 * 64 / 2;
+
 // Texels, alpha bytes and destinations, with some texels equal to the key.
 struct Pictures {
   int bytes;
@@ -386,9 +404,10 @@ TEST(TransformKernels, StretchedWalksEqualTheReference) {
   for (VectorWidth vectors : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
     if (!platform::cpu::processorHas(vectors)) continue;
     const VectorWidth before = platform::cpu::limitVectors(vectors);
+    int walks = 0;
     ForEveryCombination([&](const Combination& c) {
       const int bytes = BytesOf(c.screen->layout);
-      Axis ax = RandomAxis(r, 40, 70), ay = RandomAxis(r, 6, 12);
+      Axis ax = AxisDrawing(r, 40, 1 + walks++ % kLongestRun), ay = RandomAxis(r, 6, 12);
       Pictures pic(r, bytes, static_cast<int>(ax.texels), static_cast<int>(ay.texels), c.plane);
       TransformCall call = CallOf(*c.screen, c.p, c.m, c.fast, c.plane, c.transparent, pic.key);
       TransformKernel kernel = ChooseTransformKernel(TransformWalker::Stretch, c.screen->layout, c.mode, call);
@@ -451,6 +470,7 @@ TEST(TransformKernels, SpansEqualTheReference) {
     if (platform::cpu::processorHas(w)) widths.push_back(w);
   }
   PixelSource r(151214);
+  int spans = 0;
   ForEveryCombination([&](const Combination& c) {
     const int bytes = BytesOf(c.screen->layout);
     Pictures pic(r, bytes, 1 + static_cast<int>(r.Below(9)), 1 + static_cast<int>(r.Below(9)), c.plane);
@@ -460,8 +480,8 @@ TEST(TransformKernels, SpansEqualTheReference) {
     TransformWalker walker = r.Below(2) == 0 ? TransformWalker::Triangle : TransformWalker::Rotate;
     TransformCall call = CallOf(*c.screen, c.p, c.m, c.fast, c.plane, c.transparent, pic.key);
 
-    // Long enough for two 32-byte vectors and a tail; d read apart or in place.
-    const int count = 1 + static_cast<int>(r.Below(40));
+    // Every length in turn; d read apart or in place.
+    const int count = 1 + spans++ % kLongestRun;
     const bool inPlace = r.Below(2) == 0;
     std::vector<uint8_t> before(static_cast<size_t>(count * bytes)), read(before.size());
     for (auto& b : before) b = static_cast<uint8_t>(r.Next(8));
@@ -471,8 +491,13 @@ TEST(TransformKernels, SpansEqualTheReference) {
     auto coordinate = [&](int texels) {
       return static_cast<int32_t>(r.Below(static_cast<uint32_t>((texels + 4) * one))) - 2 * one;
     };
-    auto slope = [&] { return static_cast<int32_t>(r.Below(static_cast<uint32_t>(3 * one))) - one - one / 2; };
-    const int32_t u0 = coordinate(pic.w), v0 = coordinate(pic.h), du = slope(), dv = slope();
+    // Up to a texel and a half a pixel either way, less on long spans, so
+    // that they cross the texels rather than leave them.
+    auto slope = [&](int texels) {
+      const int32_t reach = std::min(3 * one, (texels + 4) * 2 * one / count);
+      return static_cast<int32_t>(r.Below(static_cast<uint32_t>(reach))) - reach / 2;
+    };
+    const int32_t u0 = coordinate(pic.w), v0 = coordinate(pic.h), du = slope(pic.w), dv = slope(pic.h);
 
     transformref::Screen sc = transformref::ScreenOf(c.screen->layout, c.screen->format);
     transformref::State st{c.mode, c.p, c.m, c.fast, c.transparent, pic.key, walker};
