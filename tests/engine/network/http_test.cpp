@@ -117,6 +117,40 @@ TEST_F(HttpTest, ABodyWhoseCloseComesAPassAfterItsLastByteIsComplete) {
   EXPECT_EQ(Body(), "all of it");
 }
 
+TEST_F(HttpTest, ContentLength0EndsTheTransferAtOnceWhileTheServerKeepsTheConnection) {
+  struct Case {
+    const char* name;
+    int kind;
+    bool toFile;
+  };
+  const Case cases[] = {
+      {"GET to memory", kHttpGet, false},
+      {"GET to a file", kHttpGet, true},
+      {"POST to memory", kHttpPost, false},
+      {"HEAD", kHttpHead, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int index = c.kind == kHttpHead   ? StartHttpHead("127.0.0.1", server_.port(), "/")
+                : c.kind == kHttpPost ? StartHttpPost("127.0.0.1", server_.port(), "/", "x", 1, nullptr, &body_)
+                : c.toFile            ? GetToFile()
+                                      : GetToMemory();
+    ASSERT_GE(index, 0);
+    TakeRequest(c.kind == kHttpGet ? "\r\n\r\n" : "\n\n");
+    // The connection stays open: nothing but the length can end the body.
+    ASSERT_TRUE(client_.Send("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n"));
+    ASSERT_TRUE(PumpUntilFinished(index));
+    EXPECT_EQ(OutcomeOf(index), (Outcome{0, -1, 0, 0}));
+    if (c.toFile) {
+      EXPECT_EQ(FileBody(), "");
+    }
+    EXPECT_TRUE(client_.WaitForEnd()) << "the transfer closes its connection";
+    EXPECT_EQ(DeleteHttpTransfer(index), 0);
+    std::free(body_);
+    body_ = nullptr;
+  }
+}
+
 TEST_F(HttpTest, GetToMemoryFillsABlockOfTheLengthAndALostConnectionReleasesIt) {
   int index = GetToMemory();
   Answer("HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nbody");
@@ -262,6 +296,10 @@ TEST_F(HttpTest, HostileResponsesEndCleanly) {
        {0, -1, -1, 2}},
       {"1000 lengths", "HTTP/1.0 200 OK\r\n" + manyLengths + "Content-Length: 2\r\n\r\nok", {0, -1, 2, 2}},
       {"a length of 2^31 - 1", "HTTP/1.0 200 OK\r\nContent-Length: 2147483647\r\n\r\nok", {2, 2, 2147483647, 0}},
+      // The largest body block, 256 MiB, is taken (and released when the
+      // body ends short); one byte more is refused.
+      {"a length of 256 MiB", "HTTP/1.0 200 OK\r\nContent-Length: 268435456\r\n\r\nok", {2, 3, 268435456, 2}},
+      {"a length of 256 MiB + 1", "HTTP/1.0 200 OK\r\nContent-Length: 268435457\r\n\r\nok", {2, 2, 268435457, 0}},
       {"a status line cut by the close", "HTTP/1.0 2", {2, 3, -1, 0}},
       {"a header line cut by the close", "HTTP/1.0 200 OK\r\nContent-Len", {2, 3, -1, 0}},
   };

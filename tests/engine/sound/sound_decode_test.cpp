@@ -55,9 +55,10 @@ bool ResetResidentPeak() { return static_cast<bool>(std::ofstream("/proc/self/cl
 
 TEST_F(SoundDecodeTest, WaveFilesAreReadAsHostileInput) {
   const std::string pcm = Ramp16(50, 2, 100);  // 200 bytes
-  const std::string fmt16 = Chunk("fmt ", FmtBody(1, 2, 22050, 16, 4));
-  const std::string fmt18 = Chunk("fmt ", FmtBody(1, 2, 22050, 16, 4) + Le16(0));
-  const std::string fmtHugeExtra = Chunk("fmt ", FmtBody(1, 2, 22050, 16, 4) + Le16(0xFFFF));
+  const std::string fmtBody = FmtBody(1, 2, 22050, 16, 4);
+  const std::string fmt16 = Chunk("fmt ", fmtBody);
+  const std::string fmt18 = Chunk("fmt ", fmtBody + Le16(0));
+  const std::string fmtHugeExtra = Chunk("fmt ", fmtBody + Le16(0xFFFF));
   struct Case {
     const char* name;
     std::string file;
@@ -68,6 +69,11 @@ TEST_F(SoundDecodeTest, WaveFilesAreReadAsHostileInput) {
       {"fmt of 18 bytes", Riff("WAVE", fmt18 + Chunk("data", pcm)), 200},
       {"extra size beyond its chunk", Riff("WAVE", fmtHugeExtra + Chunk("data", pcm)), 200},
       {"odd LIST chunk skipped with its pad", Riff("WAVE", fmt16 + Chunk("LIST", "abcde") + Chunk("data", pcm)), 200},
+      {"odd fmt chunk skipped with its pad", Riff("WAVE", Chunk("fmt ", fmtBody + "x") + Chunk("data", pcm)), 200},
+      {"fmt of 1024 bytes",
+       Riff("WAVE", Chunk("fmt ", fmtBody + Le16(0) + std::string(1006, 'x')) + Chunk("data", pcm)), 200},
+      {"fmt of 1025 bytes",
+       Riff("WAVE", Chunk("fmt ", fmtBody + Le16(0) + std::string(1007, 'x')) + Chunk("data", pcm)), -1},
       {"data size beyond the file", Riff("WAVE", fmt16 + "data" + Le32(1000000) + pcm), 200},
       {"odd data size cut to whole frames", Riff("WAVE", fmt16 + "data" + Le32(199) + pcm), 196},
       {"RIFF that is not WAVE", Riff("WAVX", fmt16 + Chunk("data", pcm)) + Mp3Frames(4), -1},
@@ -101,7 +107,7 @@ TEST_F(SoundDecodeTest, WaveFilesAreReadAsHostileInput) {
     EXPECT_EQ(r->format->formatTag, kWaveFormatPcm);
     EXPECT_EQ(BufferStart(handle, 4), c.dataSize == 6 ? Le16(8) + Le16(-8) : pcm.substr(0, 4));
   }
-  EXPECT_EQ(SoundState().table.count, 7);
+  EXPECT_EQ(SoundState().table.count, 9);
 }
 
 TEST_F(SoundDecodeTest, OggVorbisAndMp3DecodeToTheirPcmLength) {
@@ -203,6 +209,8 @@ TEST_F(SoundDecodeTest, OnlyLayerThreeFramesWithABitrateAreTaken) {
   EXPECT_EQ(LoadSound(Put("l2.mp3", layer2).c_str()), -1);
   EXPECT_EQ(LoadSound(Put("free.mp3", Mp3Frames(6, 0x00)).c_str()), -1);
   EXPECT_EQ(LoadSound(Put("bad.mp3", Mp3Frames(3) + "\xFF\xFB\xF0\x00" + Mp3Frames(2)).c_str()), -1);
+  // An invalid header in the file's last four bytes.
+  EXPECT_EQ(LoadSound(Put("bad_end.mp3", Mp3Frames(3) + std::string("\xFF\xFB\xF0\x00", 4)).c_str()), -1);
   EXPECT_EQ(LoadSound(Put("none.mp3", std::string(5000, '\x55')).c_str()), -1);
 }
 

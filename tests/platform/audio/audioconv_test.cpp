@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/mpeg_audio_frame.h"
@@ -45,9 +46,97 @@ std::vector<int> Decode(const conv::WaveFormat& source, const std::vector<uint8_
   return samples;
 }
 
-TEST(AudioConv, CompandedCodesDecodeToTheirLinearValues) {
-  EXPECT_EQ(Decode(Format(conv::tag::MuLaw, 1, 8, 1), {0xFF, 0x00, 0x80}), (std::vector<int>{0, -32124, 32124}));
-  EXPECT_EQ(Decode(Format(conv::tag::ALaw, 1, 8, 1), {0xD5, 0x55, 0xAA}), (std::vector<int>{8, -8, 32256}));
+// The values of the codes 0x80 to 0xFF: the decoder outputs of the G.711
+// tables in 16 bits (A-law's 13-bit values times 8, mu-law's 14-bit values
+// times 4).  Each code below 0x80 gives the negative of the code 0x80 above.
+constexpr int kALawFrom0x80[128] = {
+    5504,  5248,  6016,  5760,  4480,  4224,  4992,  4736,  7552,  7296,  8064,  7808,  6528,  6272,  7040,  6784,
+    2752,  2624,  3008,  2880,  2240,  2112,  2496,  2368,  3776,  3648,  4032,  3904,  3264,  3136,  3520,  3392,
+    22016, 20992, 24064, 23040, 17920, 16896, 19968, 18944, 30208, 29184, 32256, 31232, 26112, 25088, 28160, 27136,
+    11008, 10496, 12032, 11520, 8960,  8448,  9984,  9472,  15104, 14592, 16128, 15616, 13056, 12544, 14080, 13568,
+    344,   328,   376,   360,   280,   264,   312,   296,   472,   456,   504,   488,   408,   392,   440,   424,
+    88,    72,    120,   104,   24,    8,     56,    40,    216,   200,   248,   232,   152,   136,   184,   168,
+    1376,  1312,  1504,  1440,  1120,  1056,  1248,  1184,  1888,  1824,  2016,  1952,  1632,  1568,  1760,  1696,
+    688,   656,   752,   720,   560,   528,   624,   592,   944,   912,   1008,  976,   816,   784,   880,   848,
+};
+constexpr int kMuLawFrom0x80[128] = {
+    32124, 31100, 30076, 29052, 28028, 27004, 25980, 24956, 23932, 22908, 21884, 20860, 19836, 18812, 17788, 16764,
+    15996, 15484, 14972, 14460, 13948, 13436, 12924, 12412, 11900, 11388, 10876, 10364, 9852,  9340,  8828,  8316,
+    7932,  7676,  7420,  7164,  6908,  6652,  6396,  6140,  5884,  5628,  5372,  5116,  4860,  4604,  4348,  4092,
+    3900,  3772,  3644,  3516,  3388,  3260,  3132,  3004,  2876,  2748,  2620,  2492,  2364,  2236,  2108,  1980,
+    1884,  1820,  1756,  1692,  1628,  1564,  1500,  1436,  1372,  1308,  1244,  1180,  1116,  1052,  988,   924,
+    876,   844,   812,   780,   748,   716,   684,   652,   620,   588,   556,   524,   492,   460,   428,   396,
+    372,   356,   340,   324,   308,   292,   276,   260,   244,   228,   212,   196,   180,   164,   148,   132,
+    120,   112,   104,   96,    88,    80,    72,    64,    56,    48,    40,    32,    24,    16,    8,     0,
+};
+
+TEST(AudioConv, EveryCompandedCodeDecodesToItsG711Value) {
+  std::vector<uint8_t> codes(256);
+  for (int code = 0; code < 256; ++code) codes[code] = static_cast<uint8_t>(code);
+  struct Law {
+    const char* name;
+    uint16_t tag;
+    const int* from0x80;
+  };
+  for (const Law& law :
+       {Law{"A-law", conv::tag::ALaw, kALawFrom0x80}, Law{"mu-law", conv::tag::MuLaw, kMuLawFrom0x80}}) {
+    SCOPED_TRACE(law.name);
+    const std::vector<int> samples = Decode(Format(law.tag, 1, 8, 1), codes);
+    ASSERT_EQ(samples.size(), 256u);
+    for (int code = 0; code < 256; ++code) {
+      const int expected = code >= 0x80 ? law.from0x80[code - 0x80] : -law.from0x80[code];
+      EXPECT_EQ(samples[code], expected) << "code 0x" << std::hex << code;
+    }
+  }
+}
+
+// One block for every 4-bit code, followed by a second code that shows the
+// step the first one left.  IMA ADPCM: sample 1000 at step index 8 (step 16);
+// code c adds 2 + 4 * (c & 7), subtracted from code 8 up; then code 7 adds
+// s/8 + s/4 + s/2 + s of the new step s: 25 at index 7 after codes 0-3
+// (step 14), 34 at 10 (19), 41 at 12 (23), 52 at 14 (28), 63 at 16 (34).
+// Microsoft ADPCM: predictor 0 (the last sample), delta 100 and last sample
+// 1000; code c adds 100 times its value as a signed 4-bit number (8 to 15
+// are -8 to -1); then code 1 adds the adapted delta, adaptation[c] * 100 /
+// 256 (230: 89, 307: 119, 409: 159, 512: 200, 614: 239, 768: 300).
+TEST(AudioConv, EveryAdpcmCodeDecodesToItsWorkedSamples) {
+  struct Case {
+    int code;
+    int ima[2];
+    int ms[2];
+  };
+  const Case cases[] = {
+      {0, {1002, 1027}, {1000, 1089}}, {1, {1006, 1031}, {1100, 1189}}, {2, {1010, 1035}, {1200, 1289}},
+      {3, {1014, 1039}, {1300, 1389}}, {4, {1018, 1052}, {1400, 1519}}, {5, {1022, 1063}, {1500, 1659}},
+      {6, {1026, 1078}, {1600, 1800}}, {7, {1030, 1093}, {1700, 1939}}, {8, {998, 1023}, {200, 500}},
+      {9, {994, 1019}, {300, 539}},    {10, {990, 1015}, {400, 600}},   {11, {986, 1011}, {500, 659}},
+      {12, {982, 1016}, {600, 719}},   {13, {978, 1019}, {700, 789}},   {14, {974, 1026}, {800, 889}},
+      {15, {970, 1033}, {900, 989}},
+  };
+  std::vector<uint8_t> ima;
+  std::vector<uint8_t> ms;
+  for (const Case& c : cases) {
+    const auto code = static_cast<uint8_t>(c.code);
+    // Predictor, step index, reserved; then nibbles low first.
+    ima.insert(ima.end(), {0xE8, 0x03, 8, 0, static_cast<uint8_t>(0x70 | code), 0, 0, 0});
+    // Predictor, delta, last sample, the one before; then nibbles high first.
+    ms.insert(ms.end(), {0, 100, 0, 0xE8, 0x03, 0, 0, static_cast<uint8_t>(code << 4 | 1)});
+  }
+  const std::vector<int> imaSamples = Decode(Format(conv::tag::ImaAdpcm, 1, 4, 8), ima);
+  const std::vector<int> msSamples = Decode(Format(conv::tag::MsAdpcm, 1, 4, 8), ms);
+  ASSERT_EQ(imaSamples.size(), 16u * 9);
+  ASSERT_EQ(msSamples.size(), 16u * 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("code " + std::to_string(c.code));
+    const size_t imaBlock = static_cast<size_t>(c.code) * 9;
+    EXPECT_EQ(imaSamples[imaBlock], 1000);
+    EXPECT_EQ(imaSamples[imaBlock + 1], c.ima[0]) << "IMA ADPCM";
+    EXPECT_EQ(imaSamples[imaBlock + 2], c.ima[1]) << "IMA ADPCM";
+    const size_t msBlock = static_cast<size_t>(c.code) * 4;
+    EXPECT_EQ(msSamples[msBlock + 1], 1000);
+    EXPECT_EQ(msSamples[msBlock + 2], c.ms[0]) << "Microsoft ADPCM";
+    EXPECT_EQ(msSamples[msBlock + 3], c.ms[1]) << "Microsoft ADPCM";
+  }
 }
 
 TEST(AudioConv, ImaAdpcmBlocksDecodeNibblesLowFirstWithChannelsInWords) {
@@ -82,6 +171,26 @@ TEST(AudioConv, MsAdpcmBlocksPredictFromTwoSamplesAndAdaptTheDelta) {
   size_t written = 0;
   EXPECT_EQ(conv::convert(c, bad, sizeof bad, out, sizeof out, &used, &written), -1);
   conv::close(c);
+}
+
+TEST(AudioConv, TheExtraBytesOfAnAdpcmFormatSetItsSamplesPerBlockAndCoefficients) {
+  // IMA ADPCM blocks of 8 bytes hold 9 samples; two bytes of extra say 5.
+  // Step index 0 (step 7): each code 1 adds 1.
+  conv::WaveFormat ima = Format(conv::tag::ImaAdpcm, 1, 4, 8);
+  const uint8_t imaExtra[2] = {5, 0};
+  ima.extra = imaExtra;
+  ima.extraSize = sizeof imaExtra;
+  EXPECT_EQ(Decode(ima, {100, 0, 0, 0, 0x11, 0x11, 0x11, 0x11, 200, 0, 0, 0, 0x11, 0x11, 0x11, 0x11}),
+            (std::vector<int>{100, 101, 102, 103, 104, 200, 201, 202, 203, 204}));
+
+  // Microsoft ADPCM: 3 samples a block and a table of exactly one pair of
+  // coefficients, (512, -256), in 8 bytes of extra.  From the samples 0 and
+  // 1000, code 1 at delta 100 gives 2 * 1000 - 0 + 100.
+  conv::WaveFormat ms = Format(conv::tag::MsAdpcm, 1, 4, 8);
+  const uint8_t msExtra[8] = {3, 0, 1, 0, 0x00, 0x02, 0x00, 0xFF};
+  ms.extra = msExtra;
+  ms.extraSize = sizeof msExtra;
+  EXPECT_EQ(Decode(ms, {0, 100, 0, 0xE8, 0x03, 0, 0, 0x10}), (std::vector<int>{0, 1000, 2100}));
 }
 
 TEST(AudioConv, PcmChangesBitsAndChannelsAndOutputWaitsForRoom) {

@@ -141,6 +141,43 @@ TEST(Bitmap, RunLengthPicturesDrawRunsLiteralsAndDeltas) {
   EXPECT_EQ(t4.Row(0), (std::vector<uint32_t>{kRed, kGreen, kRed, kBlue, 0, kRed}));
 }
 
+TEST(Bitmap, RunLengthDataIsReadToItsLastByteAndEachRunStaysInItsRow) {
+  constexpr uint32_t k = 0x777777;  // what the picture leaves alone
+  constexpr BitmapCompression Rle8 = BitmapCompression::Rle8, Rle4 = BitmapCompression::Rle4;
+  struct Case {
+    const char* what;
+    BitmapCompression compression;
+    int width;
+    int height;
+    std::vector<uint8_t> data;
+    std::vector<uint32_t> expected;  // top-down
+  };
+  // The first two end in a run whose value is the data's last byte, with
+  // no end-of-picture mark after it.
+  const Case cases[] = {
+      {"8-bit literal of 3 and its pad, then a run", Rle8, 4, 1, {0, 3, 1, 2, 3, 0, 1, 1}, {kRed, kGreen, kBlue, kRed}},
+      {"4-bit literal of 5 and its pad, then a run",
+       Rle4,
+       6,
+       1,
+       {0, 5, 0x12, 0x31, 0x20, 0, 1, 0x30},
+       {kRed, kGreen, kBlue, kRed, kGreen, kBlue}},
+      {"a run past the row's end stops there", Rle8, 2, 2, {2, 1, 0, 0, 3, 2, 0, 1}, {kGreen, kGreen, kRed, kRed}},
+      {"lines past the top row are left out", Rle8, 1, 1, {1, 1, 0, 0, 1, 2}, {kRed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Target t(c.width, c.height, k);
+    EXPECT_EQ(setDIBitsToDevice(&t.dc, 0, 0, Encoded(c.width, c.height, c.compression, c.data), c.data.data()),
+              c.height);
+    std::vector<uint32_t> drawn;
+    for (int y = 0; y < c.height; ++y) {
+      for (uint32_t pixel : t.Row(y)) drawn.push_back(pixel);
+    }
+    EXPECT_EQ(drawn, c.expected);
+  }
+}
+
 TEST(Bitmap, HostileRunLengthDataStaysInsideThePicture) {
   // Each stays within its 3 x 2 picture and its data (the sanitizer build
   // checks every access); the drawn rows are counted.

@@ -73,6 +73,12 @@ std::vector<BmpCase> Cases() {
   s.palette = {K, R, G};
   s.colorsUsed = 3;
   cases.push_back({"4-bit runs", s, {R, G, R}});
+  s = Layout(2, 1, 8, Bytes({1, 1, 1, 2}));
+  s.compression = 1;
+  s.imageSize = 2;  // the first run only
+  s.palette = {K, R, G};
+  s.colorsUsed = 3;
+  cases.push_back({"runs end at the data size of the header", s, {R, K}});
   s = Layout(2, -1, 8, Bytes({1, 0, 0, 0}));
   s.headerSize = 124;
   s.palette = {G, B};
@@ -85,6 +91,10 @@ std::vector<BmpCase> Cases() {
   s.masks[1] = 0xFF00;
   s.masks[2] = 0xFF0000;
   cases.push_back({"a 108-byte header holding the fields", s, {B}});
+  s.headerSize = 52;
+  cases.push_back({"a 52-byte header holding the fields", s, {B}});
+  s.headerSize = 56;
+  cases.push_back({"a 56-byte header holding the fields", s, {B}});
   s = Layout(2, -1, 1, Bytes({0x40, 0, 0, 0}));
   s.palette = {R, G};
   s.colorsUsed = 0xFFFFFFFF;

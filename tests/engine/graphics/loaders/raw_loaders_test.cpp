@@ -98,6 +98,38 @@ std::vector<TgaCase> TgaCases() {
   cases.push_back({"true-colour runs of 16 bits with alpha, right to left", s, 0x8000, {0, 0x000000F8, 0x80F80000}});
   s.data = Bytes({0x82, 0x00, 0xFC, 0x05});  // a run of three, then more than needed
   cases.push_back({"runs are cut to the pixels left", s, 0x8000, {0x80F80000, 0x80F80000, 0x80F80000}});
+
+  s = {};
+  s.type = 10;
+  s.width = 3;
+  s.data = Bytes({0x00, 1, 2, 3, 0x81, 4, 5, 6});  // a literal, then a run whose value is the last byte
+  cases.push_back({"a run that ends the data", s, 0, {0x030201, 0x060504, 0x060504}});
+  s.footer = true;  // without an extension area: the data ends where the footer begins
+  cases.push_back({"a run that ends the data before the footer", s, 0, {0x030201, 0x060504, 0x060504}});
+
+  // The largest sides, in runs of 128 and one of 127.
+  std::string runs;
+  for (int i = 0; i < 32; ++i) runs += Bytes({i < 31 ? 0xFF : 0xFE, 1, 2, 3});
+  s = {};
+  s.type = 10;
+  s.width = 4095;
+  s.data = runs;
+  cases.push_back({"4095 pixels wide", s, 0, std::vector<uint32_t>(4095, 0x030201)});
+  s.width = 1;
+  s.height = 4095;
+  cases.push_back({"4095 pixels high", s, 0, std::vector<uint32_t>(4095, 0x030201)});
+
+  s = {};
+  s.type = 1;
+  s.pixelBits = 8;
+  s.width = 2;
+  s.colorMapType = 1;
+  s.mapFirst = 254;
+  s.mapLength = 2;
+  s.mapEntryBits = 24;
+  s.colorMap = Bytes({1, 2, 3, 4, 5, 6});  // entries 254 and 255
+  s.data = Bytes({255, 254});
+  cases.push_back({"a colour map that ends at entry 255", s, 0, {0x060504, 0x030201}});
   return cases;
 }
 
