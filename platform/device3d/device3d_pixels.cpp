@@ -5,6 +5,9 @@
 // every loop of the family (device3d_spans.cpp) gives its pixels.
 #include "platform/device3d/device3d_pixels.h"
 
+#include <array>
+#include <iterator>
+
 #include "platform/pixel/channel_mask.h"
 #include "platform/pixel/pixel_access.h"
 
@@ -17,10 +20,51 @@ using factor::Rgba;
 using pixelaccess::LoadBytes;
 using pixelaccess::StoreBytes;
 
-ChannelField FieldOf(uint32_t mask) {
+constexpr ChannelField FieldOf(uint32_t mask) {
   const ChannelRun run = measureChannelMask(mask);
   return ChannelField{mask, run.shift, run.width, static_cast<uint32_t>((uint64_t{1} << run.width) - 1u)};
 }
+
+// A layout's channels and colour bits measured from its masks.
+constexpr SurfaceLayout Measured(PixelLayout layout, int bitsPerPixel, uint32_t red, uint32_t green, uint32_t blue,
+                                 uint32_t alpha) {
+  SurfaceLayout l;
+  l.layout = layout;
+  l.bytes = bitsPerPixel / 8;
+  l.channel[0] = FieldOf(red);
+  l.channel[1] = FieldOf(green);
+  l.channel[2] = FieldOf(blue);
+  l.channel[3] = FieldOf(alpha);
+  l.colorMask = red | green | blue;
+  return l;
+}
+
+// The formats of the family's layouts.
+struct KnownFormat {
+  PixelLayout layout;
+  int bitsPerPixel;
+  uint32_t red, green, blue, alpha;
+};
+constexpr KnownFormat kKnownFormats[] = {
+    {PixelLayout::Rgb565, 16, 0xF800, 0x07E0, 0x001F, 0},
+    {PixelLayout::Rgb555, 16, 0x7C00, 0x03E0, 0x001F, 0},
+    {PixelLayout::Argb1555, 16, 0x7C00, 0x03E0, 0x001F, 0x8000},
+    {PixelLayout::Argb4444, 16, 0x0F00, 0x00F0, 0x000F, 0xF000},
+    {PixelLayout::Rgb888, 32, 0xFF0000, 0xFF00, 0xFF, 0},
+    {PixelLayout::Argb8888, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u},
+};
+constexpr size_t kKnownCount = std::size(kKnownFormats);
+
+// Every draw describes its target and texture afresh, a filled shape once a
+// row: the known layouts are measured once, here, instead.
+constexpr std::array<SurfaceLayout, kKnownCount> kKnownLayouts = [] {
+  std::array<SurfaceLayout, kKnownCount> out{};
+  for (size_t i = 0; i < kKnownCount; ++i) {
+    const KnownFormat& k = kKnownFormats[i];
+    out[i] = Measured(k.layout, k.bitsPerPixel, k.red, k.green, k.blue, k.alpha);
+  }
+  return out;
+}();
 
 uint32_t StageOp(TextureOp3D op, const TextureArg3D args[2], const Rgba& texel, const uint8_t diffuse[4], int channel) {
   const auto c = static_cast<size_t>(channel);
@@ -39,30 +83,14 @@ uint32_t StageOp(TextureOp3D op, const TextureArg3D args[2], const Rgba& texel, 
 }  // namespace
 
 SurfaceLayout describeLayout(const SurfaceFormat& f) {
-  SurfaceLayout l;
-  l.bytes = f.bytesPerPixel();
-  l.channel[0] = FieldOf(f.redMask);
-  l.channel[1] = FieldOf(f.greenMask);
-  l.channel[2] = FieldOf(f.blueMask);
-  l.channel[3] = FieldOf(f.alphaMask);
-  l.colorMask = f.redMask | f.greenMask | f.blueMask;
-  auto is = [&](int bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    return f.bitsPerPixel == bits && f.redMask == r && f.greenMask == g && f.blueMask == b && f.alphaMask == a;
-  };
-  if (is(16, 0xF800, 0x07E0, 0x001F, 0)) {
-    l.layout = PixelLayout::Rgb565;
-  } else if (is(16, 0x7C00, 0x03E0, 0x001F, 0)) {
-    l.layout = PixelLayout::Rgb555;
-  } else if (is(16, 0x7C00, 0x03E0, 0x001F, 0x8000)) {
-    l.layout = PixelLayout::Argb1555;
-  } else if (is(16, 0x0F00, 0x00F0, 0x000F, 0xF000)) {
-    l.layout = PixelLayout::Argb4444;
-  } else if (is(32, 0xFF0000, 0xFF00, 0xFF, 0)) {
-    l.layout = PixelLayout::Rgb888;
-  } else if (is(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u)) {
-    l.layout = PixelLayout::Argb8888;
+  for (size_t i = 0; i < kKnownCount; ++i) {
+    const KnownFormat& k = kKnownFormats[i];
+    if (f.bitsPerPixel == k.bitsPerPixel && f.redMask == k.red && f.greenMask == k.green && f.blueMask == k.blue &&
+        f.alphaMask == k.alpha) {
+      return kKnownLayouts[i];
+    }
   }
-  return l;
+  return Measured(PixelLayout::Unsupported, f.bitsPerPixel, f.redMask, f.greenMask, f.blueMask, f.alphaMask);
 }
 
 void finishPipeline(Pipeline& p) {

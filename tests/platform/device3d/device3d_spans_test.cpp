@@ -180,6 +180,47 @@ int64_t Step(Random& r) {
   }
 }
 
+// A format is named by its depth and all four masks, and its channels are
+// its masks' runs, whether the family knows the layout or not.
+TEST(Device3DSpans, LayoutsAreNamedByTheirWholeFormatAndMeasuredFromTheirMasks) {
+  const struct {
+    SurfaceFormat format;
+    PixelLayout layout;
+    int bytes;
+    int shift[4], width[4];
+  } cases[] = {
+      {SurfaceFormat::rgb565(), PixelLayout::Rgb565, 2, {11, 5, 0, 0}, {5, 6, 5, 0}},
+      {SurfaceFormat::rgb555(), PixelLayout::Rgb555, 2, {10, 5, 0, 0}, {5, 5, 5, 0}},
+      {platform::texformat::argb1555(), PixelLayout::Argb1555, 2, {10, 5, 0, 15}, {5, 5, 5, 1}},
+      {platform::texformat::argb4444(), PixelLayout::Argb4444, 2, {8, 4, 0, 12}, {4, 4, 4, 4}},
+      {SurfaceFormat::xrgb8888(), PixelLayout::Rgb888, 4, {16, 8, 0, 0}, {8, 8, 8, 0}},
+      {SurfaceFormat::argb8888(), PixelLayout::Argb8888, 4, {16, 8, 0, 24}, {8, 8, 8, 8}},
+      // Red and blue swapped; 5:6:5 with an alpha mask; 5:6:5 masks on 32 bits.
+      {SurfaceFormat{16, 0x001F, 0x07E0, 0xF800, 0, false}, PixelLayout::Unsupported, 2, {0, 5, 11, 0}, {5, 6, 5, 0}},
+      {SurfaceFormat{16, 0xF800, 0x07E0, 0x001F, 0x8000, false},
+       PixelLayout::Unsupported,
+       2,
+       {11, 5, 0, 15},
+       {5, 6, 5, 1}},
+      {SurfaceFormat{32, 0xF800, 0x07E0, 0x001F, 0, false}, PixelLayout::Unsupported, 4, {11, 5, 0, 0}, {5, 6, 5, 0}},
+  };
+  for (const auto& c : cases) {
+    const SurfaceFormat& f = c.format;
+    SCOPED_TRACE(::testing::Message() << f.bitsPerPixel << " bits, alpha mask " << f.alphaMask);
+    const SurfaceLayout l = describeLayout(f);
+    EXPECT_EQ(l.layout, c.layout);
+    EXPECT_EQ(l.bytes, c.bytes);
+    EXPECT_EQ(l.colorMask, f.redMask | f.greenMask | f.blueMask);
+    const uint32_t masks[4] = {f.redMask, f.greenMask, f.blueMask, f.alphaMask};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(l.channel[k].mask, masks[k]) << "channel " << k;
+      EXPECT_EQ(l.channel[k].shift, c.shift[k]) << "channel " << k;
+      EXPECT_EQ(l.channel[k].width, c.width[k]) << "channel " << k;
+      EXPECT_EQ(l.channel[k].max, (1u << c.width[k]) - 1u) << "channel " << k;
+    }
+  }
+}
+
 // Every span loop and row copy of the table has a form of its own at each
 // vector width, 64 bytes included: no width runs another width's loop.
 TEST(Device3DSpans, EachVectorWidthHasItsOwnLoops) {
