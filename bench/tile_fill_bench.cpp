@@ -50,7 +50,7 @@ double WindowCells(const Graph& graph, double scale, double angle) {
   const Rect area{0, 0, kWidth, kHeight};
   TileFillGrid grid{};
   if (!PlanTileFill(0, 0, kWidth, kHeight, 0, 0, scale, angle, graph.width, graph.height, &area, &grid)) return -1;
-  return static_cast<double>(grid.rowEnd - grid.firstRow) * static_cast<double>(grid.columnEnd - grid.firstColumn);
+  return grid.WindowCells();
 }
 
 // The smallest scale (to a part in a thousand) whose window of cells
@@ -117,32 +117,37 @@ void TileFillBench(benchmark::State& state, int half, Graph size, double angle,
 constexpr int kDD = kDrawOpHalfDirectDraw;
 constexpr int k3D = kDrawOpHalfDirect3D;
 
-#define TILE_FILL_BENCH(name, half, graph, angle, pick) \
-  BENCHMARK_CAPTURE(TileFillBench, name, half, graph, angle, pick)->Unit(benchmark::kMillisecond)
+struct Fill {
+  const char* name;
+  int half;
+  Graph graph;
+  double angle;
+  double (*pickScale)(const Graph&, double);
+};
 
-TILE_FILL_BENCH(largest_tile_fill_ddraw, kDD, kOneTexture, 0.0, SmallestScaleTaken);
-TILE_FILL_BENCH(largest_tile_fill_ddraw_turned, kDD, kOneTexture, 0.5, SmallestScaleTaken);
-TILE_FILL_BENCH(largest_tile_fill_d3d, k3D, kOneTexture, 0.0, SmallestScaleTaken);
-TILE_FILL_BENCH(largest_tile_fill_d3d_turned, k3D, kOneTexture, 0.5, SmallestScaleTaken);
-TILE_FILL_BENCH(largest_tile_fill_d3d_600x450, k3D, k600x450, 0.0, SmallestScaleTaken);
-TILE_FILL_BENCH(largest_tile_fill_d3d_33x33, k3D, k33x33, 0.0, SmallestScaleTaken);
-TILE_FILL_BENCH(largest_tile_fill_d3d_100x100, k3D, k100x100, 0.0, SmallestScaleTaken);
-TILE_FILL_BENCH(largest_tile_fill_d3d_100x100_turned, k3D, k100x100, 0.5, SmallestScaleTaken);
-TILE_FILL_BENCH(largest_tile_fill_d3d_65535x1, k3D, k65535x1, 0.0, SmallestScaleTaken);
-TILE_FILL_BENCH(largest_tile_fill_d3d_65535x1_turned, k3D, k65535x1, 0.5, SmallestScaleTaken);
-TILE_FILL_BENCH(reported_tile_fill_d3d_100x100, k3D, k100x100, 0.0, ReportedScale);
-TILE_FILL_BENCH(most_quads_tile_fill_d3d_100x100, k3D, k100x100, 0.0, SmallestScaleOfPixelQuads);
-TILE_FILL_BENCH(most_quads_tile_fill_d3d_65535x1_turned, k3D, k65535x1, 0.5, SmallestScaleOfPixelQuads);
+constexpr Fill kFills[] = {
+    {"largest_tile_fill_ddraw", kDD, kOneTexture, 0.0, SmallestScaleTaken},
+    {"largest_tile_fill_ddraw_turned", kDD, kOneTexture, 0.5, SmallestScaleTaken},
+    {"largest_tile_fill_d3d", k3D, kOneTexture, 0.0, SmallestScaleTaken},
+    {"largest_tile_fill_d3d_turned", k3D, kOneTexture, 0.5, SmallestScaleTaken},
+    {"largest_tile_fill_d3d_600x450", k3D, k600x450, 0.0, SmallestScaleTaken},
+    {"largest_tile_fill_d3d_33x33", k3D, k33x33, 0.0, SmallestScaleTaken},
+    {"largest_tile_fill_d3d_100x100", k3D, k100x100, 0.0, SmallestScaleTaken},
+    {"largest_tile_fill_d3d_100x100_turned", k3D, k100x100, 0.5, SmallestScaleTaken},
+    {"largest_tile_fill_d3d_65535x1", k3D, k65535x1, 0.0, SmallestScaleTaken},
+    {"largest_tile_fill_d3d_65535x1_turned", k3D, k65535x1, 0.5, SmallestScaleTaken},
+    {"reported_tile_fill_d3d_100x100", k3D, k100x100, 0.0, ReportedScale},
+    {"most_quads_tile_fill_d3d_100x100", k3D, k100x100, 0.0, SmallestScaleOfPixelQuads},
+    {"most_quads_tile_fill_d3d_65535x1_turned", k3D, k65535x1, 0.5, SmallestScaleOfPixelQuads},
+};
 
-const bool kGoals = [] {
-  for (const char* name :
-       {"largest_tile_fill_ddraw", "largest_tile_fill_ddraw_turned", "largest_tile_fill_d3d",
-        "largest_tile_fill_d3d_turned", "largest_tile_fill_d3d_600x450", "largest_tile_fill_d3d_33x33",
-        "largest_tile_fill_d3d_100x100", "largest_tile_fill_d3d_100x100_turned", "largest_tile_fill_d3d_65535x1",
-        "largest_tile_fill_d3d_65535x1_turned", "reported_tile_fill_d3d_100x100", "most_quads_tile_fill_d3d_100x100",
-        "most_quads_tile_fill_d3d_65535x1_turned"}) {
-    AddBenchGoal({std::string("tile fill of 640 x 480 on 16 bits, ") + name + " (at most 0.5 s)",
-                  std::string("TileFillBench/") + name, kGoalMicroseconds});
+const bool kRegistered = [] {
+  for (const Fill& f : kFills) {
+    const std::string row = std::string("TileFillBench/") + f.name;
+    benchmark::RegisterBenchmark(row.c_str(), TileFillBench, f.half, f.graph, f.angle, f.pickScale)
+        ->Unit(benchmark::kMillisecond);
+    AddBenchGoal({std::string("tile fill of 640 x 480 on 16 bits, ") + f.name + " (at most 0.5 s)", row,
+                  kGoalMicroseconds});
   }
   return true;
 }();
