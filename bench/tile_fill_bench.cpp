@@ -146,8 +146,8 @@ const bool kRegistered = [] {
     const std::string row = std::string("TileFillBench/") + f.name;
     benchmark::RegisterBenchmark(row.c_str(), TileFillBench, f.half, f.graph, f.angle, f.pickScale)
         ->Unit(benchmark::kMillisecond);
-    AddBenchGoal({std::string("tile fill of 640 x 480 on 16 bits, ") + f.name + " (at most 0.5 s)", row,
-                  kGoalMicroseconds});
+    AddBenchGoal(
+        {std::string("tile fill of 640 x 480 on 16 bits, ") + f.name + " (at most 0.5 s)", row, kGoalMicroseconds});
   }
   return true;
 }();
