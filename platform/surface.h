@@ -34,7 +34,7 @@ struct SurfaceFormat {
   uint32_t alphaMask = 0;
   bool palettised = false;
 
-  int bytesPerPixel() const { return bitsPerPixel / 8; }
+  constexpr int bytesPerPixel() const { return bitsPerPixel / 8; }
   friend bool operator==(const SurfaceFormat&, const SurfaceFormat&) = default;
 
   static SurfaceFormat indexed8();

@@ -25,33 +25,31 @@ constexpr ChannelField FieldOf(uint32_t mask) {
   return ChannelField{mask, run.shift, run.width, static_cast<uint32_t>((uint64_t{1} << run.width) - 1u)};
 }
 
-// A layout's channels and colour bits measured from its masks.
-constexpr SurfaceLayout Measured(PixelLayout layout, int bitsPerPixel, uint32_t red, uint32_t green, uint32_t blue,
-                                 uint32_t alpha) {
+// A layout's channels and colour bits measured from its format's masks.
+constexpr SurfaceLayout Measured(PixelLayout layout, const SurfaceFormat& f) {
   SurfaceLayout l;
   l.layout = layout;
-  l.bytes = bitsPerPixel / 8;
-  l.channel[0] = FieldOf(red);
-  l.channel[1] = FieldOf(green);
-  l.channel[2] = FieldOf(blue);
-  l.channel[3] = FieldOf(alpha);
-  l.colorMask = red | green | blue;
+  l.bytes = f.bytesPerPixel();
+  l.channel[0] = FieldOf(f.redMask);
+  l.channel[1] = FieldOf(f.greenMask);
+  l.channel[2] = FieldOf(f.blueMask);
+  l.channel[3] = FieldOf(f.alphaMask);
+  l.colorMask = f.redMask | f.greenMask | f.blueMask;
   return l;
 }
 
 // The formats of the family's layouts.
 struct KnownFormat {
   PixelLayout layout;
-  int bitsPerPixel;
-  uint32_t red, green, blue, alpha;
+  SurfaceFormat format;
 };
 constexpr KnownFormat kKnownFormats[] = {
-    {PixelLayout::Rgb565, 16, 0xF800, 0x07E0, 0x001F, 0},
-    {PixelLayout::Rgb555, 16, 0x7C00, 0x03E0, 0x001F, 0},
-    {PixelLayout::Argb1555, 16, 0x7C00, 0x03E0, 0x001F, 0x8000},
-    {PixelLayout::Argb4444, 16, 0x0F00, 0x00F0, 0x000F, 0xF000},
-    {PixelLayout::Rgb888, 32, 0xFF0000, 0xFF00, 0xFF, 0},
-    {PixelLayout::Argb8888, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u},
+    {PixelLayout::Rgb565, {16, 0xF800, 0x07E0, 0x001F, 0}},
+    {PixelLayout::Rgb555, {16, 0x7C00, 0x03E0, 0x001F, 0}},
+    {PixelLayout::Argb1555, {16, 0x7C00, 0x03E0, 0x001F, 0x8000}},
+    {PixelLayout::Argb4444, {16, 0x0F00, 0x00F0, 0x000F, 0xF000}},
+    {PixelLayout::Rgb888, {32, 0xFF0000, 0xFF00, 0xFF, 0}},
+    {PixelLayout::Argb8888, {32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u}},
 };
 constexpr size_t kKnownCount = std::size(kKnownFormats);
 
@@ -59,10 +57,7 @@ constexpr size_t kKnownCount = std::size(kKnownFormats);
 // row: the known layouts are measured once, here, instead.
 constexpr std::array<SurfaceLayout, kKnownCount> kKnownLayouts = [] {
   std::array<SurfaceLayout, kKnownCount> out{};
-  for (size_t i = 0; i < kKnownCount; ++i) {
-    const KnownFormat& k = kKnownFormats[i];
-    out[i] = Measured(k.layout, k.bitsPerPixel, k.red, k.green, k.blue, k.alpha);
-  }
+  for (size_t i = 0; i < kKnownCount; ++i) out[i] = Measured(kKnownFormats[i].layout, kKnownFormats[i].format);
   return out;
 }();
 
@@ -84,13 +79,13 @@ uint32_t StageOp(TextureOp3D op, const TextureArg3D args[2], const Rgba& texel, 
 
 SurfaceLayout describeLayout(const SurfaceFormat& f) {
   for (size_t i = 0; i < kKnownCount; ++i) {
-    const KnownFormat& k = kKnownFormats[i];
-    if (f.bitsPerPixel == k.bitsPerPixel && f.redMask == k.red && f.greenMask == k.green && f.blueMask == k.blue &&
-        f.alphaMask == k.alpha) {
+    const SurfaceFormat& k = kKnownFormats[i].format;
+    if (f.bitsPerPixel == k.bitsPerPixel && f.redMask == k.redMask && f.greenMask == k.greenMask &&
+        f.blueMask == k.blueMask && f.alphaMask == k.alphaMask) {
       return kKnownLayouts[i];
     }
   }
-  return Measured(PixelLayout::Unsupported, f.bitsPerPixel, f.redMask, f.greenMask, f.blueMask, f.alphaMask);
+  return Measured(PixelLayout::Unsupported, f);
 }
 
 void finishPipeline(Pipeline& p) {
