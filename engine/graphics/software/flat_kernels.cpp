@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/software/dest_term_split.h"
 #include "engine/graphics/software/flat_kernel_rows.h"
 #include "platform/cpu_vectors.h"
 #include "platform/pixel/blend_rules.h"
@@ -119,11 +120,42 @@ template <class Write>
   if (n > 0) pixel();
 }
 
+// The table rule's lines on the 5:6:5, 5:5:5 and 8:8:8 layouts look the
+// destination's term up in tables of its own (dest_term_split.h).
+template <class L, class R>
+constexpr bool kSplitsDestTerm = (std::is_same_v<L, Rgb565Layout> || std::is_same_v<L, Rgb555Layout> ||
+                                  std::is_same_v<L, Rgb888Layout>)&&std::is_same_v<R, AlphaTable<L, NoMod>>;
+
+// A line this long repays making the parts of a row seen first, about as
+// dear as looking up that many pixels' terms the plain way.
+constexpr int64_t kPixelsWorthSplitting = 512;
+
+// The parts of `row` for a line of `count` pixels, kept per thread for the
+// row seen last: made when that row comes again or the line is long enough
+// to repay them; null where the plain lookups cost less.
+template <class L>
+[[gnu::noinline]] const DestTermSplit<L>* SplitTermsFor(MulRow row, int64_t count) {
+  thread_local DestTermSplit<L> kept;
+  if (!kept.Notes(row)) {
+    kept.Note(row);
+    if (count < kPixelsWorthSplitting) return nullptr;
+  }
+  if (!kept.Made()) kept.Make();
+  return &kept;
+}
+
 template <class L, class R>
 [[gnu::flatten]] void Line(const FlatBlend& blend, uint8_t* dest, const FlatLineSteps& s) {
   using P = typename L::Pixel;
   const FlatBlend b = blend;
   const R rule = RuleOf<L, R>(b);
+  if constexpr (kSplitsDestTerm<L, R>) {
+    if (const DestTermSplit<L>* terms = SplitTermsFor<L>(b.rowQ, s.count)) {
+      const uint32_t source = b.source;
+      StepLine(dest, s, [&](uint8_t* d) { Store<P>(d, source + terms->Term(static_cast<P>(Load<P>(d)))); });
+      return;
+    }
+  }
   StepLine(dest, s, [&](uint8_t* d) { Store<P>(d, rule.Pixel(b.source, R::kReads ? Load<P>(d) : 0)); });
 }
 

@@ -465,6 +465,47 @@ TEST(FlatKernels, AKeptKernelIsPreparedForEveryInputOfItsCall) {
   }
 }
 
+// The table rule's lines on 16 and 32 bits look terms up in tables made of
+// the destination's row and kept between lines: long lines and short ones,
+// drawn first and again, give single pixels' values, and so do lines after
+// the row's entries change in place, at the same address.
+TEST(FlatKernels, TableLinesFollowTheRowsEntries) {
+  std::vector<int32_t> table = MultiplyTable();
+  constexpr int p = 100, q = 255 - p;
+  testsupport::PixelSource src(53);
+  const BytePool noise(src);
+  for (PixelLayout layout : {PixelLayout::Rgb565, PixelLayout::Rgb555, PixelLayout::Rgb888}) {
+    const int bytes = layout == PixelLayout::Rgb888 ? 4 : 2;
+    std::copy(MultiplyTable().begin(), MultiplyTable().end(), table.begin());
+    // Each step: the line's length and the row's entries to take first.
+    const struct {
+      int count;
+      int entriesOfRow;
+    } steps[] = {{20, q}, {20, q}, {20, q}, {700, q}, {700, q}, {700, 17}, {20, 17}, {20, 17}, {20, 200}};
+    for (const auto& step : steps) {
+      std::copy_n(MultiplyTable().begin() + step.entriesOfRow * 256, 256, table.begin() + q * 256);
+      const FlatBlend b = ChooseFlatBlend(FlatRuleSet::Strokes, layout, k565Format, BlendAlpha, p, 0,
+                                          src.Next(bytes * 8), table.data());
+      ASSERT_STREQ(b.rule, "AlphaTable<NoMod>");
+      // Along x, one row down every 64th pixel.
+      constexpr int kWidth = 720, kRows = 12;
+      const ptrdiff_t pitch = kWidth * bytes;
+      std::vector<uint8_t> area(static_cast<size_t>(pitch) * kRows);
+      noise.Fill(src, area.data(), area.size());
+      std::vector<uint8_t> want = area;
+      for (int i = 0; i < step.count; ++i) {
+        uint8_t* pixel = want.data() + (i / 64) * pitch + i * bytes;
+        DrawFlatSpan(b, pixel, pixel, 1);
+      }
+      DrawFlatLine(
+          b, area.data(),
+          {.count = step.count, .straight = bytes, .diagonal = bytes + pitch, .minor = 1, .major = 64, .remainder = 0});
+      ASSERT_EQ(area, want) << "layout " << static_cast<int>(layout) << ", " << step.count << " pixels, row of "
+                            << step.entriesOfRow;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The triangle's spans.
 
