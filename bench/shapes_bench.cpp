@@ -162,9 +162,11 @@ void SdlBoxBench(benchmark::State& state, int bits, Mode mode) {
   state.counters["Mpix/s"] = benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// `video`: the target flagged as lying in video memory, where the Parts
-// have a blend read the values from before the draw.
-void LinesBench(benchmark::State& state, int bits, Mode mode, bool video) {
+// `video`: the target flagged as lying in video memory, where a blend reads
+// the values from before the draw.  `weightEachLine`: each line at another
+// weight than the line before (mode.param and 255 - it in turn), which the
+// lines' kept tables of one weight do not serve.
+void LinesBench(benchmark::State& state, int bits, Mode mode, bool video, bool weightEachLine) {
   if (!Prepare(state, bits, mode, 0)) return;
   if (video) GraphicsManager().drawScreen.targetInVideoMemory = kInVideoMemory;
   struct Line {
@@ -175,7 +177,11 @@ void LinesBench(benchmark::State& state, int bits, Mode mode, bool video) {
   std::uniform_int_distribution<int> x(-100, kWidth + 100), y(-100, kHeight + 100);
   for (Line& l : lines) l = {x(rng), y(rng), x(rng), y(rng)};
   for (auto _ : state) {
-    for (const Line& l : lines) G_DDraw_DrawLine(l.x1, l.y1, l.x2, l.y2, 0x00C08040);
+    int turn = 0;
+    for (const Line& l : lines) {
+      if (weightEachLine) SetBlendMode(mode.blend, (turn ^= 1) != 0 ? mode.param : 255 - mode.param);
+      G_DDraw_DrawLine(l.x1, l.y1, l.x2, l.y2, 0x00C08040);
+    }
   }
   GraphicsManager().drawScreen.targetInVideoMemory = 0;
   state.counters["lines/s"] = benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate);
@@ -199,9 +205,11 @@ const bool kRegistered = [] {
                                    SdlBoxBench, bits, m);
     }
     benchmark::RegisterBenchmark(("LinesBench/alpha128_" + std::to_string(bits)).c_str(), LinesBench, bits, kModes[1],
-                                 false);
+                                 false, false);
     benchmark::RegisterBenchmark(("LinesBench/alpha128_video_" + std::to_string(bits)).c_str(), LinesBench, bits,
-                                 kModes[1], true);
+                                 kModes[1], true, false);
+    benchmark::RegisterBenchmark(("LinesBench/alpha100_160_each_line_" + std::to_string(bits)).c_str(), LinesBench,
+                                 bits, Mode{"alpha100", BlendAlpha, 100}, false, true);
   }
   return true;
 }();

@@ -121,26 +121,31 @@ template <class Write>
 }
 
 // The table rule's lines on the 5:6:5, 5:5:5 and 8:8:8 layouts look the
-// destination's term up in tables of its own (dest_term_split.h).
+// destination's term up in tables of its own (dest_term_split.h), kept per
+// thread for one row.
 template <class L, class R>
 constexpr bool kSplitsDestTerm = (std::is_same_v<L, Rgb565Layout> || std::is_same_v<L, Rgb555Layout> ||
                                   std::is_same_v<L, Rgb888Layout>)&&std::is_same_v<R, AlphaTable<L, NoMod>>;
 
-// A line this long repays making the parts of a row seen first, about as
-// dear as looking up that many pixels' terms the plain way.
-constexpr int64_t kPixelsWorthSplitting = 512;
-
-// The parts of `row` for a line of `count` pixels, kept per thread for the
-// row seen last: made when that row comes again or the line is long enough
-// to repay them; null where the plain lookups cost less.
+// The shortest line whose pixels repay the test of the kept tables, a
+// comparison of the row's entries: measured, 64 entries take a few pixels'
+// lookups on 16-bit pixels; the 256 of 8:8:8 pixels, where the tables save
+// less a pixel, take over a hundred.
 template <class L>
-[[gnu::noinline]] const DestTermSplit<L>* SplitTermsFor(MulRow row, int64_t count) {
+constexpr int64_t kShortestSplitLine = L::kBytes == 4 ? 128 : 16;
+
+// The kept tables when they serve `row`; made when a row is asked for twice
+// running, so that lines taking turns at two weights make none.
+template <class L>
+[[gnu::noinline]] const DestTermSplit<L>* SplitTermsFor(MulRow row) {
   thread_local DestTermSplit<L> kept;
-  if (!kept.Notes(row)) {
-    kept.Note(row);
-    if (count < kPixelsWorthSplitting) return nullptr;
+  thread_local MulRow asked = nullptr;
+  if (kept.Serves(row)) return &kept;
+  if (row != asked) {
+    asked = row;
+    return nullptr;
   }
-  if (!kept.Made()) kept.Make();
+  kept.Make(row);
   return &kept;
 }
 
@@ -150,7 +155,8 @@ template <class L, class R>
   const FlatBlend b = blend;
   const R rule = RuleOf<L, R>(b);
   if constexpr (kSplitsDestTerm<L, R>) {
-    if (const DestTermSplit<L>* terms = SplitTermsFor<L>(b.rowQ, s.count)) {
+    const DestTermSplit<L>* terms = s.count >= kShortestSplitLine<L> ? SplitTermsFor<L>(b.rowQ) : nullptr;
+    if (terms != nullptr) {
       const uint32_t source = b.source;
       StepLine(dest, s, [&](uint8_t* d) { Store<P>(d, source + terms->Term(static_cast<P>(Load<P>(d)))); });
       return;

@@ -21,9 +21,8 @@ void ExpectEveryTermIsTheRules(MulRow row, const std::vector<uint32_t>& pixels, 
   blend::BlendValues<L> v;
   v.rowQ = row;
   DestTermSplit<L> split;
-  split.Note(row);
-  ASSERT_TRUE(split.Notes(row));
-  split.Make();
+  split.Make(row);
+  ASSERT_TRUE(split.Serves(row));
   const uint32_t mask = L::kBytes == 2 ? 0xFFFFu : 0xFFFFFFFFu;
   int wrong = 0;
   for (uint32_t d : pixels) {
@@ -60,23 +59,24 @@ TEST(DestTermSplit, EveryPixelsTermIsTheRulesTerm) {
   }
 }
 
-// A row is known by its entries: the same entries at another address are the
-// same row, other entries at the same address another.
-TEST(DestTermSplit, ARowIsKnownByItsEntries) {
+// Tables serve a row with the entries they were made of, wherever it lies,
+// and no row before they are made.
+TEST(DestTermSplit, TablesServeTheEntriesTheyWereMadeOf) {
   std::vector<int32_t> a(testsupport::MultiplyTable().begin() + 100 * 256,
                          testsupport::MultiplyTable().begin() + 101 * 256);
   const std::vector<int32_t> copy = a;
   DestTermSplit<Rgb888Layout> split;
-  split.Note(a.data());
-  EXPECT_TRUE(split.Notes(copy.data()));
+  EXPECT_FALSE(split.Serves(a.data()));
+  split.Make(a.data());
+  EXPECT_TRUE(split.Serves(copy.data()));
   a[255] += 1;
-  EXPECT_FALSE(split.Notes(a.data()));
+  EXPECT_FALSE(split.Serves(a.data()));
   DestTermSplit<Rgb565Layout> split16;
-  split16.Note(a.data());
+  split16.Make(a.data());
   a[255] += 1;  // beyond every channel of 16-bit pixels
-  EXPECT_TRUE(split16.Notes(a.data()));
+  EXPECT_TRUE(split16.Serves(a.data()));
   a[63] += 1;
-  EXPECT_FALSE(split16.Notes(a.data()));
+  EXPECT_FALSE(split16.Serves(a.data()));
 }
 
 }  // namespace

@@ -466,9 +466,10 @@ TEST(FlatKernels, AKeptKernelIsPreparedForEveryInputOfItsCall) {
 }
 
 // The table rule's lines on 16 and 32 bits look terms up in tables made of
-// the destination's row and kept between lines: long lines and short ones,
-// drawn first and again, give single pixels' values, and so do lines after
-// the row's entries change in place, at the same address.
+// the destination's row and kept between lines: short lines and long ones,
+// lines before the tables are made, when they are made and after, give
+// single pixels' values, and so do lines after the row's entries change in
+// place, at the same address.
 TEST(FlatKernels, TableLinesFollowTheRowsEntries) {
   std::vector<int32_t> table = MultiplyTable();
   constexpr int p = 100, q = 255 - p;
@@ -481,14 +482,15 @@ TEST(FlatKernels, TableLinesFollowTheRowsEntries) {
     const struct {
       int count;
       int entriesOfRow;
-    } steps[] = {{20, q}, {20, q}, {20, q}, {700, q}, {700, q}, {700, 17}, {20, 17}, {20, 17}, {20, 200}};
+    } steps[] = {{200, q},  {200, q},  {200, q},   {20, q},    {200, 17},
+                 {200, 17}, {200, 17}, {200, 200}, {200, 200}, {20, 200}};
     for (const auto& step : steps) {
       std::copy_n(MultiplyTable().begin() + step.entriesOfRow * 256, 256, table.begin() + q * 256);
       const FlatBlend b = ChooseFlatBlend(FlatRuleSet::Strokes, layout, k565Format, BlendAlpha, p, 0,
                                           src.Next(bytes * 8), table.data());
       ASSERT_STREQ(b.rule, "AlphaTable<NoMod>");
       // Along x, one row down every 64th pixel.
-      constexpr int kWidth = 720, kRows = 12;
+      constexpr int kWidth = 256, kRows = 4;
       const ptrdiff_t pitch = kWidth * bytes;
       std::vector<uint8_t> area(static_cast<size_t>(pitch) * kRows);
       noise.Fill(src, area.data(), area.size());
