@@ -16,10 +16,15 @@
 #include "platform/pixel/pixel_layout.h"
 #include "platform/pixel/pixel_rules.h"
 
+// The layouts the tables are made for.
+template <class L>
+constexpr bool kHasDestTermSplit =
+    std::is_same_v<L, Rgb565Layout> || std::is_same_v<L, Rgb555Layout> || std::is_same_v<L, Rgb888Layout>;
+
 template <class L>
 class DestTermSplit {
   static constexpr bool kWide = std::is_same_v<L, Rgb888Layout>;
-  static_assert(kWide || std::is_same_v<L, Rgb565Layout> || std::is_same_v<L, Rgb555Layout>);
+  static_assert(kHasDestTermSplit<L>);
   static_assert(L::blue.shift == 0 && (kWide || (L::blue.width == 5 && L::green.shift == 5)));
   using Entry = std::conditional_t<kWide, uint32_t, uint16_t>;
 

@@ -124,8 +124,7 @@ template <class Write>
 // destination's term up in tables of its own (dest_term_split.h), kept per
 // thread for one row.
 template <class L, class R>
-constexpr bool kSplitsDestTerm = (std::is_same_v<L, Rgb565Layout> || std::is_same_v<L, Rgb555Layout> ||
-                                  std::is_same_v<L, Rgb888Layout>)&&std::is_same_v<R, AlphaTable<L, NoMod>>;
+constexpr bool kSplitsDestTerm = kHasDestTermSplit<L>&& std::is_same_v<R, AlphaTable<L, NoMod>>;
 
 // The shortest line whose pixels repay the test of the kept tables, a
 // comparison of the row's entries: measured, 64 entries take a few pixels'
