@@ -175,6 +175,23 @@ inline void CopyKeyedBlock(uint8_t* out, const uint8_t* in, uint32_t key) {
   }
 }
 
+// 64 bytes of a long row as two CopyKeyedBlock<32> copy them, except that
+// where all of them are the key nothing is stored.  The blend stores every
+// byte it reads, so each destination line of a keyed area would go back to
+// memory as written; long rows keep their keyed areas together (a sprite's
+// transparent edges), where the test is right nearly every time.
+constexpr bool kKeyedLinesSkipKey = true;
+template <int Bytes>
+inline void CopyKeyedLine(uint8_t* out, const uint8_t* in, uint32_t key) {
+  Vec a = LoadU(in), b = LoadU(in + 32);
+  asm("" : "+x"(a), "+x"(b));
+  const Vec keys = SetLanes<Bytes>(key);
+  const Vec ea = EqualLanes<Bytes>(a, keys), eb = EqualLanes<Bytes>(b, keys);
+  if (MoveMask(_mm256_and_si256(ea, eb)) == kAllLanes) return;
+  StoreU(out, _mm256_blendv_epi8(a, LoadU(out), ea));
+  StoreU(out + 32, _mm256_blendv_epi8(b, LoadU(out + 32), eb));
+}
+
 #include "platform/pixel/vector_unmasked.inc"
 
 #include "platform/pixel/pixel_rules_wide.inc"

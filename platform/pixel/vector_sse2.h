@@ -162,6 +162,11 @@ inline void CopyKeyedBlock(uint8_t* out, const uint8_t* in, uint32_t key) {
 
 #include "platform/pixel/vector_unmasked.inc"
 
+// Keyed rows go block by block (see vector_avx2.h's CopyKeyedLine).
+constexpr bool kKeyedLinesSkipKey = false;
+template <int Bytes>
+void CopyKeyedLine(uint8_t* out, const uint8_t* in, uint32_t key) = delete;
+
 #include "platform/pixel/pixel_rules_wide.inc"
 
 }  // namespace pixelvec16

@@ -118,6 +118,38 @@ TEST(PixelRows, KeyedCopyLeavesKeyedPixelsAndCopiesTheRest) {
   }
 }
 
+// One run of the key in a row of kLongestRowBytes, from every start to every
+// end: long rows skip the stretches that are wholly key, and the run's ends
+// fall at every place within and across those stretches.
+TEST(PixelRows, KeyedCopyOfOneRunAtEveryPlace) {
+  std::mt19937 rng(21);
+  using platform::pixelrows::VectorWidth;
+  for (int bytes : {1, 2, 4}) {
+    const int count = kLongestRowBytes / bytes;
+    const uint32_t key = bytes == 4 ? 0xA5C3E1F0u : bytes == 2 ? 0xE1F0u : 0xF0u;
+    std::vector<uint8_t> figure(static_cast<size_t>(kLongestRowBytes)), to(figure.size());
+    for (uint8_t& b : figure) b = static_cast<uint8_t>(rng() | 1u);  // never the key, whose low byte is even
+    for (uint8_t& b : to) b = static_cast<uint8_t>(rng());
+    for (int first = 0; first <= count; first += bytes == 1 ? 3 : 1) {
+      for (int end = first; end <= count; end += bytes == 1 ? 5 : 1) {
+        std::vector<uint8_t> from = figure, want = figure;
+        for (int i = first; i < end; ++i) {
+          const size_t o = static_cast<size_t>(i * bytes);
+          std::memcpy(&from[o], &key, static_cast<size_t>(bytes));
+          std::memcpy(&want[o], &to[o], static_cast<size_t>(bytes));
+        }
+        for (VectorWidth width : {VectorWidth::Bytes16, VectorWidth::Bytes32, VectorWidth::Bytes64}) {
+          if (!platform::pixelrows::processorHas(width)) continue;
+          std::vector<uint8_t> got = to;
+          platform::pixelrows::copyKeyedWith(width, got.data(), from.data(), count, bytes, key);
+          ASSERT_EQ(got, want) << "bytes " << bytes << " run " << first << "-" << end << " width "
+                               << static_cast<int>(width);
+        }
+      }
+    }
+  }
+}
+
 // Rectangles of rows between blocks with gaps between the rows (and rows
 // packed into one block): the rows land, the gaps and everything around
 // keep their bytes.  The first trials take rows of every pixel size and
