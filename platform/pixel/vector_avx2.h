@@ -188,8 +188,8 @@ inline void CopyKeyedLine(uint8_t* out, const uint8_t* in, uint32_t key) {
   const Vec keys = SetLanes<Bytes>(key);
   const Vec ea = EqualLanes<Bytes>(a, keys), eb = EqualLanes<Bytes>(b, keys);
   if (MoveMask(_mm256_and_si256(ea, eb)) == kAllLanes) return;
-  StoreU(out, _mm256_blendv_epi8(a, LoadU(out), ea));
-  StoreU(out + 32, _mm256_blendv_epi8(b, LoadU(out + 32), eb));
+  StoreWhereClear<Bytes>(out, a, ea);
+  StoreWhereClear<Bytes>(out + 32, b, eb);
 }
 
 #include "platform/pixel/vector_unmasked.inc"
