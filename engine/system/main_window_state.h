@@ -76,6 +76,8 @@ struct MainWindowState {
   int destroyed;
   int active;
   int surfacesLost;
+  // An activation restore chain is rebuilding the display objects.
+  int restoreChainRunning;
   int toggleRequested;
   int endState;
   int cursorShown;

@@ -87,9 +87,17 @@ void RunDisplayChangeRestoreChain() {
 void OnActivate(int becomingActive) {
   MainWindowState& s = MainWindow();
   if (IsCopyPresentMode() == 1) return;
+  // Releasing and taking the full screen again may make the desktop report
+  // the focus going and coming, and the chain's present dispatches those
+  // reports: they neither start a second chain inside this one nor mark the
+  // surfaces lost that it is making again.  (A real loss meanwhile holds
+  // the chain's present until the focus is back.)
+  if (s.restoreChainRunning) return;
   if (becomingActive) {
     if (s.settings.windowMode == 0 && s.surfacesLost == 1 && s.started == 1) {
+      s.restoreChainRunning = 1;
       RunActivationRestoreChain();
+      s.restoreChainRunning = 0;
       s.surfacesLost = 0;
       RunMediaGraph();
     } else {

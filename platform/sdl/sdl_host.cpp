@@ -181,6 +181,9 @@ bool SdlHost::openWindow(const std::string& titleUtf8, const Rect& client, bool 
   }
   client_ = client;
   windowVisible_ = visible;
+  windowShown_ = visible;
+  windowFullScreen_ = false;
+  windowStateAsked_ = fullScreen_;
   rendererFailed_ = false;
   everFocused_ = false;
   goneReported_ = false;
@@ -219,13 +222,35 @@ void SdlHost::setClientRect(const Rect& client) {
 void SdlHost::setVisible(bool visible) {
   if (window_ == nullptr || x11::displayLost()) return;
   windowVisible_ = visible;
-  if (fullScreen_) return;  // the full screen shows whatever the window's style says
-  if (visible) {
-    SDL_ShowWindow(window_);
-    SDL_SetWindowPosition(window_, client_.left, client_.top);
-  } else {
-    SDL_HideWindow(window_);
+  windowStateAsked_ = true;
+}
+
+void SdlHost::applyWindowState() {
+  if (!windowStateAsked_ || window_ == nullptr || x11::displayLost()) return;
+  windowStateAsked_ = false;
+  if (fullScreen_ != windowFullScreen_) {
+    // A display in full screen shows its frames whether or not the window
+    // was made visible; back in a window, the window's own visibility holds.
+    if (fullScreen_) {
+      SDL_ShowWindow(window_);
+      windowShown_ = true;
+    }
+    SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    windowFullScreen_ = fullScreen_;
+    // Back in a window, frames go into the window's framebuffer again.
+    if (!fullScreen_ && !windowSurfaceFailed_) dropRenderer();
   }
+  const bool shown = fullScreen_ || windowVisible_;
+  if (shown != windowShown_) {
+    windowShown_ = shown;
+    if (shown) {
+      SDL_ShowWindow(window_);
+      SDL_SetWindowPosition(window_, client_.left, client_.top);
+    } else {
+      SDL_HideWindow(window_);
+    }
+  }
+  if (renderer_ != nullptr) SDL_RenderSetLogicalSize(renderer_, fullScreenWidth_, fullScreenHeight_);
 }
 
 void SdlHost::setCursorVisible(bool visible) {
@@ -250,6 +275,7 @@ bool SdlHost::hasFocus() {
 
 void SdlHost::pollEvents(std::vector<HostEvent>& out) {
   if (!videoReady_) return;
+  applyWindowState();
   // The display is read at most once a millisecond: the many looks at the
   // message queue in one pass of the program's loop cost one read of the
   // display connection, and input is still read every frame.
@@ -440,6 +466,7 @@ bool SdlHost::presentToWindowSurface(const FrameView& frame) {
 void SdlHost::presentFrame(const FrameView& frame) {
   if (window_ == nullptr || frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return;
   if (x11::windowGone()) return;
+  applyWindowState();
   if (!fullScreen_ && renderer_ == nullptr && !windowSurfaceFailed_) {
     if (x11::putSharedFrame(window_, frame) || presentToWindowSurface(frame)) return;
     // Some displays offer no framebuffer of the window: the renderer then.
@@ -498,15 +525,7 @@ void SdlHost::setFullScreen(bool on, int width, int height) {
   fullScreen_ = on;
   fullScreenWidth_ = on ? width : 0;
   fullScreenHeight_ = on ? height : 0;
-  if (window_ == nullptr || x11::displayLost()) return;
-  // A display in full screen shows its frames whether or not the window was
-  // made visible; back in a window, the window's own visibility holds.
-  if (on) SDL_ShowWindow(window_);
-  SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  if (!on && !windowVisible_) SDL_HideWindow(window_);
-  // Back in a window, frames go into the window's framebuffer again.
-  if (!on && !windowSurfaceFailed_) dropRenderer();
-  if (renderer_ != nullptr) SDL_RenderSetLogicalSize(renderer_, fullScreenWidth_, fullScreenHeight_);
+  windowStateAsked_ = true;
 }
 
 }  // namespace platform

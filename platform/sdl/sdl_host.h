@@ -51,6 +51,14 @@ class SdlHost : public Host {
   // now and then whether the desktop's mode changed.
   void takeEvents(std::vector<HostEvent>& out);
   void dropRenderer();
+  // Brings the window to the visibility and the full screen last asked for.
+  // They are asked for in steps (a style without the visible bit before
+  // the full screen, a release of the full screen before it is taken again
+  // when the display objects are made anew), and the desktop reports a
+  // window hidden and shown again as the focus lost and regained; so the
+  // window follows only the last word, at the next look at the display or
+  // the next frame.
+  void applyWindowState();
   // SDL's joystick subsystem, started at the first look for joypads.
   bool joystickReady();
   void closeJoypads();
@@ -79,7 +87,10 @@ class SdlHost : public Host {
   bool videoReady_ = false;
   bool videoFailed_ = false;
   SDL_Window* window_ = nullptr;
-  bool windowVisible_ = false;  // as the window procedure asked, apart from full screen
+  bool windowVisible_ = false;     // as the window procedure asked, apart from full screen
+  bool windowStateAsked_ = false;  // visibility or full screen asked for and not yet applied
+  bool windowShown_ = false;       // what the window is now
+  bool windowFullScreen_ = false;
   Rect client_;
   bool everFocused_ = false;
   bool pumpedOnce_ = false;

@@ -90,9 +90,11 @@ const HeadlessHost::Frame& HeadlessHost::lastFrame() const {
 }
 
 void HeadlessHost::setFullScreen(bool on, int width, int height) {
+  const bool switched = on != fullScreen_;
   fullScreen_ = on;
   fullScreenWidth_ = on ? width : 0;
   fullScreenHeight_ = on ? height : 0;
+  if (switched && fullScreenSwitched_) fullScreenSwitched_(on);
 }
 
 std::unique_ptr<audio::Output> HeadlessHost::openAudioOutput() { return audio::makeNullOutput(audioCaps_); }

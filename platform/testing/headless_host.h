@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -59,6 +60,9 @@ class HeadlessHost : public Host {
   void queueEvent(const HostEvent& e) { events_.push_back(e); }
   // Queues a focus change and remembers it as the host's focus.
   void queueFocus(bool focused);
+  // Called at each switch into (true) or out of full screen, to queue what a
+  // desktop reports of it (the focus going and coming, say).
+  void onFullScreenSwitch(std::function<void(bool on)> reaction) { fullScreenSwitched_ = std::move(reaction); }
   void setRefuseWindow(bool refuse) { refuseWindow_ = refuse; }
   // The only full-screen modes the display offers from now on (a refresh of
   // 0 in a request matches any listed refresh).
@@ -119,6 +123,7 @@ class HeadlessHost : public Host {
   bool fullScreen_ = false;
   int fullScreenWidth_ = 0;
   int fullScreenHeight_ = 0;
+  std::function<void(bool on)> fullScreenSwitched_;
   struct Joypad {
     input::JoypadInstance instance;
     input::RawJoypadState shown;

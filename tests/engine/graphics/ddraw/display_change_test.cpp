@@ -110,4 +110,35 @@ TEST_F(DisplayChangeTest, RegainingTheFullScreenRebuildsTheDisplay) {
   EXPECT_EQ(PresentScreen(), 0);
 }
 
+// A desktop that reports the focus going when the full screen is left and
+// coming back when it is taken again: the chain's own release and retaking
+// of the full screen, dispatched by its present, start no second chain, and
+// the program goes on active in the same mode.
+TEST_F(DisplayChangeTest, FocusReportsOfTheChainsOwnSwitchesRunNoSecondChain) {
+  EnableLog();
+  Start(320, 240, 16, 0, 640, 480, 32);
+  int switches = 0;
+  // Bounded, so that a chain that starts chains stops after a few.
+  host().onFullScreenSwitch([&](bool on) {
+    if (++switches <= 12) host().queueFocus(on);
+  });
+  size_t logBefore = LogText().size();
+  host().queueFocus(false);
+  host().queueFocus(true);
+  PumpWindowMessages();
+  PumpWindowMessages();
+  const std::string log = LogText().substr(logBefore);
+  const std::string released = "ＤｉｒｅｃｔＤｒａｗオブジェクトを解放しました";
+  size_t chains = 0;
+  for (size_t at = log.find(released); at != std::string::npos; at = log.find(released, at + 1)) ++chains;
+  EXPECT_EQ(chains, 1u);
+  EXPECT_EQ(switches, 2);
+  EXPECT_EQ(MainWindow().surfacesLost, 0);
+  EXPECT_EQ(MainWindow().active, 1);
+  EXPECT_TRUE(host().fullScreen());
+  EXPECT_EQ(GetPrimarySurface()->width(), 320);
+  SetDrawTarget(kBackScreen);
+  EXPECT_EQ(PresentScreen(), 0);
+}
+
 }  // namespace

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Switching between a window and full screen on the real host: from a window
+# to full screen and back, a new mode set in full screen, the focus taken
+# away and given back in full screen, and Alt+Enter once the user may
+# switch.  Each switch returns within seconds with the new screen in force
+# and the program goes on drawing; closing the window in full screen ends
+# it with status 0.  All of it without a window manager and, where openbox
+# is installed, under it too.
+# Usage: screen_mode_test.sh <game binary> <build directory>
+source "$(dirname "$0")/lib.sh"
+build=$2
+probe="$build/screen_mode_probe"
+close_window="$build/x11_close_window"
+# Generous for a sanitizer build on a busy machine; a switch that hangs
+# never returns at all.
+step_seconds=30
+
+fail() {
+  echo "$wm: $1" >&2
+  cat "$work/out.txt" "$work/err.txt" >&2 2>/dev/null || true
+  exit 1
+}
+
+# Waits up to step_seconds for the probe to print the line $1 after the
+# line it printed last time this matched (seen, its number).
+wait_for_line() {
+  local at
+  for _ in $(seq $((step_seconds * 10))); do
+    at=$(awk -v want="$1" -v after="$seen" 'NR > after && $0 == want { print NR; exit }' "$work/out.txt")
+    if [ -n "$at" ]; then
+      seen=$at
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "the probe ended waiting for '$1'"
+    sleep 0.1
+  done
+  fail "no '$1' within $step_seconds s"
+}
+
+# Lets the probe take its next step ($1) and waits for its answer, 0.
+step() {
+  touch "$work/go"
+  wait_for_line "$1 -> 0"
+}
+
+# Times the activation chain has released the display object so far.
+releases() {
+  iconv -f CP932 -t UTF-8 "$work/AppLog.txt" | grep -c 'ＤｉｒｅｃｔＤｒａｗオブジェクトを解放しました' || true
+}
+
+# Gives the focus to window $1, as a click on it would.
+focus() {
+  if [ "$wm" = openbox ]; then xdotool windowactivate --sync "$1"; else xdotool windowfocus --sync "$1"; fi
+}
+
+# Starts the probe with the arguments given under a fresh X server (and
+# the window manager) and waits for its first frame; sets work, pid, id.
+start() {
+  make_work_folder
+  start_x_server
+  if [ "$wm" = openbox ]; then
+    openbox >/dev/null 2>&1 &
+    WM_PID=$!
+  fi
+  cd "$work"
+  seen=0
+  "$probe" "$@" >"$work/out.txt" 2>"$work/err.txt" &
+  pid=$!
+  for _ in $(seq 300); do
+    id=$(xdotool search --name 'screen mode probe' 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || fail "no window came"
+  wait_for_line shown
+}
+
+# Closes the window and expects status 0, then leaves the X server.
+finish() {
+  "$close_window" "$id"
+  wait_for_exit "$pid" "$step_seconds"
+  [ "$EXIT_RC" = 0 ] || fail "$1: closing the window ended the probe with '$EXIT_RC', expected 0"
+  if [ -n "${WM_PID:-}" ]; then kill "$WM_PID" 2>/dev/null || true; wait "$WM_PID" 2>/dev/null || true; fi
+  WM_PID=
+  cd /
+  stop_x_server
+  XVFB_PID=
+  rm -rf "$work"
+}
+
+run_all() {
+  wm=$1
+
+  # A window, full screen, a window again.
+  start full window frame
+  step full
+  wait_for_line "full 320x240x32"
+  step window
+  wait_for_line "window 320x240x32"
+  step frame
+  finish "window, full screen, window"
+
+  # Full screen from the start, another mode in it, then a window; the
+  # window is closed in full screen on the way.
+  start fullscreen 800x600x16 frame window frame
+  [ "$(head -n 1 "$work/out.txt")" = "full 320x240x32" ] || fail "the probe did not start in full screen"
+  step 800x600x16
+  wait_for_line "full 800x600x16"
+  step frame
+  step window
+  wait_for_line "window 800x600x32"
+  step frame
+  finish "full screen, a new mode, a window"
+
+  # The focus taken away in full screen and given back: the display is
+  # made again once and the program goes on.
+  start fullscreen frame frame
+  step frame
+  local before
+  before=$(releases)
+  # A window manager gives the new window the focus at once.
+  xmessage -name other -geometry +0+0 'another window' >/dev/null 2>&1 &
+  other_pid=$!
+  local other=
+  for _ in $(seq 300); do
+    other=$(xdotool search --name '^other$' 2>/dev/null | head -n 1 || true)
+    [ -n "$other" ] && break
+    sleep 0.1
+  done
+  [ -n "$other" ] || fail "the other window never came"
+  focus "$other"
+  sleep 1
+  focus "$id"
+  step frame
+  [ "$(releases)" = $((before + 1)) ] ||
+    fail "the focus lost and regained in full screen made the display again $(($(releases) - before)) times, expected once"
+  kill "$other_pid" 2>/dev/null || true
+  wait "$other_pid" 2>/dev/null || true
+  finish "the focus taken away in full screen"
+
+  # Alt+Enter, once the user may switch: to full screen and back.
+  start toggle
+  step toggle
+  focus "$id"
+  xdotool key --window "$id" alt+Return
+  wait_for_line "full 320x240x32"
+  focus "$id"
+  xdotool key --window "$id" alt+Return
+  wait_for_line "window 320x240x32"
+  finish "Alt+Enter"
+}
+
+run_all none
+if command -v openbox >/dev/null 2>&1; then run_all openbox; fi
+echo "screen mode test passed"
