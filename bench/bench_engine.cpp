@@ -59,7 +59,9 @@ int UseBenchEngine(int width, int height, int bits, bool use3DGraphs) {
   r = Running{};
   if (chdir(BenchFolder().c_str()) != 0) return 0;
   auto host = std::make_unique<platform::HeadlessHost>();
-  platform::DesktopInfo desktop{1024, 768, bits, 60};
+  // A desktop that holds the window of any screen asked for.
+  const bool large = width > 1024 || height > 768;
+  platform::DesktopInfo desktop{large ? 4096 : 1024, large ? 3072 : 768, bits, 60};
   host->setDesktop(desktop);
   platform::setHost(std::move(host));
   platform::resetWindows();

@@ -1,4 +1,4 @@
-// Benchmarks of the largest tile fills drawn: the fill of a 640 x 480 back
+// Benchmarks of the largest tile fills drawn: the fill of a whole back
 // screen on 16 bits at the smallest scale (to a part in a thousand) whose
 // cells that may meet the draw area the planner takes, unturned and
 // turned, through each renderer's tile-fill slot (the Direct3D one with
@@ -8,10 +8,19 @@
 // 600 x 450 into 3, 33 x 33 into 4, 100 x 100 into 9 and 65535 x 1 into 32.
 // Beside them: the 100 x 100 graph at scale 0.005428504, the largest
 // whole-screen fill taken before fills were priced by what they draw, and
-// at the smallest scale whose quads, cells times textures, stay within the
-// screen's pixels, the most the renderer draws cell by cell.  Each has a
-// goal of half a second, so that no fill the planner takes holds the
-// program up for long; the cells that may meet the draw area are counted.
+// fills at the smallest scale whose quads, cells times textures, stay
+// within the screen's pixels, the most the renderer could draw cell by
+// cell.
+//
+// On a 640 x 480 screen each fill has a goal of half a second, so that no
+// fill the planner takes holds the program up for long.  On larger screens
+// (1920 x 1080, and 4000 x 3000 on a desktop of 4096 x 3072) a fill may
+// cover more pixels, and the goal of each is the one-texture fill of the
+// same renderer at the smallest scale taken on that screen: no fill of
+// many textures may cost more.  The rows of those screens include the
+// fills once measured far above it: a 600 x 450 graph at 0.003347613 on
+// 1920 x 1080, and a 100 x 100 graph at 0.0308961 on 4000 x 3000.  The
+// cells that may meet the draw area are counted.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -28,10 +37,16 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
 constexpr double kGoalMicroseconds = 500000;
 constexpr double kReportedScale = 0.005428504;
+
+struct Screen {
+  int width, height;
+};
+
+constexpr Screen kVga{640, 480};
+constexpr Screen kFullHd{1920, 1080};
+constexpr Screen kHuge{4000, 3000};
 
 struct Graph {
   int width, height;
@@ -46,10 +61,12 @@ constexpr Graph k65535x1{65535, 1, 32};
 
 // The cells that may meet the screen in the fill with the graph at `scale`
 // and `angle`, or -1 when the planner refuses it.
-double WindowCells(const Graph& graph, double scale, double angle) {
-  const Rect area{0, 0, kWidth, kHeight};
+double WindowCells(const Screen& screen, const Graph& graph, double scale, double angle) {
+  const Rect area{0, 0, screen.width, screen.height};
   TileFillGrid grid{};
-  if (!PlanTileFill(0, 0, kWidth, kHeight, 0, 0, scale, angle, graph.width, graph.height, &area, &grid)) return -1;
+  if (!PlanTileFill(0, 0, screen.width, screen.height, 0, 0, scale, angle, graph.width, graph.height, &area, &grid)) {
+    return -1;
+  }
   return grid.WindowCells();
 }
 
@@ -64,26 +81,31 @@ double SmallestScale(const std::function<bool(double)>& fits) {
   return accepted;
 }
 
-double SmallestScaleTaken(const Graph& graph, double angle) {
-  return SmallestScale([&](double scale) { return WindowCells(graph, scale, angle) >= 0; });
+double SmallestScaleTaken(const Screen& screen, const Graph& graph, double angle) {
+  return SmallestScale([&](double scale) { return WindowCells(screen, graph, scale, angle) >= 0; });
 }
 
 // The scale of the largest whole-screen fill with a 100 x 100 graph taken
 // before fills were priced by what they draw.
-double ReportedScale(const Graph&, double) { return kReportedScale; }
+double ReportedScale(const Screen&, const Graph&, double) { return kReportedScale; }
+
+// Scales once measured far above the one-texture fill on their screens.
+double FullHdReportedScale(const Screen&, const Graph&, double) { return 0.003347613; }
+double HugeReportedScale(const Screen&, const Graph&, double) { return 0.0308961; }
 
 // The smallest scale whose quads, cells times textures, stay within the
 // screen's pixels.
-double SmallestScaleOfPixelQuads(const Graph& graph, double angle) {
+double SmallestScaleOfPixelQuads(const Screen& screen, const Graph& graph, double angle) {
   return SmallestScale([&](double scale) {
-    const double cells = WindowCells(graph, scale, angle);
-    return cells >= 0 && cells * graph.textures <= static_cast<double>(kWidth) * kHeight;
+    const double cells = WindowCells(screen, graph, scale, angle);
+    return cells >= 0 && cells * graph.textures <= static_cast<double>(screen.width) * screen.height;
   });
 }
 
-void TileFillBench(benchmark::State& state, int half, Graph size, double angle,
-                   double (*pickScale)(const Graph&, double)) {
-  if (UseBenchEngine(kWidth, kHeight, 16, half == kDrawOpHalfDirect3D) == 0) {
+using ScalePicker = double (*)(const Screen&, const Graph&, double);
+
+void TileFillBench(benchmark::State& state, Screen screen, int half, Graph size, double angle, ScalePicker pickScale) {
+  if (UseBenchEngine(screen.width, screen.height, 16, half == kDrawOpHalfDirect3D) == 0) {
     state.SkipWithError("the engine did not start");
     return;
   }
@@ -99,17 +121,17 @@ void TileFillBench(benchmark::State& state, int half, Graph size, double angle,
     DeleteGraphHandle(graph, 0);
     return;
   }
-  SetDrawClipRect(0, 0, kWidth, kHeight);
-  const double scale = pickScale(size, angle);
+  SetDrawClipRect(0, 0, screen.width, screen.height);
+  const double scale = pickScale(screen, size, angle);
   for (auto _ : state) {
-    if (DrawOps(half).DrawTileGraph(0, 0, kWidth, kHeight, 0, 0, scale, angle, record, 0) != 0) {
+    if (DrawOps(half).DrawTileGraph(0, 0, screen.width, screen.height, 0, 0, scale, angle, record, 0) != 0) {
       state.SkipWithError("the fill was refused");
       break;
     }
     EndD3DScene();
   }
   state.counters["scale"] = scale;
-  state.counters["cells"] = WindowCells(size, scale, angle);
+  state.counters["cells"] = WindowCells(screen, size, scale, angle);
   state.counters["textures"] = half == kDrawOpHalfDirect3D ? size.textures : 1;
   DeleteGraphHandle(graph, 0);
 }
@@ -122,13 +144,18 @@ struct Fill {
   int half;
   Graph graph;
   double angle;
-  double (*pickScale)(const Graph&, double);
+  ScalePicker pickScale;
 };
 
+// The one-texture fills of each renderer at the smallest scale taken: on
+// the larger screens, the goal of every fill of the same renderer.
+constexpr Fill kOneTextureDD{"largest_tile_fill_ddraw", kDD, kOneTexture, 0.0, SmallestScaleTaken};
+constexpr Fill kOneTexture3D{"largest_tile_fill_d3d", k3D, kOneTexture, 0.0, SmallestScaleTaken};
+
 constexpr Fill kFills[] = {
-    {"largest_tile_fill_ddraw", kDD, kOneTexture, 0.0, SmallestScaleTaken},
+    kOneTextureDD,
     {"largest_tile_fill_ddraw_turned", kDD, kOneTexture, 0.5, SmallestScaleTaken},
-    {"largest_tile_fill_d3d", k3D, kOneTexture, 0.0, SmallestScaleTaken},
+    kOneTexture3D,
     {"largest_tile_fill_d3d_turned", k3D, kOneTexture, 0.5, SmallestScaleTaken},
     {"largest_tile_fill_d3d_600x450", k3D, k600x450, 0.0, SmallestScaleTaken},
     {"largest_tile_fill_d3d_33x33", k3D, k33x33, 0.0, SmallestScaleTaken},
@@ -141,14 +168,46 @@ constexpr Fill kFills[] = {
     {"most_quads_tile_fill_d3d_65535x1_turned", k3D, k65535x1, 0.5, SmallestScaleOfPixelQuads},
 };
 
-const bool kRegistered = [] {
-  for (const Fill& f : kFills) {
-    const std::string row = std::string("TileFillBench/") + f.name;
-    benchmark::RegisterBenchmark(row.c_str(), TileFillBench, f.half, f.graph, f.angle, f.pickScale)
-        ->Unit(benchmark::kMillisecond);
+// The larger screens add the fills once measured there.
+constexpr Fill kFullHdFills[] = {
+    {"reported_tile_fill_d3d_600x450", k3D, k600x450, 0.0, FullHdReportedScale},
+    {"most_quads_tile_fill_d3d_600x450", k3D, k600x450, 0.0, SmallestScaleOfPixelQuads},
+};
+constexpr Fill kHugeFills[] = {
+    {"reported_tile_fill_d3d_100x100", k3D, k100x100, 0.0, HugeReportedScale},
+    {"reported_tile_fill_d3d_100x100_turned", k3D, k100x100, 0.5, HugeReportedScale},
+    {"most_quads_tile_fill_d3d_100x100_turned", k3D, k100x100, 0.5, SmallestScaleOfPixelQuads},
+};
+
+std::string SizeName(const Screen& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+
+// The row of a fill on a screen; those of 640 x 480 keep their names.
+std::string RowName(const Screen& screen, const Fill& f) {
+  if (screen.width == kVga.width && screen.height == kVga.height) return std::string("TileFillBench/") + f.name;
+  return "TileFillBench/" + SizeName(screen) + "/" + f.name;
+}
+
+void Register(const Screen& screen, const Fill& f) {
+  const std::string row = RowName(screen, f);
+  benchmark::RegisterBenchmark(row.c_str(), TileFillBench, screen, f.half, f.graph, f.angle, f.pickScale)
+      ->Unit(benchmark::kMillisecond);
+  if (screen.width == kVga.width && screen.height == kVga.height) {
     AddBenchGoal(
         {std::string("tile fill of 640 x 480 on 16 bits, ") + f.name + " (at most 0.5 s)", row, kGoalMicroseconds});
+    return;
   }
+  const Fill& oneTexture = f.half == kDD ? kOneTextureDD : kOneTexture3D;
+  if (std::string(f.name) == oneTexture.name) return;
+  AddBenchGoal({"tile fill of " + SizeName(screen) + " on 16 bits, " + f.name + " (at most the one-texture fill)", row,
+                0, RowName(screen, oneTexture), 1.0});
+}
+
+const bool kRegistered = [] {
+  for (const Screen& screen : {kVga, kFullHd, kHuge}) {
+    for (const Fill& f : kFills) Register(screen, f);
+  }
+  for (const Fill& f : kFullHdFills) Register(kFullHd, f);
+  for (const Fill& f : kHugeFills) Register(kHuge, f);
   return true;
 }();
 

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,6 +31,9 @@ constexpr double kWindowMargin = 1.0;
 // below a pixel over a large area ask for more.
 constexpr double kWindowCellsMax = 1024.0 * 1024.0;
 constexpr double kPixelCellsMax = (640.0 + 480.0 + 4.0) * (640.0 + 480.0 + 4.0);
+// The margin round the clip that the part of a cell keeps: an edge of a
+// part lies this far outside the clip, where no pixel of it is drawn.
+constexpr double kPartMargin = 2.0;
 
 // The cells k in 0 .. cells - 1 whose span [k, k + 1] along one axis of
 // the grid meets [lo, hi], with the margin: [*first, *end).
@@ -46,6 +50,91 @@ void CellRange(double lo, double hi, int64_t cells, int64_t* first, int64_t* end
 
 bool AllFinite(std::initializer_list<double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// floor(a / b) and its remainder, for b > 0.
+int64_t FloorDivide(int64_t a, int64_t b, int64_t* remainder) {
+  int64_t q = a / b, r = a % b;
+  if (r < 0) {
+    r += b;
+    --q;
+  }
+  *remainder = r;
+  return q;
+}
+
+// Beyond this many pixels a texel, texel positions stepped pixel by pixel
+// would no longer keep a texel's edge to the pixel: runs and parts keep to
+// one texel there.
+constexpr double kTexelPixels = 64.0;
+// The longest run whose texel positions are stepped from its first pixel.
+constexpr int kRunMax = 256;
+
+// One axis of the plane of texels: cells of `side` texels, `cells` of
+// them, the centre lying at texel `within` of cell `first`.
+struct Axis {
+  int side;
+  int64_t cells;
+  int64_t first, within;
+
+  Axis(int side_, int64_t cells_, int64_t origin) : side(side_), cells(cells_) {
+    first = FloorDivide(origin, side, &within);
+  }
+
+  // The cell holding texel `t` from the centre, the texel of it and the
+  // fraction across that texel; false outside the grid.  The whole part of
+  // t is taken apart from the fraction, so that a fraction far below the
+  // texel's number is not lost.
+  bool Find(double t, int64_t* cell, int64_t* texel, double* fraction) const {
+    const double whole = std::floor(t);
+    if (!(std::fabs(whole) < 0x1p62)) return false;
+    *cell = first + FloorDivide(within + static_cast<int64_t>(whole), side, texel);
+    *fraction = t - whole;
+    return *cell >= 0 && *cell < cells;
+  }
+  // The first texel, from the centre, of cell `cell`.
+  double CellStart(int64_t cell) const { return static_cast<double>((cell - first) * side - within); }
+};
+
+// How many pixels from a position `at` within an interval of `length`,
+// stepping `step` a pixel, stay inside it (at least 1, at most `most`).
+int PixelsWithin(double at, double length, double step, int most) {
+  double n = most;
+  if (step > 0.0) n = std::ceil((length - at) / step);
+  if (step < 0.0) n = std::floor(at / -step) + 1.0;
+  return static_cast<int>(std::clamp(n, 1.0, static_cast<double>(most)));
+}
+
+// The pieces of [lo, hi] (texels from the centre) along one axis: one a
+// cell or, where a texel spans more than kTexelPixels, one a texel; each
+// with the texels of the graph it shows.
+struct Piece {
+  double lo, hi;
+  double graphLo, graphHi;
+};
+
+std::vector<Piece> PiecesOf(const Axis& axis, double lo, double hi, double texelPixels) {
+  std::vector<Piece> pieces;
+  if (!(lo < hi)) return pieces;
+  int64_t cell = 0, texel;
+  double fraction;
+  if (texelPixels > kTexelPixels) {
+    for (double t = std::floor(lo); t < hi; t += 1.0) {
+      if (!axis.Find(t, &cell, &texel, &fraction)) continue;
+      // Well inside the texel: every pixel of the piece shows it.
+      const double middle = static_cast<double>(texel);
+      pieces.push_back(Piece{std::max(lo, t), std::min(hi, t + 1.0), middle + 0.25, middle + 0.75});
+    }
+    return pieces;
+  }
+  axis.Find(lo, &cell, &texel, &fraction);
+  for (int64_t c = std::max<int64_t>(cell, 0); c < axis.cells; ++c) {
+    const double start = axis.CellStart(c);
+    if (start >= hi) break;
+    const double from = std::max(lo, start), to = std::min(hi, start + axis.side);
+    if (from < to) pieces.push_back(Piece{from, to, from - start, to - start});
+  }
+  return pieces;
 }
 
 }  // namespace
@@ -65,19 +154,80 @@ TileFillCell TileFillGrid::Cell(int64_t row, int64_t column) const {
   return cell;
 }
 
-bool TileFillGrid::Locate(double x, double y, double* across, double* down) const {
-  const double ax = x - windowX, ay = y - windowY;
-  const double u = (ax * rowY - ay * rowX) / cellArea, v = (ay * columnX - ax * columnY) / cellArea;
-  const double column = std::floor(u), row = std::floor(v);
-  if (!AllFinite({u, v}) || column + static_cast<double>(firstColumn) < 0.0 ||
-      column + static_cast<double>(firstColumn) >= static_cast<double>(cells) ||
-      row + static_cast<double>(firstRow) < 0.0 || row + static_cast<double>(firstRow) >= static_cast<double>(cells)) {
+void TileFillGrid::ForEachPart(const std::function<void(const TileFillPart&)>& part) const {
+  const Axis across(width, cells, originU), down(height, cells, originV);
+  const std::vector<Piece> columns = PiecesOf(across, clipULo, clipUHi, std::hypot(xPerU, yPerU));
+  const std::vector<Piece> rows = PiecesOf(down, clipVLo, clipVHi, std::hypot(xPerV, yPerV));
+  for (const Piece& row : rows) {
+    for (const Piece& column : columns) {
+      TileFillPart p;
+      for (int i = 0; i < 4; ++i) {
+        const double u = i % 2 == 0 ? column.lo : column.hi, v = i / 2 == 0 ? row.lo : row.hi;
+        p.corners.x[i] = static_cast<float>(centreX + u * xPerU + v * xPerV);
+        p.corners.y[i] = static_cast<float>(centreY + u * yPerU + v * yPerV);
+      }
+      p.left = column.graphLo;
+      p.right = column.graphHi;
+      p.top = row.graphLo;
+      p.bottom = row.graphHi;
+      part(p);
+    }
+  }
+}
+
+bool TileFillGrid::Locate(double x, double y, double* gx, double* gy) const {
+  const Axis across(width, cells, originU), down(height, cells, originV);
+  const double ax = x - centreX, ay = y - centreY;
+  int64_t column, row, texelX, texelY;
+  double fractionX, fractionY;
+  if (!across.Find(ax * uPerX + ay * uPerY, &column, &texelX, &fractionX) ||
+      !down.Find(ax * vPerX + ay * vPerY, &row, &texelY, &fractionY)) {
     return false;
   }
-  // A point a hair before a cell's edge may round onto it.
-  constexpr double kBelowOne = 1.0 - std::numeric_limits<double>::epsilon() / 2;
-  *across = std::min(u - column, kBelowOne);
-  *down = std::min(v - row, kBelowOne);
+  // A point a hair before a texel's edge may round onto it, in the
+  // fraction or in the sum.
+  auto inside = [](int64_t texel, double fraction) {
+    const double t = static_cast<double>(texel);
+    return std::min(t + fraction, std::nextafter(t + 1.0, t));
+  };
+  *gx = inside(texelX, fractionX);
+  *gy = inside(texelY, fractionY);
+  return true;
+}
+
+bool TileFillGrid::RunAt(int y, int x, int end, TileFillRun* run) const {
+  const Axis across(width, cells, originU), down(height, cells, originV);
+  const double ax = x - centreX, ay = y - centreY;
+  int64_t column, row, texelX, texelY;
+  double fractionX, fractionY;
+  run->x = x;
+  run->count = 1;
+  if (!across.Find(ax * uPerX + ay * uPerY, &column, &texelX, &fractionX) ||
+      !down.Find(ax * vPerX + ay * vPerY, &row, &texelY, &fractionY)) {
+    return false;
+  }
+  const int most = end - x;
+  // Along each axis the run keeps to its cell, or to its texel where a
+  // texel is more than kTexelPixels long on the row.
+  auto along = [&](int64_t texel, double fraction, double step, int side, double* g, double* stepOut) {
+    // The last pixel's position may round onto the edge the run keeps
+    // within: that pixel starts the next run.
+    auto within = [step](double at, double length, int n) {
+      const double last = at + (n - 1) * step;
+      return n > 1 && !(last >= 0.0 && last < length) ? n - 1 : n;
+    };
+    if (std::fabs(step) * kTexelPixels < 1.0) {
+      *g = static_cast<double>(texel) + 0.5;
+      *stepOut = 0.0;
+      return within(fraction, 1.0, PixelsWithin(fraction, 1.0, step, most));
+    }
+    *g = static_cast<double>(texel) + fraction;
+    *stepOut = step;
+    return within(*g, side, PixelsWithin(*g, side, step, std::min(most, kRunMax)));
+  };
+  const int countX = along(texelX, fractionX, uPerX, width, &run->gx, &run->stepX);
+  const int countY = along(texelY, fractionY, vPerX, height, &run->gy, &run->stepY);
+  run->count = std::min(countX, countY);
   return true;
 }
 
@@ -122,39 +272,76 @@ bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, doub
   // unrounded doubles for some of them, which put the window of a far grid
   // tens of cells beside the cells it stands for.
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  const double px = static_cast<double>(-ox - int64_t{width} * n / 2) * scale;
-  const double py = static_cast<double>(-oy - int64_t{height} * n / 2) * scale;
-  g.startX = x1 + dx * 0.5 + px * c - py * s;
-  g.startY = y1 + dy * 0.5 + py * c + px * s;
+  // The grid is centred on the rectangle and shifted back by the offset:
+  // texel corner (ox + width x n / 2, oy + height x n / 2) of the grid, its
+  // halves truncated, lies on the centre.  The first corner lies as far
+  // back from it as the float steps reach, so that the cells drawn from it
+  // and the texels reckoned from the centre are the same grid.
+  g.centreX = x1 + dx * 0.5;
+  g.centreY = y1 + dy * 0.5;
+  g.originU = ox + int64_t{width} * n / 2;
+  g.originV = oy + int64_t{height} * n / 2;
+  g.width = width;
+  g.height = height;
+  g.xPerU = double{g.columnX} / width;
+  g.yPerU = double{g.columnY} / width;
+  g.xPerV = double{g.rowX} / height;
+  g.yPerV = double{g.rowY} / height;
+  const double originU = static_cast<double>(g.originU), originV = static_cast<double>(g.originV);
+  g.startX = g.centreX - originU * g.xPerU - originV * g.xPerV;
+  g.startY = g.centreY - originU * g.yPerU - originV * g.yPerV;
   // The grid's own coordinates of a point: u columns and v rows from the
   // first corner.  A scale too large for them is refused like an infinite one.
   const double det = double{g.columnX} * g.rowY - double{g.columnY} * g.rowX;
   if (!AllFinite({g.startX, g.startY, det}) || !(det > 0.0)) return false;
 
-  g.cellArea = det;
   g.clip = Rect{x1, y1, x2, y2};
   if (drawArea != nullptr) g.clip = platform::intersect(g.clip, *drawArea);
   g.firstRow = g.rowEnd = g.firstColumn = g.columnEnd = 0;
-  g.windowX = g.startX;
-  g.windowY = g.startY;
+  const double texelArea = g.xPerU * g.yPerV - g.yPerU * g.xPerV;
+  g.uPerX = g.yPerV / texelArea;
+  g.uPerY = -g.xPerV / texelArea;
+  g.vPerX = -g.yPerU / texelArea;
+  g.vPerY = g.xPerU / texelArea;
+  g.reach = 0.0;
+  g.clipULo = g.clipUHi = g.clipVLo = g.clipVHi = 0.0;
+  if (!AllFinite({g.uPerX, g.uPerY, g.vPerX, g.vPerY})) return false;
   if (g.clip.empty()) return true;
   constexpr double kInf = std::numeric_limits<double>::infinity();
   double uLo = kInf, uHi = -kInf, vLo = kInf, vHi = -kInf;
   for (const int x : {g.clip.left, g.clip.right}) {
     for (const int y : {g.clip.top, g.clip.bottom}) {
-      const double ax = x - g.startX, ay = y - g.startY;
-      const double u = (ax * g.rowY - ay * g.rowX) / det, v = (ay * g.columnX - ax * g.columnY) / det;
+      const double ax = x - g.centreX, ay = y - g.centreY;
+      const double u = ax * g.uPerX + ay * g.uPerY, v = ax * g.vPerX + ay * g.vPerY;
       uLo = std::min(uLo, u);
       uHi = std::max(uHi, u);
       vLo = std::min(vLo, v);
       vHi = std::max(vHi, v);
     }
   }
-  CellRange(uLo, uHi, n, &g.firstColumn, &g.columnEnd);
-  CellRange(vLo, vHi, n, &g.firstRow, &g.rowEnd);
-  const double r = static_cast<double>(g.firstRow), k = static_cast<double>(g.firstColumn);
-  g.windowX = g.startX + r * g.rowX + k * g.columnX;
-  g.windowY = g.startY + r * g.rowY + k * g.columnY;
+  // The columns and rows those texels reach, from the centre's cell.
+  int64_t withinU, withinV;
+  const double centreColumn = static_cast<double>(FloorDivide(g.originU, width, &withinU));
+  const double centreRow = static_cast<double>(FloorDivide(g.originV, height, &withinV));
+  CellRange(centreColumn + (static_cast<double>(withinU) + uLo) / width,
+            centreColumn + (static_cast<double>(withinU) + uHi) / width, n, &g.firstColumn, &g.columnEnd);
+  CellRange(centreRow + (static_cast<double>(withinV) + vLo) / height,
+            centreRow + (static_cast<double>(withinV) + vHi) / height, n, &g.firstRow, &g.rowEnd);
+  // The clip and a margin of kPartMargin pixels round it.
+  const double marginU = kPartMargin * (std::fabs(g.uPerX) + std::fabs(g.uPerY));
+  const double marginV = kPartMargin * (std::fabs(g.vPerX) + std::fabs(g.vPerY));
+  g.clipULo = uLo - marginU;
+  g.clipUHi = uHi + marginU;
+  g.clipVLo = vLo - marginV;
+  g.clipVHi = vHi + marginV;
+  for (const int64_t row : {g.firstRow, g.rowEnd}) {
+    for (const int64_t column : {g.firstColumn, g.columnEnd}) {
+      const double u = static_cast<double>(column * width - g.originU);
+      const double v = static_cast<double>(row * height - g.originV);
+      const double x = g.centreX + u * g.xPerU + v * g.xPerV, y = g.centreY + u * g.yPerU + v * g.yPerV;
+      g.reach = std::max({g.reach, g.clip.left - x, x - g.clip.right, g.clip.top - y, y - g.clip.bottom});
+    }
+  }
   // Cells one pixel a side, at any angle, meet at most (w + h + 4)^2 of a
   // window over a w x h area: finer cells would show less than a pixel each.
   const double shown = static_cast<double>(int64_t{g.clip.right} - g.clip.left) +

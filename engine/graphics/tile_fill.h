@@ -1,12 +1,14 @@
 // The grid of a tile fill, shared by both back ends: a rectangle covered by
 // an odd number of cells a side of one graph, offset, scaled and turned,
 // centred on the rectangle.  Only the cells that meet the rectangle's part
-// inside the draw area are handed on, however many the grid has; or, for a
-// back end that draws the fill pixel by pixel, where in its cell each
-// pixel lies.
+// inside the draw area are handed on, however many the grid has; cells so
+// large that their corners lie far off are handed on as the parts of them
+// that cover it; and a back end that draws the fill pixel by pixel learns
+// which texel lies under each pixel, in runs along a row.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/base/engine_types.h"
 
@@ -15,6 +17,30 @@
 struct TileFillCell {
   float x[4], y[4];
 };
+
+// Pixels of one row that lie in one cell, with the texel position in the
+// graph under the first and the step to each next one.  Along an axis
+// whose texels are so long on the row that stepping would not keep their
+// edges to the pixel, the run keeps to one texel: its position there is
+// the texel's centre and its step 0.
+struct TileFillRun {
+  int x, count;
+  double gx, gy;
+  double stepX, stepY;
+};
+
+// A part of the fill handed on as one quad: its corners and the texels of
+// the graph it shows, from (left, top) to (right, bottom).
+struct TileFillPart {
+  TileFillCell corners;
+  double left, top, right, bottom;
+};
+
+// How far from the clip, in pixels, the corners of cells handed on whole
+// may lie: a float corner there still places an edge to a hundredth of a
+// pixel.  Cells reaching farther are handed on as parts, or drawn pixel by
+// pixel.
+constexpr double kTileFillCellReach = 16384.0;
 
 struct TileFillGrid {
   Rect clip;               // the rectangle, ordered, cut to the draw area
@@ -25,6 +51,11 @@ struct TileFillGrid {
   // The cells that may meet `clip`: rows firstRow .. rowEnd - 1 and, in
   // each, columns firstColumn .. columnEnd - 1 (none when `clip` is empty).
   int64_t firstRow, rowEnd, firstColumn, columnEnd;
+  // How far, in pixels, the farthest corner of those cells lies from
+  // `clip`.  Cells whose corners lie far off are not handed on whole: a
+  // float corner, or an int one, no longer places their edges to the pixel
+  // where they cross the clip.
+  double reach;
 
   // A cell's corners, each reckoned in doubles from the first cell's and
   // kept as a float: the cells around a corner share it exactly.
@@ -35,14 +66,34 @@ struct TileFillGrid {
   double WindowCells() const {
     return static_cast<double>(rowEnd - firstRow) * static_cast<double>(columnEnd - firstColumn);
   }
-  // Where the point (x, y) of `clip` lies in its cell: `across` the cell
-  // from its left edge and `down` from its top edge, each in [0, 1).
-  // False when no cell of the grid holds it.
-  bool Locate(double x, double y, double* across, double* down) const;
 
-  // The first corner of the window's first cell, unrounded, and the area
-  // of a cell; Locate reckons from them.
-  double windowX, windowY, cellArea;
+  // The parts of the cells that cover `clip` and a margin of two pixels
+  // round it, for cells whose corners lie far off: one for each cell, or,
+  // where a texel spans many pixels, one for each texel, so that no float
+  // texture coordinate has to place a texel's edge.  Neighbouring parts
+  // share their corners exactly.
+  void ForEachPart(const std::function<void(const TileFillPart&)>& part) const;
+
+  // Where the pixel whose centre is (x, y) lies in the graph: the texel
+  // position (gx, gy), each from 0 up to the graph's width or height.
+  // False when no cell of the grid holds it.
+  bool Locate(double x, double y, double* gx, double* gy) const;
+  // The run of row y from pixel x, ending before `end`; false when pixel x
+  // lies in no cell of the grid (the run is then that pixel alone).
+  bool RunAt(int y, int x, int end, TileFillRun* run) const;
+
+  // The grid as a plane of texels, reckoned from the rectangle's centre
+  // (centreX, centreY), where the grid's texel corner (originU, originV)
+  // lies (in column originU / width, at texel originU % width of it, and
+  // the same down): far cells are placed to the pixel from there, where
+  // the first corner, a sum of terms far larger than the rectangle, is not.
+  double centreX, centreY;
+  int64_t originU, originV;
+  int width, height;                  // the graph's
+  double uPerX, uPerY, vPerX, vPerY;  // texels a pixel along x and along y
+  double xPerU, yPerU, xPerV, yPerV;  // pixels a texel across and down
+  // `clip` with a margin of two pixels, in texels from the centre.
+  double clipULo, clipUHi, clipVLo, clipVHi;
 };
 
 // Plans the fill of (x1, y1)-(x2, y2) with a graph of width x height inside

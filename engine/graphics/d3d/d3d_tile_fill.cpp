@@ -22,6 +22,14 @@ constexpr size_t kFillPointBlock = 1024;
 // How far inside a tile's last texel a texel position is held, so that the
 // float texture coordinate never rounds onto texels the tile does not show.
 constexpr double kInsideTile = 1.0 / 64.0;
+// The most quads a fill hands the device, a quad for each texture of each
+// cell: as many as the one-texture fill with the most cells the planner
+// takes, so that no fill of a graph of many textures costs more than that
+// one on any screen.
+constexpr double kQuadsMax = 1124.0 * 1124.0;
+// The most points a fill drawn pixel by pixel hands the device: they cost
+// about as much as kQuadsMax quads (bench/tile_fill_bench.cpp).
+constexpr double kPointsMax = 4.0 * kQuadsMax;
 
 // A tile of the graph: the part of the graph it shows, where that part
 // lies in its texture, and its points waiting to be drawn.
@@ -79,14 +87,12 @@ void DrawFillPixels(const TileFillGrid& g, GraphRecord* graph, int trans) {
   int dx = 0, dy = 0;
   GetD3DWindowFrontOffset(&dx, &dy);
   const uint32_t colour = D3DImageColor();
-  const double width = graph->width, height = graph->height;
   size_t last = 0;
   for (int y = g.clip.top; y < g.clip.bottom; ++y) {
     for (int x = g.clip.left; x < g.clip.right; ++x) {
       // A cell's quad covers a pixel whose centre (x, y) it holds.
-      double across, down;
-      if (!g.Locate(x, y, &across, &down)) continue;
-      const double gx = across * width, gy = down * height;
+      double gx, gy;
+      if (!g.Locate(x, y, &gx, &gy)) continue;
       if (!tiles[last].Holds(gx, gy)) {
         const auto found =
             std::find_if(tiles.begin(), tiles.end(), [&](const TilePoints& t) { return t.Holds(gx, gy); });
@@ -106,11 +112,21 @@ void DrawFillPixels(const TileFillGrid& g, GraphRecord* graph, int trans) {
   if (d3d.endSceneAfterEachDraw) EndD3DDeviceScene(device);
 }
 
-// Every cell that meets the fill's rectangle as a free quad.
+// Every cell that meets the fill's rectangle as a free quad.  Cells whose
+// corners lie far off are handed on as the part of them that covers the
+// rectangle: the device's float corners would no longer place their edges
+// to the pixel.
 void DrawFillCells(const TileFillGrid& g, GraphRecord* graph, int trans) {
   // The cells are free quads, which only the viewport cuts: it is narrowed
   // for them all at once, so that their quads still share one batch.
   const D3DClipViewport narrowed(&g.clip);
+  if (g.reach > kTileFillCellReach) {
+    g.ForEachPart([&](const TileFillPart& p) {
+      const double texels[4] = {p.left, p.top, p.right, p.bottom};
+      DrawD3DGraphPart(p.corners.x, p.corners.y, texels, graph, trans);
+    });
+    return;
+  }
   for (int64_t r = g.firstRow; r < g.rowEnd; ++r) {
     for (int64_t k = g.firstColumn; k < g.columnEnd; ++k) {
       const TileFillCell c = g.Cell(r, k);
@@ -139,10 +155,14 @@ int G_D3D_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offsetY
   const double quads = g.WindowCells() * GraphTileCount(graph);
   const double pixels = static_cast<double>(int64_t{g.clip.right} - g.clip.left) *
                         static_cast<double>(int64_t{g.clip.bottom} - g.clip.top);
-  if (quads <= pixels) {
+  if (quads <= std::min(pixels, kQuadsMax)) {
     DrawFillCells(g, graph, trans);
-  } else {
+  } else if (pixels <= kPointsMax) {
     DrawFillPixels(g, graph, trans);
+  } else {
+    // Neither way within what the fill of the most cells of one texture
+    // costs: refused like the fills whose cells are too many to plan.
+    return -1;
   }
   return 0;
 }

@@ -80,6 +80,16 @@ void TargetSize(const DrawScreenState* screen, float* width, float* height) {
   *height = screen != nullptr ? static_cast<float>(screen->targetHeight) : 0.0f;
 }
 
+// A quad of the vertex batch with the texture already set: corners with
+// the window offset and their texture coordinates.
+void QueueQuad(const Corner p[4], const float u[4], const float v[4], uint32_t colour, bool mirrored, int device) {
+  TexVertex* q = ReserveD3DQuad(device);
+  if (q == nullptr) return;
+  for (int c = 0; c < 4; ++c) q[c] = TexVertex{p[c].x, p[c].y, 0.0f, 1.0f, colour, u[c], v[c]};
+  if (mirrored) TurnQuad(q);
+  CommitD3DQuad(device);
+}
+
 // One tile on a quadrilateral whose corners already include the window
 // offset: one quad when it is a parallelogram within a pixel, else a mesh.
 void DrawD3DModiQuad(const Corner p[4], int handle) {
@@ -102,13 +112,9 @@ void DrawD3DModiQuad(const Corner p[4], int handle) {
   Windings(p, &c1, &c2);
   const bool mirrored = c1 <= 0.0f && c2 <= 0.0f;
   if (parallel == 2) {
-    TexVertex* v = ReserveD3DQuad(device);
-    if (v == nullptr) return;
-    for (int c = 0; c < 4; ++c) {
-      v[c] = TexVertex{p[c].x, p[c].y, 0.0f, 1.0f, colour, tile->corners[c].u, tile->corners[c].v};
-    }
-    if (mirrored) TurnQuad(v);
-    CommitD3DQuad(device);
+    const float u[4] = {tile->corners[0].u, tile->corners[1].u, tile->corners[2].u, tile->corners[3].u};
+    const float v[4] = {tile->corners[0].v, tile->corners[1].v, tile->corners[2].v, tile->corners[3].v};
+    QueueQuad(p, u, v, colour, mirrored, device);
     return;
   }
   TexVertex mesh[kMeshEdge * kMeshEdge];
@@ -293,6 +299,61 @@ int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, in
     if (turned) TurnQuad(v);
     MoveToWindowFront(v, 4);
     CommitD3DQuad(device);
+  }
+  EndImage();
+  return 0;
+}
+
+int DrawD3DGraphPart(const float x[4], const float y[4], const double part[4], GraphRecord* graph, int trans) {
+  Direct3DState& d3d = Direct3D();
+  if (d3d.object == nullptr || graph == nullptr) return -1;
+  if (d3d.softwareTarget || D3DDrawAreaEmpty()) return 0;
+  const int device = d3d.currentDevice;
+  BeginD3DDeviceScene(device);
+  if (!OpenImage(graph, trans)) return -1;
+  float dx, dy;
+  WindowFront(&dx, &dy);
+  float width, height;
+  TargetSize(d3d.drawScreen, &width, &height);
+  const Corner p[4] = {{x[0] + dx, y[0] + dy}, {x[1] + dx, y[1] + dy}, {x[2] + dx, y[2] + dy}, {x[3] + dx, y[3] + dy}};
+  if (AllBeyondOneEdge(p, dx, dy, width + dx, height + dy)) return 0;
+  ApplyD3DViewport();
+  float c1, c2;
+  Windings(p, &c1, &c2);
+  const bool mirrored = c1 <= 0.0f && c2 <= 0.0f;
+  const uint32_t colour = D3DImageColor();
+  const double left = part[0], top = part[1], right = part[2], bottom = part[3];
+  // A point of the part on the parallelogram; its own corners come out as
+  // they went in, so that neighbouring parts still meet exactly.
+  auto at = [&](double gx, double gy) {
+    const double s = (gx - left) / (right - left), t = (gy - top) / (bottom - top);
+    const double lx = (1.0 - t) * p[0].x + t * p[2].x, ly = (1.0 - t) * p[0].y + t * p[2].y;
+    const double rx = (1.0 - t) * p[1].x + t * p[3].x, ry = (1.0 - t) * p[1].y + t * p[3].y;
+    return Corner{static_cast<float>((1.0 - s) * lx + s * rx), static_cast<float>((1.0 - s) * ly + s * ry)};
+  };
+  const int tiles = GraphTileCount(graph);
+  for (int i = 0; i < tiles; ++i) {
+    const TexData* tile = GetTexData(graph->subHandles[i]);
+    const SurfaceRecord* s = TileSurfaceRecord(tile);
+    if (tile == nullptr) return -1;
+    if (s == nullptr) continue;
+    const TexVertex& first = tile->corners[0];
+    const TexVertex& last = tile->corners[3];
+    const double l = std::max(left, double{first.x}), t = std::max(top, double{first.y});
+    const double r = std::min(right, double{last.x}), b = std::min(bottom, double{last.y});
+    if (!(l < r && t < b)) continue;
+    // The texture coordinates run evenly from the tile's first corner to
+    // its last.
+    auto u = [&](double gx) {
+      return static_cast<float>(first.u + (gx - first.x) / (last.x - first.x) * (double{last.u} - first.u));
+    };
+    auto v = [&](double gy) {
+      return static_cast<float>(first.v + (gy - first.y) / (last.y - first.y) * (double{last.v} - first.v));
+    };
+    const Corner q[4] = {at(l, t), at(r, t), at(l, b), at(r, b)};
+    const float us[4] = {u(l), u(r), u(l), u(r)}, vs[4] = {v(t), v(t), v(b), v(b)};
+    SetD3DDeviceTexture(s->surface, device);
+    QueueQuad(q, us, vs, colour, mirrored, device);
   }
   EndImage();
   return 0;

@@ -11,6 +11,7 @@
 #include "engine/graphics/graphics_manager.h"
 #include "engine/graphics/tile_fill.h"
 #include "engine/graphics/software/software_frame.h"
+#include "engine/graphics/software_draw/transformed_graphs.h"
 
 int G_DDraw_DrawTileMap(int x, int y, int columns, int rows, const int* map, int pitch, int, GraphRecord** graphs,
                         int trans) {
@@ -42,19 +43,19 @@ int G_DDraw_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offse
                     &GetDrawScreenState()->drawArea, &g)) {
     return -1;
   }
+  if (g.clip.empty()) return 0;
+  // Turned cells go pixel by pixel: as free quads on whole-pixel corners
+  // they would leave pixels where their corners meet, and cells below a few
+  // pixels, undrawn.  So do cells whose float corners lie too far off to
+  // place their edges.
+  if (angle != 0.0 || g.reach > kTileFillCellReach) return DrawTileFillPixels(g, graph, trans);
   const DrawOpTable& half = DrawOps(kDrawOpHalfDirectDraw);
   for (int64_t r = g.firstRow; r < g.rowEnd; ++r) {
     for (int64_t k = g.firstColumn; k < g.columnEnd; ++k) {
       const TileFillCell c = g.Cell(r, k);
       if (!g.Meets(c)) continue;
-      if (angle != 0.0) {
-        half.DrawModiGraph(TruncatedCoordinate(c.x[0]), TruncatedCoordinate(c.y[0]), TruncatedCoordinate(c.x[1]),
-                           TruncatedCoordinate(c.y[1]), TruncatedCoordinate(c.x[2]), TruncatedCoordinate(c.y[2]),
-                           TruncatedCoordinate(c.x[3]), TruncatedCoordinate(c.y[3]), graph, trans, &g.clip);
-      } else {
-        half.DrawExtendGraph(TruncatedCoordinate(c.x[0]), TruncatedCoordinate(c.y[0]), TruncatedCoordinate(c.x[1]),
-                             TruncatedCoordinate(c.y[2]), graph, trans, &g.clip);
-      }
+      half.DrawExtendGraph(TruncatedCoordinate(c.x[0]), TruncatedCoordinate(c.y[0]), TruncatedCoordinate(c.x[1]),
+                           TruncatedCoordinate(c.y[2]), graph, trans, &g.clip);
     }
   }
   return 0;

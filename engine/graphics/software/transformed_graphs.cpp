@@ -18,6 +18,7 @@
 #include "engine/graphics/software/quad_shared_pixels.h"
 #include "engine/graphics/software/rotated_walk.h"
 #include "engine/graphics/surface_table.h"
+#include "engine/graphics/tile_fill.h"
 #include "platform/surface.h"
 
 namespace {
@@ -35,6 +36,10 @@ constexpr LockMessages kModiMessages{
 constexpr LockMessages kRotaMessages{
     "転送先サーフェスのロックに失敗しました in G_DDraw_DrawRotaGraph ",
     "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawRotaGraph ",
+};
+constexpr LockMessages kTileMessages{
+    "転送先サーフェスのロックに失敗しました in G_DDraw_DrawTileGraph ",
+    "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawTileGraph ",
 };
 
 // A box (right and bottom exclusive) clipped to `clip` (null: the draw
@@ -198,6 +203,75 @@ int G_DDraw_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord*
     WalkRotatedBox(plane, box, [&](int row, int left, int count, uint32_t u, uint32_t v) {
       spans.Draw(t.dest.At(left, row, surfaces.bytes), t.read.At(left, row, surfaces.bytes), count, u, v);
     });
+  }
+  surfaces.locks.UnlockAll();
+  return 0;
+}
+
+namespace {
+
+constexpr double kTexelFixedOne = 1 << 18;  // a texel in the spans' 14.18 positions
+// The most texels one span may step through, so that its 14.18 positions,
+// reckoned from the first texel it reads, stay within 32 bits.
+constexpr double kRunSpanTexels = 8000.0;
+
+// `count` pixels of one run from `dest`, the first showing texel position
+// (gx, gy) of the graph and each next one (stepX, stepY) further.  The
+// spans read the texels from the lowest the run reaches, so that graphs of
+// more than 16384 texels a side fit their positions.
+void DrawRun(const GraphSpans& spans, int bytes, uint8_t* dest, const uint8_t* read, int count, double gx, double gy,
+             double stepX, double stepY) {
+  const double lastX = gx + (count - 1) * stepX, lastY = gy + (count - 1) * stepY;
+  const auto baseX = static_cast<uint32_t>(std::floor(std::min(gx, lastX)));
+  const auto baseY = static_cast<uint32_t>(std::floor(std::min(gy, lastY)));
+  GraphSpans run = spans;
+  run.texels += static_cast<ptrdiff_t>(baseY) * spans.texelPitch + static_cast<ptrdiff_t>(baseX) * bytes;
+  if (run.alpha != nullptr) run.alpha += static_cast<ptrdiff_t>(baseY) * spans.alphaPitch + baseX;
+  run.width = spans.width - baseX;
+  run.height = spans.height - baseY;
+  run.du = static_cast<uint32_t>(static_cast<int32_t>(std::lround(stepX * kTexelFixedOne)));
+  run.dv = static_cast<uint32_t>(static_cast<int32_t>(std::lround(stepY * kTexelFixedOne)));
+  run.Draw(dest, read, count, static_cast<uint32_t>((gx - baseX) * kTexelFixedOne),
+           static_cast<uint32_t>((gy - baseY) * kTexelFixedOne));
+}
+
+}  // namespace
+
+int DrawTileFillPixels(const TileFillGrid& grid, GraphRecord* graph, int transparent) {
+  ImageFrame f;
+  if (graph == nullptr || BeginImageFrame(&f, graph->subHandles[0], PendingBatch::Draw) != 0) return -1;
+  const Rect& c = grid.clip;
+  Rect box;
+  if (!ClipBox(f, &c, c.left, c.top, c.right, c.bottom, &box)) return 0;
+  TransformSurfaces surfaces;
+  if (!LockSurfaces(f, box, kTileMessages, &surfaces)) return 0;
+  GraphSpans spans;
+  if (ChooseGraphSpans(TransformWalker::Rotate, *graph, *f.piece, *f.record, transparent, surfaces.texels,
+                       surfaces.texelPitch, 0, 0, &spans)) {
+    const RasterTarget& t = surfaces.target;
+    const int bytes = surfaces.bytes;
+    for (int y = box.top; y < box.bottom; ++y) {
+      for (int x = box.left; x < box.right;) {
+        TileFillRun run;
+        if (!grid.RunAt(y, x, box.right, &run)) {
+          x += run.count;
+          continue;
+        }
+        const double step = std::max(std::fabs(run.stepX), std::fabs(run.stepY));
+        int count = run.count;
+        if (step * count > kRunSpanTexels) count = std::max(1, static_cast<int>(kRunSpanTexels / step));
+        // The last pixel from its own position: stepped in 14.18 it might
+        // pass the cell's edge, where a span finds no texel.
+        if (count > 1) {
+          DrawRun(spans, bytes, t.dest.At(x, y, bytes), t.read.At(x, y, bytes), count - 1, run.gx, run.gy, run.stepX,
+                  run.stepY);
+        }
+        const int last = x + count - 1;
+        DrawRun(spans, bytes, t.dest.At(last, y, bytes), t.read.At(last, y, bytes), 1, run.gx + (count - 1) * run.stepX,
+                run.gy + (count - 1) * run.stepY, 0.0, 0.0);
+        x += count;
+      }
+    }
   }
   surfaces.locks.UnlockAll();
   return 0;

@@ -1,12 +1,14 @@
 // The DirectDraw half's drawing of a graph onto four free corners (as two
-// triangles) and scaled and turned about a centre (an inverse mapping over
-// the box that bounds the turned picture): the frame around the walks
-// (refusals, the box, the copies, the locks) and the walks themselves.
+// triangles), scaled and turned about a centre (an inverse mapping over
+// the box that bounds the turned picture), and repeated over a tile fill's
+// grid pixel by pixel: the frame around the walks (refusals, the box, the
+// copies, the locks) and the walks themselves.
 #pragma once
 
 #include "engine/base/engine_types.h"
 
 struct GraphRecord;
+struct TileFillGrid;
 
 // Corner 1 gets the graph's top-left texel corner, 2 its top-right, 3 its
 // bottom-left, 4 its bottom-right; cut to `clip` (null: the draw area).  0
@@ -25,3 +27,9 @@ int G_DDraw_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3,
 // scale of 0, a scale or angle that is not finite, or a picture too large
 // for the arithmetic draws nothing and answers 0.
 int G_DDraw_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* graph, int transparent, int turn);
+
+// The tile fill planned as `grid` with the graph, each pixel of the grid's
+// clip taking the texel under its centre, each written once.  0 after
+// drawing or when nothing is left to draw; -1 when the software draw or the
+// graph's piece is refused.
+int DrawTileFillPixels(const TileFillGrid& grid, GraphRecord* graph, int transparent);

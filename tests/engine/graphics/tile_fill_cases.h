@@ -25,7 +25,7 @@ inline constexpr Case kCases[] = {
 };
 
 // Checks that the screen's lit pixels (`pixel(x, y)` not 0) lie inside the
-// case's rectangle and, when the fill is not turned, fill it.
+// case's rectangle and fill it.
 template <class PixelAt>
 void ExpectLitAsTheCaseSays(const Case& c, PixelAt pixel) {
   const int index = static_cast<int>(&c - kCases);
@@ -37,10 +37,7 @@ void ExpectLitAsTheCaseSays(const Case& c, PixelAt pixel) {
     }
   }
   EXPECT_EQ(outside, 0) << index;
-  if (c.angle == 0.0) {
-    EXPECT_EQ(inside, c.lit.width() * c.lit.height()) << index;
-  }
-  EXPECT_EQ(inside > 0, !c.lit.empty()) << index;
+  EXPECT_EQ(inside, c.lit.width() * c.lit.height()) << index;
 }
 
 }  // namespace tilefill

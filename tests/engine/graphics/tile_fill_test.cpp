@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/graphics/d3d/d3d_fixture.h"
@@ -130,16 +132,21 @@ TEST_F(TileFillTest, NonFiniteValuesAreRefusedAndNoFillHandsOnMoreCellsThanMeetT
         EXPECT_EQ(cells, 0);
         continue;
       }
-      EXPECT_GT(cells, 0);
-      EXPECT_LE(cells, kCellsThatCanMeet);
+      if (half == kDrawOpHalfDirectDraw && f.angle != 0.0) {
+        // Turned, the DirectDraw half draws pixel by pixel: no cell.
+        EXPECT_EQ(cells, 0);
+      } else {
+        EXPECT_GT(cells, 0);
+        EXPECT_LE(cells, kCellsThatCanMeet);
+      }
       if (f.angle == 0.0) {
-        // The area is covered, and nothing beside it.
         EXPECT_LE(cells, (16 / kCell + 1) * (16 / kCell + 1));
-        for (int y = 0; y < 240; ++y) {
-          for (int x = 0; x < 320; ++x) {
-            const bool inside = x >= kArea.left && x < kArea.right && y >= kArea.top && y < kArea.bottom;
-            ASSERT_EQ(Pixel(back, x, y) != 0, inside) << x << "," << y;
-          }
+      }
+      // The area is covered, and nothing beside it.
+      for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+          const bool inside = x >= kArea.left && x < kArea.right && y >= kArea.top && y < kArea.bottom;
+          ASSERT_EQ(Pixel(back, x, y) != 0, inside) << x << "," << y;
         }
       }
     }
@@ -202,6 +209,233 @@ TEST_F(TileFillTest, CellsBelowAPixelCoverTheRectangleUnlessFarMoreThanAMillionM
   }
 }
 
+// Colours of the test graphs' texels: none is 0, the cleared screen.
+uint32_t TexelColour(int x, int y) { return 0xFF000000u | static_cast<uint32_t>(((x & 0xFF) + 1) << 8 | (y + 1)); }
+
+// A graph of `half` holding the picture.
+int GraphOfPicture(GraphImage& image, int half) {
+  const int graph = CreateGraphHandle(image.width, image.height, half, 0);
+  EXPECT_EQ(TransferImageToGraph(nullptr, nullptr, nullptr, "", 0, &image, nullptr, 0, 0, graph, 0), 0);
+  return graph;
+}
+
+// Cells far larger than the screen, and fills of a one-pixel area whose
+// cells are larger than it: both halves light every pixel of the fill.
+// The grid is centred on the rectangle, so the cells' corners lie far off
+// and, at the largest scales, beyond what floats or ints place to the
+// pixel.  They lit nothing, or all but a row, answering 0.
+struct WholeFill {
+  const char* what;
+  int width, height;  // the graph's
+  Rect rect;
+  double scale, angle;
+};
+
+const WholeFill kWholeFills[] = {
+    {"65535 x 1 at 2659.6", 65535, 1, {0, 0, 640, 480}, 2659.6, 0.0},
+    {"65535 x 1 at 2.7e7", 65535, 1, {0, 0, 640, 480}, 2.7e7, 0.0},
+    {"65535 x 1 at 2.7e11", 65535, 1, {0, 0, 640, 480}, 2.7e11, 0.0},
+    {"65535 x 1 at 2.7e15", 65535, 1, {0, 0, 640, 480}, 2.7e15, 0.0},
+    {"65535 x 1 at 2.7e21", 65535, 1, {0, 0, 640, 480}, 2.7e21, 0.0},
+    {"65535 x 1 at 2.7e33", 65535, 1, {0, 0, 640, 480}, 2.7e33, 0.0},
+    {"1 x 1 at 1e20 turned 0.3", 1, 1, {0, 0, 640, 480}, 1e20, 0.3},
+    {"1 x 1 at 1e25 turned 0.785", 1, 1, {0, 0, 640, 480}, 1e25, 0.785},
+    {"1 x 1 at 1e36 turned 2", 1, 1, {0, 0, 640, 480}, 1e36, 2.0},
+    {"one pixel, 1 x 1 at 0.78 turned 4", 1, 1, {100, 100, 101, 101}, 0.78, 4.0},
+    {"one pixel, 1 x 1 at 1 turned 4", 1, 1, {100, 100, 101, 101}, 1.0, 4.0},
+    {"one pixel, 1 x 1 at 5 turned 4", 1, 1, {100, 100, 101, 101}, 5.0, 4.0},
+    {"one pixel, 1 x 1 at 15 turned 2", 1, 1, {100, 100, 101, 101}, 15.0, 2.0},
+    {"one pixel, 8 x 8 at 3 turned 4", 8, 8, {200, 150, 201, 151}, 3.0, 4.0},
+    {"small cells turned 4", 1, 1, {100, 100, 300, 250}, 1.0, 4.0},
+};
+
+TEST_F(TileFillTest, CellsFarLargerThanTheFillLightAllOfIt) {
+  Start(640, 480, 16);
+  platform::Surface* back = GetBackSurface();
+  for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
+    for (const WholeFill& f : kWholeFills) {
+      SCOPED_TRACE(::testing::Message() << "half " << half << ": " << f.what);
+      const int graph = CreateGraphHandle(f.width, f.height, half, 0);
+      ASSERT_EQ(FillGraphSolid(graph, 255, 255, 255, 255), 0);
+      back->fill(nullptr, 0);
+      SetDrawClipRect(0, 0, 640, 480);
+      EXPECT_EQ(DrawOps(half).DrawTileGraph(f.rect.left, f.rect.top, f.rect.right, f.rect.bottom, 0, 0, f.scale,
+                                            f.angle, GetGraphRecord(graph), 0),
+                0);
+      EndD3DScene();
+      int lit = 0, outside = 0;
+      for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+          if (Pixel(back, x, y) == 0) continue;
+          (x >= f.rect.left && x < f.rect.right && y >= f.rect.top && y < f.rect.bottom ? lit : outside) += 1;
+        }
+      }
+      EXPECT_EQ(lit, f.rect.width() * f.rect.height());
+      EXPECT_EQ(outside, 0);
+      DeleteGraphHandle(graph, 0);
+    }
+  }
+}
+
+// At scales where a texel spans far more than the screen, the fill shows
+// the four texels that meet at the rectangle's centre, each in the quarter
+// of the plane that the texel edges through the centre, turned with the
+// fill, give it.  Of a 2 x 2 graph offset by a texel, the bottom-right
+// texel lies above and left of the centre; of a 65535 x 2 graph offset by
+// (0, 1), whose three cells a side put the centre at texel 32767 of a
+// row, texels 32766 and 32767: told apart though the texel's number
+// dwarfs where in it a pixel lies.  Pixels within a pixel of those edges
+// are not checked.
+TEST_F(TileFillTest, TexelsSpanningTheScreenMeetAtTheFillsCentre) {
+  Start(320, 240, 32);
+  platform::Surface* back = GetBackSurface();
+  const Rect rect{0, 0, 320, 240};
+  const double centreX = 160.0, centreY = 120.0;
+  struct Graph {
+    int width, height, offsetX, offsetY;
+    int left, right, top, bottom;  // the texels on each side of the centre
+  };
+  for (const Graph& kind : {Graph{2, 2, 1, 1, 1, 0, 1, 0}, Graph{65535, 2, 0, 1, 32766, 32767, 1, 0}}) {
+    for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
+      GraphImage image = Picture(kind.width, kind.height, [](int x, int y) { return TexelColour(x, y); });
+      const int graph = GraphOfPicture(image, half);
+      FreeGraphImagePixels(&image);
+      for (double scale : {1e4, 3e9, 2.7e15, 1e30}) {
+        for (double angle : {0.0, 0.3, 2.0, -1.2}) {
+          SCOPED_TRACE(::testing::Message() << kind.width << " x " << kind.height << ", half " << half << ", scale "
+                                            << scale << ", angle " << angle);
+          back->fill(nullptr, 0);
+          SetDrawClipRect(rect.left, rect.top, rect.right, rect.bottom);
+          ASSERT_EQ(DrawOps(half).DrawTileGraph(rect.left, rect.top, rect.right, rect.bottom, kind.offsetX,
+                                                kind.offsetY, scale, angle, GetGraphRecord(graph), 0),
+                    0);
+          EndD3DScene();
+          const double c = std::cos(angle), s = std::sin(angle);
+          int wrong = 0, checked = 0;
+          for (int y = rect.top; y < rect.bottom; ++y) {
+            for (int x = rect.left; x < rect.right; ++x) {
+              // The pixel's centre on the fill's own axes from the centre.
+              const double dx = x - centreX, dy = y - centreY;
+              const double across = dx * c + dy * s, down = -dx * s + dy * c;
+              if (std::fabs(across) < 1.0 || std::fabs(down) < 1.0) continue;
+              ++checked;
+              const uint32_t want =
+                  TexelColour(across < 0.0 ? kind.left : kind.right, down < 0.0 ? kind.top : kind.bottom);
+              if ((Pixel(back, x, y) & 0xFFFFFF) != (want & 0xFFFFFF)) ++wrong;
+            }
+          }
+          EXPECT_GT(checked, 320 * 240 / 2);
+          EXPECT_EQ(wrong, 0);
+        }
+      }
+      DeleteGraphHandle(graph, 0);
+    }
+  }
+}
+
+// Where a model of the grid puts the centre of pixel (x, y): solved against
+// the grid's first corner and float steps in long double, as the cells'
+// quads place it, in texels of the graph; false outside the grid.
+bool ModelTexel(const TileFillGrid& g, int width, int height, int x, int y, double* tx, double* ty) {
+  using L = long double;
+  const L ax = x - static_cast<L>(g.startX), ay = y - static_cast<L>(g.startY);
+  const L det = static_cast<L>(g.columnX) * g.rowY - static_cast<L>(g.columnY) * g.rowX;
+  const L u = (ax * g.rowY - ay * g.rowX) / det, v = (ay * g.columnX - ax * g.columnY) / det;
+  if (u < 0 || v < 0 || u >= g.cells || v >= g.cells) return false;
+  *tx = static_cast<double>((u - std::floor(u)) * width);
+  *ty = static_cast<double>((v - std::floor(v)) * height);
+  return true;
+}
+
+// Turned and unturned fills of cells a few pixels to a few dozen a side,
+// offset: each pixel of both halves shows the texel the model puts under
+// its centre, or, where the centre lies within a hundredth of a texel of
+// an edge, the texel beyond it.  (The DirectDraw half stretches unturned
+// cells onto whole-pixel corners by its own rule.)
+TEST_F(TileFillTest, EachPixelShowsTheTexelUnderItsCentre) {
+  Start(320, 240, 32);
+  platform::Surface* back = GetBackSurface();
+  constexpr int kWidth = 5, kHeight = 3;
+  const Rect area{30, 20, 150, 110};
+  struct Fill {
+    double scale, angle;
+    int offsetX, offsetY;
+  };
+  // The texels a position may show: its own, and the one across an edge
+  // it lies next to.
+  auto candidates = [](double t, int side) {
+    const int own = static_cast<int>(std::floor(t));
+    const double fraction = t - own;
+    std::vector<int> texels{own};
+    if (fraction < 0.01) texels.push_back((own + side - 1) % side);
+    if (fraction > 0.99) texels.push_back((own + 1) % side);
+    return texels;
+  };
+  for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
+    GraphImage image = Picture(kWidth, kHeight, [](int x, int y) { return TexelColour(x, y); });
+    const int graph = GraphOfPicture(image, half);
+    FreeGraphImagePixels(&image);
+    for (const Fill& f : {Fill{3.1, 0.0, 2, -1}, Fill{3.1, 0.3, 2, -1}, Fill{0.7, 2.0, 0, 0}, Fill{7.3, 4.0, -7, 9},
+                          Fill{0.37, -1.1, 1, 1}}) {
+      if (half == kDrawOpHalfDirectDraw && f.angle == 0.0) continue;
+      SCOPED_TRACE(::testing::Message() << "half " << half << ", scale " << f.scale << ", angle " << f.angle);
+      TileFillGrid g{};
+      ASSERT_TRUE(PlanTileFill(0, 0, 320, 240, f.offsetX, f.offsetY, f.scale, f.angle, kWidth, kHeight, &area, &g));
+      back->fill(nullptr, 0);
+      SetDrawClipRect(area.left, area.top, area.right, area.bottom);
+      ASSERT_EQ(
+          DrawOps(half).DrawTileGraph(0, 0, 320, 240, f.offsetX, f.offsetY, f.scale, f.angle, GetGraphRecord(graph), 0),
+          0);
+      EndD3DScene();
+      int wrong = 0;
+      for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+          double tx, ty;
+          ASSERT_TRUE(ModelTexel(g, kWidth, kHeight, x, y, &tx, &ty));
+          const uint32_t got = Pixel(back, x, y) & 0xFFFFFF;
+          bool shown = false;
+          for (int cx : candidates(tx, kWidth)) {
+            for (int cy : candidates(ty, kHeight)) shown = shown || got == (TexelColour(cx, cy) & 0xFFFFFF);
+          }
+          wrong += shown ? 0 : 1;
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+    DeleteGraphHandle(graph, 0);
+  }
+}
+
+// A turned fill blended over black writes each pixel once: a white graph at
+// alpha 128 gives every pixel of the area the same grey, with no brighter
+// seam where cells meet.
+TEST_F(TileFillTest, ATurnedBlendedFillWritesEachPixelOnce) {
+  Start(320, 240, 32);
+  platform::Surface* back = GetBackSurface();
+  const Rect area{40, 30, 200, 150};
+  for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
+    const int graph = WhiteGraph(half, 8);
+    for (const double scale : {0.6, 1.7, 4.0}) {
+      SCOPED_TRACE(::testing::Message() << "half " << half << ", scale " << scale);
+      back->fill(nullptr, 0);
+      SetDrawClipRect(area.left, area.top, area.right, area.bottom);
+      SetBlendMode(BlendAlpha, 128);
+      ASSERT_EQ(DrawOps(half).DrawTileGraph(0, 0, 320, 240, 0, 0, scale, 0.7, GetGraphRecord(graph), 0), 0);
+      EndD3DScene();
+      SetBlendMode(BlendNone, 255);
+      const uint32_t grey = Pixel(back, area.left, area.top) & 0xFFFFFF;
+      EXPECT_NE(grey, 0u);
+      EXPECT_NE(grey, 0xFFFFFFu);
+      int other = 0;
+      for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) other += (Pixel(back, x, y) & 0xFFFFFF) != grey ? 1 : 0;
+      }
+      EXPECT_EQ(other, 0);
+    }
+    DeleteGraphHandle(graph, 0);
+  }
+}
+
 // Cells of half a pixel over a 640 x 480 area are planned; over a
 // 4000 x 3000 draw target, whose (w + h + 4)^2 is 49 million, their window
 // of 48 million is not: the allowance for cells of about a pixel is held
@@ -212,6 +446,54 @@ TEST(TileFillPlanTest, WindowsOfCellsOfAboutAPixelAreHeldToThoseOfA640x480Area) 
     EXPECT_EQ(PlanTileFill(area.left, area.top, area.right, area.bottom, 0, 0, 1.0 / 64, 0.0, 32, 32, &area, &g),
               area.width() == 640)
         << area.width();
+  }
+}
+
+// The runs a row is walked in show, pixel by pixel, the texel Locate finds
+// under each pixel's centre, but where a centre lies a hair from a texel's
+// edge; the runs cover the row and keep their stepped positions inside the
+// graph.  Random grids of every kind: cells below a pixel and far larger
+// than the row, turned at random and by whole quarter turns, on graphs of
+// up to 65535 texels a side.
+TEST(TileFillPlanTest, RunsOfARowShowWhatLocateFindsUnderEachPixel) {
+  std::mt19937 random(20261218);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double angles[] = {0.0, 1.5707963267948966, 3.141592653589793, 6.283185307179586};
+  for (int trial = 0; trial < 400; ++trial) {
+    const int width = trial % 5 == 0 ? 65535 : 1 + static_cast<int>(unit(random) * 40);
+    const int height = trial % 7 == 0 ? 1 : 1 + static_cast<int>(unit(random) * 40);
+    const double scale = std::pow(10.0, unit(random) * 16.0 - 4.0);
+    const double angle = trial % 3 == 0 ? angles[trial % 4] : (unit(random) - 0.5) * 20.0;
+    const Rect area{0, 0, 200, 40};
+    TileFillGrid g{};
+    if (!PlanTileFill(-37, 11, 180, 33, trial - 200, 3 * trial, scale, angle, width, height, &area, &g)) continue;
+    SCOPED_TRACE(::testing::Message() << width << " x " << height << " at " << scale << ", angle " << angle);
+    int wrong = 0, pixels = 0;
+    for (int y = g.clip.top; y < g.clip.bottom; y += 7) {
+      for (int x = g.clip.left; x < g.clip.right;) {
+        TileFillRun run;
+        const bool inside = g.RunAt(y, x, g.clip.right, &run);
+        ASSERT_EQ(run.x, x);
+        ASSERT_GE(run.count, 1);
+        ASSERT_LE(x + run.count, g.clip.right);
+        for (int i = 0; i < run.count; ++i) {
+          double gx, gy;
+          ASSERT_EQ(g.Locate(x + i, y, &gx, &gy), inside);
+          if (!inside) continue;
+          ++pixels;
+          const double sx = run.gx + i * run.stepX, sy = run.gy + i * run.stepY;
+          ASSERT_TRUE(sx >= 0.0 && sx < width && sy >= 0.0 && sy < height) << x + i << "," << y;
+          if (std::floor(sx) == std::floor(gx) && std::floor(sy) == std::floor(gy)) continue;
+          // Only a centre next to a texel's edge may fall to its neighbour.
+          const double near = 1e-6;
+          const bool edge = std::fabs(gx - std::round(gx)) < near || std::fabs(gy - std::round(gy)) < near;
+          ASSERT_TRUE(edge) << x + i << "," << y << ": " << sx << " " << sy << " for " << gx << " " << gy;
+          ++wrong;
+        }
+        x += run.count;
+      }
+    }
+    EXPECT_LE(wrong, pixels / 1000 + 1);
   }
 }
 
@@ -294,6 +576,56 @@ TEST_F(TileFillTest, FillsOfManyTexturesHandTheDeviceNoMoreThanAPointAPixel) {
       }
     }
     DeleteGraphHandle(handle, 0);
+  }
+}
+
+// On screens larger than 640 x 480 a fill may cover more pixels than the
+// one-texture fill with the most cells the planner takes hands the device
+// quads (1124^2, that of a 640 x 480 area).  A 600 x 450 graph, kept in 3
+// textures, at the smallest scale whose quads stay within the screen's
+// pixels: on a 1280 x 1024 screen, where those quads outnumber that budget,
+// it is drawn a point a pixel, no quad; on 2600 x 2000, whose pixels cost
+// more as points than the budget's quads, it is refused, drawing nothing.
+TEST_F(TileFillTest, FillsOfManyTexturesKeepToTheOneTextureBudgetOnLargeScreens) {
+  struct Screen {
+    int width, height;
+    int result;
+  };
+  constexpr double kBudget = 1124.0 * 1124.0;
+  for (const Screen& screen : {Screen{1280, 1024, 0}, Screen{2600, 2000, -1}}) {
+    SCOPED_TRACE(::testing::Message() << screen.width << " x " << screen.height);
+    Start(screen.width, screen.height, 16, 1, 4096, 3072);
+    const Rect area{0, 0, screen.width, screen.height};
+    const double pixels = static_cast<double>(screen.width) * screen.height;
+    const int graph = CreateGraphHandle(600, 450, kDrawOpHalfDirect3D, 0);
+    ASSERT_EQ(FillGraphSolid(graph, 255, 255, 255, 255), 0);
+    ASSERT_EQ(GraphTileCount(GetGraphRecord(graph)), 3);
+    double refused = 1e-6, taken = 1.0;
+    TileFillGrid g{};
+    while (taken / refused > 1.001) {
+      const double middle = (taken + refused) / 2;
+      const bool fits = PlanTileFill(0, 0, screen.width, screen.height, 0, 0, middle, 0.0, 600, 450, &area, &g) &&
+                        g.WindowCells() * 3 <= pixels;
+      (fits ? taken : refused) = middle;
+    }
+    ASSERT_TRUE(PlanTileFill(0, 0, screen.width, screen.height, 0, 0, taken, 0.0, 600, 450, &area, &g));
+    ASSERT_GT(g.WindowCells() * 3, kBudget);
+    platform::Surface* back = GetBackSurface();
+    back->fill(nullptr, 0);
+    SetDrawClipRect(area.left, area.top, area.right, area.bottom);
+    const platform::Device3DCounters before = platform::device3DCounters(Device());
+    EXPECT_EQ(G_D3D_DrawTileGraph(0, 0, screen.width, screen.height, 0, 0, taken, 0.0, GetGraphRecord(graph), 0),
+              screen.result);
+    EndD3DScene();
+    const platform::Device3DCounters after = platform::device3DCounters(Device());
+    EXPECT_EQ(after.triangles - before.triangles, 0);
+    EXPECT_EQ(after.points - before.points, screen.result == 0 ? pixels : 0);
+    int lit = 0;
+    for (int y = 0; y < screen.height; y += 16) {
+      for (int x = 0; x < screen.width; x += 16) lit += Pixel(back, x, y) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(lit, screen.result == 0 ? (screen.width / 16) * (screen.height / 16) : 0);
+    EngineShutdown();
   }
 }
 

@@ -37,8 +37,8 @@ class Direct3DTest : public testsupport::EngineTest {
 
   // Starts the engine in a window (or full screen) of this size and depth on
   // a desktop of the same depth, drawing on the back screen as the game does.
-  void Start(int width, int height, int bits, int windowMode = 1) {
-    host().setDesktop(platform::DesktopInfo{1024, 768, bits, 60});
+  void Start(int width, int height, int bits, int windowMode = 1, int desktopWidth = 1024, int desktopHeight = 768) {
+    host().setDesktop(platform::DesktopInfo{desktopWidth, desktopHeight, bits, 60});
     SetScreenMode(width, height, bits, 0);
     ChangeWindowMode(windowMode);
     ASSERT_EQ(EngineStartup(), 0);

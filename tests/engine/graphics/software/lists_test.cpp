@@ -1,7 +1,8 @@
 // The DirectDraw half's list slots: tile maps read by pitch with empty cells
 // and missing graphs, tile fills kept to their rectangle inside the draw
-// area by the clip their cells take, and points written as they stand
-// inside the draw area, on the window front at the client area.
+// area by the clip their cells take (or, turned or far too large for int
+// corners, drawn pixel by pixel inside it), and points written as they
+// stand inside the draw area, on the window front at the client area.
 #include <climits>
 #include <vector>
 
@@ -89,15 +90,24 @@ TEST_F(ListsTest, TileFillsDrawAnOddGridThroughTheStretchSlotAndRefuseTinyScales
   EXPECT_EQ(g_stretches, 0);
   // Corners at the limits of int: the diagonal, sqrt(2) x (2^32 - 1), is
   // measured without overflow; the grid of 189812533 cells a side hands on
-  // only the 3 x 2 that meet the draw area, and at scale 2^27 its 3 x 3
-  // cells of 2^32 pixels the one that covers it.
+  // only the 3 x 2 that meet the draw area.  At scale 2^27 its 3 x 3 cells
+  // of 2^32 pixels have corners no int holds: the one that covers the draw
+  // area is drawn pixel by pixel instead, and the stretch slot is not asked.
   EXPECT_EQ(G_DDraw_DrawTileGraph(INT_MAX, INT_MAX, INT_MIN, INT_MIN, 0, 0, 1.0, 0.0, GetGraphRecord(graph), 0), 0);
   EXPECT_EQ(g_stretches, 6);
   g_stretches = 0;
+  SetDrawTarget(kBackScreen);
+  ASSERT_EQ(FillGraphSolid(graph, 255, 255, 255, 255), 0);
+  GetBackSurface()->fill(nullptr, 0);
+  SetDrawClipRect(1, 2, 60, 40);
   EXPECT_EQ(G_DDraw_DrawTileGraph(INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MAX, 134217728.0, 0.0,
                                   GetGraphRecord(graph), 0),
             0);
-  EXPECT_EQ(g_stretches, 1);
+  EXPECT_EQ(g_stretches, 0);
+  int lit = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) lit += Pixel(GetBackSurface(), x, y) != 0;
+  EXPECT_EQ(lit, 59 * 38);
   EXPECT_EQ(GetDrawScreenState()->drawArea.right, 60);
   InstallDrawOpTable(kDrawOpHalfDirectDraw, saved);
 }
@@ -149,7 +159,8 @@ TEST_F(ListsTest, TileFillCellsTakeTheClipAndFindTheDrawAreaAsItWasEvenWhenRefus
                                     GetGraphRecord(graph), 0),
               0);
     const Rect clip = platform::intersect(c.fill, tilefill::kArea);
-    EXPECT_EQ(g_cells.empty(), clip.empty()) << index;
+    // Turned fills are drawn pixel by pixel, handing no cell on.
+    EXPECT_EQ(g_cells.empty(), clip.empty() || c.angle != 0.0) << index;
     for (const CellCall& cell : g_cells) {
       EXPECT_EQ(cell.clip, clip) << index;
       EXPECT_EQ(cell.drawArea, tilefill::kArea) << index;
