@@ -1,0 +1,246 @@
+// The samples every sound format decodes to, loaded whole and streamed from
+// memory and from the file: the WAVE codecs give exactly the values their
+// codes stand for, block after block; Ogg Vorbis and MPEG audio give back
+// the waveform that was encoded, within what the codec loses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "engine/sound/sound.h"
+#include "engine/sound/sound_handles.h"
+#include "engine/sound/sound_state.h"
+#include "platform/audio.h"
+#include "sound_fixture.h"
+
+using soundtest::Chunk;
+using soundtest::FmtBody;
+using soundtest::Le16;
+using soundtest::Riff;
+
+namespace {
+
+struct LoadType {
+  const char* name;
+  int type;
+};
+constexpr LoadType kLoadTypes[] = {
+    {"loaded whole", kLoadDecodeWhole},
+    {"streamed from memory", kLoadStreamFromMemory},
+    {"streamed from the file", kLoadStreamFromFile},
+};
+
+std::string Samples16(const std::vector<int>& samples) {
+  std::string s;
+  for (int v : samples) s += Le16(v);
+  return s;
+}
+
+std::vector<int> FromSamples16(const std::string& pcm) {
+  std::vector<int> samples;
+  for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+    samples.push_back(static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<uint8_t>(pcm[i]) | (static_cast<uint8_t>(pcm[i + 1]) << 8))));
+  }
+  return samples;
+}
+
+std::string Wave(const std::string& fmt, const std::string& data) {
+  return Riff("WAVE", Chunk("fmt ", fmt) + Chunk("data", data));
+}
+
+// The same codes again and again, and the 16-bit values they stand for.
+struct CodeRun {
+  std::string file;
+  std::string pcm;
+};
+CodeRun Companded(int tag, const std::vector<std::pair<int, int>>& codes, int repeats) {
+  std::string data;
+  std::vector<int> samples;
+  for (int r = 0; r < repeats; ++r) {
+    for (const auto& [code, value] : codes) {
+      data.push_back(static_cast<char>(code));
+      samples.push_back(value);
+    }
+  }
+  return {Wave(FmtBody(tag, 1, 8000, 8, 1), data), Samples16(samples)};
+}
+
+// IMA ADPCM blocks of 8 bytes (9 samples) that differ only in their header
+// sample: the same codes from step index 0 give the same steps from it.
+CodeRun ImaAdpcmBlocks(int blocks) {
+  const int steps[9] = {0, 4, 15, 13, 14, 15, 16, 17, -1};
+  std::string data;
+  std::vector<int> samples;
+  for (int k = 0; k < blocks; ++k) {
+    const int first = k * 997 % 20000 - 10000;
+    data += Le16(first) + std::string("\x00\x00\x73\x08\x00\xF0", 6);
+    for (int step : steps) samples.push_back(first + step);
+  }
+  return {Wave(FmtBody(0x11, 1, 11025, 4, 8) + Le16(2) + Le16(9), data), Samples16(samples)};
+}
+
+// Microsoft ADPCM blocks of 9 bytes (6 samples), predictor 1 (twice the
+// last sample less the one before) and delta 16, whose two header samples
+// move together: the block moves with them.
+CodeRun MsAdpcmBlocks(int blocks) {
+  const int worked[6] = {50, 100, 166, 296, 407, 518};
+  std::string coefficients;
+  for (int c : {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232}) coefficients += Le16(c);
+  std::string data;
+  std::vector<int> samples;
+  for (int k = 0; k < blocks; ++k) {
+    const int shift = k * 331 % 20000 - 10000;
+    data += std::string("\x01\x10\x00", 3) + Le16(100 + shift) + Le16(50 + shift) + "\x14\xF0";
+    for (int v : worked) samples.push_back(v + shift);
+  }
+  return {Wave(FmtBody(2, 1, 11025, 4, 9) + Le16(32) + Le16(6) + Le16(7) + coefficients, data), Samples16(samples)};
+}
+
+class SampleValuesTest : public soundtest::SoundTest {
+ protected:
+  // Loads the file the given way: a whole sound's data, or the first
+  // `bytes` of a stream's ring after the first fill (four seconds: the
+  // data, then silence).  Empty when the load fails.
+  std::string Decoded(const std::string& name, int loadType, size_t bytes) {
+    SoundState().loadType = loadType;
+    const int handle = LoadSound(name.c_str());
+    SoundState().loadType = kLoadDecodeWhole;
+    if (handle == -1) return {};
+    const SoundRecord* r = GetSoundRecord(handle);
+    std::string pcm;
+    if (loadType == kLoadDecodeWhole) {
+      pcm.assign(static_cast<const char*>(r->data), static_cast<size_t>(r->dataSize));
+    } else {
+      platform::audio::LockedRegions regions;
+      EXPECT_EQ(platform::audio::lock(r->buffers[0], 0, static_cast<uint32_t>(bytes), &regions), 0);
+      pcm.assign(reinterpret_cast<const char*>(regions.data1), regions.bytes1);
+      platform::audio::unlock(r->buffers[0], regions);
+    }
+    EXPECT_EQ(r->format->formatTag, kWaveFormatPcm);
+    EXPECT_EQ(r->format->extraSize, 0);
+    EXPECT_EQ(DeleteSoundHandle(handle, 0), 0);
+    return pcm;
+  }
+};
+
+TEST_F(SampleValuesTest, WaveCodecsGiveTheSamplesOfTheirCodesLoadedOrStreamed) {
+  std::string ramp;  // 2.5 seconds at 8000 Hz in stereo
+  for (int i = 0; i < 20000; ++i) ramp += Le16(i - 10000) + Le16(10000 - 3 * i);
+  std::string bytes8;
+  for (int i = 0; i < 20000; ++i) bytes8.push_back(static_cast<char>(i * 7));
+  // A-law and mu-law codes of both signs and of the least and greatest
+  // magnitudes.
+  const CodeRun aLaw =
+      Companded(6, {{0xD5, 8}, {0x55, -8}, {0xAA, 32256}, {0x2A, -32256}, {0x80, 5504}, {0, -5504}}, 3400);
+  const CodeRun muLaw =
+      Companded(7, {{0xFF, 0}, {0x7F, 0}, {0x80, 32124}, {0, -32124}, {0xC0, 1884}, {0x40, -1884}}, 3400);
+  // Over two seconds each, so that a stream converts them piece by piece,
+  // in pieces that end inside a block.
+  const CodeRun ima = ImaAdpcmBlocks(3000);
+  const CodeRun ms = MsAdpcmBlocks(4500);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string pcm;
+    char silence;
+  };
+  const Case cases[] = {
+      {"16-bit PCM", Wave(FmtBody(1, 2, 8000, 16, 4), ramp), ramp, '\0'},
+      {"8-bit PCM", Wave(FmtBody(1, 1, 8000, 8, 1), bytes8), bytes8, '\x80'},
+      {"A-law", aLaw.file, aLaw.pcm, '\0'},
+      {"mu-law", muLaw.file, muLaw.pcm, '\0'},
+      {"IMA ADPCM", ima.file, ima.pcm, '\0'},
+      {"Microsoft ADPCM", ms.file, ms.pcm, '\0'},
+  };
+  constexpr size_t kAfter = 64;  // bytes of the ring checked past the data
+  for (const Case& c : cases) {
+    Put("case.wav", c.file);
+    for (const LoadType& load : kLoadTypes) {
+      SCOPED_TRACE(std::string(c.name) + ", " + load.name);
+      const std::string pcm = Decoded("case.wav", load.type, c.pcm.size() + kAfter);
+      const std::string expected = load.type == kLoadDecodeWhole ? c.pcm : c.pcm + std::string(kAfter, c.silence);
+      ASSERT_EQ(pcm.size(), expected.size());
+      // The first sample that differs, rather than two long strings.
+      size_t at = 0;
+      while (at < pcm.size() && pcm[at] == expected[at]) ++at;
+      EXPECT_EQ(at, pcm.size()) << "bytes differ from byte " << at;
+    }
+  }
+}
+
+// Two sweeps that never repeat, one a channel, so that a delay, a swap of
+// the channels or a wrong byte order cannot pass for the waveform.
+std::vector<int> TwoSweeps(int frames) {
+  std::vector<int> samples;
+  double left = 0;
+  double right = 0;
+  for (int i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / frames;
+    left += 2 * std::numbers::pi * (300 + 2700 * t) / 44100;
+    right += 2 * std::numbers::pi * (2500 - 2000 * t) / 44100;
+    samples.push_back(static_cast<int>(10000 * std::sin(left)));
+    samples.push_back(static_cast<int>(7000 * std::sin(right)));
+  }
+  return samples;
+}
+
+// How far the decoded channel lies from the source, as the energy of the
+// difference over the energy of the source, at the delay (within `reach`
+// frames) where it lies closest.  The delay is found on a stretch from the
+// middle and the distance measured over all frames both hold.
+double Distance(const std::vector<int>& source, const std::vector<int>& decoded, int channel, int reach,
+                int* delayOut) {
+  const int frames = static_cast<int>(std::min(source.size(), decoded.size()) / 2);
+  auto sample = [&](const std::vector<int>& v, int frame) { return static_cast<double>(v[2 * frame + channel]); };
+  auto error = [&](int delay, int from, int to) {
+    double sum = 0;
+    for (int i = std::max(from, -delay); i < std::min(to, frames - delay); ++i) {
+      const double d = sample(decoded, i + delay) - sample(source, i);
+      sum += d * d;
+    }
+    return sum;
+  };
+  const int middle = frames / 2;
+  int best = 0;
+  double least = error(0, middle, middle + 2048);
+  for (int delay = -reach; delay <= reach; ++delay) {
+    const double e = error(delay, middle, middle + 2048);
+    if (e < least) {
+      least = e;
+      best = delay;
+    }
+  }
+  double energy = 0;
+  for (int i = 0; i < frames; ++i) energy += sample(source, i) * sample(source, i);
+  *delayOut = best;
+  return error(best, 0, frames) / energy;
+}
+
+TEST_F(SampleValuesTest, OggVorbisAndMpegAudioGiveBackTheEncodedWaveformLoadedOrStreamed) {
+  constexpr int kFrames = 44100;
+  const std::vector<int> source = TwoSweeps(kFrames);
+  Put("sweeps.wav", soundtest::PcmWave(2, 44100, 16, Samples16(source)));
+  if (!Encode("oggenc -Q -o sweeps.ogg sweeps.wav") || !Encode("lame --quiet -b 128 sweeps.wav sweeps.mp3")) {
+    GTEST_SKIP() << "the encoders are not installed";
+  }
+  for (const char* name : {"sweeps.ogg", "sweeps.mp3"}) {
+    for (const LoadType& load : kLoadTypes) {
+      SCOPED_TRACE(std::string(name) + ", " + load.name);
+      const std::vector<int> decoded = FromSamples16(Decoded(name, load.type, kFrames * 4));
+      ASSERT_EQ(decoded.size(), source.size());
+      for (int channel = 0; channel < 2; ++channel) {
+        int delay = 0;
+        // A tenth of the energy: the codecs lose far less, a halved or
+        // inverted waveform or noise far more.
+        EXPECT_LT(Distance(source, decoded, channel, 1200, &delay), 0.1) << "channel " << channel;
+        EXPECT_EQ(delay, 0) << "channel " << channel;
+      }
+    }
+  }
+}
+
+}  // namespace
