@@ -33,7 +33,18 @@ struct PngCase {
 };
 
 TEST(PngLoader, EveryColourTypeComesOutAsGreyColourOrColourWithAlpha) {
+  // Five rows of five colours, each its own, stored in the seven passes.
+  std::vector<std::string> rows;
+  std::vector<uint32_t> colours;
+  for (int y = 0; y < 5; ++y) {
+    rows.emplace_back();
+    for (int x = 0; x < 5; ++x) {
+      rows.back() += Bytes({40 * x, 40 * y, 5 * y + x});
+      colours.push_back(static_cast<uint32_t>(40 * x << 16 | 40 * y << 8 | (5 * y + x)));
+    }
+  }
   const PngCase cases[] = {
+      {"interlaced colour", PngFile(5, 5, PNG_COLOR_TYPE_RGB, 8, rows, {}, {}, true), 24, 15, colours},
       {"1-bit palette",
        PngFile(3, 1, PNG_COLOR_TYPE_PALETTE, 1, {Bytes({0xA0})}, {0xFF0000, 0x00FF00}),
        24,
