@@ -172,9 +172,9 @@ TEST_F(SampleValuesTest, WaveCodecsGiveTheSamplesOfTheirCodesLoadedOrStreamed) {
   }
 }
 
-// Two sweeps that never repeat, one a channel, so that a delay, a swap of
-// the channels or a wrong byte order cannot pass for the waveform.
-std::vector<int> TwoSweeps(int frames) {
+// Sweeps that never repeat, a different one a channel, so that a delay, a
+// swap of the channels or a wrong byte order cannot pass for the waveform.
+std::vector<int> Sweeps(int frames, int channels) {
   std::vector<int> samples;
   double left = 0;
   double right = 0;
@@ -183,19 +183,21 @@ std::vector<int> TwoSweeps(int frames) {
     left += 2 * std::numbers::pi * (300 + 2700 * t) / 44100;
     right += 2 * std::numbers::pi * (2500 - 2000 * t) / 44100;
     samples.push_back(static_cast<int>(10000 * std::sin(left)));
-    samples.push_back(static_cast<int>(7000 * std::sin(right)));
+    if (channels == 2) samples.push_back(static_cast<int>(7000 * std::sin(right)));
   }
   return samples;
 }
 
-// How far the decoded channel lies from the source, as the energy of the
+// How far a decoded channel lies from the source, as the energy of the
 // difference over the energy of the source, at the delay (within `reach`
 // frames) where it lies closest.  The delay is found on a stretch from the
 // middle and the distance measured over all frames both hold.
-double Distance(const std::vector<int>& source, const std::vector<int>& decoded, int channel, int reach,
+double Distance(const std::vector<int>& source, const std::vector<int>& decoded, int channels, int channel, int reach,
                 int* delayOut) {
-  const int frames = static_cast<int>(std::min(source.size(), decoded.size()) / 2);
-  auto sample = [&](const std::vector<int>& v, int frame) { return static_cast<double>(v[2 * frame + channel]); };
+  const int frames = static_cast<int>(std::min(source.size(), decoded.size()) / channels);
+  auto sample = [&](const std::vector<int>& v, int frame) {
+    return static_cast<double>(v[static_cast<size_t>(channels * frame + channel)]);
+  };
   auto error = [&](int delay, int from, int to) {
     double sum = 0;
     for (int i = std::max(from, -delay); i < std::min(to, frames - delay); ++i) {
@@ -222,21 +224,25 @@ double Distance(const std::vector<int>& source, const std::vector<int>& decoded,
 
 TEST_F(SampleValuesTest, OggVorbisAndMpegAudioGiveBackTheEncodedWaveformLoadedOrStreamed) {
   constexpr int kFrames = 44100;
-  const std::vector<int> source = TwoSweeps(kFrames);
-  Put("sweeps.wav", soundtest::PcmWave(2, 44100, 16, Samples16(source)));
-  if (!Encode("oggenc -Q -o sweeps.ogg sweeps.wav") || !Encode("lame --quiet -b 128 sweeps.wav sweeps.mp3")) {
+  const std::vector<int> sources[2] = {Sweeps(kFrames, 1), Sweeps(kFrames, 2)};
+  Put("mono.wav", soundtest::PcmWave(1, 44100, 16, Samples16(sources[0])));
+  Put("stereo.wav", soundtest::PcmWave(2, 44100, 16, Samples16(sources[1])));
+  if (!Encode("oggenc -Q -o mono.ogg mono.wav && oggenc -Q -o stereo.ogg stereo.wav") ||
+      !Encode("lame --quiet -b 128 mono.wav mono.mp3 && lame --quiet -b 128 stereo.wav stereo.mp3")) {
     GTEST_SKIP() << "the encoders are not installed";
   }
-  for (const char* name : {"sweeps.ogg", "sweeps.mp3"}) {
+  for (const char* name : {"mono.ogg", "stereo.ogg", "mono.mp3", "stereo.mp3"}) {
+    const int channels = name[0] == 'm' ? 1 : 2;
+    const std::vector<int>& source = sources[channels - 1];
     for (const LoadType& load : kLoadTypes) {
       SCOPED_TRACE(std::string(name) + ", " + load.name);
-      const std::vector<int> decoded = FromSamples16(Decoded(name, load.type, kFrames * 4));
+      const std::vector<int> decoded = FromSamples16(Decoded(name, load.type, source.size() * 2));
       ASSERT_EQ(decoded.size(), source.size());
-      for (int channel = 0; channel < 2; ++channel) {
+      for (int channel = 0; channel < channels; ++channel) {
         int delay = 0;
         // A tenth of the energy: the codecs lose far less, a halved or
         // inverted waveform or noise far more.
-        EXPECT_LT(Distance(source, decoded, channel, 1200, &delay), 0.1) << "channel " << channel;
+        EXPECT_LT(Distance(source, decoded, channels, channel, 1200, &delay), 0.1) << "channel " << channel;
         EXPECT_EQ(delay, 0) << "channel " << channel;
       }
     }
