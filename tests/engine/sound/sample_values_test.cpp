@@ -240,9 +240,9 @@ TEST_F(SampleValuesTest, OggVorbisAndMpegAudioGiveBackTheEncodedWaveformLoadedOr
       ASSERT_EQ(decoded.size(), source.size());
       for (int channel = 0; channel < channels; ++channel) {
         int delay = 0;
-        // A tenth of the energy: the codecs lose far less, a halved or
-        // inverted waveform or noise far more.
-        EXPECT_LT(Distance(source, decoded, channels, channel, 1200, &delay), 0.1) << "channel " << channel;
+        // A fiftieth of the energy: these codecs lose under an eighth of
+        // that here; a waveform a seventh off in level, or noise, more.
+        EXPECT_LT(Distance(source, decoded, channels, channel, 1200, &delay), 0.02) << "channel " << channel;
         EXPECT_EQ(delay, 0) << "channel " << channel;
       }
     }
