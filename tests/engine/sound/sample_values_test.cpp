@@ -116,9 +116,12 @@ class SampleValuesTest : public soundtest::SoundTest {
       pcm.assign(static_cast<const char*>(r->data), static_cast<size_t>(r->dataSize));
     } else {
       platform::audio::LockedRegions regions;
-      EXPECT_EQ(platform::audio::lock(r->buffers[0], 0, static_cast<uint32_t>(bytes), &regions), 0);
-      pcm.assign(reinterpret_cast<const char*>(regions.data1), regions.bytes1);
-      platform::audio::unlock(r->buffers[0], regions);
+      if (platform::audio::lock(r->buffers[0], 0, static_cast<uint32_t>(bytes), &regions) == 0) {
+        pcm.assign(reinterpret_cast<const char*>(regions.data1), regions.bytes1);
+        platform::audio::unlock(r->buffers[0], regions);
+      } else {
+        ADD_FAILURE() << "the ring cannot be read";
+      }
     }
     EXPECT_EQ(r->format->formatTag, kWaveFormatPcm);
     EXPECT_EQ(r->format->extraSize, 0);
@@ -164,7 +167,7 @@ TEST_F(SampleValuesTest, WaveCodecsGiveTheSamplesOfTheirCodesLoadedOrStreamed) {
       const std::string pcm = Decoded("case.wav", load.type, c.pcm.size() + kAfter);
       const std::string expected = load.type == kLoadDecodeWhole ? c.pcm : c.pcm + std::string(kAfter, c.silence);
       ASSERT_EQ(pcm.size(), expected.size());
-      // The first sample that differs, rather than two long strings.
+      // Where they part, rather than two long strings.
       size_t at = 0;
       while (at < pcm.size() && pcm[at] == expected[at]) ++at;
       EXPECT_EQ(at, pcm.size()) << "bytes differ from byte " << at;
