@@ -189,11 +189,11 @@ TEST(AudioConv, MsAdpcmBlocksPredictFromTwoSamplesAndAdaptTheDelta) {
             (std::vector<int>{50, 100, 166, 296, 407, 518}));
   // Stereo: the header's fields a channel at a time (predictors, deltas,
   // last samples, the ones before), then nibbles left and right in turn.
-  // The right channel: predictor 0, delta 100, last sample 1000; code 2
+  // The right channel: predictor 0, delta 100, samples 7 and 1000; code 2
   // adds 200, then code 1 the adapted delta, 89.
   EXPECT_EQ(
-      Decode(Format(conv::tag::MsAdpcm, 2, 4, 16), {1, 0, 16, 0, 100, 0, 100, 0, 0xE8, 0x03, 50, 0, 0, 0, 0x12, 0x41}),
-      (std::vector<int>{50, 0, 100, 1000, 166, 1200, 296, 1289}));
+      Decode(Format(conv::tag::MsAdpcm, 2, 4, 16), {1, 0, 16, 0, 100, 0, 100, 0, 0xE8, 0x03, 50, 0, 7, 0, 0x12, 0x41}),
+      (std::vector<int>{50, 7, 100, 1000, 166, 1200, 296, 1289}));
   // A predictor beyond the coefficient table is corrupt data.
   conv::WaveFormat source = Format(conv::tag::MsAdpcm, 1, 4, 9);
   conv::WaveFormat target;
