@@ -4,6 +4,7 @@
 // the waveform that was encoded, within what the codec loses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -13,6 +14,7 @@
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_handles.h"
 #include "engine/sound/sound_state.h"
+#include "engine/sound/stream_sound.h"
 #include "platform/audio.h"
 #include "sound_fixture.h"
 
@@ -71,7 +73,7 @@ CodeRun Companded(int tag, const std::vector<std::pair<int, int>>& codes, int re
 
 // IMA ADPCM blocks of 8 bytes (9 samples) that differ only in their header
 // sample: the same codes from step index 0 give the same steps from it.
-CodeRun ImaAdpcmBlocks(int blocks) {
+CodeRun ImaAdpcmBlocks(int blocks, int rate = 11025) {
   const int steps[9] = {0, 4, 15, 13, 14, 15, 16, 17, -1};
   std::string data;
   std::vector<int> samples;
@@ -80,7 +82,7 @@ CodeRun ImaAdpcmBlocks(int blocks) {
     data += Le16(first) + std::string("\x00\x00\x73\x08\x00\xF0", 6);
     for (int step : steps) samples.push_back(first + step);
   }
-  return {Wave(FmtBody(0x11, 1, 11025, 4, 8) + Le16(2) + Le16(9), data), Samples16(samples)};
+  return {Wave(FmtBody(0x11, 1, rate, 4, 8) + Le16(2) + Le16(9), data), Samples16(samples)};
 }
 
 // Microsoft ADPCM blocks of 9 bytes (6 samples), predictor 1 (twice the
@@ -171,6 +173,58 @@ TEST_F(SampleValuesTest, WaveCodecsGiveTheSamplesOfTheirCodesLoadedOrStreamed) {
       size_t at = 0;
       while (at < pcm.size() && pcm[at] == expected[at]) ++at;
       EXPECT_EQ(at, pcm.size()) << "bytes differ from byte " << at;
+    }
+  }
+}
+
+// A part queued after the first is converted to the sound's format, the
+// first part's: here 16-bit mono at 8000 Hz.
+TEST_F(SampleValuesTest, ALaterPartOfAStreamIsConvertedToTheFirstPartsFormat) {
+  std::string first;
+  for (int i = 0; i < 800; ++i) first += Le16(1000 + i);
+  WAVEFORMATEX format{kWaveFormatPcm, 1, 8000, 16000, 2, 16, 0};
+  std::string bytes8;
+  std::vector<int> from8;
+  std::string stereo;
+  std::vector<int> mixed;
+  for (int i = 0; i < 1000; ++i) {
+    bytes8 += std::string("\x00\x80\xFF\x40", 4);
+    from8.insert(from8.end(), {-32768, 0, 32512, -16384});
+    stereo += Le16(i - 500) + Le16(3 * i - 700);
+    mixed.push_back(2 * i - 600);  // the two channels' mean
+  }
+  const CodeRun aLaw = Companded(6, {{0xD5, 8}, {0xAA, 32256}, {0x2A, -32256}}, 1000);
+  const CodeRun ima = ImaAdpcmBlocks(500, 8000);
+  const struct {
+    const char* name;
+    std::string file;
+    std::string pcm;
+  } cases[] = {
+      {"8-bit PCM", Wave(FmtBody(1, 1, 8000, 8, 1), bytes8), Samples16(from8)},
+      {"16-bit stereo PCM", Wave(FmtBody(1, 2, 8000, 16, 4), stereo), Samples16(mixed)},
+      {"A-law", aLaw.file, aLaw.pcm},
+      {"IMA ADPCM", ima.file, ima.pcm},
+  };
+  constexpr size_t kAfter = 64;
+  for (const auto& c : cases) {
+    Put("later.wav", c.file);
+    for (const LoadType& load : kLoadTypes) {
+      SCOPED_TRACE(std::string(c.name) + ", " + load.name);
+      const int handle = AddSoundData(-1);
+      ASSERT_EQ(AddSreamSound(nullptr, 0, handle, kPartPcmInMemory, nullptr, first.data(),
+                              static_cast<int>(first.size()), &format, static_cast<int>(sizeof format)),
+                0);
+      ASSERT_EQ(AddStreamSoundFile("later.wav", 0, handle, load.type), 0);
+      ASSERT_EQ(SetupStreamSound(handle), 0);
+      const std::string expected = first + c.pcm + std::string(kAfter, '\0');
+      const SoundRecord* r = GetSoundRecord(handle);
+      platform::audio::LockedRegions regions;
+      ASSERT_EQ(platform::audio::lock(r->buffers[0], 0, static_cast<uint32_t>(expected.size()), &regions), 0);
+      const std::string ring(reinterpret_cast<const char*>(regions.data1), regions.bytes1);
+      platform::audio::unlock(r->buffers[0], regions);
+      EXPECT_TRUE(ring == expected) << "bytes differ from byte "
+                                    << std::mismatch(ring.begin(), ring.end(), expected.begin()).first - ring.begin();
+      ASSERT_EQ(DeleteSoundHandle(handle, 0), 0);
     }
   }
 }
