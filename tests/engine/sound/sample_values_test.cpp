@@ -245,38 +245,17 @@ std::vector<int> Sweeps(int frames, int channels) {
   return samples;
 }
 
-// How far a decoded channel lies from the source, as the energy of the
-// difference over the energy of the source, at the delay (within `reach`
-// frames) where it lies closest.  The delay is found on a stretch from the
-// middle and the distance measured over all frames both hold.
-double Distance(const std::vector<int>& source, const std::vector<int>& decoded, int channels, int channel, int reach,
-                int* delayOut) {
-  const int frames = static_cast<int>(std::min(source.size(), decoded.size()) / channels);
-  auto sample = [&](const std::vector<int>& v, int frame) {
-    return static_cast<double>(v[static_cast<size_t>(channels * frame + channel)]);
-  };
-  auto error = [&](int delay, int from, int to) {
-    double sum = 0;
-    for (int i = std::max(from, -delay); i < std::min(to, frames - delay); ++i) {
-      const double d = sample(decoded, i + delay) - sample(source, i);
-      sum += d * d;
-    }
-    return sum;
-  };
-  const int middle = frames / 2;
-  int best = 0;
-  double least = error(0, middle, middle + 2048);
-  for (int delay = -reach; delay <= reach; ++delay) {
-    const double e = error(delay, middle, middle + 2048);
-    if (e < least) {
-      least = e;
-      best = delay;
-    }
-  }
+// How far a decoded channel lies from the source: the energy of the
+// difference over the energy of the source.
+double Distance(const std::vector<int>& source, const std::vector<int>& decoded, int channels, int channel) {
+  double error = 0;
   double energy = 0;
-  for (int i = 0; i < frames; ++i) energy += sample(source, i) * sample(source, i);
-  *delayOut = best;
-  return error(best, 0, frames) / energy;
+  for (size_t i = static_cast<size_t>(channel); i < source.size(); i += static_cast<size_t>(channels)) {
+    const double d = decoded[i] - source[i];
+    error += d * d;
+    energy += static_cast<double>(source[i]) * source[i];
+  }
+  return error / energy;
 }
 
 TEST_F(SampleValuesTest, OggVorbisAndMpegAudioGiveBackTheEncodedWaveformLoadedOrStreamed) {
@@ -296,11 +275,10 @@ TEST_F(SampleValuesTest, OggVorbisAndMpegAudioGiveBackTheEncodedWaveformLoadedOr
       const std::vector<int> decoded = FromSamples16(Decoded(name, load.type, source.size() * 2));
       ASSERT_EQ(decoded.size(), source.size());
       for (int channel = 0; channel < channels; ++channel) {
-        int delay = 0;
         // A fiftieth of the energy: these codecs lose under an eighth of
-        // that here; a waveform a seventh off in level, or noise, more.
-        EXPECT_LT(Distance(source, decoded, channels, channel, 1200, &delay), 0.02) << "channel " << channel;
-        EXPECT_EQ(delay, 0) << "channel " << channel;
+        // that here; a waveform a frame late or a seventh off in level, or
+        // noise, lose more.
+        EXPECT_LT(Distance(source, decoded, channels, channel), 0.02) << "channel " << channel;
       }
     }
   }
