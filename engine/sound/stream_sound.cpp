@@ -245,9 +245,11 @@ int MakePcmPart(StreamPart* p, StreamFunctionSet* set, const WAVEFORMATEX* sound
   if (size < 0) return -1;
   p->data = static_cast<uint8_t*>(pcm);
   p->sourceFormat = format;
-  if (size == 0 || (soundFormat != nullptr && !SameSoundFormat(format, soundFormat))) return -1;
+  // Whole frames only: a piece of one would shift every part played after it.
+  const int whole = AlignToFormatBlock(size, format);
+  if (whole == 0 || (soundFormat != nullptr && !SameSoundFormat(format, soundFormat))) return -1;
   p->sourceKind = kPartPcmInMemory;
-  p->dataSize = size;
+  p->dataSize = whole;
   p->dataSizeInMemory = size;
   p->sameFormat = 1;
   return 0;
@@ -330,6 +332,8 @@ int MakePart(StreamPart* p, StreamFunctionSet* set, int type, const WAVEFORMATEX
     if (plainPcm || (soundFormat != nullptr && SameSoundFormat(format, soundFormat))) {
       p->sourceKind = kPartPcmInMemory;
       p->sameFormat = 1;
+      p->dataSize = AlignToFormatBlock(size, format);  // whole frames, as above
+      if (p->dataSize == 0) return -1;
     } else {
       p->sourceKind = kPartImageInMemory;
       p->sameFormat = 0;

@@ -117,7 +117,7 @@ void FlushPng(png_structp) {}
 }  // namespace
 
 std::string PngFile(int width, int height, int colorType, int bitDepth, const std::vector<std::string>& rows,
-                    const std::vector<uint32_t>& palette, const std::string& trns) {
+                    const std::vector<uint32_t>& palette, const std::string& trns, bool interlaced) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -127,7 +127,8 @@ std::string PngFile(int width, int height, int colorType, int bitDepth, const st
   }
   png_set_write_fn(png, &out, AppendPng, FlushPng);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth, colorType,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> colors;
   for (uint32_t c : palette) {
     colors.push_back(
@@ -151,8 +152,12 @@ std::string PngFile(int width, int height, int colorType, int bitDepth, const st
     }
   }
   png_write_info(png, info);
-  for (const std::string& row : rows) {
-    png_write_row(png, reinterpret_cast<png_const_bytep>(row.data()));
+  // Every pass of an interlaced picture takes the whole rows again.
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (const std::string& row : rows) {
+      png_write_row(png, reinterpret_cast<png_const_bytep>(row.data()));
+    }
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);

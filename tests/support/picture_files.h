@@ -64,9 +64,10 @@ std::string DdsFile(const DdsLayout& layout);
 
 std::string BgraFile(uint32_t layout, int width, int height, const std::string& pixels);
 
-// A PNG of the colour type and bit depth with the rows given as packed bytes.
+// A PNG of the colour type and bit depth with the rows given as packed bytes,
+// stored row by row or in the seven passes of interlacing.
 std::string PngFile(int width, int height, int colorType, int bitDepth, const std::vector<std::string>& rows,
-                    const std::vector<uint32_t>& palette = {}, const std::string& trns = {});
+                    const std::vector<uint32_t>& palette = {}, const std::string& trns = {}, bool interlaced = false);
 // How a JPEG is coded: in one scan, in the usual progressive scans, or
 // progressive with one scan for every coefficient of every component.
 enum class JpegCoding { Baseline, Progressive, ScanPerCoefficient };

@@ -42,7 +42,7 @@ constexpr int kHeight = 280;
 
 // A PNG of random rows of this colour type and depth.
 std::string RandomPng(int colorType, int bitDepth, const std::string& trns = {}, int width = kWidth,
-                      int height = kHeight) {
+                      int height = kHeight, bool interlaced = false) {
   const int channels = colorType == PNG_COLOR_TYPE_RGBA ? 4 : colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
   const size_t rowBytes = static_cast<size_t>(width * channels * bitDepth / 8);
   std::mt19937 rng(static_cast<unsigned>(colorType * 100 + bitDepth));
@@ -52,7 +52,7 @@ std::string RandomPng(int colorType, int bitDepth, const std::string& trns = {},
   }
   std::vector<uint32_t> palette;
   if (colorType == PNG_COLOR_TYPE_PALETTE) palette = {0x102030, 0xFF8000, 0x00FF7F, 0xABCDEF};
-  return testsupport::PngFile(width, height, colorType, bitDepth, rows, palette, trns);
+  return testsupport::PngFile(width, height, colorType, bitDepth, rows, palette, trns, interlaced);
 }
 
 class PngGraphLoadTest : public testsupport::EngineTest, public testing::WithParamInterface<Screen> {
@@ -120,6 +120,8 @@ TEST_P(PngGraphLoadTest, EveryKindOfPngBecomesTheGraphTheWholePictureMakes) {
       {"8-bit colour", RandomPng(PNG_COLOR_TYPE_RGB, 8)},
       {"8-bit grey", RandomPng(PNG_COLOR_TYPE_GRAY, 8)},
       {"palette with transparency", RandomPng(PNG_COLOR_TYPE_PALETTE, 8, std::string("\xFF\x00\x80", 3))},
+      {"4-bit grey", RandomPng(PNG_COLOR_TYPE_GRAY, 4)},
+      {"interlaced colour with alpha", RandomPng(PNG_COLOR_TYPE_RGBA, 8, {}, kWidth, kHeight, true)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include "engine/sound/sound_decode.h"
 #include "engine/sound/sound_handles.h"
 #include "engine/sound/sound_state.h"
+#include "engine/sound/stream_sound.h"
 #include "platform/audio.h"
 #include "platform/testing/fault_testing.h"
 #include "sound_fixture.h"
@@ -53,18 +54,21 @@ size_t ResidentBytes(const char* field) {
 }
 bool ResetResidentPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5" << std::flush); }
 
-TEST_F(SoundDecodeTest, WaveFilesAreReadAsHostileInput) {
+struct HostileWave {
+  const char* name;
+  std::string file;
+  int dataSize;  // -1: refused
+};
+
+// Broken and hostile WAVE files over 200 bytes of PCM (the first case's
+// data) and what a whole load keeps of each.
+std::vector<HostileWave> HostileWaves() {
   const std::string pcm = Ramp16(50, 2, 100);  // 200 bytes
   const std::string fmtBody = FmtBody(1, 2, 22050, 16, 4);
   const std::string fmt16 = Chunk("fmt ", fmtBody);
   const std::string fmt18 = Chunk("fmt ", fmtBody + Le16(0));
   const std::string fmtHugeExtra = Chunk("fmt ", fmtBody + Le16(0xFFFF));
-  struct Case {
-    const char* name;
-    std::string file;
-    int dataSize;  // -1: refused
-  };
-  const Case cases[] = {
+  return {
       {"fmt of 16 bytes", Riff("WAVE", fmt16 + Chunk("data", pcm)), 200},
       {"fmt of 18 bytes", Riff("WAVE", fmt18 + Chunk("data", pcm)), 200},
       {"extra size beyond its chunk", Riff("WAVE", fmtHugeExtra + Chunk("data", pcm)), 200},
@@ -89,11 +93,17 @@ TEST_F(SoundDecodeTest, WaveFilesAreReadAsHostileInput) {
       {"rate 0", Riff("WAVE", Chunk("fmt ", FmtBody(1, 2, 0, 16, 4)) + Chunk("data", pcm)), -1},
       {"block align 0", Riff("WAVE", Chunk("fmt ", FmtBody(1, 2, 22050, 16, 0)) + Chunk("data", pcm)), -1},
       {"unknown format tag", Riff("WAVE", Chunk("fmt ", FmtBody(0x161, 2, 22050, 16, 4)) + Chunk("data", pcm)), -1},
+      {"ADPCM coefficients beyond the fmt chunk",
+       Riff("WAVE", Chunk("fmt ", FmtBody(2, 1, 22050, 4, 9) + Le16(32) + Le16(6) + Le16(7)) + Chunk("data", pcm)), -1},
       {"A-law converted to 16-bit",
        Riff("WAVE", Chunk("fmt ", FmtBody(6, 1, 8000, 8, 1)) + Chunk("data", "\xD5\x55\xD5")), 6},
       {"empty file", "", -1},
   };
-  for (const Case& c : cases) {
+}
+
+TEST_F(SoundDecodeTest, WaveFilesAreReadAsHostileInput) {
+  const std::string pcm = Ramp16(50, 2, 100);
+  for (const HostileWave& c : HostileWaves()) {
     SCOPED_TRACE(c.name);
     const int handle = LoadSound(Put("case.wav", c.file).c_str());
     if (c.dataSize < 0) {
@@ -108,6 +118,140 @@ TEST_F(SoundDecodeTest, WaveFilesAreReadAsHostileInput) {
     EXPECT_EQ(BufferStart(handle, 4), c.dataSize == 6 ? Le16(8) + Le16(-8) : pcm.substr(0, 4));
   }
   EXPECT_EQ(SoundState().table.count, 9);
+}
+
+// Every hostile file read the other ways: a stream, from memory or from the
+// file, refuses what the whole load refuses, puts what the whole load keeps
+// into its ring with silence after it, and keeps an 18-byte format record.
+TEST_F(SoundDecodeTest, HostileFilesStreamedAreReadAsWhenLoadedWhole) {
+  constexpr int kAnySize = -2;  // loads, with as much as the codec finds
+  std::vector<HostileWave> files = HostileWaves();
+  std::string layer2 = Mp3Frames(6);
+  for (size_t i = 0; i < layer2.size(); i += 417) layer2[i + 1] = static_cast<char>(0xFD);
+  const std::vector<HostileWave> mpeg = {
+      {"MPEG: Layer III frames", Mp3Frames(6), 6 * 1152 * 4},
+      {"MPEG: Layer II frames", layer2, -1},
+      {"MPEG: free format", Mp3Frames(6, 0x00), -1},
+      {"MPEG: an invalid header between frames", Mp3Frames(3) + "\xFF\xFB\xF0\x00" + Mp3Frames(2), -1},
+      {"MPEG: no frame", std::string(5000, '\x55'), -1},
+  };
+  files.insert(files.end(), mpeg.begin(), mpeg.end());
+  // Three and a half seconds: pages of audio enough to cut or damage one,
+  // and less than the four seconds of a stream's first fill.
+  Put("tone.wav", soundtest::ToneWave(44100 * 7 / 2));
+  if (Encode("oggenc -Q -o tone.ogg tone.wav")) {
+    const std::string ogg = testsupport::ReadFileBytes(dir().file("tone.ogg"));
+    // The pages: the identification header, the other headers, then audio.
+    std::vector<size_t> pages;
+    for (size_t at = ogg.find("OggS"); at != std::string::npos; at = ogg.find("OggS", at + 1)) pages.push_back(at);
+    ASSERT_GE(pages.size(), 5u);
+    auto damaged = [&](size_t at) {
+      std::string bytes = ogg;
+      bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+      return bytes;
+    };
+    const std::vector<HostileWave> vorbis = {
+        {"Ogg: whole", ogg, 44100 * 7 / 2 * 4},
+        {"Ogg: cut in its headers", ogg.substr(0, (pages[1] + pages[2]) / 2), -1},
+        {"Ogg: cut in its audio", ogg.substr(0, (pages[3] + pages[4]) / 2), kAnySize},
+        {"Ogg: a damaged byte in its first audio page", damaged((pages[2] + pages[3]) / 2), kAnySize},
+        {"Ogg: a damaged byte in a later audio page", damaged((pages[3] + pages[4]) / 2), kAnySize},
+    };
+    files.insert(files.end(), vorbis.begin(), vorbis.end());
+  }
+  constexpr size_t kAfter = 64;  // bytes of the ring checked past the data
+  for (const HostileWave& c : files) {
+    SCOPED_TRACE(c.name);
+    Put("case.snd", c.file);
+    SoundState().loadType = kLoadDecodeWhole;
+    const int whole = LoadSound("case.snd");
+    ASSERT_EQ(whole == -1, c.dataSize == -1);
+    std::string pcm;
+    WAVEFORMATEX format{};
+    if (whole != -1) {
+      const SoundRecord* w = GetSoundRecord(whole);
+      if (c.dataSize != kAnySize) {
+        EXPECT_EQ(w->dataSize, c.dataSize);
+      }
+      pcm.assign(static_cast<const char*>(w->data), static_cast<size_t>(w->dataSize));
+      format = *w->format;
+      ASSERT_EQ(DeleteSoundHandle(whole, 0), 0);
+    }
+    for (int loadType : {kLoadStreamFromMemory, kLoadStreamFromFile}) {
+      SCOPED_TRACE("load type " + std::to_string(loadType));
+      SoundState().loadType = loadType;
+      const int handle = LoadSound("case.snd");
+      if (whole == -1) {
+        EXPECT_EQ(handle, -1);
+        continue;
+      }
+      ASSERT_NE(handle, -1);
+      const SoundRecord* r = GetSoundRecord(handle);
+      EXPECT_TRUE(SameSoundFormat(r->format, &format));
+      EXPECT_EQ(r->format->extraSize, 0);
+      const std::string silence(kAfter, format.bitsPerSample == 8 ? '\x80' : '\0');
+      platform::audio::LockedRegions regions;
+      ASSERT_EQ(platform::audio::lock(r->buffers[0], 0, static_cast<uint32_t>(pcm.size() + kAfter), &regions), 0);
+      const std::string ring(reinterpret_cast<char*>(regions.data1), regions.bytes1);
+      platform::audio::unlock(r->buffers[0], regions);
+      EXPECT_TRUE(ring == pcm + silence) << "the ring differs from byte "
+                                         << std::mismatch(ring.begin(), ring.end(), (pcm + silence).begin()).first -
+                                                ring.begin();
+      ASSERT_EQ(DeleteSoundHandle(handle, 0), 0);
+    }
+  }
+  EXPECT_EQ(SoundState().table.count, 0);
+}
+
+// A format record handed in with the data may claim more extra bytes than
+// the size it is given: only that size is read, whichever way the part is
+// kept, and the sound's own record has no extra bytes.
+TEST_F(SoundDecodeTest, AFormatRecordHandedInIsReadOnlyAsFarAsItsSize) {
+  const std::string ramp = Ramp16(100, 2, -50);
+  // IMA ADPCM: the block of 9 samples from 100 at step index 0.
+  const std::string imaBlock("\x64\x00\x00\x00\x73\x08\x00\xF0", 8);
+  const std::string imaPcm =
+      Le16(100) + Le16(104) + Le16(115) + Le16(113) + Le16(114) + Le16(115) + Le16(116) + Le16(117) + Le16(99);
+  struct Case {
+    const char* name;
+    std::string record;  // exactly the bytes handed in
+    std::string data;
+    std::string pcm;  // empty: refused
+  };
+  const Case cases[] = {
+      {"PCM claiming 65535 extra bytes in 18", FmtBody(1, 2, 22050, 16, 4) + Le16(0xFFFF), ramp, ramp},
+      {"IMA ADPCM claiming 65535 extra bytes in 20", FmtBody(0x11, 1, 22050, 4, 8) + Le16(0xFFFF) + Le16(9),
+       imaBlock + imaBlock, imaPcm + imaPcm},
+      {"Microsoft ADPCM whose coefficients lie beyond its 22 bytes",
+       FmtBody(2, 1, 22050, 4, 9) + Le16(32) + Le16(6) + Le16(7), std::string(18, '\x01'), ""},
+      {"a record of 16 bytes", FmtBody(1, 2, 22050, 16, 4), ramp, ""},
+  };
+  for (const Case& c : cases) {
+    for (int type : {kPartPcmInMemory, kPartImageInMemory, kPartOpenFile}) {
+      SCOPED_TRACE(std::string(c.name) + ", type " + std::to_string(type));
+      // Its own block, so that a read past its size is a read past the block.
+      const std::vector<uint8_t> record(c.record.begin(), c.record.end());
+      const int handle = AddSoundData(-1);
+      const int added =
+          AddSreamSound(nullptr, 0, handle, type, nullptr, c.data.data(), static_cast<int>(c.data.size()),
+                        reinterpret_cast<const WAVEFORMATEX*>(record.data()), static_cast<int>(record.size()));
+      if (c.pcm.empty()) {
+        EXPECT_EQ(added, -1);
+        ASSERT_EQ(DeleteSoundHandle(handle, 0), 0);
+        continue;
+      }
+      ASSERT_EQ(added, 0);
+      ASSERT_EQ(SetupStreamSound(handle), 0);
+      const SoundRecord* r = GetSoundRecord(handle);
+      EXPECT_EQ(r->format->formatTag, kWaveFormatPcm);
+      EXPECT_EQ(r->format->extraSize, 0);
+      platform::audio::LockedRegions regions;
+      ASSERT_EQ(platform::audio::lock(r->buffers[0], 0, static_cast<uint32_t>(c.pcm.size()), &regions), 0);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(regions.data1), regions.bytes1), c.pcm);
+      platform::audio::unlock(r->buffers[0], regions);
+      ASSERT_EQ(DeleteSoundHandle(handle, 0), 0);
+    }
+  }
 }
 
 TEST_F(SoundDecodeTest, OggVorbisAndMp3DecodeToTheirPcmLength) {

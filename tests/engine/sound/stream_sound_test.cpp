@@ -142,6 +142,21 @@ TEST_F(StreamSoundTest, LoopedQueueStartsAgainWithoutAGapAndEndlessRepeatsNeverA
   }
 }
 
+TEST_F(StreamSoundTest, APartWithAPieceOfAFrameOverPlaysItsWholeFramesAndTheNextStartsOnAFrame) {
+  const std::string a = Pattern(kRate / 2, 1) + "\x01\x02";  // half a frame over
+  const std::string b = Pattern(kRate / 2, -1);
+  const int handle = NewStream({{a, 0}, {b, 0}});
+  ASSERT_EQ(PlaySoundHandle(handle, kPlayBackground, 1), 0);
+  const std::vector<int> heard = Run(handle, kRate * 2);
+  std::vector<int> expected = LeftOf(a);
+  const std::vector<int> lb = LeftOf(b);
+  expected.insert(expected.end(), lb.begin(), lb.end());
+  ASSERT_EQ(expected.size(), static_cast<size_t>(kRate));
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.begin()))
+      << "first difference at frame "
+      << std::mismatch(expected.begin(), expected.end(), heard.begin()).first - expected.begin();
+}
+
 TEST_F(StreamSoundTest, QueueingIsRefusedWhenFullPlayingOrNotAStream) {
   soundtest::StartLogIn(dir().path());
   const WAVEFORMATEX f = Format(2, kRate, 16);

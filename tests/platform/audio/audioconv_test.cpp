@@ -155,10 +155,45 @@ TEST(AudioConv, ImaAdpcmBlocksDecodeNibblesLowFirstWithChannelsInWords) {
   EXPECT_EQ(Decode(Format(conv::tag::ImaAdpcm, 1, 4, 8), {0, 0, 200, 0, 0, 0, 0, 0}).size(), 9u);
 }
 
+// Step index 88 (step 32767) is the last of the table: a header may name
+// it, and a code that would move past it stays there.  A header index
+// beyond it is taken as 88.  From sample 0, code 1 adds 4095 + 8191 at
+// step 32767; code 12 subtracts 4095 + 32767 (clipped to -32768) and keeps
+// the index at 88; each code 0 then adds an eighth of the step, the index
+// falling by one (29794, 27086, 24623, ...).
+TEST(AudioConv, ImaAdpcmStepIndexStopsAt88) {
+  struct Case {
+    int headerIndex;
+    uint8_t codes;  // the first two nibbles, low first; the rest are 0
+    std::vector<int> samples;
+  };
+  const std::vector<int> upFrom88{0, 12286, 16010, 19395, 22472, 25270, 27813, 30125, 32227};
+  const Case cases[] = {
+      {88, 0x01, upFrom88},
+      {89, 0x01, upFrom88},
+      {255, 0x01, upFrom88},
+      {88, 0x1C, {0, -32768, -20482, -16758, -13373, -10296, -7498, -4955, -2643}},
+      {87, 0x01, {0, 11172, 14557, 17634, 20432, 22975, 25287, 27389, 29300}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("header index " + std::to_string(c.headerIndex) + ", codes " + std::to_string(c.codes));
+    EXPECT_EQ(
+        Decode(Format(conv::tag::ImaAdpcm, 1, 4, 8), {0, 0, static_cast<uint8_t>(c.headerIndex), 0, c.codes, 0, 0, 0}),
+        c.samples);
+  }
+}
+
 TEST(AudioConv, MsAdpcmBlocksPredictFromTwoSamplesAndAdaptTheDelta) {
   // Predictor 1 (512, -256), delta 16, samples 100 and 50; nibbles high first.
   EXPECT_EQ(Decode(Format(conv::tag::MsAdpcm, 1, 4, 9), {1, 16, 0, 100, 0, 50, 0, 0x14, 0xF0}),
             (std::vector<int>{50, 100, 166, 296, 407, 518}));
+  // Stereo: the header's fields a channel at a time (predictors, deltas,
+  // last samples, the ones before), then nibbles left and right in turn.
+  // The right channel: predictor 0, delta 100, samples 7 and 1000; code 2
+  // adds 200, then code 1 the adapted delta, 89.
+  EXPECT_EQ(
+      Decode(Format(conv::tag::MsAdpcm, 2, 4, 16), {1, 0, 16, 0, 100, 0, 100, 0, 0xE8, 0x03, 50, 0, 7, 0, 0x12, 0x41}),
+      (std::vector<int>{50, 7, 100, 1000, 166, 1200, 296, 1289}));
   // A predictor beyond the coefficient table is corrupt data.
   conv::WaveFormat source = Format(conv::tag::MsAdpcm, 1, 4, 9);
   conv::WaveFormat target;

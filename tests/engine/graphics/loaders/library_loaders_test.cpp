@@ -33,7 +33,18 @@ struct PngCase {
 };
 
 TEST(PngLoader, EveryColourTypeComesOutAsGreyColourOrColourWithAlpha) {
+  // Five rows of five colours, each its own, stored in the seven passes.
+  std::vector<std::string> rows;
+  std::vector<uint32_t> colours;
+  for (int y = 0; y < 5; ++y) {
+    rows.emplace_back();
+    for (int x = 0; x < 5; ++x) {
+      rows.back() += Bytes({40 * x, 40 * y, 5 * y + x});
+      colours.push_back(static_cast<uint32_t>(40 * x << 16 | 40 * y << 8 | (5 * y + x)));
+    }
+  }
   const PngCase cases[] = {
+      {"interlaced colour", PngFile(5, 5, PNG_COLOR_TYPE_RGB, 8, rows, {}, {}, true), 24, 15, colours},
       {"1-bit palette",
        PngFile(3, 1, PNG_COLOR_TYPE_PALETTE, 1, {Bytes({0xA0})}, {0xFF0000, 0x00FF00}),
        24,
@@ -59,7 +70,19 @@ TEST(PngLoader, EveryColourTypeComesOutAsGreyColourOrColourWithAlpha) {
        8,
        3,
        {0, 0x80808080, 0xFFFFFFFF}},
+      {"1-bit grey", PngFile(3, 1, PNG_COLOR_TYPE_GRAY, 1, {Bytes({0xA0})}), 8, 3, {0xFFFFFFFF, 0, 0xFFFFFFFF}},
       {"2-bit grey", PngFile(2, 1, PNG_COLOR_TYPE_GRAY, 2, {Bytes({0x1B})}), 8, 2, {0, 0x55555555}},
+      {"4-bit grey", PngFile(3, 1, PNG_COLOR_TYPE_GRAY, 4, {Bytes({0x0F, 0x70})}), 8, 3, {0, 0xFFFFFFFF, 0x77777777}},
+      {"16-bit grey",
+       PngFile(2, 1, PNG_COLOR_TYPE_GRAY, 16, {Bytes({0x12, 0x34, 0xAB, 0xCD})}),
+       8,
+       2,
+       {0x12121212, 0xABABABAB}},
+      {"4-bit grey with transparency",
+       PngFile(2, 1, PNG_COLOR_TYPE_GRAY, 4, {Bytes({0x7C})}, {}, Bytes({7})),
+       32,
+       8,
+       {0x00777777, 0xFFCCCCCC}},
       {"grey with alpha", PngFile(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {Bytes({0x30, 0x90})}), 32, 4, {0x90303030}},
       {"grey with transparency",
        PngFile(2, 1, PNG_COLOR_TYPE_GRAY, 8, {Bytes({7, 9})}, {}, Bytes({7})),
