@@ -116,8 +116,8 @@ class HttpBodyEndTest : public HttpTest {
 };
 
 TEST_F(HttpBodyEndTest, ABodyEndsWholeAtItsLengthOrAGracefulCloseAndShortOrResetOtherwise) {
-  // More than one read of the body takes, so that the end is seen with
-  // body bytes still waiting.
+  // More than two of the 64 KiB reads of a file destination, so that the end
+  // is seen with body bytes still waiting.
   const int n = 160 * 1024;
   const std::string body = BodyOf(n);
   struct Case {
@@ -159,8 +159,8 @@ TEST_F(HttpBodyEndTest, ABodyEndsWholeAtItsLengthOrAGracefulCloseAndShortOrReset
 }
 
 TEST_F(HttpBodyEndTest, ABodyWithoutALengthStreamedAndClosedAtOnceArrivesWhole) {
-  // Several MiB, sent by a thread while the transfer steps, and the close
-  // straight after the last byte.
+  // 4 MiB, sent by a thread while the transfer steps, and the close straight
+  // after the last byte.
   const std::string body = BodyOf(4 << 20);
   for (bool toFile : {true, false}) {
     SCOPED_TRACE(toFile ? "to a file" : "to memory");
