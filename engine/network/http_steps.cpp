@@ -242,6 +242,12 @@ int StepBody(int index, HttpTransfer* t) {
     bool complete = t->length >= 0 ? t->received >= t->length
                                    : IsNetConnected(t->connection) == 0 && GetNetReceivedSize(t->connection) == 0;
     if (complete) {
+      // Only a close ends a body without a length: after a reset, bytes the
+      // server sent may never have come.
+      if (t->length < 0 && IsNetConnectionReset(t->connection) == 1) {
+        FinishHttpTransfer(index, kHttpFailed, kHttpDetailLost);
+        return 0;
+      }
       t->state = 4;
       FinishHttpTransfer(index, kHttpDone, -1);
       return 0;

@@ -298,6 +298,7 @@ int OnSocketEvent(WindowHandle, uint32_t, MessageParam socket, MessageLong event
       if (slot.inUse) {
         slot.connected = 0;
         slot.lossReported = 0;
+        slot.resetByPeer = error != 0 ? 1 : 0;
       }
       break;
     default:
@@ -350,6 +351,12 @@ int IsNetConnected(int handle) {
   // A connection still being made has not been lost.
   if (!slot.connected && !slot.lossReported && !slot.connecting) slot.lossReported = 1;
   return slot.connected == 1 ? 1 : 0;
+}
+
+int IsNetConnectionReset(int handle) {
+  int index = NetRecordIndex(handle);
+  if (index < 0) return -1;
+  return g_net.records[index].resetByPeer;
 }
 
 int GetNetReceivedSize(int handle) {

@@ -20,6 +20,7 @@ struct NetConnectionSlot {
   int error;  // a ring could not grow, or the peer broke the framing
   int connected;
   int lossReported;
+  int resetByPeer;  // the peer's end came as a reset (or an error), not a close: what it sent may be cut
   int framing;
   int autoClose;
   int serial;

@@ -15,11 +15,15 @@ int PumpNetMessages(int closeLost);
 int StepAllHttpTransfers();
 int OnSocketEvent(WindowHandle window, uint32_t message, MessageParam socket, MessageLong event);
 
-// The connections: the accept step of a listening connection, and the log
-// lines of the layer.
+// The connections: the accept step of a listening connection, the log lines
+// of the layer, and how a connection ended.
 int AcceptNetWork();
 int NetLogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int NetLog(const char* text);
+// 1 when the connection ended with the peer's reset rather than its close,
+// so that bytes it sent may be missing; 0 otherwise; -1 for a refused
+// handle.
+int IsNetConnectionReset(int handle);
 
 // --- HTTP transfers ------------------------------------------------------------
 int StepHttpTransfer(int index);

@@ -131,7 +131,10 @@ void collectOne(SocketId id, Socket& sock, short revents) {
   bool bytesSeen = waiting == 0 || !sock.readArmed || !(sock.mask & event::Read);
   if (closeWanted && bytesSeen) {
     sock.closePosted = true;
-    post(id, sock, event::Close, sock.latchedError);
+    // A reset after the peer's close (reported as EPIPE) cut nothing that
+    // the peer sent: the close ended it, as a poll between the two would
+    // have told.
+    post(id, sock, event::Close, sock.latchedError == EPIPE ? 0 : sock.latchedError);
   }
 }
 

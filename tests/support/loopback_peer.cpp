@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -117,6 +118,15 @@ bool LoopbackPeer::WaitForEnd(int timeoutMs) {
     int64_t left = end - RealMilliseconds();
     if (left <= 0 || !WaitFor(fd_, POLLIN, static_cast<int>(left))) return false;
   }
+}
+
+void LoopbackPeer::NoDelay() {
+  int on = 1;
+  setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+void LoopbackPeer::EndSending() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
 }
 
 void LoopbackPeer::Reset() {

@@ -33,6 +33,12 @@ class LoopbackPeer {
   // True when the other side has ended the connection within the time-out
   // (bytes still waiting are read and dropped).
   bool WaitForEnd(int timeoutMs = 2000);
+  // Sends each small write at once rather than after the acknowledgement of
+  // the one before.
+  void NoDelay();
+  // Ends the sending side: the other side sees the end, and this one may
+  // still receive (and reset).
+  void EndSending();
   // Ends the connection with a reset.
   void Reset();
   void Close();

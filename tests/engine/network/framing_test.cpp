@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "engine/base/clock.h"
 #include "network_fixture.h"
+#include "platform/posix/net_state.h"
 #include "platform/testing/fault_testing.h"
 #include "platform/testing/net_testing.h"
 
@@ -173,6 +175,61 @@ TEST_F(FramingTest, APeerThatClosedStaysReadableUntilItsLossIsReported) {
       EXPECT_EQ(CloseNetHandle(h), 0);
     }
     EXPECT_EQ(IsNetConnected(h), -1);
+  }
+}
+
+TEST_F(FramingTest, APeerThatEndsAtAnyByteOfAChunkLeavesWhatCameBeforeReadable) {
+  const std::string next = Framed("tail");
+  struct Case {
+    const char* name;
+    bool reset;
+    bool takenFirst;  // the layer took the bytes before the end came, or finds both waiting
+  };
+  const Case cases[] = {
+      {"closed after the bytes were taken", false, true},
+      {"closed with the bytes waiting", false, false},
+      {"reset after the bytes were taken", true, true},
+      {"reset with the bytes waiting", true, false},
+  };
+  for (const Case& c : cases) {
+    for (size_t cut = 0; cut <= next.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.name) + ", the next chunk cut after " + std::to_string(cut) + " bytes");
+      int h = -1;
+      LoopbackPeer peer = AcceptPeer(&h);
+      const std::string sent = Framed("head") + next.substr(0, cut);
+      const std::string held = "head" + (cut > 4 ? next.substr(4, cut - 4) : "");
+      ASSERT_TRUE(peer.Send(sent));
+      const int fd = platform::net::netState().sockets.at(Slot(h).socket).fd;
+      auto waiting = [fd] {
+        int n = -1;
+        return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+      };
+      if (c.takenFirst) {
+        ASSERT_TRUE(
+            PumpUntil([&] { return GetNetReceivedSize(h) == static_cast<int>(held.size()) && waiting() == 0; }));
+      } else {
+        // Nothing pumps until the bytes and the end both wait in the socket.
+        for (int64_t end = testsupport::RealMilliseconds() + 2000;
+             waiting() != static_cast<int>(sent.size()) && testsupport::RealMilliseconds() < end;) {
+          RealPause();
+        }
+        ASSERT_EQ(waiting(), static_cast<int>(sent.size()));
+      }
+      if (c.reset) {
+        peer.Reset();
+      } else {
+        peer.Close();
+      }
+      ASSERT_TRUE(PumpUntil([&] { return Slot(h).connected == 0; }));
+      EXPECT_EQ(GetNetReceivedSize(h), static_cast<int>(held.size()));
+      std::string got(held.size() + 1, '\0');
+      EXPECT_EQ(ReadNetData(h, got.data(), static_cast<int>(got.size())), -1) << "nothing of the cut length";
+      ASSERT_EQ(ReadNetData(h, got.data(), static_cast<int>(held.size())), 0);
+      EXPECT_EQ(got.substr(0, held.size()), held);
+      EXPECT_EQ(IsNetConnected(h), 0) << "a loss, not a broken stream";
+      PumpWindowMessages();
+      EXPECT_EQ(IsNetConnected(h), -1) << "closed by the pass after the loss was told";
+    }
   }
 }
 

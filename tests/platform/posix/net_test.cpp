@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/net_state.h"
 #include "platform/testing/fault_testing.h"
 #include "platform/testing/net_testing.h"
 #include "platform/testing/window_testing.h"
@@ -206,6 +208,42 @@ TEST_F(NetLayerTest, AResetIsReportedWithItsCodeEvenWhenAReceiveTookItFirst) {
     // A send to the reset peer fails and raises no signal.
     EXPECT_EQ(net::send(s, "after", 5), -1);
     EXPECT_TRUE(net::lastError() == EPIPE || net::lastError() == ECONNRESET) << net::lastError();
+    net::close(s);
+  }
+}
+
+TEST_F(NetLayerTest, AResetAfterThePeersCloseIsReportedAsTheCloseHoweverThePollsFallBetween) {
+  for (bool pollBetween : {false, true}) {
+    SCOPED_TRACE(pollBetween ? "a poll between" : "both before the poll");
+    LoopbackPeer peer;
+    net::SocketId s = AcceptPeer(&peer, ev::Read | ev::Close);
+    ASSERT_TRUE(peer.Send("tail"));
+    peer.EndSending();
+    // The system's own view of the socket, so that the test knows what has
+    // arrived without a poll of the layer.
+    auto arrived = [fd = net::netState().sockets.at(s).fd](short what) {
+      pollfd p{fd, POLLRDHUP, 0};
+      int64_t end = RealMilliseconds() + 2000;
+      while (RealMilliseconds() < end) {
+        if (::poll(&p, 1, 0) > 0 && (p.revents & what) != 0) return true;
+        usleep(200);
+      }
+      return false;
+    };
+    ASSERT_TRUE(arrived(POLLRDHUP));
+    std::vector<Event> seen;
+    if (pollBetween) {
+      ASSERT_TRUE(CollectUntil(s, ev::Close, &seen));
+    }
+    peer.Reset();
+    ASSERT_TRUE(arrived(POLLERR));
+    if (!pollBetween) {
+      ASSERT_TRUE(CollectUntil(s, ev::Close, &seen));
+    }
+    EXPECT_EQ(seen, (std::vector<Event>{{s, ev::Read, 0}, {s, ev::Close, 0}}));
+    char b[8];
+    EXPECT_EQ(net::recv(s, b, 8, false), 4) << "every byte before the close is kept";
+    EXPECT_EQ(net::recv(s, b, 8, false), 0);
     net::close(s);
   }
 }
