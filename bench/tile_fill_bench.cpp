@@ -15,12 +15,14 @@
 // On a 640 x 480 screen each fill has a goal of half a second, so that no
 // fill the planner takes holds the program up for long.  On larger screens
 // (1920 x 1080, and 4000 x 3000 on a desktop of 4096 x 3072) a fill may
-// cover more pixels, and the goal of each is the one-texture fill of the
-// same renderer at the smallest scale taken on that screen: no fill of
-// many textures may cost more.  The rows of those screens include the
-// fills once measured far above it: a 600 x 450 graph at 0.003347613 on
-// 1920 x 1080, and a 100 x 100 graph at 0.0308961 on 4000 x 3000.  The
-// cells that may meet the draw area are counted.
+// cover more pixels, and the goal of each fill of many textures is the
+// one-texture fill of the Direct3D renderer at the smallest scale taken on
+// that screen: none may cost more.  Their rows add the scale whose quads
+// keep to the renderer's budget, and the fills once measured far above
+// that goal: a 600 x 450 graph at 0.003347613 on 1920 x 1080, and a
+// 100 x 100 graph at 0.0308961 on 4000 x 3000.  A fill the renderer refuses
+// is timed as such and counted as refused; the cells that may meet the
+// draw area are counted.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -102,6 +104,18 @@ double SmallestScaleOfPixelQuads(const Screen& screen, const Graph& graph, doubl
   });
 }
 
+// The most quads the Direct3D renderer hands the device for one fill: as
+// many as the one-texture fill with the most cells the planner takes.
+constexpr double kQuadBudget = 1124.0 * 1124.0;
+
+// The smallest scale whose quads stay within that budget.
+double SmallestScaleOfBudgetQuads(const Screen& screen, const Graph& graph, double angle) {
+  return SmallestScale([&](double scale) {
+    const double cells = WindowCells(screen, graph, scale, angle);
+    return cells >= 0 && cells * graph.textures <= kQuadBudget;
+  });
+}
+
 using ScalePicker = double (*)(const Screen&, const Graph&, double);
 
 void TileFillBench(benchmark::State& state, Screen screen, int half, Graph size, double angle, ScalePicker pickScale) {
@@ -123,13 +137,14 @@ void TileFillBench(benchmark::State& state, Screen screen, int half, Graph size,
   }
   SetDrawClipRect(0, 0, screen.width, screen.height);
   const double scale = pickScale(screen, size, angle);
+  // A fill the renderer refuses is timed as refused: what the call costs
+  // the program then.
+  bool refused = false;
   for (auto _ : state) {
-    if (DrawOps(half).DrawTileGraph(0, 0, screen.width, screen.height, 0, 0, scale, angle, record, 0) != 0) {
-      state.SkipWithError("the fill was refused");
-      break;
-    }
+    refused = DrawOps(half).DrawTileGraph(0, 0, screen.width, screen.height, 0, 0, scale, angle, record, 0) != 0;
     EndD3DScene();
   }
+  state.counters["refused"] = refused ? 1 : 0;
   state.counters["scale"] = scale;
   state.counters["cells"] = WindowCells(screen, size, scale, angle);
   state.counters["textures"] = half == kDrawOpHalfDirect3D ? size.textures : 1;
@@ -168,15 +183,35 @@ constexpr Fill kFills[] = {
     {"most_quads_tile_fill_d3d_65535x1_turned", k3D, k65535x1, 0.5, SmallestScaleOfPixelQuads},
 };
 
-// The larger screens add the fills once measured there.
+// The larger screens: the one-texture fills, each graph of many textures at
+// the smallest scale the planner takes (drawn as points or refused where
+// its quads would be too many), at the smallest whose quads keep to the
+// budget, and at the smallest whose quads stay within the screen's pixels;
+// and the fills once measured there.
+constexpr Fill kLargeScreenFills[] = {
+    kOneTextureDD,
+    {"largest_tile_fill_ddraw_turned", kDD, kOneTexture, 0.5, SmallestScaleTaken},
+    kOneTexture3D,
+    {"largest_tile_fill_d3d_turned", k3D, kOneTexture, 0.5, SmallestScaleTaken},
+    {"largest_tile_fill_d3d_600x450", k3D, k600x450, 0.0, SmallestScaleTaken},
+    {"largest_tile_fill_d3d_100x100_turned", k3D, k100x100, 0.5, SmallestScaleTaken},
+    {"largest_tile_fill_d3d_65535x1_turned", k3D, k65535x1, 0.5, SmallestScaleTaken},
+    {"budget_tile_fill_d3d_600x450", k3D, k600x450, 0.0, SmallestScaleOfBudgetQuads},
+    {"budget_tile_fill_d3d_33x33", k3D, k33x33, 0.0, SmallestScaleOfBudgetQuads},
+    {"budget_tile_fill_d3d_100x100", k3D, k100x100, 0.0, SmallestScaleOfBudgetQuads},
+    {"budget_tile_fill_d3d_100x100_turned", k3D, k100x100, 0.5, SmallestScaleOfBudgetQuads},
+    {"budget_tile_fill_d3d_65535x1", k3D, k65535x1, 0.0, SmallestScaleOfBudgetQuads},
+    {"budget_tile_fill_d3d_65535x1_turned", k3D, k65535x1, 0.5, SmallestScaleOfBudgetQuads},
+    {"most_quads_tile_fill_d3d_600x450", k3D, k600x450, 0.0, SmallestScaleOfPixelQuads},
+    {"most_quads_tile_fill_d3d_100x100_turned", k3D, k100x100, 0.5, SmallestScaleOfPixelQuads},
+    {"most_quads_tile_fill_d3d_65535x1_turned", k3D, k65535x1, 0.5, SmallestScaleOfPixelQuads},
+};
 constexpr Fill kFullHdFills[] = {
     {"reported_tile_fill_d3d_600x450", k3D, k600x450, 0.0, FullHdReportedScale},
-    {"most_quads_tile_fill_d3d_600x450", k3D, k600x450, 0.0, SmallestScaleOfPixelQuads},
 };
 constexpr Fill kHugeFills[] = {
     {"reported_tile_fill_d3d_100x100", k3D, k100x100, 0.0, HugeReportedScale},
     {"reported_tile_fill_d3d_100x100_turned", k3D, k100x100, 0.5, HugeReportedScale},
-    {"most_quads_tile_fill_d3d_100x100_turned", k3D, k100x100, 0.5, SmallestScaleOfPixelQuads},
 };
 
 std::string SizeName(const Screen& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
@@ -196,15 +231,16 @@ void Register(const Screen& screen, const Fill& f) {
         {std::string("tile fill of 640 x 480 on 16 bits, ") + f.name + " (at most 0.5 s)", row, kGoalMicroseconds});
     return;
   }
-  const Fill& oneTexture = f.half == kDD ? kOneTextureDD : kOneTexture3D;
-  if (std::string(f.name) == oneTexture.name) return;
+  // Graphs of many textures, against the one-texture fill of their renderer.
+  if (f.graph.textures == 1) return;
   AddBenchGoal({"tile fill of " + SizeName(screen) + " on 16 bits, " + f.name + " (at most the one-texture fill)", row,
-                0, RowName(screen, oneTexture), 1.0});
+                0, RowName(screen, kOneTexture3D), 1.0});
 }
 
 const bool kRegistered = [] {
-  for (const Screen& screen : {kVga, kFullHd, kHuge}) {
-    for (const Fill& f : kFills) Register(screen, f);
+  for (const Fill& f : kFills) Register(kVga, f);
+  for (const Screen& screen : {kFullHd, kHuge}) {
+    for (const Fill& f : kLargeScreenFills) Register(screen, f);
   }
   for (const Fill& f : kFullHdFills) Register(kFullHd, f);
   for (const Fill& f : kHugeFills) Register(kHuge, f);

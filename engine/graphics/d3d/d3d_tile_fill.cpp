@@ -1,12 +1,16 @@
 // The tile fill of the Direct3D half: a rectangle covered by one graph
 // repeated, offset, scaled and turned.  Each cell is a free quad of the
-// graph, one quad for each of the graph's tiles.  Cells far smaller than a
-// pixel would hand the device many quads for each pixel they light, most
-// of them covering no pixel centre at all, so a fill whose cells' quads
-// would outnumber the pixels it covers is drawn pixel by pixel instead:
+// graph, one quad for each of the graph's tiles, and a cell whose corners
+// lie far off the part of it that covers the rectangle.  Cells far smaller
+// than a pixel would hand the device many quads for each pixel they light,
+// most of them covering no pixel centre at all, so a fill whose cells'
+// quads would outnumber the pixels it covers, or the quads of the
+// one-texture fill with the most cells, is drawn pixel by pixel instead:
 // each pixel one point, textured with the texel under its centre, which is
-// the texel its cell's quad gives it.
+// the texel its cell's quad gives it.  A fill too large for either is
+// refused.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -19,9 +23,6 @@ namespace {
 
 // Points handed to the device in one draw.
 constexpr size_t kFillPointBlock = 1024;
-// How far inside a tile's last texel a texel position is held, so that the
-// float texture coordinate never rounds onto texels the tile does not show.
-constexpr double kInsideTile = 1.0 / 64.0;
 // The most quads a fill hands the device, a quad for each texture of each
 // cell: as many as the one-texture fill with the most cells the planner
 // takes, so that no fill of a graph of many textures costs more than that
@@ -100,8 +101,11 @@ void DrawFillPixels(const TileFillGrid& g, GraphRecord* graph, int trans) {
         last = static_cast<size_t>(found - tiles.begin());
       }
       TilePoints& t = tiles[last];
-      const double u = t.textureX + std::min(gx - t.left, t.right - t.left - kInsideTile);
-      const double v = t.textureY + std::min(gy - t.top, t.bottom - t.top - kInsideTile);
+      // The centre of the texel under the pixel: a float texture coordinate
+      // there never rounds onto a neighbour, nor past the tile's last texel
+      // onto texels the tile does not show.
+      const double u = t.textureX + std::floor(gx - t.left) + 0.5;
+      const double v = t.textureY + std::floor(gy - t.top) + 0.5;
       if (t.points.empty()) t.points.reserve(kFillPointBlock);
       t.points.push_back(TexVertex{static_cast<float>(x + dx), static_cast<float>(y + dy), 0.0f, 1.0f, colour,
                                    static_cast<float>(u / t.textureWidth), static_cast<float>(v / t.textureHeight)});

@@ -449,6 +449,22 @@ TEST(TileFillPlanTest, WindowsOfCellsOfAboutAPixelAreHeldToThoseOfA640x480Area) 
   }
 }
 
+// On a 600 x 450 area, (w + h + 4)^2 is 1054^2, between 1024^2 and the
+// 640 x 480 allowance: the limit there.  Cells of half a pixel, unturned,
+// and of 0.71 pixel at 45 degrees, whose windows of 1108992 and 1110916
+// cells lie within it, are planned; at a scale a half per cent smaller
+// they are not.
+TEST(TileFillPlanTest, AreasOf600x450TakeWindowsUpToTheirOwnLimit) {
+  const Rect area{0, 0, 600, 450};
+  for (const auto& [angle, scale] : {std::pair{0.0, 0.4946}, std::pair{0.785398, 0.70577}}) {
+    SCOPED_TRACE(::testing::Message() << "angle " << angle);
+    TileFillGrid g{};
+    ASSERT_TRUE(PlanTileFill(0, 0, 600, 450, 0, 0, scale, angle, 1, 1, &area, &g));
+    EXPECT_GT(g.WindowCells(), 1052.0 * 1052.0);
+    EXPECT_FALSE(PlanTileFill(0, 0, 600, 450, 0, 0, scale * 0.995, angle, 1, 1, &area, &g));
+  }
+}
+
 // The runs a row is walked in show, pixel by pixel, the texel Locate finds
 // under each pixel's centre, but where a centre lies a hair from a texel's
 // edge; the runs cover the row and keep their stepped positions inside the
@@ -627,6 +643,48 @@ TEST_F(TileFillTest, FillsOfManyTexturesKeepToTheOneTextureBudgetOnLargeScreens)
     EXPECT_EQ(lit, screen.result == 0 ? (screen.width / 16) * (screen.height / 16) : 0);
     EngineShutdown();
   }
+}
+
+// A tile of the graph without a surface is left out of a fill drawn a point
+// a pixel, and the tiles after it are still drawn: of a 100 x 100 graph in
+// nine textures whose second has lost its surface, the pixels that show
+// its texels stay black and every other pixel is lit.
+TEST_F(TileFillTest, ATileWithoutASurfaceLeavesOnlyItsOwnPixelsUndrawn) {
+  Start(320, 240, 16);
+  const int handle = CreateGraphHandle(100, 100, kDrawOpHalfDirect3D, 0);
+  ASSERT_EQ(FillGraphSolid(handle, 255, 255, 255, 255), 0);
+  GraphRecord* graph = GetGraphRecord(handle);
+  ASSERT_EQ(GraphTileCount(graph), 9);
+  TexData* lost = GetTexData(graph->subHandles[1]);
+  const int surface = lost->surface;
+  lost->surface = -1;
+  const Rect area{40, 30, 120, 90};
+  TileFillGrid g{};
+  const double scale = 0.02;
+  ASSERT_TRUE(PlanTileFill(0, 0, 320, 240, 7, 3, scale, 0.3, 100, 100, &area, &g));
+  // More quads than pixels: a point a pixel.
+  ASSERT_GT(g.WindowCells() * 9, static_cast<double>(area.width()) * area.height());
+  platform::Surface* back = GetBackSurface();
+  back->fill(nullptr, 0);
+  SetDrawClipRect(area.left, area.top, area.right, area.bottom);
+  EXPECT_EQ(G_D3D_DrawTileGraph(0, 0, 320, 240, 7, 3, scale, 0.3, graph, 0), 0);
+  EndD3DScene();
+  lost->surface = surface;
+  const TexVertex& first = lost->corners[0];
+  const TexVertex& last = lost->corners[3];
+  int wrong = 0, inLost = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      double gx, gy;
+      ASSERT_TRUE(g.Locate(x, y, &gx, &gy));
+      const bool showsLost = gx >= first.x && gx < last.x && gy >= first.y && gy < last.y;
+      inLost += showsLost ? 1 : 0;
+      wrong += (Pixel(back, x, y) != 0) == showsLost ? 1 : 0;
+    }
+  }
+  EXPECT_GT(inLost, 0);
+  EXPECT_EQ(wrong, 0);
+  DeleteGraphHandle(handle, 0);
 }
 
 // A fill drawn a point a pixel shows, pixel for pixel, what its cells'
