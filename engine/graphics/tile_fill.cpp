@@ -334,14 +334,10 @@ bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, doub
   g.clipUHi = uHi + marginU;
   g.clipVLo = vLo - marginV;
   g.clipVHi = vHi + marginV;
-  for (const int64_t row : {g.firstRow, g.rowEnd}) {
-    for (const int64_t column : {g.firstColumn, g.columnEnd}) {
-      const double u = static_cast<double>(column * width - g.originU);
-      const double v = static_cast<double>(row * height - g.originV);
-      const double x = g.centreX + u * g.xPerU + v * g.xPerV, y = g.centreY + u * g.yPerU + v * g.yPerV;
-      g.reach = std::max({g.reach, g.clip.left - x, x - g.clip.right, g.clip.top - y, y - g.clip.bottom});
-    }
-  }
+  // A cell that meets the clip has its corners within a step across and a
+  // step down of it.
+  g.reach = std::fabs(double{g.columnX}) + std::fabs(double{g.columnY}) + std::fabs(double{g.rowX}) +
+            std::fabs(double{g.rowY});
   // Cells one pixel a side, at any angle, meet at most (w + h + 4)^2 of a
   // window over a w x h area: finer cells would show less than a pixel each.
   const double shown = static_cast<double>(int64_t{g.clip.right} - g.clip.left) +

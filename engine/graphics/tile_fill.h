@@ -51,10 +51,10 @@ struct TileFillGrid {
   // The cells that may meet `clip`: rows firstRow .. rowEnd - 1 and, in
   // each, columns firstColumn .. columnEnd - 1 (none when `clip` is empty).
   int64_t firstRow, rowEnd, firstColumn, columnEnd;
-  // How far, in pixels, the farthest corner of those cells lies from
-  // `clip`.  Cells whose corners lie far off are not handed on whole: a
-  // float corner, or an int one, no longer places their edges to the pixel
-  // where they cross the clip.
+  // How far, in pixels, a corner of a cell that meets `clip` may lie from
+  // it.  Cells whose corners lie far off are not handed on whole: a float
+  // corner, or an int one, no longer places their edges to the pixel where
+  // they cross the clip.
   double reach;
 
   // A cell's corners, each reckoned in doubles from the first cell's and
