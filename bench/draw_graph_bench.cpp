@@ -12,7 +12,9 @@
 // 0.9 x, and on 16 x 16 alpha 128 and 100 at least twice SDL2's.  Where the processor has vectors wider than 32 bytes,
 // the small sprites and every copy are drawn once more with the loops held to 32 bytes ("draw32/"), as processors
 // without AVX-512 draw them, against the same goals.  The opaque small sprites are drawn once more from a graph
-// loaded from a PNG of the same pixels ("opaque loaded"), as a game's sprites are, beside the graph made in place.
+// loaded from a PNG of the same pixels ("opaque loaded"), as a game's sprites are, beside the graph made in place,
+// and the opaque 64 x 64 ones again and again at one place ("64x64 at one place", as often as the tiles), where each
+// draw rewrites the rows the one before wrote.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -49,23 +51,28 @@ enum Kind { Opaque, OpaqueLoaded, Keyed, MostlyKeyed, AlphaPlane, Alpha, Add, Su
 
 struct Placement {
   const char* name;
-  int w, h;    // the sprite
-  int x, y;    // where it is drawn
-  bool tiled;  // drawn side by side over the whole screen instead, once each
+  int w, h;       // the sprite
+  int x, y;       // where it is drawn
+  bool tiled;     // drawn side by side over the whole screen instead, once each
+  int times = 1;  // draws at (x, y) in one step, where not tiled
 };
 
 // Small sprites are tiled so that one step of a benchmark (between two
 // resets of the destination) is long enough to time.
 const Placement kPlacements[] = {
-    {"600x450", 600, 450, 0, 0, false}, {"512x400", 512, 400, 44, 25, false},           {"64x64", 64, 64, 0, 0, true},
-    {"16x16", 16, 16, 0, 0, true},      {"512x400 clipped", 512, 400, 300, 200, false},
+    {"600x450", 600, 450, 0, 0, false},
+    {"512x400", 512, 400, 44, 25, false},
+    {"64x64", 64, 64, 0, 0, true},
+    {"16x16", 16, 16, 0, 0, true},
+    {"512x400 clipped", 512, 400, 300, 200, false},
+    {"64x64 at one place", 64, 64, 100, 64, false, 63},
 };
 
 // The drawn rectangles of a placement on the screen.
 std::vector<SDL_Rect> Drawn(const Placement& p) {
   if (!p.tiled) {
     int right = std::min(p.x + p.w, kScreenWidth), bottom = std::min(p.y + p.h, kScreenHeight);
-    return {SDL_Rect{p.x, p.y, right - p.x, bottom - p.y}};
+    return std::vector<SDL_Rect>(static_cast<size_t>(p.times), SDL_Rect{p.x, p.y, right - p.x, bottom - p.y});
   }
   std::vector<SDL_Rect> all;
   for (int y = 0; y + p.h <= kScreenHeight; y += p.h) {
@@ -185,7 +192,7 @@ void UseScreen(int bits) {
     if (g_scene.sprites.count(id) == 0) g_scene.sprites[id] = MakeSprite(p.w, p.h, bits, g_scene.key, false);
     if (g_scene.mostlyKeyed.count(id) == 0) g_scene.mostlyKeyed[id] = MakeSprite(p.w, p.h, bits, g_scene.key, true);
     Sprite& s = g_scene.sprites[id];
-    if (p.tiled && s.loaded == -1) s.loaded = LoadSprite(s, p.w, p.h, bits);
+    if ((p.tiled || p.times > 1) && s.loaded == -1) s.loaded = LoadSprite(s, p.w, p.h, bits);
   }
   std::mt19937 rng(2);
   g_scene.background.resize(static_cast<size_t>(kScreenWidth * kScreenHeight * (bits / 8)));
@@ -400,7 +407,8 @@ const bool kRegistered = [] {
       benchmark::RegisterBenchmark(memcpyName.c_str(), MemcpyBench, bits, at)->MinTime(0.2);
       const bool small = at.tiled;
       for (const KindName& k : kinds) {
-        if (k.kind == OpaqueLoaded && !small) continue;
+        if (k.kind == OpaqueLoaded && !small && at.times == 1) continue;
+        if (at.times > 1 && k.kind != Opaque && k.kind != OpaqueLoaded) continue;
         std::vector<int> params = k.params.empty() ? std::vector<int>{0} : k.params;
         for (int p : params) {
           std::string suffix = where + (k.params.empty() ? "" : "/p" + std::to_string(p));
