@@ -11,13 +11,17 @@
 // The 16 x 16 and 64 x 64 sprites carry goals: keyed draws at least the speed of the memcpy, opaque ones at least
 // 0.9 x, and on 16 x 16 alpha 128 and 100 at least twice SDL2's.  Where the processor has vectors wider than 32 bytes,
 // the small sprites and every copy are drawn once more with the loops held to 32 bytes ("draw32/"), as processors
-// without AVX-512 draw them, against the same goals.
+// without AVX-512 draw them, against the same goals.  The opaque small sprites are drawn once more from a graph
+// loaded from a PNG of the same pixels ("opaque loaded"), as a game's sprites are, beside the graph made in place,
+// and the opaque 64 x 64 ones again and again at one place ("64x64 at one place", as often as the tiles), where each
+// draw rewrites the rows the one before wrote.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -29,39 +33,46 @@
 #include "engine/graphics/ddraw_services.h"
 #include "engine/graphics/software_draw/ddraw_state.h"
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/graph_from_picture.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/screen.h"
 #include "engine/graphics/screen_color.h"
 #include "engine/graphics/surface_table.h"
 #include "platform/cpu_vectors.h"
 #include "platform/surface.h"
+#include "support/picture_files.h"
 
 namespace {
 
 constexpr int kScreenWidth = 600;
 constexpr int kScreenHeight = 450;
 
-enum Kind { Opaque, Keyed, MostlyKeyed, AlphaPlane, Alpha, Add, Sub, Mul };
+enum Kind { Opaque, OpaqueLoaded, Keyed, MostlyKeyed, AlphaPlane, Alpha, Add, Sub, Mul };
 
 struct Placement {
   const char* name;
-  int w, h;    // the sprite
-  int x, y;    // where it is drawn
-  bool tiled;  // drawn side by side over the whole screen instead, once each
+  int w, h;       // the sprite
+  int x, y;       // where it is drawn
+  bool tiled;     // drawn side by side over the whole screen instead, once each
+  int times = 1;  // draws at (x, y) in one step, where not tiled
 };
 
 // Small sprites are tiled so that one step of a benchmark (between two
 // resets of the destination) is long enough to time.
 const Placement kPlacements[] = {
-    {"600x450", 600, 450, 0, 0, false}, {"512x400", 512, 400, 44, 25, false},           {"64x64", 64, 64, 0, 0, true},
-    {"16x16", 16, 16, 0, 0, true},      {"512x400 clipped", 512, 400, 300, 200, false},
+    {"600x450", 600, 450, 0, 0, false},
+    {"512x400", 512, 400, 44, 25, false},
+    {"64x64", 64, 64, 0, 0, true},
+    {"16x16", 16, 16, 0, 0, true},
+    {"512x400 clipped", 512, 400, 300, 200, false},
+    {"64x64 at one place", 64, 64, 100, 64, false, 63},
 };
 
 // The drawn rectangles of a placement on the screen.
 std::vector<SDL_Rect> Drawn(const Placement& p) {
   if (!p.tiled) {
     int right = std::min(p.x + p.w, kScreenWidth), bottom = std::min(p.y + p.h, kScreenHeight);
-    return {SDL_Rect{p.x, p.y, right - p.x, bottom - p.y}};
+    return std::vector<SDL_Rect>(static_cast<size_t>(p.times), SDL_Rect{p.x, p.y, right - p.x, bottom - p.y});
   }
   std::vector<SDL_Rect> all;
   for (int y = 0; y + p.h <= kScreenHeight; y += p.h) {
@@ -78,6 +89,7 @@ struct Sprite {
   std::vector<uint8_t> alpha;
   int plain = -1;   // graph without a plane, with the key
   int planed = -1;  // graph with an alpha plane
+  int loaded = -1;  // graph loaded from a PNG of the texels (small sprites only)
 };
 
 struct Scene {
@@ -134,6 +146,38 @@ Sprite MakeSprite(int w, int h, int bits, uint32_t key, bool mostlyKeyed) {
   return s;
 }
 
+// The sprite's texels written to a PNG of 8-bit RGB in the engine's folder
+// and loaded as a game loads its sprites (each channel's bits repeated into
+// the low bits, so that the loaded graph holds the same pixels).
+int LoadSprite(const Sprite& s, int w, int h, int bits) {
+  std::vector<std::string> rows(static_cast<size_t>(h), std::string(static_cast<size_t>(w) * 3, '\0'));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint32_t t = s.texels[static_cast<size_t>(y * w + x)];
+      uint32_t r = (t >> 16) & 0xFF, g = (t >> 8) & 0xFF, b = t & 0xFF;
+      if (bits == 16) {
+        r = (t >> 11) & 0x1F, g = (t >> 5) & 0x3F, b = t & 0x1F;
+        r = (r << 3) | (r >> 2), g = (g << 2) | (g >> 4), b = (b << 3) | (b >> 2);
+      }
+      char* at = &rows[static_cast<size_t>(y)][static_cast<size_t>(x) * 3];
+      at[0] = static_cast<char>(r), at[1] = static_cast<char>(g), at[2] = static_cast<char>(b);
+    }
+  }
+  const std::string path = BenchFolder() + "/sprite-" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+  std::ofstream(path, std::ios::binary) << testsupport::PngFile(w, h, 2, 8, rows);
+  return LoadGraphDefault(path.c_str());
+}
+
+bool SamePixels(int graph, int other, int w, int h) {
+  platform::Surface* a = RecordOf(graph)->surface;
+  platform::Surface* b = RecordOf(other)->surface;
+  const size_t rowBytes = static_cast<size_t>(w) * static_cast<size_t>(a->format().bytesPerPixel());
+  for (int y = 0; y < h; ++y) {
+    if (std::memcmp(a->rowPointer(y), b->rowPointer(y), rowBytes) != 0) return false;
+  }
+  return true;
+}
+
 // Starts the engine (once per depth) with the sprites of the benchmarks.
 void UseScreen(int bits) {
   const int start = UseBenchEngine(kScreenWidth, kScreenHeight, bits);
@@ -147,6 +191,8 @@ void UseScreen(int bits) {
     int id = p.w * 65536 + p.h;
     if (g_scene.sprites.count(id) == 0) g_scene.sprites[id] = MakeSprite(p.w, p.h, bits, g_scene.key, false);
     if (g_scene.mostlyKeyed.count(id) == 0) g_scene.mostlyKeyed[id] = MakeSprite(p.w, p.h, bits, g_scene.key, true);
+    Sprite& s = g_scene.sprites[id];
+    if ((p.tiled || p.times > 1) && s.loaded == -1) s.loaded = LoadSprite(s, p.w, p.h, bits);
   }
   std::mt19937 rng(2);
   g_scene.background.resize(static_cast<size_t>(kScreenWidth * kScreenHeight * (bits / 8)));
@@ -199,7 +245,15 @@ void EngineBench(benchmark::State& state, int bits, Kind kind, Placement at, int
     return;
   }
   const Sprite& sprite = SpriteOf(kind, at);
-  const int graph = kind == AlphaPlane ? sprite.planed : sprite.plain;
+  const int graph = kind == AlphaPlane ? sprite.planed : kind == OpaqueLoaded ? sprite.loaded : sprite.plain;
+  if (graph == -1) {
+    state.SkipWithError("no graph");
+    return;
+  }
+  if (kind == OpaqueLoaded && !SamePixels(sprite.plain, sprite.loaded, at.w, at.h)) {
+    state.SkipWithError("the loaded graph's pixels differ from the made graph's");
+    return;
+  }
   Mode mode = ModeOf(kind);
   if (SetDrawTarget(kBackScreen) != 0) {
     state.SkipWithError("no back screen");
@@ -281,6 +335,7 @@ void SdlBench(benchmark::State& state, int bits, Kind kind, Placement at, int pa
   }
   switch (kind) {
     case Opaque:
+    case OpaqueLoaded:
       SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
       break;
     case Keyed:
@@ -334,6 +389,7 @@ struct KindName {
 const bool kRegistered = [] {
   const KindName kinds[] = {
       {Opaque, "opaque", {}},
+      {OpaqueLoaded, "opaque loaded", {}},
       {Keyed, "keyed", {}},
       {MostlyKeyed, "mostly keyed", {}},
       {AlphaPlane, "per-pixel alpha", {}},
@@ -351,12 +407,14 @@ const bool kRegistered = [] {
       benchmark::RegisterBenchmark(memcpyName.c_str(), MemcpyBench, bits, at)->MinTime(0.2);
       const bool small = at.tiled;
       for (const KindName& k : kinds) {
+        if (k.kind == OpaqueLoaded && !small && at.times == 1) continue;
+        if (at.times > 1 && k.kind != Opaque && k.kind != OpaqueLoaded) continue;
         std::vector<int> params = k.params.empty() ? std::vector<int>{0} : k.params;
         for (int p : params) {
           std::string suffix = where + (k.params.empty() ? "" : "/p" + std::to_string(p));
           std::string engineName = std::string("draw/") + k.name + "/" + suffix;
           BenchTableRow row{k.name, bits, at.name, k.params.empty() ? "-" : std::to_string(p), engineName, "", ""};
-          const bool copy = k.kind == Opaque || k.kind == Keyed || k.kind == MostlyKeyed;
+          const bool copy = k.kind == Opaque || k.kind == OpaqueLoaded || k.kind == Keyed || k.kind == MostlyKeyed;
           if (copy) {
             row.anchor = memcpyName;
             row.anchorLabel = "memcpy";

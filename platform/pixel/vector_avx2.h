@@ -142,14 +142,41 @@ inline void StoreWhereClear(uint8_t* out, Vec s, Vec equal) {
   StoreU(out, _mm256_blendv_epi8(s, LoadU(out), equal));
 }
 
+// V bytes (16 or 32) in a register: loaded whole and stored later, so that
+// a short row can be loaded before any of it is stored.
 template <int V>
-inline void CopyBlock(uint8_t* out, const uint8_t* in) {
+struct BlockOf;
+template <>
+struct BlockOf<16> {
+  using Type = __m128i;
+};
+template <>
+struct BlockOf<32> {
+  using Type = __m256i;
+};
+template <int V>
+using BlockVec = typename BlockOf<V>::Type;
+template <int V>
+inline BlockVec<V> LoadBlock(const uint8_t* in) {
   static_assert(V == 16 || V == 32);
   if constexpr (V == 32) {
-    StoreU(out, LoadU(in));
+    return LoadU(in);
   } else {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
   }
+}
+template <int V>
+inline void StoreBlock(uint8_t* out, BlockVec<V> b) {
+  if constexpr (V == 32) {
+    StoreU(out, b);
+  } else {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), b);
+  }
+}
+
+template <int V>
+inline void CopyBlock(uint8_t* out, const uint8_t* in) {
+  StoreBlock<V>(out, LoadBlock<V>(in));
 }
 
 // One block of V bytes (16 or 32) stored where its pixels differ from `key`,

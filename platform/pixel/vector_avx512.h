@@ -207,16 +207,49 @@ inline void CopyLast(uint8_t* out, const uint8_t* in, int lanes, uint32_t bits, 
   }
 }
 
+// V bytes (16, 32 or 64) in a register: loaded whole and stored later, so
+// that a short row can be loaded before any of it is stored.
 template <int V>
-inline void CopyBlock(uint8_t* out, const uint8_t* in) {
+struct BlockOf;
+template <>
+struct BlockOf<16> {
+  using Type = __m128i;
+};
+template <>
+struct BlockOf<32> {
+  using Type = __m256i;
+};
+template <>
+struct BlockOf<64> {
+  using Type = __m512i;
+};
+template <int V>
+using BlockVec = typename BlockOf<V>::Type;
+template <int V>
+inline BlockVec<V> LoadBlock(const uint8_t* in) {
   static_assert(V == 16 || V == 32 || V == 64);
   if constexpr (V == 64) {
-    StoreU(out, LoadU(in));
+    return LoadU(in);
   } else if constexpr (V == 32) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)));
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
   } else {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
   }
+}
+template <int V>
+inline void StoreBlock(uint8_t* out, BlockVec<V> b) {
+  if constexpr (V == 64) {
+    StoreU(out, b);
+  } else if constexpr (V == 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), b);
+  } else {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), b);
+  }
+}
+
+template <int V>
+inline void CopyBlock(uint8_t* out, const uint8_t* in) {
+  StoreBlock<V>(out, LoadBlock<V>(in));
 }
 
 // One block of V bytes (16, 32 or 64): loaded whole, the pixels that differ

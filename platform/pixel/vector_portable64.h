@@ -250,17 +250,28 @@ inline void CopyLast(uint8_t* out, const uint8_t* in, int lanes, uint32_t bits, 
   }
 }
 
+// V bytes (16, 32 or 64) held as their 16-byte quarters: loaded whole and
+// stored later.
+template <int V>
+struct BlockVec {
+  static_assert(V == 16 || V == 32 || V == 64);
+  sse2::Vec q[V / 16];
+};
+template <int V>
+inline BlockVec<V> LoadBlock(const uint8_t* in) {
+  BlockVec<V> b;
+  for (int i = 0; i < V / 16; ++i) b.q[i] = sse2::LoadU(in + 16 * i);
+  return b;
+}
+template <int V>
+inline void StoreBlock(uint8_t* out, const BlockVec<V>& b) {
+  for (int i = 0; i < V / 16; ++i) sse2::StoreU(out + 16 * i, b.q[i]);
+}
+
 // V bytes loaded whole, then stored.
 template <int V>
 inline void CopyBlock(uint8_t* out, const uint8_t* in) {
-  static_assert(V == 16 || V == 32 || V == 64);
-  if constexpr (V == 64) {
-    StoreU(out, LoadU(in));
-  } else {
-    sse2::Vec q[V / 16];
-    for (int i = 0; i < V / 16; ++i) q[i] = sse2::LoadU(in + 16 * i);
-    for (int i = 0; i < V / 16; ++i) sse2::StoreU(out + 16 * i, q[i]);
-  }
+  StoreBlock<V>(out, LoadBlock<V>(in));
 }
 
 // V bytes loaded whole, the pixels that differ from the key stored.

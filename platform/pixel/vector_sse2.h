@@ -145,12 +145,25 @@ inline void StoreWhereClear(uint8_t* out, Vec s, Vec equal) {
   StoreU(out, s);
 }
 
+// V bytes (V <= kBytes) in a register: loaded whole and stored later, so
+// that a short row can be loaded before any of it is stored.
+template <int V>
+using BlockVec = Vec;
+template <int V>
+inline BlockVec<V> LoadBlock(const uint8_t* in) {
+  static_assert(V == 16);
+  return LoadU(in);
+}
+template <int V>
+inline void StoreBlock(uint8_t* out, BlockVec<V> b) {
+  StoreU(out, b);
+}
+
 // One block of V bytes (V <= kBytes): copied, or stored where its pixels of
 // `Bytes` bytes differ from `key`.
 template <int V>
 inline void CopyBlock(uint8_t* out, const uint8_t* in) {
-  static_assert(V == 16);
-  StoreU(out, LoadU(in));
+  StoreBlock<V>(out, LoadBlock<V>(in));
 }
 
 template <int V, int Bytes>
