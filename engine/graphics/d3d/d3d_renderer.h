@@ -184,6 +184,9 @@ int G_D3D_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, 
                         const Rect* clip = nullptr);
 int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                              GraphRecord* graph, int trans);
+// Only tile `tile` of the graph's share of G_D3D_DrawModiGraphFloat on the
+// corners x, y (top-left, top-right, bottom-left, bottom-right).
+int DrawD3DModiGraphTile(const float x[4], const float y[4], GraphRecord* graph, int tile, int trans);
 // A part of the graph on the parallelogram of corners x, y (top-left,
 // top-right, bottom-left, bottom-right): its texels from (part[0],
 // part[1]) to (part[2], part[3]), each tile's share one quad.

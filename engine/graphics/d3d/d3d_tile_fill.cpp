@@ -131,11 +131,26 @@ void DrawFillCells(const TileFillGrid& g, GraphRecord* graph, int trans) {
     });
     return;
   }
-  for (int64_t r = g.firstRow; r < g.rowEnd; ++r) {
-    for (int64_t k = g.firstColumn; k < g.columnEnd; ++k) {
-      const TileFillCell c = g.Cell(r, k);
-      if (!g.Meets(c)) continue;
-      G_D3D_DrawModiGraphFloat(c.x[0], c.y[0], c.x[1], c.y[1], c.x[2], c.y[2], c.x[3], c.y[3], graph, trans);
+  const int tiles = GraphTileCount(graph);
+  if (tiles == 1) {
+    for (int64_t r = g.firstRow; r < g.rowEnd; ++r) {
+      for (int64_t k = g.firstColumn; k < g.columnEnd; ++k) {
+        const TileFillCell c = g.Cell(r, k);
+        if (g.Meets(c))
+          G_D3D_DrawModiGraphFloat(c.x[0], c.y[0], c.x[1], c.y[1], c.x[2], c.y[2], c.x[3], c.y[3], graph, trans);
+      }
+    }
+    return;
+  }
+  // Of a graph of several textures, each texture's share of every cell in
+  // turn: the cells do not overlap, so the order changes no pixel, and the
+  // quads of one texture go to the device in one batch, not one a batch.
+  for (int i = 0; i < tiles; ++i) {
+    for (int64_t r = g.firstRow; r < g.rowEnd; ++r) {
+      for (int64_t k = g.firstColumn; k < g.columnEnd; ++k) {
+        const TileFillCell c = g.Cell(r, k);
+        if (g.Meets(c)) DrawD3DModiGraphTile(c.x, c.y, graph, i, trans);
+      }
     }
   }
 }

@@ -425,8 +425,11 @@ int G_D3D_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, 
   return G_D3D_DrawModiGraphFloat(f(x1), f(y1), f(x2), f(y2), f(x3), f(y3), f(x4), f(y4), graph, trans);
 }
 
-int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                             GraphRecord* graph, int trans) {
+namespace {
+
+// Tiles first .. end - 1 of the graph on the free corners p (without the
+// window offset).
+int DrawModiTiles(const Corner q[4], GraphRecord* graph, int trans, int first, int end) {
   Direct3DState& d3d = Direct3D();
   if (d3d.object == nullptr || graph == nullptr) return -1;
   if (d3d.softwareTarget || D3DDrawAreaEmpty()) return 0;
@@ -436,15 +439,15 @@ int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, f
   WindowFront(&dx, &dy);
   float width, height;
   TargetSize(d3d.drawScreen, &width, &height);
-  const Corner p[4] = {{x1 + dx, y1 + dy}, {x2 + dx, y2 + dy}, {x3 + dx, y3 + dy}, {x4 + dx, y4 + dy}};
+  const Corner p[4] = {
+      {q[0].x + dx, q[0].y + dy}, {q[1].x + dx, q[1].y + dy}, {q[2].x + dx, q[2].y + dy}, {q[3].x + dx, q[3].y + dy}};
   if (AllBeyondOneEdge(p, dx, dy, width + dx, height + dy)) return 0;
   ApplyD3DViewport();
-  const int tiles = GraphTileCount(graph);
-  if (tiles == 1) {
+  if (GraphTileCount(graph) == 1) {
     DrawD3DModiQuad(p, graph->subHandles[0]);
   } else {
     const float w = graph->width, h = graph->height;
-    for (int i = 0; i < tiles; ++i) {
+    for (int i = first; i < end; ++i) {
       const TexData* tile = GetTexData(graph->subHandles[i]);
       if (tile == nullptr) return -1;
       Corner mapped[4];
@@ -459,4 +462,17 @@ int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, f
   }
   EndImage();
   return 0;
+}
+
+}  // namespace
+
+int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                             GraphRecord* graph, int trans) {
+  const Corner q[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
+  return DrawModiTiles(q, graph, trans, 0, graph != nullptr ? GraphTileCount(graph) : 0);
+}
+
+int DrawD3DModiGraphTile(const float x[4], const float y[4], GraphRecord* graph, int tile, int trans) {
+  const Corner q[4] = {{x[0], y[0]}, {x[1], y[1]}, {x[2], y[2]}, {x[3], y[3]}};
+  return DrawModiTiles(q, graph, trans, tile, tile + 1);
 }
