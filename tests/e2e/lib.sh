@@ -2,13 +2,15 @@
 # game's window, and cleaning up.
 set -euo pipefail
 
-# Its screen is $1 ("WxHxDEPTH"), 1024x768x24 when not given.
+# Its screen is $1 ("WxHxDEPTH"), 1024x768x24 when not given; further
+# arguments go to Xvfb.
 start_x_server() {
   # Xvfb picks a free display number itself and writes it to the pipe once
   # it listens, so runs side by side never share a server.
   local numfile screen=${1:-1024x768x24}
+  shift || true
   numfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$numfile" >/dev/null 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 100); do
     if [ -s "$numfile" ]; then
