@@ -6,11 +6,14 @@ set -euo pipefail
 # arguments go to Xvfb.
 start_x_server() {
   # Xvfb picks a free display number itself and writes it to the pipe once
-  # it listens, so runs side by side never share a server.
+  # it listens, so runs side by side never share a server.  It never resets:
+  # an X server whose last client leaves resets itself unless told not to,
+  # and a client that connects meanwhile (the next program a test starts
+  # after the last one ended) is cut off.
   local numfile screen=${1:-1024x768x24}
   shift || true
   numfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$numfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset "$@" 3>"$numfile" >/dev/null 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 100); do
     if [ -s "$numfile" ]; then
