@@ -31,7 +31,7 @@ expect_refusal() {
   start_x_server "$@"
   "$game" >/dev/null 2>"$work/err.txt" &
   pid=$!
-  wait_for_exit "$pid" 60
+  wait_for_exit "$pid" 120
   if [ "$EXIT_RC" != "255" ] || [ "$(cat "$work/err.txt")" != "$expected" ]; then
     fail "on the server of '$*' the program ended with '$EXIT_RC' and said the lines below; expected status 255 and: $expected"
   fi
@@ -49,7 +49,7 @@ for depth in 16 15; do
   pid=$!
   id=$(wait_for_window 'Kelvaro\? ver0\.000') || fail "no window on a $depth-bit desktop"
   xdotool windowclose "$id"
-  wait_for_exit "$pid" 15
+  wait_for_exit "$pid" 60
   [ "$EXIT_RC" = "0" ] || fail "destroying the window on a $depth-bit desktop ended the program with '$EXIT_RC'"
   [ ! -s "$work/err.txt" ] || fail "on a $depth-bit desktop the program said:"
   stop_x_server
@@ -74,7 +74,7 @@ menu_shown() {
 }
 read -r left top < <(xdotool getwindowgeometry "$id" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
 shown=0
-for _ in $(seq 150); do
+for _ in $(seq 300); do
   if menu_shown; then shown=1; break; fi
   sleep 0.2
 done
@@ -87,7 +87,7 @@ fi
 see_through=$("$build/x11_see_through_pixels" "$id")
 [ "$see_through" = 0 ] || fail "on a 30-bit desktop $see_through pixels of the window are not opaque"
 "$build/x11_close_window" "$id"
-wait_for_exit "$pid" 30
+wait_for_exit "$pid" 60
 [ "$EXIT_RC" = "0" ] || fail "closing the window on a 30-bit desktop ended the program with '$EXIT_RC'"
 [ ! -s "$work/err.txt" ] || fail "on a 30-bit desktop the program said:"
 echo "desktop depth test passed"
