@@ -7,11 +7,13 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "platform/posix/stderr_capture.h"
 #include "platform/process.h"
+#include "platform/sdl/x11_desktop_look.h"
 #include "platform/sdl/x11_shared_frames.h"
 #include "platform/sdl/x11_window_depth.h"
 #include "platform/sdl/x11_window_watch.h"
@@ -95,11 +97,24 @@ bool showsFrames(uint32_t format) {
 }
 
 // Start-up ends on it, as on a display that does not answer.  The bits are
-// 0 when neither the display nor SDL tells them.
+// 0 when neither the display nor SDL tells them.  On a desktop of more
+// than 24, SDL draws into none of the visuals the display offers.
 void reportUnshownDesktop(int bitsPerPixel) {
   const std::string desktop = bitsPerPixel > 0 ? "a desktop of " + std::to_string(bitsPerPixel) + " bits a pixel"
                                                : "this desktop, whose colours SDL cannot draw";
-  process::tellWhyItEnds("cannot show the game on " + desktop + ": run it on a desktop of 16 bits a pixel or more");
+  const char* instead = bitsPerPixel > 24 ? " that offers no visual of 24-bit colour: run it on a desktop of 16 or 24 "
+                                            "bits a pixel"
+                                          : ": run it on a desktop of 16 bits a pixel or more";
+  process::tellWhyItEnds("cannot show the game on " + desktop + instead);
+}
+
+// Names a visual for SDL's X11 video to use in place of the display's
+// default one; read as SDL's video starts.
+constexpr const char* kVisualVariable = "SDL_VIDEO_X11_VISUALID";
+
+uint32_t desktopFormat() {
+  SDL_DisplayMode mode{};
+  return SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.format : static_cast<uint32_t>(SDL_PIXELFORMAT_UNKNOWN);
 }
 
 }  // namespace
@@ -142,8 +157,30 @@ bool SdlHost::initVideo() {
     videoFailed_ = true;
     return false;
   }
+  if (driver != nullptr && SDL_strcmp(driver, "x11") == 0 && desktopFormat() == SDL_PIXELFORMAT_UNKNOWN &&
+      !startAgainOnEightBitVisual()) {
+    quiet.release();
+    reportNoDisplay(SDL_GetError());
+    videoFailed_ = true;
+    return false;
+  }
   videoReady_ = true;
   return true;
+}
+
+bool SdlHost::startAgainOnEightBitVisual() {
+  const x11::DesktopLook look;
+  // SDL names no pixel format for a visual of more than 8 bits a colour
+  // channel (30-bit colour), and gives its windows neither a framebuffer
+  // nor a software renderer; it draws into a visual of 8 bits a channel
+  // that the display offers beside it (a 32-bit one of a compositing
+  // server), unless the user has named a visual already.
+  if (look.eightBitVisual() == 0 || SDL_getenv(kVisualVariable) != nullptr) return true;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  setenv(kVisualVariable, std::to_string(look.eightBitVisual()).c_str(), 1);
+  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  unsetenv(kVisualVariable);
+  return started || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 DesktopInfo SdlHost::desktop() {

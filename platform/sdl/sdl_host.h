@@ -47,6 +47,10 @@ class SdlHost : public Host {
 
  private:
   bool initVideo();
+  // SDL's video started again on a visual it can draw into, where the X11
+  // desktop's own has more than 8 bits a colour channel; false when it
+  // would not start again.
+  bool startAgainOnEightBitVisual();
   // Turns the events waiting in SDL's queue into host events, and looks
   // now and then whether the desktop's mode changed.
   void takeEvents(std::vector<HostEvent>& out);

@@ -190,6 +190,10 @@ bool putSharedFrame(SDL_Window* window, const FrameView& frame) {
       std::endian::native != std::endian::little) {
     return false;
   }
+  // A visual's bits beyond its colours are its alpha, which a compositing
+  // manager blends the window by: the frame's would be put as they are, so
+  // such a window takes its frames through SDL, which makes them opaque.
+  if (std::popcount(visual->red_mask | visual->green_mask | visual->blue_mask) != g_target.depth) return false;
   // The whole segment as one image whose rows are the frame's rows.
   const size_t rows = s->bytes / static_cast<size_t>(frame.pitch);
   if (rows > 32767 || frame.pitch / bytes > 32767) return false;

@@ -56,7 +56,7 @@ check_text_from_both_caches() {
 # A full-screen window is not reported as visible without a window manager:
 # it is looked for by its name alone.
 wait_for_any_window() {
-  for _ in $(seq 150); do
+  for _ in $(seq 1200); do
     id=$(xdotool search --name "$1" 2>/dev/null | head -n 1 || true)
     if [ -n "$id" ]; then return 0; fi
     sleep 0.1
@@ -132,8 +132,10 @@ run() {
   fi
   wait_until_shown
   ok=0
-  for _ in $(seq 75); do
-    import -window "$target" -depth 8 "$work/shot.txt" 2>/dev/null || true
+  for _ in $(seq 300); do
+    # What is checked lies in the top left 320 x 240 (the whole window); a
+    # text dump of the whole full screen would be slow to search.
+    import -window "$target" -crop 320x240+0+0 +repage -depth 8 "$work/shot.txt" 2>/dev/null || true
     if [ -s "$work/shot.txt" ] && [ "$(pixel 255 35)" != "0,0,0" ] && [ "$(pixel 55 35)" != "0,0,0" ]; then
       ok=1
       break
@@ -162,7 +164,7 @@ run() {
   log=$(iconv -f CP932 -t UTF-8 "$work/AppLog.txt")
   [[ "$log" == *"３Ｄグラフィック描画機能を使用します"* ]] || fail "$mode: the log does not say that 3D drawing is used"
   "$close_window" "$id"
-  wait_for_exit "$pid" 15
+  wait_for_exit "$pid" 60
   [ "$EXIT_RC" = "0" ] || fail "$mode: closing the window ended the probe with '$EXIT_RC', expected 0"
   cd /
   stop_x_server

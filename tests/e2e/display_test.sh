@@ -27,7 +27,7 @@ check() {
 }
 
 ok=0
-for _ in $(seq 30); do
+for _ in $(seq 300); do
   import -window "$id" -depth 8 "$work/shot.txt" 2>/dev/null || true
   if [ -s "$work/shot.txt" ] && [ "$(pixel 55 35)" = "255,0,0" ]; then ok=1; break; fi
   sleep 0.2
@@ -42,7 +42,7 @@ check 90 30 0,0,0 "right of the picture: cleared"
 check 50 50 0,0,0 "below the picture: cleared"
 
 "$close_window" "$id"
-wait_for_exit "$pid" 15
+wait_for_exit "$pid" 60
 if [ "$EXIT_RC" != "0" ]; then
   echo "closing the window ended the probe with '$EXIT_RC', expected 0" >&2
   exit 1

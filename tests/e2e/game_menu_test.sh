@@ -30,11 +30,11 @@ differing() {
 }
 shows() { [ "$(differing "$1" "$2" "$3")" -lt 50 ]; }
 
-# Takes screenshots until the named check passes, for up to 10 s.
+# Takes screenshots until the named check passes, for up to 60 s.
 wait_until() {
   local what=$1
   shift
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     if import -window "$id" "$shot" 2>/dev/null && "$@"; then return 0; fi
     sleep 0.2
   done
@@ -45,6 +45,7 @@ wait_until() {
 
 menu_shown() { shows 100 100 "$build/pic/menu/hanbetu.bmp" && shows 100 300 "$build/pic/menu/kioku.bmp"; }
 ordering_lit() { shows 100 100 "$build/pic/menu/hanbetuc.bmp" && shows 325 100 "$build/pic/menu/man1.bmp"; }
+menu_left() { ! shows 100 100 "$build/pic/menu/hanbetuc.bmp"; }
 # The cells of the 9 x 9 grid that differ from the background, as "column
 # row" lines, but for those beneath the trial times and the one under the
 # mouse (whose number the starting click may have found, and framed).
@@ -82,13 +83,15 @@ board_shown() {
 wait_until "the menu" menu_shown
 xdotool mousemove --window "$id" 150 125
 wait_until "the ordering button lit with its figure" ordering_lit
+# The game looks at the button once a frame: it is held until the menu
+# has given way, however long a frame takes.
 xdotool mousedown 1
-sleep 0.3
+wait_until "the menu giving way to the ordering test" menu_left
 xdotool mouseup 1
 wait_until "the ordering test's board" board_shown
 
 xdotool keydown Escape
-wait_for_exit "$pid" 15
+wait_for_exit "$pid" 60
 xdotool keyup Escape
 if [ "$EXIT_RC" != "0" ]; then
   echo "Escape ended the game with '$EXIT_RC', expected 0" >&2

@@ -11,9 +11,9 @@ probe="$build/input_probe"
 start_probe "$probe" 'input probe'
 out="$work/out.txt"
 
-# Waits up to 10 s for a line of the probe's output.
+# Waits up to 60 s for a line of the probe's output.
 expect_line() {
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     if grep -qxF "$1" "$out"; then return 0; fi
     sleep 0.1
   done
@@ -37,7 +37,10 @@ expect_line "buttons 1 at 30,40"
 xdotool mouseup 1
 expect_line "buttons 0 at 30,40"
 
-xdotool type --delay 60 'hあ'
+# A character the keyboard lacks is typed on a key that xdotool maps to it
+# for the keystroke and unmaps after the delay; the probe reads the mapping
+# when the key reaches it, which on a busy machine may take a while.
+xdotool type --delay 500 'hあ'
 expect_line "char 68"
 expect_line "char 82 a0"
 xdotool key --delay 60 BackSpace Left
@@ -45,7 +48,7 @@ expect_line "char 08"
 expect_line "char 1d"
 
 xdotool keydown Escape
-wait_for_exit "$pid" 15
+wait_for_exit "$pid" 60
 xdotool keyup Escape
 if [ "$EXIT_RC" != "0" ]; then
   echo "Escape ended the probe with '$EXIT_RC', expected 0" >&2

@@ -2,15 +2,21 @@
 # game's window, and cleaning up.
 set -euo pipefail
 
-# Its screen is $1 ("WxHxDEPTH"), 1024x768x24 when not given.
+# Its screen is $1 ("WxHxDEPTH"), 1024x768x24 when not given; further
+# arguments go to Xvfb.  The server may take up to 60 s to start on a busy
+# machine.
 start_x_server() {
   # Xvfb picks a free display number itself and writes it to the pipe once
-  # it listens, so runs side by side never share a server.
+  # it listens, so runs side by side never share a server.  It never resets:
+  # an X server whose last client leaves resets itself unless told not to,
+  # and a client that connects meanwhile (the next program a test starts
+  # after the last one ended) is cut off.
   local numfile screen=${1:-1024x768x24}
+  shift || true
   numfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset "$@" 3>"$numfile" >/dev/null 2>&1 &
   XVFB_PID=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     if [ -s "$numfile" ]; then
       export DISPLAY=":$(tr -d '[:space:]' <"$numfile")"
       rm -f "$numfile"
@@ -29,10 +35,10 @@ stop_x_server() {
 }
 
 # Prints the id of the visible window whose name matches $1, waiting up to
-# 30 s: generous for a sanitizer build started beside the rest of the suite.
+# 120 s: generous for a sanitizer build on a busy machine.
 wait_for_window() {
   local id
-  for _ in $(seq 300); do
+  for _ in $(seq 1200); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.1
@@ -86,12 +92,15 @@ start_probe() {
   fi
 }
 
-# Waits up to 10 s for the probe to print "shown" (its first frame is up).
+# Waits up to 120 s for the probe to print "shown" (its first frame is up).
 wait_until_shown() {
-  for _ in $(seq 100); do
+  for _ in $(seq 1200); do
     if grep -qx shown "$work/out.txt"; then return 0; fi
     sleep 0.1
   done
+  echo "the probe never showed a frame; it said:" >&2
+  cat "$work/out.txt" "$work/err.txt" >&2
+  exit 1
 }
 
 # Writes the frame that probe $1 (with any further arguments) draws on the

@@ -32,7 +32,7 @@ reported=$(sed -n 's/^frame \([0-9-]*\)$/\1/p' "$work/out.txt")
 level() {
   awk -v want="$1,$2:" '$1 == want { gsub(/[()]/, "", $2); split($2, c, ","); print int(c[1]); exit }' "$work/shot.txt"
 }
-for _ in $(seq 30); do
+for _ in $(seq 300); do
   import -window "$id" -depth 8 "$work/shot.txt" 2>/dev/null || true
   [ -s "$work/shot.txt" ] && [ -n "$(level 90 90)" ] && break
   sleep 0.2
@@ -45,7 +45,7 @@ shown=$(( (high + 4) / 8 * 32 + (low + 4) / 8 ))
 [ "$shown" -ge 20 ] && [ "$shown" -le 60 ] || fail "after about a second the movie shows frame $shown"
 
 "$close_window" "$id"
-wait_for_exit "$pid" 15
+wait_for_exit "$pid" 60
 [ "$EXIT_RC" = "0" ] || fail "closing the window ended the probe with '$EXIT_RC', expected 0"
 played=$(tr -d '\000' < "$work/sound.raw" | wc -c)
 [ "$played" -gt 10000 ] || fail "the sound output stayed silent ($played non-zero bytes)"

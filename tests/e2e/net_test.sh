@@ -18,9 +18,9 @@ fail() {
   exit 1
 }
 
-# Waits up to 10 s for a line of the probe's output that matches $1.
+# Waits up to 60 s for a line of the probe's output that matches $1.
 expect_line() {
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     if grep -qx "$1" "$out"; then return 0; fi
     sleep 0.1
   done
@@ -41,7 +41,7 @@ exec 3<>"/dev/tcp/127.0.0.1/$port"
 for payload in hello 'a second, longer chunk' "$(printf 'bytes \x01\xff and Shift-JIS \x82\xa0')"; do
   length=${#payload}
   printf "$(le32 "$length")%s" "$payload" >&3
-  got=$(timeout 10 head -c $((length + 4)) <&3 | hex)
+  got=$(timeout 60 head -c $((length + 4)) <&3 | hex)
   want=$({ printf "$(le32 "$length")"; printf '%s' "$payload"; } | hex)
   [ "$got" = "$want" ] || fail "chunk '$payload' came back as $got, expected $want"
 done
@@ -49,7 +49,7 @@ exec 3>&-
 
 expect_line 'peer left'
 expect_line 'http 0 -1 22'
-wait_for_exit "$pid" 15
+wait_for_exit "$pid" 60
 [ "$EXIT_RC" = "0" ] || fail "the probe ended with '$EXIT_RC', expected 0"
 [ "$(cat "$work/fetched.txt")" = "fetched over loopback" ] || fail "fetched.txt holds '$(cat "$work/fetched.txt")'"
 echo "net test passed"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Without a display the real program ends within a few seconds with a
+# Without a display the real program ends within a few seconds (of its own:
+# the time it waits for a processor on a busy machine aside) with a
 # non-zero status and says so in one line on stderr, and says nothing else:
 # with no DISPLAY at all (with and without a runtime folder) and with a
 # DISPLAY naming an X server that is not running.  Asked by name for SDL's
@@ -26,14 +27,35 @@ free_display() {
   return 1
 }
 
+# Waits up to 60 s for process $1 (a child of this shell) to end; sets
+# EXIT_RC as wait_for_exit does, and OWN_MS to the milliseconds it took less
+# those it spent ready to run but waiting for a processor, which a busy
+# machine adds to any program (its main thread's count, where the kernel
+# keeps one).
+wait_for_exit_timed() {
+  local pid=$1 start=${EPOCHREALTIME/./} waited=0 delay
+  EXIT_RC=timeout
+  for _ in $(seq 1200); do
+    if read -r _ delay _ 2>/dev/null <"/proc/$pid/schedstat"; then waited=$delay; fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      EXIT_RC=0
+      wait "$pid" || EXIT_RC=$?
+      OWN_MS=$(((${EPOCHREALTIME/./} - start) / 1000 - waited / 1000000))
+      return 0
+    fi
+    sleep 0.05
+  done
+  kill -9 "$pid" 2>/dev/null || true
+}
+
 expect_no_display() {
   local what=$1
   shift
   env "$@" "$game" >/dev/null 2>"$work/err.txt" &
   pid=$!
-  wait_for_exit "$pid" 5
-  if [ "$EXIT_RC" = "timeout" ] || [ "$EXIT_RC" = "0" ]; then
-    echo "$what: the program ended with '$EXIT_RC', expected a non-zero status within 5 s" >&2
+  wait_for_exit_timed "$pid"
+  if [ "$EXIT_RC" = "timeout" ] || [ "$EXIT_RC" = "0" ] || [ "$OWN_MS" -gt 5000 ]; then
+    echo "$what: the program ended with '$EXIT_RC' after ${OWN_MS:-more than 60000} ms of its own, expected a non-zero status within 5 s" >&2
     exit 1
   fi
   if [ "$(grep -c "$message" "$work/err.txt")" != "1" ] || [ "$(wc -l <"$work/err.txt")" != "1" ]; then
@@ -50,7 +72,7 @@ expect_no_display "with a DISPLAY of no server" DISPLAY="$(free_display)"
 # The window opened: the single-instance lock is taken right after it.
 SDL_VIDEODRIVER=offscreen "$game" >/dev/null 2>"$work/err.txt" &
 pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   if compgen -G "$work/*.lock" >/dev/null || ! kill -0 "$pid" 2>/dev/null; then break; fi
   sleep 0.1
 done

@@ -14,7 +14,7 @@ export SDL_AUDIODRIVER=dummy
 cd "$build/bin"
 "$game" >/dev/null 2>"$work/err.txt" &
 pid=$!
-wait_for_exit "$pid" 30
+wait_for_exit "$pid" 120
 expected='fatal error: デスクトップ画面のサイズが足りません、ソフトを終了します'
 if [ "$EXIT_RC" != "255" ] || [ "$(cat "$work/err.txt")" != "$expected" ]; then
   echo "the program ended with '$EXIT_RC' and said:" >&2

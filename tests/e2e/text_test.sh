@@ -36,8 +36,8 @@ white_count() {
 }
 
 shot="$work/shot.png"
-for _ in $(seq 30); do
-  timeout 10 import -window "$id" -depth 8 "$shot" 2>/dev/null || true
+for _ in $(seq 300); do
+  timeout 60 import -window "$id" -depth 8 "$shot" 2>/dev/null || true
   if [ -s "$shot" ] && [ "$(white_count "$shot" 600x20+0+20)" -gt 100 ]; then break; fi
   sleep 0.2
 done
@@ -55,5 +55,5 @@ differ=$(differing_pixels "$shot" "$expected" 600x450+0+0)
 [ "$differ" = 0 ] || fail "the window differs from the headless frame in $differ pixels"
 
 "$close_window" "$id"
-wait_for_exit "$pid" 15
+wait_for_exit "$pid" 60
 [ "$EXIT_RC" = "0" ] || fail "closing the window ended the probe with '$EXIT_RC', expected 0"

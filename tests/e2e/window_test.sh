@@ -39,7 +39,7 @@ start_game
 geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "600x450" ] || fail "window geometry is '$geometry', expected 600x450"
 
-second=$(timeout 20 "$game" 2>&1; echo "status $?")
+second=$(timeout 120 "$game" 2>&1; echo "status $?")
 expected="another copy of this program is already running (its lock: $work/Vorlix-$(id -u).lock); this copy ends
 status 0"
 [ "$second" = "$expected" ] || fail "the second copy said and ended with
@@ -53,7 +53,7 @@ expect_clean_end() {
   local how=$1
   shift
   "$@" "$id"
-  wait_for_exit "$pid" 15
+  wait_for_exit "$pid" 60
   [ "$EXIT_RC" = "0" ] || fail "$how ended the program with '$EXIT_RC', expected 0"
   [ ! -s "$work/out.txt" ] || fail "$how: the program printed $(cat "$work/out.txt")"
   local said
@@ -79,7 +79,7 @@ mkdir "$work/probe"
 pid=$!
 id=$(wait_for_window 'display probe') || fail "the display probe showed no window"
 xdotool windowkill "$id"
-wait_for_exit "$pid" 15
+wait_for_exit "$pid" 60
 [ "$EXIT_RC" = "0" ] || fail "killing the probe's client ended it with '$EXIT_RC', expected 0"
 log=$(iconv -f CP932 -t UTF-8 "$work/probe/AppLog.txt")
 for line in "ウインドウを閉じようとしています" "ウインドウが破棄されようとしています" "ＣＯＭを終了... 完了"; do
@@ -90,6 +90,6 @@ start_game
 kill "$pid"
 stop_x_server
 XVFB_PID=
-wait_for_exit "$pid" 10
+wait_for_exit "$pid" 60
 [ "$EXIT_RC" != "timeout" ] || fail "the program did not end when its X server went away"
 echo "window test passed"

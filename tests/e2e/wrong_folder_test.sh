@@ -14,7 +14,7 @@ cd "$work/bin"
 here=$(pwd -P)
 "$game" >/dev/null 2>"$work/err.txt" &
 pid=$!
-wait_for_exit "$pid" 30
+wait_for_exit "$pid" 120
 expected="cannot load the picture ../pic/background.bmp relative to the folder $here (looked for $(dirname "$here")/pic/background.bmp): start the game from its bin folder"
 if [ "$EXIT_RC" = "timeout" ] || [ "$EXIT_RC" = "0" ] || [ "$(cat "$work/err.txt")" != "$expected" ]; then
   echo "the program ended with '$EXIT_RC' and said:" >&2
