@@ -13,7 +13,7 @@ probe="$build/screen_mode_probe"
 close_window="$build/x11_close_window"
 # Generous for a sanitizer build on a busy machine; a switch that hangs
 # never returns at all.
-step_seconds=30
+step_seconds=120
 
 fail() {
   echo "$wm: $1" >&2
