@@ -42,14 +42,42 @@ struct Placement {
   int h;
 };
 
+// The placement moved by the window offset to (dx, dy) on the destination
+// surface and cut to what that surface holds: a target reaching past its
+// surface (a window partly off the desktop) is cut at the surface's edge.
+// False when nothing is left.
+__attribute__((always_inline)) inline bool CutToSurface(const platform::Surface& dest, const DrawScreenState& ds,
+                                                        const Placement& at, int* dx, int* dy, Placement* cut) {
+  *dx = ds.windowOffset.left + at.x;
+  *dy = ds.windowOffset.top + at.y;
+  *cut = at;
+  if (*dx < 0) {
+    cut->left -= *dx;
+    cut->w += *dx;
+    *dx = 0;
+  }
+  if (*dy < 0) {
+    cut->top -= *dy;
+    cut->h += *dy;
+    *dy = 0;
+  }
+  cut->w = std::min(cut->w, dest.width() - *dx);
+  cut->h = std::min(cut->h, dest.height() - *dy);
+  return cut->w > 0 && cut->h > 0;
+}
+
 // The copy of the piece's rectangle to the destination by the surfaces' copy
 // (inline with the surfaces' checks: they are most of a small sprite's draw).
+// The copy refuses a rectangle reaching past the destination, so it is cut
+// as the kernels' draws are.
 __attribute__((always_inline)) inline int PlainCopy(const DirectDrawState& s, const DrawScreenState& ds,
                                                     platform::Surface* dest, const SurfaceRecord& record,
-                                                    const BmpData& piece, const Placement& at, int transparent) {
+                                                    const BmpData& piece, const Placement& placed, int transparent) {
+  int dx = 0, dy = 0;
+  Placement at;
+  if (!CutToSurface(*dest, ds, placed, &dx, &dy, &at)) return 0;
   Rect rect{piece.surfaceX + at.left, piece.surfaceY + at.top, piece.surfaceX + at.left + at.w,
             piece.surfaceY + at.top + at.h};
-  int dx = ds.windowOffset.left + at.x, dy = ds.windowOffset.top + at.y;
   // The cheap tests first: a keyed copy always takes the fast copy.
   bool direct = transparent != 0 || s.surfaceCopyMethod != kCopyByBitBlt || record.settings.systemMemory != 0 ||
                 DestinationInVideoMemory(ds);
@@ -74,23 +102,10 @@ __attribute__((always_inline)) inline int PlainCopy(const DirectDrawState& s, co
   platform::Surface* pieceSurface = frame.pieceSurface;
   const bool plane = frame.plane;
 
-  // The destination rectangle on its surface.  A target reaching past its
-  // surface (a window partly off the desktop) is cut at the surface's edge.
-  int dx = ds.windowOffset.left + at.x, dy = ds.windowOffset.top + at.y;
-  Placement cut = at;
-  if (dx < 0) {
-    cut.left -= dx;
-    cut.w += dx;
-    dx = 0;
-  }
-  if (dy < 0) {
-    cut.top -= dy;
-    cut.h += dy;
-    dy = 0;
-  }
-  cut.w = std::min(cut.w, dest->width() - dx);
-  cut.h = std::min(cut.h, dest->height() - dy);
-  if (cut.w <= 0 || cut.h <= 0) return 0;
+  // The destination rectangle on its surface.
+  int dx = 0, dy = 0;
+  Placement cut;
+  if (!CutToSurface(*dest, ds, at, &dx, &dy, &cut)) return 0;
 
   // The background is read in place, just before each pixel is written;
   // texels of a video-memory piece are read from a copy in work surface 2
