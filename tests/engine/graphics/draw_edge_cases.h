@@ -2,14 +2,11 @@
 // figure placed by one point and drawn through a half's slots (both halves
 // take the same arguments; the image calls draw a 20 x 20 graph of one
 // colour made by the test for its half):
-//  - kAlphaCalls: figures that blend the point once, for the blend
+//  - AlphaCalls: figures that blend the point once, for the blend
 //    strengths 0, 1, 254 and 255;
-//  - kEdgeCalls: figures centred on a corner of the clip box, reaching past
-//    it both ways, which must touch the box's last (or first) column and
-//    row and nothing beyond them.
+//  - EdgeCalls: figures centred on a corner of the clip box, reaching past
+//    it both ways, for testsupport::ExpectKeptToTheBox.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +14,7 @@
 
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/draw_records.h"
+#include "support/box_edges.h"
 
 namespace drawedges {
 
@@ -73,6 +71,14 @@ inline const std::vector<Call>& EdgeCalls() {
        [](const DrawOpTable& o, int x, int y, int c, GraphRecord*) { o.DrawLine(x - 10, y, x + 11, y, c); }},
       {"column line",
        [](const DrawOpTable& o, int x, int y, int c, GraphRecord*) { o.DrawLine(x, y - 10, x, y + 11, c); }},
+      // Lines whose last or first pixel lies just past the corner.
+      {"short lines",
+       [](const DrawOpTable& o, int x, int y, int c, GraphRecord*) {
+         o.DrawLine(x, y - 3, x, y + 2, c);
+         o.DrawLine(x - 3, y, x + 2, y, c);
+         o.DrawLine(x, y - 1, x, y + 4, c);
+         o.DrawLine(x - 1, y, x + 4, y, c);
+       }},
       {"outline",
        [](const DrawOpTable& o, int x, int y, int c, GraphRecord*) {
          o.DrawRectOutline(x - 10, y - 10, x + 11, y + 11, c);
@@ -129,39 +135,6 @@ inline const std::vector<Call>& EdgeCalls() {
        }},
   };
   return calls;
-}
-
-// Where a corner of the clip box lies: the box's last column and row
-// (right - 1, bottom - 1), or its first (left, top).
-enum class Corner { BottomRight, TopLeft };
-
-inline const char* NameOf(Corner c) { return c == Corner::BottomRight ? "bottom right" : "top left"; }
-
-// Checks a drawing centred on the corner of `box` (right and bottom
-// exclusive) that `corner` names: `changed(x, y)` tells whether pixel (x,
-// y) of the surface of `width` x `height` changed.  Nothing outside the box
-// changed; inside it, the drawing reached the box's edge column and edge
-// row at the corner (`columnShort` pixels short of the last column: a
-// filled curve of the Direct3D half at the draw area's right edge).
-template <class Changed>
-void ExpectKeptToTheBox(const Rect& box, Corner corner, int width, int height, Changed changed, int columnShort = 0) {
-  int outside = 0, edgeColumn = 0, edgeRow = 0;
-  const int column = corner == Corner::BottomRight ? box.right - 1 - columnShort : box.left;
-  const int row = corner == Corner::BottomRight ? box.bottom - 1 : box.top;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      if (!changed(x, y)) continue;
-      if (x < box.left || x >= box.right || y < box.top || y >= box.bottom) {
-        if (outside++ == 0) ADD_FAILURE() << "changed outside the box at " << x << "," << y;
-        continue;
-      }
-      edgeColumn += x == column;
-      edgeRow += y == row;
-    }
-  }
-  EXPECT_EQ(outside, 0);
-  EXPECT_GT(edgeColumn, 0) << "nothing in column " << column;
-  EXPECT_GT(edgeRow, 0) << "nothing in row " << row;
 }
 
 }  // namespace drawedges

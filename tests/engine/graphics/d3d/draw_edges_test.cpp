@@ -12,11 +12,12 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/system/main_window_state.h"
 #include "platform/window.h"
+#include "support/box_edges.h"
 #include "support/guarded_surface.h"
 
 namespace {
 
-using drawedges::Corner;
+using testsupport::Corner;
 
 // A green colour over a dark grey ground: each channel shows its own term.
 constexpr uint32_t kGround = 0x404040, kColour = 0x00FF00;
@@ -89,16 +90,15 @@ TEST_F(DrawEdgesTest, EveryCallKeepsToTheDrawAreasEdges) {
   SetDrawClipRect(area.left, area.top, area.right, area.bottom);
   platform::Surface* back = GetBackSurface();
   for (Corner corner : {Corner::BottomRight, Corner::TopLeft}) {
-    const int x = corner == Corner::BottomRight ? area.right - 1 : area.left;
-    const int y = corner == Corner::BottomRight ? area.bottom - 1 : area.top;
+    const int x = testsupport::CornerX(area, corner), y = testsupport::CornerY(area, corner);
     for (int blend : {BlendNone, BlendAlpha}) {
       SetBlendMode(blend, 128);
       for (const drawedges::Call& call : drawedges::EdgeCalls()) {
-        SCOPED_TRACE(::testing::Message() << call.name << ", " << drawedges::NameOf(corner) << ", blend " << blend);
+        SCOPED_TRACE(::testing::Message() << call.name << ", " << testsupport::NameOf(corner) << ", blend " << blend);
         back->fill(nullptr, kGround);
         call.draw(Ops(), x, y, static_cast<int>(kColour), graph);
         EndD3DScene();
-        drawedges::ExpectKeptToTheBox(
+        testsupport::ExpectKeptToTheBox(
             area, corner, 320, 240, [&](int px, int py) { return (Pixel(back, px, py) & 0xFFFFFF) != kGround; },
             call.filledCurve && corner == Corner::BottomRight ? 1 : 0);
       }
@@ -131,18 +131,18 @@ TEST_F(DrawEdgesTest, OnTheFrontScreenEveryCallKeepsToTheDesktop) {
     for (const Placing& at : placings) {
       FrontScreenAt(at.left, at.top, Rect{0, 0, 100, 60});
       // The corner of the shown part, in draw-area coordinates.
-      const int x = (at.corner == Corner::BottomRight ? at.shown.right - 1 : at.shown.left) - at.left;
-      const int y = (at.corner == Corner::BottomRight ? at.shown.bottom - 1 : at.shown.top) - at.top;
+      const int x = testsupport::CornerX(at.shown, at.corner) - at.left;
+      const int y = testsupport::CornerY(at.shown, at.corner) - at.top;
       for (int blend : {BlendNone, BlendAlpha}) {
         SetBlendMode(blend, 128);
         for (const drawedges::Call& call : drawedges::EdgeCalls()) {
-          SCOPED_TRACE(::testing::Message() << bits << " bits, " << call.name << ", " << drawedges::NameOf(at.corner)
+          SCOPED_TRACE(::testing::Message() << bits << " bits, " << call.name << ", " << testsupport::NameOf(at.corner)
                                             << ", blend " << blend);
           primary->fill(nullptr, ground);
           call.draw(Ops(), x, y, colour, graph);
           EndD3DScene();
-          drawedges::ExpectKeptToTheBox(at.shown, at.corner, 320, 240,
-                                        [&](int px, int py) { return (Pixel(primary, px, py) & colours) != ground; });
+          testsupport::ExpectKeptToTheBox(at.shown, at.corner, 320, 240,
+                                          [&](int px, int py) { return (Pixel(primary, px, py) & colours) != ground; });
           ASSERT_TRUE(guard.Intact());
         }
       }
