@@ -5,7 +5,8 @@
 //  - AlphaCalls: figures that blend the point once, for the blend
 //    strengths 0, 1, 254 and 255;
 //  - EdgeCalls: figures centred on a corner of the clip box, reaching past
-//    it both ways, for testsupport::ExpectKeptToTheBox.
+//    it both ways, for testsupport::ExpectKeptToTheBox;
+//  - ClippedCalls: the same for the image calls given their own clip box.
 #pragma once
 
 #include <cstdint>
@@ -132,6 +133,29 @@ inline const std::vector<Call>& EdgeCalls() {
       {"free quad",
        [](const DrawOpTable& o, int x, int y, int, GraphRecord* g) {
          o.DrawModiGraph(x - 10, y - 12, x + 12, y - 10, x - 12, y + 10, x + 10, y + 12, g, 0, nullptr);
+       }},
+  };
+  return calls;
+}
+
+// The image calls that take the rectangle they are cut to, each centred on
+// (x, y) and cut to `clip`.
+using ClippedDraw = std::function<void(const DrawOpTable& ops, int x, int y, GraphRecord* graph, const Rect* clip)>;
+
+struct ClippedCall {
+  const char* name;
+  ClippedDraw draw;
+};
+
+inline const std::vector<ClippedCall>& ClippedCalls() {
+  static const std::vector<ClippedCall> calls = {
+      {"graph", [](const DrawOpTable& o, int x, int y, GraphRecord* g,
+                   const Rect* clip) { o.DrawGraph(x - 10, y - 10, g, 0, clip); }},
+      {"stretched graph", [](const DrawOpTable& o, int x, int y, GraphRecord* g,
+                             const Rect* clip) { o.DrawExtendGraph(x - 10, y - 10, x + 13, y + 13, g, 0, clip); }},
+      {"free quad",
+       [](const DrawOpTable& o, int x, int y, GraphRecord* g, const Rect* clip) {
+         o.DrawModiGraph(x - 10, y - 12, x + 12, y - 10, x - 12, y + 10, x + 10, y + 12, g, 0, clip);
        }},
   };
   return calls;

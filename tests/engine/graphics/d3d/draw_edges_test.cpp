@@ -106,6 +106,28 @@ TEST_F(DrawEdgesTest, EveryCallKeepsToTheDrawAreasEdges) {
   }
 }
 
+// The image calls given a clip box inside the draw area keep to its edges.
+TEST_F(DrawEdgesTest, EveryClippedCallKeepsToItsClip) {
+  Start(320, 240, 32);
+  GraphRecord* graph = SolidGraph();
+  const Rect clip{40, 30, 200, 150};
+  platform::Surface* back = GetBackSurface();
+  for (Corner corner : {Corner::BottomRight, Corner::TopLeft}) {
+    const int x = testsupport::CornerX(clip, corner), y = testsupport::CornerY(clip, corner);
+    for (int blend : {BlendNone, BlendAlpha}) {
+      SetBlendMode(blend, 128);
+      for (const drawedges::ClippedCall& call : drawedges::ClippedCalls()) {
+        SCOPED_TRACE(::testing::Message() << call.name << ", " << testsupport::NameOf(corner) << ", blend " << blend);
+        back->fill(nullptr, kGround);
+        call.draw(Ops(), x, y, graph, &clip);
+        EndD3DScene();
+        testsupport::ExpectKeptToTheBox(clip, corner, 320, 240,
+                                        [&](int px, int py) { return (Pixel(back, px, py) & 0xFFFFFF) != kGround; });
+      }
+    }
+  }
+}
+
 // The front screen of a window hanging off the desktop's right and bottom
 // edges, then off its left and top: every call, plain and blended, draws
 // up to the desktop's edge column and row, and nothing past the surface

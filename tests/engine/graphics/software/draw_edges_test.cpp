@@ -4,7 +4,7 @@
 // front screen's window hangs off it, each call reaching the box's last
 // (first) column and row and nothing past them, nor past the surface.
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "../ddraw/ddraw_fixture.h"
 #include "../draw_edge_cases.h"
@@ -84,7 +84,7 @@ TEST_F(DrawEdgesTest, EveryBlendingCallBlendsAtOneAnd254AndNotAtTheEnds) {
       SetBlendMode(BlendAlpha, s.p);
       back->fill(nullptr, kGround);
       call.draw(Ops(), 100, 100, static_cast<int>(kColour), graph);
-      const bool single = std::string(call.name) == "pixel";
+      const bool single = std::string_view(call.name) == "pixel";
       EXPECT_EQ(Pixel(back, 100, 100), single ? s.single : s.table) << call.name << " at " << s.p;
     }
   }
@@ -108,6 +108,28 @@ TEST_F(DrawEdgesTest, EveryCallKeepsToTheDrawAreasEdges) {
         back->fill(nullptr, kGround);
         call.draw(Ops(), x, y, static_cast<int>(kColour), graph);
         testsupport::ExpectKeptToTheBox(area, corner, 320, 240,
+                                        [&](int px, int py) { return Pixel(back, px, py) != kGround; });
+      }
+    }
+  }
+}
+
+// The image calls given a clip box inside the draw area keep to its edges.
+TEST_F(DrawEdgesTest, EveryClippedCallKeepsToItsClip) {
+  Start(320, 240, 32, 1, 320, 240, 32);
+  SetDrawTarget(kBackScreen);
+  GraphRecord* graph = SolidGraph();
+  const Rect clip{40, 30, 200, 150};
+  platform::Surface* back = GetBackSurface();
+  for (Corner corner : {Corner::BottomRight, Corner::TopLeft}) {
+    const int x = testsupport::CornerX(clip, corner), y = testsupport::CornerY(clip, corner);
+    for (int blend : {BlendNone, BlendAlpha}) {
+      SetBlendMode(blend, 128);
+      for (const drawedges::ClippedCall& call : drawedges::ClippedCalls()) {
+        SCOPED_TRACE(::testing::Message() << call.name << ", " << testsupport::NameOf(corner) << ", blend " << blend);
+        back->fill(nullptr, kGround);
+        call.draw(Ops(), x, y, graph, &clip);
+        testsupport::ExpectKeptToTheBox(clip, corner, 320, 240,
                                         [&](int px, int py) { return Pixel(back, px, py) != kGround; });
       }
     }
