@@ -3,7 +3,8 @@
 // take the same arguments; the image calls draw a 20 x 20 graph of one
 // colour made by the test for its half):
 //  - AlphaCalls: figures that blend the point once, for the blend
-//    strengths 0, 1, 254 and 255;
+//    strengths (and the image calls for the alpha planes) 0, 1, 254 and
+//    255;
 //  - EdgeCalls: figures centred on a corner of the clip box, reaching past
 //    it both ways, for testsupport::ExpectKeptToTheBox;
 //  - ClippedCalls: the same for the image calls given their own clip box.
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/graphics/draw_op_table.h"
@@ -27,9 +29,14 @@ struct Call {
   const char* name;
   Draw draw;
   bool filledCurve = false;  // a filled circle or ellipse
+  bool image = false;        // draws the graph
 };
 
-// Each blends pixel (x, y) once with the colour.
+inline Call ImageCall(const char* name, Draw draw) { return Call{name, std::move(draw), false, true}; }
+inline Call FilledCurveCall(const char* name, Draw draw) { return Call{name, std::move(draw), true, false}; }
+
+// Each blends pixel (x, y) once with the colour (the image calls with a
+// texel of the graph away from the diagonal a free quad's triangles share).
 inline const std::vector<Call>& AlphaCalls() {
   static const std::vector<Call> calls = {
       {"box",
@@ -47,16 +54,18 @@ inline const std::vector<Call>& AlphaCalls() {
       {"triangle", [](const DrawOpTable& o, int x, int y, int c,
                       GraphRecord*) { o.DrawTriangleShape(x - 6, y - 6, x + 8, y - 6, x - 6, y + 8, c, 1); }},
       {"pixel", [](const DrawOpTable& o, int x, int y, int c, GraphRecord*) { o.DestPixel(x, y, c); }},
-      {"graph",
-       [](const DrawOpTable& o, int x, int y, int, GraphRecord* g) { o.DrawGraph(x - 4, y - 4, g, 0, nullptr); }},
-      {"stretched graph", [](const DrawOpTable& o, int x, int y, int,
-                             GraphRecord* g) { o.DrawExtendGraph(x - 4, y - 4, x + 30, y + 30, g, 0, nullptr); }},
-      {"turned graph",
-       [](const DrawOpTable& o, int x, int y, int, GraphRecord* g) { o.DrawRotaGraph(x, y, 1.0, 0.5, g, 0, 0); }},
-      {"free quad",
-       [](const DrawOpTable& o, int x, int y, int, GraphRecord* g) {
-         o.DrawModiGraph(x - 6, y - 8, x + 9, y - 6, x - 8, y + 7, x + 7, y + 9, g, 0, nullptr);
-       }},
+      ImageCall("graph", [](const DrawOpTable& o, int x, int y, int,
+                            GraphRecord* g) { o.DrawGraph(x - 4, y - 4, g, 0, nullptr); }),
+      ImageCall("stretched graph",
+                [](const DrawOpTable& o, int x, int y, int, GraphRecord* g) {
+                  o.DrawExtendGraph(x - 4, y - 4, x + 30, y + 30, g, 0, nullptr);
+                }),
+      ImageCall("turned graph", [](const DrawOpTable& o, int x, int y, int,
+                                   GraphRecord* g) { o.DrawRotaGraph(x, y, 1.0, 0.5, g, 0, 0); }),
+      ImageCall("free quad",
+                [](const DrawOpTable& o, int x, int y, int, GraphRecord* g) {
+                  o.DrawModiGraph(x - 4, y - 4, x + 16, y - 5, x - 5, y + 16, x + 15, y + 15, g, 0, nullptr);
+                }),
   };
   return calls;
 }
@@ -87,14 +96,14 @@ inline const std::vector<Call>& EdgeCalls() {
          o.DrawRectOutline(x - 10, y - 10, x + 1, y + 1, c);
        }},
       {"circle", [](const DrawOpTable& o, int x, int y, int c, GraphRecord*) { o.DrawCircle(x, y, 9, c, 0); }},
-      {"filled circle", [](const DrawOpTable& o, int x, int y, int c, GraphRecord*) { o.DrawCircle(x, y, 9, c, 1); },
-       true},
+      FilledCurveCall("filled circle",
+                      [](const DrawOpTable& o, int x, int y, int c, GraphRecord*) { o.DrawCircle(x, y, 9, c, 1); }),
       {"wide ellipse", [](const DrawOpTable& o, int x, int y, int c, GraphRecord*) { o.DrawOval(x, y, 12, 8, c, 0); }},
       {"tall ellipse", [](const DrawOpTable& o, int x, int y, int c, GraphRecord*) { o.DrawOval(x, y, 8, 12, c, 0); }},
-      {"filled wide ellipse",
-       [](const DrawOpTable& o, int x, int y, int c, GraphRecord*) { o.DrawOval(x, y, 12, 8, c, 1); }, true},
-      {"filled tall ellipse",
-       [](const DrawOpTable& o, int x, int y, int c, GraphRecord*) { o.DrawOval(x, y, 8, 12, c, 1); }, true},
+      FilledCurveCall("filled wide ellipse",
+                      [](const DrawOpTable& o, int x, int y, int c, GraphRecord*) { o.DrawOval(x, y, 12, 8, c, 1); }),
+      FilledCurveCall("filled tall ellipse",
+                      [](const DrawOpTable& o, int x, int y, int c, GraphRecord*) { o.DrawOval(x, y, 8, 12, c, 1); }),
       {"triangle",
        [](const DrawOpTable& o, int x, int y, int c, GraphRecord*) {
          o.DrawTriangleShape(x - 10, y - 10, x + 12, y - 10, x - 10, y + 12, c, 1);
@@ -131,9 +140,9 @@ inline const std::vector<Call>& EdgeCalls() {
       {"turned graph",
        [](const DrawOpTable& o, int x, int y, int, GraphRecord* g) { o.DrawRotaGraph(x, y, 1.2, 0.3, g, 0, 0); }},
       {"free quad",
-       [](const DrawOpTable& o, int x, int y, int, GraphRecord* g) {
-         o.DrawModiGraph(x - 10, y - 12, x + 12, y - 10, x - 12, y + 10, x + 10, y + 12, g, 0, nullptr);
-       }},
+       [](const DrawOpTable& o, int x, int y, int,
+          GraphRecord*
+              g) { o.DrawModiGraph(x - 10, y - 12, x + 12, y - 10, x - 12, y + 10, x + 10, y + 12, g, 0, nullptr); }},
   };
   return calls;
 }

@@ -4,6 +4,7 @@
 // front screen's window hangs off it, each call reaching the box's last
 // (first) column and row and nothing past them, nor past the surface.
 #include <cstdint>
+#include <utility>
 #include <string>
 
 #include "../draw_edge_cases.h"
@@ -76,6 +77,29 @@ TEST_F(DrawEdgesTest, EveryBlendingCallBlendsAtOneAnd254AndNotAtTheEnds) {
       call.draw(Ops(), 100, 100, static_cast<int>(kColour), graph);
       EndD3DScene();
       EXPECT_EQ(Pixel(back, 100, 100) & 0xFFFFFF, want) << call.name << " at " << p;
+    }
+  }
+}
+
+// A graph's alpha plane at its edges through every image call: 0 leaves
+// the target, 255 gives the texel, 1 and 254 blend by the device's rule.
+TEST_F(DrawEdgesTest, EveryImageCallBlendsByTheAlphaPlaneAtOneAnd254AndNotAtTheEnds) {
+  Start(320, 240, 32);
+  SetBlendMode(BlendNone, 0);
+  platform::Surface* back = GetBackSurface();
+  const std::pair<int, uint32_t> planes[] = {{0, kGround}, {1, 0x404140}, {254, 0x00FE00}, {255, kColour}};
+  for (auto [a, want] : planes) {
+    GraphImage image = Picture(
+        drawedges::kGraphSize, drawedges::kGraphSize,
+        [a = static_cast<uint32_t>(a)](int, int) { return a << 24 | kColour; }, true);
+    GraphRecord* graph = GetGraphRecord(GraphOf(image, true));
+    FreeGraphImagePixels(&image);
+    for (const drawedges::Call& call : drawedges::AlphaCalls()) {
+      if (!call.image) continue;
+      back->fill(nullptr, kGround);
+      call.draw(Ops(), 100, 100, 0, graph);
+      EndD3DScene();
+      EXPECT_EQ(Pixel(back, 100, 100) & 0xFFFFFF, want) << call.name << " at " << a;
     }
   }
 }

@@ -4,6 +4,7 @@
 // front screen's window hangs off it, each call reaching the box's last
 // (first) column and row and nothing past them, nor past the surface.
 #include <cstdint>
+#include <utility>
 #include <string_view>
 
 #include "../ddraw/ddraw_fixture.h"
@@ -86,6 +87,38 @@ TEST_F(DrawEdgesTest, EveryBlendingCallBlendsAtOneAnd254AndNotAtTheEnds) {
       call.draw(Ops(), 100, 100, static_cast<int>(kColour), graph);
       const bool single = std::string_view(call.name) == "pixel";
       EXPECT_EQ(Pixel(back, 100, 100), single ? s.single : s.table) << call.name << " at " << s.p;
+    }
+  }
+}
+
+// A graph's alpha plane at its edges through every image call: 0 leaves
+// the target, 255 gives the texel, 1 and 254 blend: the transforms by the
+// exact d + ((c - d) x a >> 8) per channel, the blitter by the wrap-around
+// lerp, whose channels each see the destination's bits of the channel
+// below before they are cut (red stays at 0x40 at 1).
+TEST_F(DrawEdgesTest, EveryImageCallBlendsByTheAlphaPlaneAtOneAnd254AndNotAtTheEnds) {
+  Start(320, 240, 32, 1, 320, 240, 32);
+  SetDrawTarget(kBackScreen);
+  SetBlendMode(BlendNone, 0);
+  const int handle = CreateGraphHandle(drawedges::kGraphSize, drawedges::kGraphSize, 0, 1);
+  platform::Surface* back = GetBackSurface();
+  struct Plane {
+    int a;
+    uint32_t transformed, blitted;
+  } planes[] = {
+      {0, kGround, kGround},
+      {1, 0x3F403F, 0x40403F},
+      {254, 0x00FD00, 0x00FD00},
+      {255, kColour, kColour},
+  };
+  for (const Plane& plane : planes) {
+    ASSERT_EQ(FillGraphSolid(handle, 0, 255, 0, plane.a), 0);
+    for (const drawedges::Call& call : drawedges::AlphaCalls()) {
+      if (!call.image) continue;
+      back->fill(nullptr, kGround);
+      call.draw(Ops(), 100, 100, 0, GetGraphRecord(handle));
+      const bool blitted = std::string_view(call.name) == "graph";
+      EXPECT_EQ(Pixel(back, 100, 100), blitted ? plane.blitted : plane.transformed) << call.name << " at " << plane.a;
     }
   }
 }
