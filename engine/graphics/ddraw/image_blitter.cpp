@@ -42,40 +42,38 @@ struct Placement {
   int h;
 };
 
-// The placement moved by the window offset to (dx, dy) on the destination
-// surface and cut to what that surface holds: a target reaching past its
-// surface (a window partly off the desktop) is cut at the surface's edge.
-// False when nothing is left.
-__attribute__((always_inline)) inline bool CutToSurface(const platform::Surface& dest, const DrawScreenState& ds,
-                                                        const Placement& at, int* dx, int* dy, Placement* cut) {
-  *dx = ds.windowOffset.left + at.x;
-  *dy = ds.windowOffset.top + at.y;
-  *cut = at;
+// The placement `at`, at (*dx, *dy) on the destination surface, cut to what
+// that surface holds: a target reaching past its surface (a window partly
+// off the desktop) is cut at the surface's edge.  False when nothing is
+// left.
+bool CutToSurface(const platform::Surface& dest, int* dx, int* dy, Placement* at) {
   if (*dx < 0) {
-    cut->left -= *dx;
-    cut->w += *dx;
+    at->left -= *dx;
+    at->w += *dx;
     *dx = 0;
   }
   if (*dy < 0) {
-    cut->top -= *dy;
-    cut->h += *dy;
+    at->top -= *dy;
+    at->h += *dy;
     *dy = 0;
   }
-  cut->w = std::min(cut->w, dest.width() - *dx);
-  cut->h = std::min(cut->h, dest.height() - *dy);
-  return cut->w > 0 && cut->h > 0;
+  at->w = std::min(at->w, dest.width() - *dx);
+  at->h = std::min(at->h, dest.height() - *dy);
+  return at->w > 0 && at->h > 0;
 }
 
 // The copy of the piece's rectangle to the destination by the surfaces' copy
 // (inline with the surfaces' checks: they are most of a small sprite's draw).
-// The copy refuses a rectangle reaching past the destination, so it is cut
-// as the kernels' draws are.
 __attribute__((always_inline)) inline int PlainCopy(const DirectDrawState& s, const DrawScreenState& ds,
                                                     platform::Surface* dest, const SurfaceRecord& record,
                                                     const BmpData& piece, const Placement& placed, int transparent) {
-  int dx = 0, dy = 0;
-  Placement at;
-  if (!CutToSurface(*dest, ds, placed, &dx, &dy, &at)) return 0;
+  int dx = ds.windowOffset.left + placed.x, dy = ds.windowOffset.top + placed.y;
+  Placement at = placed;
+  // The copy refuses a rectangle reaching past the destination: it is cut
+  // as the kernels' draws are.
+  if (dx < 0 || dy < 0 || at.w > dest->width() - dx || at.h > dest->height() - dy) [[unlikely]] {
+    if (!CutToSurface(*dest, &dx, &dy, &at)) return 0;
+  }
   Rect rect{piece.surfaceX + at.left, piece.surfaceY + at.top, piece.surfaceX + at.left + at.w,
             piece.surfaceY + at.top + at.h};
   // The cheap tests first: a keyed copy always takes the fast copy.
@@ -103,9 +101,9 @@ __attribute__((always_inline)) inline int PlainCopy(const DirectDrawState& s, co
   const bool plane = frame.plane;
 
   // The destination rectangle on its surface.
-  int dx = 0, dy = 0;
-  Placement cut;
-  if (!CutToSurface(*dest, ds, at, &dx, &dy, &cut)) return 0;
+  int dx = ds.windowOffset.left + at.x, dy = ds.windowOffset.top + at.y;
+  Placement cut = at;
+  if (!CutToSurface(*dest, &dx, &dy, &cut)) return 0;
 
   // The background is read in place, just before each pixel is written;
   // texels of a video-memory piece are read from a copy in work surface 2
