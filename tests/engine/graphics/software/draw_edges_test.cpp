@@ -1,10 +1,11 @@
 // Every drawing call of the DirectDraw half at the edges of the blend
-// strength (0 leaves the target, 1 and 254 blend, 255 is the colour) and at
-// the edges of its clip box: the draw area's, and the desktop's where the
-// front screen's window hangs off it, each call reaching the box's last
-// (first) column and row and nothing past them, nor past the surface.
+// strength (0 leaves the target, 1 and 254 blend, 255 is the colour), the
+// image calls also at those of a graph's alpha plane, and every call at the
+// edges of its clip box: the draw area's, a clip given to the image calls,
+// and the desktop's where the front screen's window hangs off it, each call
+// reaching the box's last (first) column and row and nothing past them, nor
+// past the surface.
 #include <cstdint>
-#include <utility>
 #include <string_view>
 
 #include "../ddraw/ddraw_fixture.h"
