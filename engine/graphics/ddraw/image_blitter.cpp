@@ -62,26 +62,39 @@ bool CutToSurface(const platform::Surface& dest, int* dx, int* dy, Placement* at
   return at->w > 0 && at->h > 0;
 }
 
+// A plain copy the surfaces' copy refused: one reaching past the
+// destination (a window partly off the desktop) is cut at the surface's
+// edge, as the kernels' draws are, and copied again.  (Out of line: no copy
+// on its surface comes here.)
+[[gnu::cold, gnu::noinline]] void CopyCutToSurface(const DirectDrawState& s, platform::Surface* dest,
+                                                   const SurfaceRecord& record, const BmpData& piece, Placement at,
+                                                   int dx, int dy, int transparent) {
+  const Placement whole = at;
+  // Refused for another reason when there is nothing to cut.
+  if (!CutToSurface(*dest, &dx, &dy, &at) || (at.w == whole.w && at.h == whole.h)) return;
+  const Rect rect{piece.surfaceX + at.left, piece.surfaceY + at.top, piece.surfaceX + at.left + at.w,
+                  piece.surfaceY + at.top + at.h};
+  s.object->bltFast(*dest, dx, dy, *record.surface, rect, transparent != 0);
+}
+
 // The copy of the piece's rectangle to the destination by the surfaces' copy
 // (inline with the surfaces' checks: they are most of a small sprite's draw).
 __attribute__((always_inline)) inline int PlainCopy(const DirectDrawState& s, const DrawScreenState& ds,
                                                     platform::Surface* dest, const SurfaceRecord& record,
-                                                    const BmpData& piece, const Placement& placed, int transparent) {
-  int dx = ds.windowOffset.left + placed.x, dy = ds.windowOffset.top + placed.y;
-  Placement at = placed;
-  // The copy refuses a rectangle reaching past the destination: it is cut
-  // as the kernels' draws are.
-  if (dx < 0 || dy < 0 || at.w > dest->width() - dx || at.h > dest->height() - dy) [[unlikely]] {
-    if (!CutToSurface(*dest, &dx, &dy, &at)) return 0;
-  }
+                                                    const BmpData& piece, const Placement& at, int transparent) {
   Rect rect{piece.surfaceX + at.left, piece.surfaceY + at.top, piece.surfaceX + at.left + at.w,
             piece.surfaceY + at.top + at.h};
+  int dx = ds.windowOffset.left + at.x, dy = ds.windowOffset.top + at.y;
   // The cheap tests first: a keyed copy always takes the fast copy.
   bool direct = transparent != 0 || s.surfaceCopyMethod != kCopyByBitBlt || record.settings.systemMemory != 0 ||
                 DestinationInVideoMemory(ds);
   if (direct) {
-    s.object->bltFast(*dest, dx, dy, *record.surface, rect, transparent != 0);
+    if (s.object->bltFast(*dest, dx, dy, *record.surface, rect, transparent != 0) ==
+        platform::DisplayResult::InvalidRect) [[unlikely]] {
+      CopyCutToSurface(s, dest, record, piece, at, dx, dy, transparent);
+    }
   } else {
+    // The copy by device contexts keeps to the destination itself.
     BlitSurfaceRect(dest, record.surface, dx, dy, &rect);
   }
   return 0;
