@@ -42,6 +42,41 @@ struct Placement {
   int h;
 };
 
+// The placement `at`, at (*dx, *dy) on the destination surface, cut to what
+// that surface holds: a target reaching past its surface (a window partly
+// off the desktop) is cut at the surface's edge.  False when nothing is
+// left.
+bool CutToSurface(const platform::Surface& dest, int* dx, int* dy, Placement* at) {
+  if (*dx < 0) {
+    at->left -= *dx;
+    at->w += *dx;
+    *dx = 0;
+  }
+  if (*dy < 0) {
+    at->top -= *dy;
+    at->h += *dy;
+    *dy = 0;
+  }
+  at->w = std::min(at->w, dest.width() - *dx);
+  at->h = std::min(at->h, dest.height() - *dy);
+  return at->w > 0 && at->h > 0;
+}
+
+// A plain copy the surfaces' copy refused: one reaching past the
+// destination (a window partly off the desktop) is cut at the surface's
+// edge, as the kernels' draws are, and copied again.  (Out of line: no copy
+// on its surface comes here.)
+[[gnu::cold, gnu::noinline]] void CopyCutToSurface(const DirectDrawState& s, platform::Surface* dest,
+                                                   const SurfaceRecord& record, const BmpData& piece, Placement at,
+                                                   int dx, int dy, int transparent) {
+  const Placement whole = at;
+  // Refused for another reason when there is nothing to cut.
+  if (!CutToSurface(*dest, &dx, &dy, &at) || (at.w == whole.w && at.h == whole.h)) return;
+  const Rect rect{piece.surfaceX + at.left, piece.surfaceY + at.top, piece.surfaceX + at.left + at.w,
+                  piece.surfaceY + at.top + at.h};
+  s.object->bltFast(*dest, dx, dy, *record.surface, rect, transparent != 0);
+}
+
 // The copy of the piece's rectangle to the destination by the surfaces' copy
 // (inline with the surfaces' checks: they are most of a small sprite's draw).
 __attribute__((always_inline)) inline int PlainCopy(const DirectDrawState& s, const DrawScreenState& ds,
@@ -54,8 +89,12 @@ __attribute__((always_inline)) inline int PlainCopy(const DirectDrawState& s, co
   bool direct = transparent != 0 || s.surfaceCopyMethod != kCopyByBitBlt || record.settings.systemMemory != 0 ||
                 DestinationInVideoMemory(ds);
   if (direct) {
-    s.object->bltFast(*dest, dx, dy, *record.surface, rect, transparent != 0);
+    if (s.object->bltFast(*dest, dx, dy, *record.surface, rect, transparent != 0) ==
+        platform::DisplayResult::InvalidRect) [[unlikely]] {
+      CopyCutToSurface(s, dest, record, piece, at, dx, dy, transparent);
+    }
   } else {
+    // The copy by device contexts keeps to the destination itself.
     BlitSurfaceRect(dest, record.surface, dx, dy, &rect);
   }
   return 0;
@@ -74,23 +113,10 @@ __attribute__((always_inline)) inline int PlainCopy(const DirectDrawState& s, co
   platform::Surface* pieceSurface = frame.pieceSurface;
   const bool plane = frame.plane;
 
-  // The destination rectangle on its surface.  A target reaching past its
-  // surface (a window partly off the desktop) is cut at the surface's edge.
+  // The destination rectangle on its surface.
   int dx = ds.windowOffset.left + at.x, dy = ds.windowOffset.top + at.y;
   Placement cut = at;
-  if (dx < 0) {
-    cut.left -= dx;
-    cut.w += dx;
-    dx = 0;
-  }
-  if (dy < 0) {
-    cut.top -= dy;
-    cut.h += dy;
-    dy = 0;
-  }
-  cut.w = std::min(cut.w, dest->width() - dx);
-  cut.h = std::min(cut.h, dest->height() - dy);
-  if (cut.w <= 0 || cut.h <= 0) return 0;
+  if (!CutToSurface(*dest, &dx, &dy, &cut)) return 0;
 
   // The background is read in place, just before each pixel is written;
   // texels of a video-memory piece are read from a copy in work surface 2

@@ -24,6 +24,8 @@
 #include "platform/testing/headless_host.h"
 #include "platform/testing/window_testing.h"
 #include "platform/window.h"
+#include "support/box_edges.h"
+#include "support/guarded_surface.h"
 
 namespace {
 
@@ -540,6 +542,77 @@ TEST_F(Device3DTest, ScissorsToViewportAndTargetWhateverTheCoordinates) {
       }
       EXPECT_EQ(canary, 0) << &k - cases;
       EXPECT_EQ(covered, k.covered) << &k - cases;
+    }
+  }
+}
+
+// A viewport reaching past the target, off its right and bottom edges and
+// off its left and top: every kind of draw, by every loop, reaches the
+// target's edge column and row and writes nothing past its pixels (the
+// guard rows around them stay as they were).
+TEST_F(Device3DTest, DrawsKeepToTheTargetWhereTheViewportReachesPastIt) {
+  using testsupport::Corner;
+  Surface* target = Target(40, 30, SurfaceFormat::rgb565());
+  testsupport::GuardedSurface guard(target);
+  ASSERT_TRUE(guard.Made());
+  Surface* texture = Texture(20, 20, SurfaceFormat::rgb565());
+  Fill(texture, 0xFFFF);
+  Device3D& d = Device(target);
+  const uint32_t c = 0xFFFFFFFF;
+  struct Reach {
+    platform::Viewport3D viewport;
+    Corner corner;
+    platform::Rect shown;
+  } reaches[] = {
+      {{20, 15, 40, 40, 0.0f, 1.0f}, Corner::BottomRight, {20, 15, 40, 30}},
+      {{-10, -10, 30, 30, 0.0f, 1.0f}, Corner::TopLeft, {0, 0, 20, 20}},
+  };
+  for (const Reach& r : reaches) {
+    ASSERT_EQ(d.setViewport(r.viewport), Result3D::Ok);
+    const int x = testsupport::CornerX(r.shown, r.corner), y = testsupport::CornerY(r.shown, r.corner);
+    const float l = static_cast<float>(x - 8), t = static_cast<float>(y - 8);
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    const float rt = static_cast<float>(x + 9), b = static_cast<float>(y + 9);
+    struct Shape {
+      const char* name;
+      Primitive3D type;
+      std::vector<ShapeVertex> v;
+    } shapes[] = {
+        {"box",
+         Primitive3D::TriangleList,
+         {SV(l, t, c), SV(rt, t, c), SV(l, b, c), SV(rt, b, c), SV(l, b, c), SV(rt, t, c)}},
+        {"triangles",
+         Primitive3D::TriangleList,
+         {SV(l, t, c), SV(rt + 2, t, c), SV(l, b + 2, c), SV(rt, b, c), SV(l - 2, b, c), SV(rt, t - 2, c)}},
+        {"lines",
+         Primitive3D::LineList,
+         {SV(l, fy, c), SV(rt, fy, c), SV(fx, t, c), SV(fx, b, c), SV(l, t, c), SV(rt, b, c)}},
+        {"points",
+         Primitive3D::PointList,
+         {SV(fx - 1, fy - 1, c), SV(fx, fy - 1, c), SV(fx + 1, fy - 1, c), SV(fx - 1, fy, c), SV(fx, fy, c),
+          SV(fx + 1, fy, c), SV(fx - 1, fy + 1, c), SV(fx, fy + 1, c), SV(fx + 1, fy + 1, c)}},
+    };
+    for (bool generic : {false, true}) {
+      platform::setDevice3DGenericOnly(generic);
+      for (const Shape& s : shapes) {
+        SCOPED_TRACE(::testing::Message()
+                     << s.name << ", " << testsupport::NameOf(r.corner) << (generic ? ", generic" : ""));
+        Fill(target, 0);
+        DrawShape(d, s.v, s.type);
+        testsupport::ExpectKeptToTheBox(r.shown, r.corner, 40, 30,
+                                        [&](int px, int py) { return Pixel(target, px, py) != 0; });
+        ASSERT_TRUE(guard.Intact());
+      }
+      // An unscaled picture, copied row by row where the loops allow.
+      SCOPED_TRACE(::testing::Message() << "picture, " << testsupport::NameOf(r.corner)
+                                        << (generic ? ", generic" : ""));
+      Fill(target, 0);
+      d.setTexture(texture);
+      Draw(d, Picture(x - 8, y - 8, 20, 20, 20, 20));
+      d.setTexture(nullptr);
+      testsupport::ExpectKeptToTheBox(r.shown, r.corner, 40, 30,
+                                      [&](int px, int py) { return Pixel(target, px, py) != 0; });
+      ASSERT_TRUE(guard.Intact());
     }
   }
 }
