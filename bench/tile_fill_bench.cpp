@@ -104,15 +104,16 @@ double SmallestScaleOfPixelQuads(const Screen& screen, const Graph& graph, doubl
   });
 }
 
-// The most quads the Direct3D renderer hands the device for one fill: as
-// many as the one-texture fill with the most cells the planner takes.
-constexpr double kQuadBudget = 1124.0 * 1124.0;
+// The most quads the Direct3D renderer hands the device for one fill of a
+// graph of several textures: half as many as the one-texture fill with the
+// most cells the planner takes.
+constexpr double kSplitQuadBudget = 1124.0 * 1124.0 / 2;
 
 // The smallest scale whose quads stay within that budget.
 double SmallestScaleOfBudgetQuads(const Screen& screen, const Graph& graph, double angle) {
   return SmallestScale([&](double scale) {
     const double cells = WindowCells(screen, graph, scale, angle);
-    return cells >= 0 && cells * graph.textures <= kQuadBudget;
+    return cells >= 0 && cells * graph.textures <= kSplitQuadBudget;
   });
 }
 

@@ -26,8 +26,11 @@ constexpr size_t kFillPointBlock = 1024;
 // The most quads a fill hands the device, a quad for each texture of each
 // cell: as many as the one-texture fill with the most cells the planner
 // takes, so that no fill of a graph of many textures costs more than that
-// one on any screen.
+// one on any screen.  A graph's textures cut each row of a cell into
+// several spans, each a call of the device's pixel loop, so a graph of
+// several textures has half of it (bench/tile_fill_bench.cpp).
 constexpr double kQuadsMax = 1124.0 * 1124.0;
+constexpr double kSplitQuadsMax = kQuadsMax / 2;
 // The most points a fill drawn pixel by pixel hands the device: they cost
 // about as much as kQuadsMax quads (bench/tile_fill_bench.cpp).
 constexpr double kPointsMax = 4.0 * kQuadsMax;
@@ -171,10 +174,11 @@ int G_D3D_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offsetY
   if (g.clip.empty()) return 0;
   // What each way hands the device: a quad for every tile of every cell
   // that may meet the rectangle, or a point for every pixel of it.
-  const double quads = g.WindowCells() * GraphTileCount(graph);
+  const int tiles = GraphTileCount(graph);
+  const double quads = g.WindowCells() * tiles;
   const double pixels = static_cast<double>(int64_t{g.clip.right} - g.clip.left) *
                         static_cast<double>(int64_t{g.clip.bottom} - g.clip.top);
-  if (quads <= std::min(pixels, kQuadsMax)) {
+  if (quads <= std::min(pixels, tiles == 1 ? kQuadsMax : kSplitQuadsMax)) {
     DrawFillCells(g, graph, trans);
   } else if (pixels <= kPointsMax) {
     DrawFillPixels(g, graph, trans);
