@@ -597,22 +597,25 @@ TEST_F(TileFillTest, FillsOfManyTexturesHandTheDeviceNoMoreThanAPointAPixel) {
 
 // On screens larger than 640 x 480 a fill may cover more pixels than the
 // one-texture fill with the most cells the planner takes hands the device
-// quads (1124^2, that of a 640 x 480 area).  A 600 x 450 graph, kept in 3
-// textures, at the smallest scale whose quads stay within the screen's
-// pixels: on a 1280 x 1024 screen, where those quads outnumber that budget,
-// it is drawn a point a pixel, no quad; on 2600 x 2000, whose pixels cost
-// more as points than the budget's quads, it is refused, drawing nothing.
+// quads (1124^2, that of a 640 x 480 area); a graph of several textures,
+// whose quads cost more each, has half of it.  A 600 x 450 graph, kept in
+// 3 textures, at the smallest scale whose quads stay within the screen's
+// pixels, and at the smallest whose quads are 900000, between the two: on
+// a 1280 x 1024 screen both are drawn a point a pixel, no quad; on
+// 2600 x 2000, whose pixels cost more as points than the budget's quads,
+// the first is refused, drawing nothing.
 TEST_F(TileFillTest, FillsOfManyTexturesKeepToTheOneTextureBudgetOnLargeScreens) {
-  struct Screen {
-    int width, height;
+  struct Fill {
+    int width, height;  // the screen's
+    double quads;       // at most, at the smallest scale that keeps to them (0: the screen's pixels)
     int result;
   };
-  constexpr double kBudget = 1124.0 * 1124.0;
-  for (const Screen& screen : {Screen{1280, 1024, 0}, Screen{2600, 2000, -1}}) {
-    SCOPED_TRACE(::testing::Message() << screen.width << " x " << screen.height);
-    Start(screen.width, screen.height, 16, 1, 4096, 3072);
-    const Rect area{0, 0, screen.width, screen.height};
-    const double pixels = static_cast<double>(screen.width) * screen.height;
+  for (const Fill& f : {Fill{1280, 1024, 0, 0}, Fill{1280, 1024, 900000, 0}, Fill{2600, 2000, 0, -1}}) {
+    SCOPED_TRACE(::testing::Message() << f.width << " x " << f.height << ", quads " << f.quads);
+    Start(f.width, f.height, 16, 1, 4096, 3072);
+    const Rect area{0, 0, f.width, f.height};
+    const double pixels = static_cast<double>(f.width) * f.height;
+    const double most = f.quads > 0 ? f.quads : pixels;
     const int graph = CreateGraphHandle(600, 450, kDrawOpHalfDirect3D, 0);
     ASSERT_EQ(FillGraphSolid(graph, 255, 255, 255, 255), 0);
     ASSERT_EQ(GraphTileCount(GetGraphRecord(graph)), 3);
@@ -620,27 +623,26 @@ TEST_F(TileFillTest, FillsOfManyTexturesKeepToTheOneTextureBudgetOnLargeScreens)
     TileFillGrid g{};
     while (taken / refused > 1.001) {
       const double middle = (taken + refused) / 2;
-      const bool fits = PlanTileFill(0, 0, screen.width, screen.height, 0, 0, middle, 0.0, 600, 450, &area, &g) &&
-                        g.WindowCells() * 3 <= pixels;
+      const bool fits =
+          PlanTileFill(0, 0, f.width, f.height, 0, 0, middle, 0.0, 600, 450, &area, &g) && g.WindowCells() * 3 <= most;
       (fits ? taken : refused) = middle;
     }
-    ASSERT_TRUE(PlanTileFill(0, 0, screen.width, screen.height, 0, 0, taken, 0.0, 600, 450, &area, &g));
-    ASSERT_GT(g.WindowCells() * 3, kBudget);
+    ASSERT_TRUE(PlanTileFill(0, 0, f.width, f.height, 0, 0, taken, 0.0, 600, 450, &area, &g));
+    ASSERT_GT(g.WindowCells() * 3, 1124.0 * 1124.0 / 2);
     platform::Surface* back = GetBackSurface();
     back->fill(nullptr, 0);
     SetDrawClipRect(area.left, area.top, area.right, area.bottom);
     const platform::Device3DCounters before = platform::device3DCounters(Device());
-    EXPECT_EQ(G_D3D_DrawTileGraph(0, 0, screen.width, screen.height, 0, 0, taken, 0.0, GetGraphRecord(graph), 0),
-              screen.result);
+    EXPECT_EQ(G_D3D_DrawTileGraph(0, 0, f.width, f.height, 0, 0, taken, 0.0, GetGraphRecord(graph), 0), f.result);
     EndD3DScene();
     const platform::Device3DCounters after = platform::device3DCounters(Device());
     EXPECT_EQ(after.triangles - before.triangles, 0);
-    EXPECT_EQ(after.points - before.points, screen.result == 0 ? pixels : 0);
+    EXPECT_EQ(after.points - before.points, f.result == 0 ? pixels : 0);
     int lit = 0;
-    for (int y = 0; y < screen.height; y += 16) {
-      for (int x = 0; x < screen.width; x += 16) lit += Pixel(back, x, y) != 0 ? 1 : 0;
+    for (int y = 0; y < f.height; y += 16) {
+      for (int x = 0; x < f.width; x += 16) lit += Pixel(back, x, y) != 0 ? 1 : 0;
     }
-    EXPECT_EQ(lit, screen.result == 0 ? (screen.width / 16) * (screen.height / 16) : 0);
+    EXPECT_EQ(lit, f.result == 0 ? (f.width / 16) * (f.height / 16) : 0);
     EngineShutdown();
   }
 }
