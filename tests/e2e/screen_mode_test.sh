@@ -48,6 +48,21 @@ releases() {
   iconv -f CP932 -t UTF-8 "$work/AppLog.txt" | grep -c 'ＤｉｒｅｃｔＤｒａｗオブジェクトを解放しました' || true
 }
 
+# Prints the id of a window, shown or not (a full-screen window's style
+# has no visible bit), whose name matches $1, waiting up to step_seconds.
+window_named() {
+  local found
+  for _ in $(seq $((step_seconds * 10))); do
+    found=$(xdotool search --name "$1" 2>/dev/null | head -n 1 || true)
+    if [ -n "$found" ]; then
+      echo "$found"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
 # Gives the focus to window $1, as a click on it would.
 focus() {
   if [ "$wm" = openbox ]; then xdotool windowactivate --sync "$1"; else xdotool windowfocus --sync "$1"; fi
@@ -66,12 +81,7 @@ start() {
   seen=0
   "$probe" "$@" >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
-  for _ in $(seq 300); do
-    id=$(xdotool search --name 'screen mode probe' 2>/dev/null | head -n 1 || true)
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] || fail "no window came"
+  id=$(window_named 'screen mode probe') || fail "no window came"
   wait_for_line shown
 }
 
@@ -121,13 +131,8 @@ run_all() {
   # A window manager gives the new window the focus at once.
   xmessage -name other -geometry +0+0 'another window' >/dev/null 2>&1 &
   other_pid=$!
-  local other=
-  for _ in $(seq 300); do
-    other=$(xdotool search --name '^other$' 2>/dev/null | head -n 1 || true)
-    [ -n "$other" ] && break
-    sleep 0.1
-  done
-  [ -n "$other" ] || fail "the other window never came"
+  local other
+  other=$(window_named '^other$') || fail "the other window never came"
   focus "$other"
   sleep 1
   focus "$id"
