@@ -137,6 +137,22 @@ std::vector<Piece> PiecesOf(const Axis& axis, double lo, double hi, double texel
   return pieces;
 }
 
+// Where the pixel centre (x, y) lies in the grid's plane of texels: the
+// texel and the fraction across it along each axis; false outside the
+// grid.
+struct Spot {
+  int64_t texelX, texelY;
+  double fractionX, fractionY;
+};
+
+bool Place(const TileFillGrid& g, double x, double y, Spot* spot) {
+  const Axis across(g.width, g.cells, g.originU), down(g.height, g.cells, g.originV);
+  const double ax = x - g.centreX, ay = y - g.centreY;
+  int64_t column, row;
+  return across.Find(ax * g.uPerX + ay * g.uPerY, &column, &spot->texelX, &spot->fractionX) &&
+         down.Find(ax * g.vPerX + ay * g.vPerY, &row, &spot->texelY, &spot->fractionY);
+}
+
 }  // namespace
 
 TileFillCell TileFillGrid::Cell(int64_t row, int64_t column) const {
@@ -176,36 +192,24 @@ void TileFillGrid::ForEachPart(const std::function<void(const TileFillPart&)>& p
 }
 
 bool TileFillGrid::Locate(double x, double y, double* gx, double* gy) const {
-  const Axis across(width, cells, originU), down(height, cells, originV);
-  const double ax = x - centreX, ay = y - centreY;
-  int64_t column, row, texelX, texelY;
-  double fractionX, fractionY;
-  if (!across.Find(ax * uPerX + ay * uPerY, &column, &texelX, &fractionX) ||
-      !down.Find(ax * vPerX + ay * vPerY, &row, &texelY, &fractionY)) {
-    return false;
-  }
+  Spot spot;
+  if (!Place(*this, x, y, &spot)) return false;
   // A point a hair before a texel's edge may round onto it, in the
   // fraction or in the sum.
   auto inside = [](int64_t texel, double fraction) {
     const double t = static_cast<double>(texel);
     return std::min(t + fraction, std::nextafter(t + 1.0, t));
   };
-  *gx = inside(texelX, fractionX);
-  *gy = inside(texelY, fractionY);
+  *gx = inside(spot.texelX, spot.fractionX);
+  *gy = inside(spot.texelY, spot.fractionY);
   return true;
 }
 
 bool TileFillGrid::RunAt(int y, int x, int end, TileFillRun* run) const {
-  const Axis across(width, cells, originU), down(height, cells, originV);
-  const double ax = x - centreX, ay = y - centreY;
-  int64_t column, row, texelX, texelY;
-  double fractionX, fractionY;
+  Spot spot;
   run->x = x;
   run->count = 1;
-  if (!across.Find(ax * uPerX + ay * uPerY, &column, &texelX, &fractionX) ||
-      !down.Find(ax * vPerX + ay * vPerY, &row, &texelY, &fractionY)) {
-    return false;
-  }
+  if (!Place(*this, x, y, &spot)) return false;
   const int most = end - x;
   // Along each axis the run keeps to its cell, or to its texel where a
   // texel is more than kTexelPixels long on the row.
@@ -225,8 +229,8 @@ bool TileFillGrid::RunAt(int y, int x, int end, TileFillRun* run) const {
     *stepOut = step;
     return within(*g, side, PixelsWithin(*g, side, step, std::min(most, kRunMax)));
   };
-  const int countX = along(texelX, fractionX, uPerX, width, &run->gx, &run->stepX);
-  const int countY = along(texelY, fractionY, vPerX, height, &run->gy, &run->stepY);
+  const int countX = along(spot.texelX, spot.fractionX, uPerX, width, &run->gx, &run->stepX);
+  const int countY = along(spot.texelY, spot.fractionY, vPerX, height, &run->gy, &run->stepY);
   run->count = std::min(countX, countY);
   return true;
 }
@@ -320,13 +324,13 @@ bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, doub
     }
   }
   // The columns and rows those texels reach, from the centre's cell.
-  int64_t withinU, withinV;
-  const double centreColumn = static_cast<double>(FloorDivide(g.originU, width, &withinU));
-  const double centreRow = static_cast<double>(FloorDivide(g.originV, height, &withinV));
-  CellRange(centreColumn + (static_cast<double>(withinU) + uLo) / width,
-            centreColumn + (static_cast<double>(withinU) + uHi) / width, n, &g.firstColumn, &g.columnEnd);
-  CellRange(centreRow + (static_cast<double>(withinV) + vLo) / height,
-            centreRow + (static_cast<double>(withinV) + vHi) / height, n, &g.firstRow, &g.rowEnd);
+  const Axis across(width, n, g.originU), down(height, n, g.originV);
+  auto cellsAlong = [](const Axis& axis, double lo, double hi, int64_t* first, int64_t* end) {
+    const double centre = static_cast<double>(axis.first), within = static_cast<double>(axis.within);
+    CellRange(centre + (within + lo) / axis.side, centre + (within + hi) / axis.side, axis.cells, first, end);
+  };
+  cellsAlong(across, uLo, uHi, &g.firstColumn, &g.columnEnd);
+  cellsAlong(down, vLo, vHi, &g.firstRow, &g.rowEnd);
   // The clip and a margin of kPartMargin pixels round it.
   const double marginU = kPartMargin * (std::fabs(g.uPerX) + std::fabs(g.uPerY));
   const double marginV = kPartMargin * (std::fabs(g.vPerX) + std::fabs(g.vPerY));

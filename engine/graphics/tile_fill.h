@@ -18,8 +18,9 @@ struct TileFillCell {
   float x[4], y[4];
 };
 
-// Pixels of one row that lie in one cell, with the texel position in the
-// graph under the first and the step to each next one.  Along an axis
+// Pixels of one row that lie in one cell (at most 256 of them where
+// positions are stepped), with the texel position in the graph under the
+// first and the step to each next one.  Along an axis
 // whose texels are so long on the row that stepping would not keep their
 // edges to the pixel, the run keeps to one texel: its position there is
 // the texel's centre and its step 0.
@@ -37,8 +38,8 @@ struct TileFillPart {
 };
 
 // How far from the clip, in pixels, the corners of cells handed on whole
-// may lie: a float corner there still places an edge to a hundredth of a
-// pixel.  Cells reaching farther are handed on as parts, or drawn pixel by
+// may lie: a float corner there, within a screen's reach, still places an
+// edge to about a hundredth of a pixel.  Cells reaching farther are handed on as parts, or drawn pixel by
 // pixel.
 constexpr double kTileFillCellReach = 16384.0;
 

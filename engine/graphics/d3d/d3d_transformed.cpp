@@ -80,6 +80,25 @@ void TargetSize(const DrawScreenState* screen, float* width, float* height) {
   *height = screen != nullptr ? static_cast<float>(screen->targetHeight) : 0.0f;
 }
 
+// The opening the free-corner draws share: the image state applied, the
+// corners q moved to the window front as p, and the viewport applied.  1
+// to draw on; else the draw's answer (-1 refused, 0 nothing to draw).
+int OpenFreeQuad(const Corner q[4], GraphRecord* graph, int trans, Corner p[4]) {
+  Direct3DState& d3d = Direct3D();
+  if (d3d.object == nullptr || graph == nullptr) return -1;
+  if (d3d.softwareTarget || D3DDrawAreaEmpty()) return 0;
+  BeginD3DDeviceScene(d3d.currentDevice);
+  if (!OpenImage(graph, trans)) return -1;
+  float dx, dy;
+  WindowFront(&dx, &dy);
+  float width, height;
+  TargetSize(d3d.drawScreen, &width, &height);
+  for (int c = 0; c < 4; ++c) p[c] = Corner{q[c].x + dx, q[c].y + dy};
+  if (AllBeyondOneEdge(p, dx, dy, width + dx, height + dy)) return 0;
+  ApplyD3DViewport();
+  return 1;
+}
+
 // A quad of the vertex batch with the texture already set: corners with
 // the window offset and their texture coordinates.
 void QueueQuad(const Corner p[4], const float u[4], const float v[4], uint32_t colour, bool mirrored, int device) {
@@ -305,19 +324,10 @@ int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, in
 }
 
 int DrawD3DGraphPart(const float x[4], const float y[4], const double part[4], GraphRecord* graph, int trans) {
-  Direct3DState& d3d = Direct3D();
-  if (d3d.object == nullptr || graph == nullptr) return -1;
-  if (d3d.softwareTarget || D3DDrawAreaEmpty()) return 0;
-  const int device = d3d.currentDevice;
-  BeginD3DDeviceScene(device);
-  if (!OpenImage(graph, trans)) return -1;
-  float dx, dy;
-  WindowFront(&dx, &dy);
-  float width, height;
-  TargetSize(d3d.drawScreen, &width, &height);
-  const Corner p[4] = {{x[0] + dx, y[0] + dy}, {x[1] + dx, y[1] + dy}, {x[2] + dx, y[2] + dy}, {x[3] + dx, y[3] + dy}};
-  if (AllBeyondOneEdge(p, dx, dy, width + dx, height + dy)) return 0;
-  ApplyD3DViewport();
+  const Corner q[4] = {{x[0], y[0]}, {x[1], y[1]}, {x[2], y[2]}, {x[3], y[3]}};
+  Corner p[4];
+  if (const int opened = OpenFreeQuad(q, graph, trans, p); opened != 1) return opened;
+  const int device = Direct3D().currentDevice;
   float c1, c2;
   Windings(p, &c1, &c2);
   const bool mirrored = c1 <= 0.0f && c2 <= 0.0f;
@@ -427,22 +437,11 @@ int G_D3D_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, 
 
 namespace {
 
-// Tiles first .. end - 1 of the graph on the free corners p (without the
+// Tiles first .. end - 1 of the graph on the free corners q (without the
 // window offset).
 int DrawModiTiles(const Corner q[4], GraphRecord* graph, int trans, int first, int end) {
-  Direct3DState& d3d = Direct3D();
-  if (d3d.object == nullptr || graph == nullptr) return -1;
-  if (d3d.softwareTarget || D3DDrawAreaEmpty()) return 0;
-  BeginD3DDeviceScene(d3d.currentDevice);
-  if (!OpenImage(graph, trans)) return -1;
-  float dx, dy;
-  WindowFront(&dx, &dy);
-  float width, height;
-  TargetSize(d3d.drawScreen, &width, &height);
-  const Corner p[4] = {
-      {q[0].x + dx, q[0].y + dy}, {q[1].x + dx, q[1].y + dy}, {q[2].x + dx, q[2].y + dy}, {q[3].x + dx, q[3].y + dy}};
-  if (AllBeyondOneEdge(p, dx, dy, width + dx, height + dy)) return 0;
-  ApplyD3DViewport();
+  Corner p[4];
+  if (const int opened = OpenFreeQuad(q, graph, trans, p); opened != 1) return opened;
   if (GraphTileCount(graph) == 1) {
     DrawD3DModiQuad(p, graph->subHandles[0]);
   } else {

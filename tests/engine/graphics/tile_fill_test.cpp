@@ -475,6 +475,7 @@ TEST(TileFillPlanTest, RunsOfARowShowWhatLocateFindsUnderEachPixel) {
   std::mt19937 random(20261218);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const double angles[] = {0.0, 1.5707963267948966, 3.141592653589793, 6.283185307179586};
+  int planned = 0;
   for (int trial = 0; trial < 400; ++trial) {
     const int width = trial % 5 == 0 ? 65535 : 1 + static_cast<int>(unit(random) * 40);
     const int height = trial % 7 == 0 ? 1 : 1 + static_cast<int>(unit(random) * 40);
@@ -483,6 +484,7 @@ TEST(TileFillPlanTest, RunsOfARowShowWhatLocateFindsUnderEachPixel) {
     const Rect area{0, 0, 200, 40};
     TileFillGrid g{};
     if (!PlanTileFill(-37, 11, 180, 33, trial - 200, 3 * trial, scale, angle, width, height, &area, &g)) continue;
+    ++planned;
     SCOPED_TRACE(::testing::Message() << width << " x " << height << " at " << scale << ", angle " << angle);
     int wrong = 0, pixels = 0;
     for (int y = g.clip.top; y < g.clip.bottom; y += 7) {
@@ -511,6 +513,8 @@ TEST(TileFillPlanTest, RunsOfARowShowWhatLocateFindsUnderEachPixel) {
     }
     EXPECT_LE(wrong, pixels / 1000 + 1);
   }
+  // Only grids of cells far below a pixel are refused.
+  EXPECT_GT(planned, 300);
 }
 
 // Graphs the 3D half keeps in several textures.
