@@ -110,6 +110,32 @@ TEST_F(DisplayChangeTest, RegainingTheFullScreenRebuildsTheDisplay) {
   EXPECT_EQ(PresentScreen(), 0);
 }
 
+// Every regain of the full screen, not only the first, makes the display
+// objects again and brings the graphs back from their pictures (whatever
+// the lost surfaces held is gone).
+TEST_F(DisplayChangeTest, EachRegainOfTheFullScreenRestoresTheGraphs) {
+  testsupport::WriteFileBytes(dir().file("two.bmp"), TwoPixelBmp());
+  Start(320, 240, 16, 0, 640, 480, 32);
+  int graph = LoadGraphDefault("two.bmp");
+  ASSERT_GT(graph, 0);
+  int piece = GetGraphRecord(graph)->subHandles[0];
+  for (int regain = 1; regain <= 3; ++regain) {
+    SCOPED_TRACE(regain);
+    SetPixel(GetSurfaceRecord(GetBmpData(piece)->surface)->surface, 0, 0, 0);
+    host().queueFocus(false);
+    host().queueFocus(true);
+    PumpWindowMessages();
+    EXPECT_EQ(MainWindow().active, 1);
+    EXPECT_EQ(MainWindow().surfacesLost, 0);
+    platform::Surface* s = GetSurfaceRecord(GetBmpData(piece)->surface)->surface;
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(Pixel(s, 0, 0), 0xF800u);
+    EXPECT_EQ(Pixel(s, 1, 0), 0x001Fu);
+  }
+  SetDrawTarget(kBackScreen);
+  EXPECT_EQ(PresentScreen(), 0);
+}
+
 // A desktop that reports the focus going when the full screen is left and
 // coming back when it is taken again: the chain's own release and retaking
 // of the full screen, dispatched by its present, start no second chain, and
