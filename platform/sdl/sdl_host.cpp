@@ -124,8 +124,9 @@ SdlHost::SdlHost() = default;
 SdlHost::~SdlHost() {
   closeJoypads();
   closeWindow();
-  // SDL would close a display that is cut off through requests on it.
-  if (videoReady_ && !x11::displayLost()) {
+  // SDL would close a display that is cut off through requests on it, and
+  // would destroy a window left in its records (see closeWindow).
+  if (videoReady_ && !x11::displayLost() && !goneWindowLeft_) {
     x11::forgetSharedFrames();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -230,9 +231,12 @@ bool SdlHost::openWindow(const std::string& titleUtf8, const Rect& client, bool 
 
 void SdlHost::closeWindow() {
   if (window_ == nullptr) return;
-  // A display that is cut off has taken the window with it; SDL's records
-  // of it stay, as closing them would make requests.
-  if (!x11::displayLost()) {
+  // A window that is gone (destroyed by another client, or taken with a
+  // display that is cut off) stays in SDL's records: destroying it would
+  // make requests about it and wait for an event about it that never comes.
+  if (x11::windowGone()) {
+    goneWindowLeft_ = true;
+  } else {
     dropRenderer();
     SDL_DestroyWindow(window_);
   }

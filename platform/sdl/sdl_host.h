@@ -90,6 +90,7 @@ class SdlHost : public Host {
 
   bool videoReady_ = false;
   bool videoFailed_ = false;
+  bool goneWindowLeft_ = false;  // a window gone from the display is left in SDL's records
   SDL_Window* window_ = nullptr;
   bool windowVisible_ = false;     // as the window procedure asked, apart from full screen
   bool windowStateAsked_ = false;  // visibility or full screen asked for and not yet applied

@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 
 namespace platform::x11 {
@@ -18,6 +19,12 @@ Window g_window = 0;
 bool g_gone = false;
 Display* g_exitHandled = nullptr;  // the display whose connection loss does not end the program
 bool g_connectionLost = false;
+// The ids the watched window's connection gives the resources it makes:
+// those whose bits outside the mask are the base.
+XID g_ownIdBase = 0;
+XID g_ownIdMask = 0;
+
+bool madeByAnotherClient(XID id) { return g_ownIdMask != 0 && (id & ~g_ownIdMask) != g_ownIdBase; }
 
 int OnError(Display* display, XErrorEvent* error) {
   const bool aboutAWindow = error->error_code == BadWindow || error->error_code == BadDrawable;
@@ -27,6 +34,10 @@ int OnError(Display* display, XErrorEvent* error) {
     g_gone = true;
     return 0;
   }
+  // Another client's window, named by an event or a reply (a window
+  // manager's frame around the window), may be destroyed before a request
+  // about it arrives: it is gone, and the program goes on.
+  if (aboutAWindow && display == g_exitHandled && madeByAnotherClient(error->resourceid)) return 0;
   return g_previous != nullptr ? g_previous(display, error) : 0;
 }
 
@@ -61,6 +72,9 @@ void watchWindow(SDL_Window* window) {
   if (g_exitHandled != info.info.x11.display) {
     XSetIOErrorExitHandler(info.info.x11.display, &OnConnectionLostExit, nullptr);
     g_exitHandled = info.info.x11.display;
+    const xcb_setup_t* setup = xcb_get_setup(XGetXCBConnection(info.info.x11.display));
+    g_ownIdBase = setup != nullptr ? setup->resource_id_base : 0;
+    g_ownIdMask = setup != nullptr ? setup->resource_id_mask : 0;
   }
 }
 

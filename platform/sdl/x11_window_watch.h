@@ -6,7 +6,9 @@
 // about the watched window are let pass instead and mark it gone, and a
 // broken connection marks it gone too (the server destroys a cut client's
 // windows), so that the host can close the program as it closes for a
-// closed window.
+// closed window.  Errors about another client's window that is gone (a
+// window manager's frame, destroyed as the window leaves it) are let pass
+// too; other errors go on to the handler that was there before.
 #pragma once
 
 struct SDL_Window;

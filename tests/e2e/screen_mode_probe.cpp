@@ -7,11 +7,13 @@
 //   WxHxB     SetScreenMode(W, H, B, -1)
 //   toggle    lets the user switch modes (Alt+Enter, maximising) from then on
 //   frame     nothing: says that the frame loop still runs
+//   end       leaves the frame loop: the engine shuts down and the probe ends
 // After each step it prints "<step> -> <result>" and every frame it prints
 // the screen when it differs from the last one printed:
 // "window|full WxHxB".  Every frame clears the back screen, draws a line of
 // text in the step's colour at (10, 10) and presents the frame.  It prints
-// "shown" after the first frame and ends when the window is closed.
+// "shown" after the first frame and ends when the window is closed or at
+// the step "end".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
     }
     if (next < argc && TakeGoFile()) {
       const char* step = argv[next++];
+      if (std::strcmp(step, "end") == 0) break;
       const int result = RunStep(step);
       ++done;
       Say(std::string(step) + " -> " + std::to_string(result));
