@@ -14,17 +14,18 @@ namespace {
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
 
 ErrorHandler g_previous = nullptr;
-bool g_installed = false;
 Window g_window = 0;
 bool g_gone = false;
 Display* g_exitHandled = nullptr;  // the display whose connection loss does not end the program
 bool g_connectionLost = false;
-// The ids the watched window's connection gives the resources it makes:
-// those whose bits outside the mask are the base.
+// The watched window's display, and the ids its connection gives the
+// resources it makes: those whose bits outside the mask are the base.
+Display* g_display = nullptr;
 XID g_ownIdBase = 0;
 XID g_ownIdMask = 0;
 
-bool madeByAnotherClient(XID id) { return g_ownIdMask != 0 && (id & ~g_ownIdMask) != g_ownIdBase; }
+// (None, 0, names no one's window.)
+bool madeByAnotherClient(XID id) { return id != 0 && g_ownIdMask != 0 && (id & ~g_ownIdMask) != g_ownIdBase; }
 
 int OnError(Display* display, XErrorEvent* error) {
   const bool aboutAWindow = error->error_code == BadWindow || error->error_code == BadDrawable;
@@ -37,7 +38,7 @@ int OnError(Display* display, XErrorEvent* error) {
   // Another client's window, named by an event or a reply (a window
   // manager's frame around the window), may be destroyed before a request
   // about it arrives: it is gone, and the program goes on.
-  if (aboutAWindow && display == g_exitHandled && madeByAnotherClient(error->resourceid)) return 0;
+  if (aboutAWindow && display == g_display && madeByAnotherClient(error->resourceid)) return 0;
   return g_previous != nullptr ? g_previous(display, error) : 0;
 }
 
@@ -61,21 +62,21 @@ void watchWindow(SDL_Window* window) {
     g_window = info.info.x11.window;
     g_gone = false;
   }
-  if (!g_installed) {
-    // SDL's own handler, which ends the program, stays behind ours for
-    // every other error.
-    g_previous = XSetErrorHandler(&OnError);
-    // Replaces SDL's handler or Xlib's, both of which end the program.
-    XSetIOErrorHandler(&OnConnectionLost);
-    g_installed = true;
-  }
+  // SDL's own handler, which ends the program, stays behind ours for every
+  // other error.  Installed at each call: SDL's video, when it ends, puts
+  // back the handler it found, and may start anew.
+  if (const ErrorHandler current = XSetErrorHandler(&OnError); current != &OnError) g_previous = current;
+  // Replaces SDL's handler or Xlib's, both of which end the program.
+  XSetIOErrorHandler(&OnConnectionLost);
   if (g_exitHandled != info.info.x11.display) {
     XSetIOErrorExitHandler(info.info.x11.display, &OnConnectionLostExit, nullptr);
     g_exitHandled = info.info.x11.display;
-    const xcb_setup_t* setup = xcb_get_setup(XGetXCBConnection(info.info.x11.display));
-    g_ownIdBase = setup != nullptr ? setup->resource_id_base : 0;
-    g_ownIdMask = setup != nullptr ? setup->resource_id_mask : 0;
   }
+  // Read at each call: a display opened anew may take a closed one's address.
+  g_display = info.info.x11.display;
+  const xcb_setup_t* setup = xcb_get_setup(XGetXCBConnection(g_display));
+  g_ownIdBase = setup != nullptr ? setup->resource_id_base : 0;
+  g_ownIdMask = setup != nullptr ? setup->resource_id_mask : 0;
 }
 
 void forgetWindow() {

@@ -16,7 +16,7 @@ struct SDL_Window;
 namespace platform::x11 {
 
 // Watches the SDL window when SDL shows it on X11 (nothing otherwise);
-// the error handlers are installed at the first call.
+// its error handlers are put in front of those installed meanwhile.
 void watchWindow(SDL_Window* window);
 // Stops watching (the window is closed by the program itself).
 void forgetWindow();

@@ -24,12 +24,11 @@
 #include <vector>
 
 #include "platform/sdl/sdl_host.h"
+#include "virtual_display.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace {
 
@@ -37,67 +36,6 @@ constexpr int kWidth = 71;
 constexpr int kHeight = 43;
 constexpr int kPitch = kWidth * 4;
 constexpr size_t kBlockBytes = size_t{kPitch} * kHeight;
-
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
-// A private X server on a display number it picks itself.
-class VirtualDisplay {
- public:
-  explicit VirtualDisplay(const std::string& xvfb) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    // The end Xvfb writes its display number to becomes its descriptor 3.
-    int numberFd = fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
-    close(fds[1]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, numberFd, 3);
-    std::vector<std::string> argv{xvfb, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    if (numberFd < 0 || posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    if (numberFd >= 0) close(numberFd);
-    // The number and a line's end, once the server listens.
-    std::string number;
-    while (pid_ > 0 && number.find('\n') == std::string::npos) {
-      pollfd readable{fds[0], POLLIN, 0};
-      if (poll(&readable, 1, 30000) <= 0) break;
-      char buffer[32];
-      const ssize_t n = read(fds[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      number.append(buffer, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
-  }
-  ~VirtualDisplay() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-  // Empty when the server did not start.
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
 
 // The server serves `display` alone from construction until `release`, or
 // until `holdMs` milliseconds have passed: requests of the program's
@@ -139,9 +77,9 @@ class ServerGrab {
 class X11SharedFramesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string xvfb = FindOnPath("Xvfb");
+    const std::string xvfb = testsupport::FindOnPath("Xvfb");
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is missing (Debian package xvfb)";
-    server_ = std::make_unique<VirtualDisplay>(xvfb);
+    server_ = std::make_unique<testsupport::VirtualDisplay>(xvfb);
     ASSERT_FALSE(server_->name().empty()) << "Xvfb did not start";
     setenv("DISPLAY", server_->name().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -190,7 +128,7 @@ class X11SharedFramesTest : public ::testing::Test {
     return found;
   }
 
-  std::unique_ptr<VirtualDisplay> server_;
+  std::unique_ptr<testsupport::VirtualDisplay> server_;
   Display* reader_ = nullptr;
 };
 
