@@ -68,7 +68,7 @@ destroyed_at_the_menu() {
   pid=$!
   local id
   id=$(window_named 'Kelvaro\? ver0\.000' --onlyvisible) || exit 1
-  xdotool windowclose "$id"
+  xdotool windowclose "$id" || fail "xdotool did not destroy the window"
   expect_clean_end "destroying the game's window at its menu"
 }
 
@@ -77,7 +77,7 @@ destroyed() {
   start_probe_run "$@"
   local id
   id=$(window_named 'screen mode probe') || exit 1
-  xdotool windowclose "$id"
+  xdotool windowclose "$id" || fail "xdotool did not destroy the window"
   expect_clean_end "destroying the probe's window ($*)"
 }
 
@@ -94,15 +94,14 @@ repeat() {
   for _ in $(seq "$times"); do "$@"; done
 }
 
-# $1: the window manager; $2: how many times each race runs.
+# $1: the window manager; $2: how many times each destruction runs; $3:
+# how many times the probe ends in full screen.
 run_all() {
   wm=$1
-  local races=$2
-  repeat 1 destroyed_at_the_menu
-  repeat "$races" destroyed
-  repeat "$races" destroyed fullscreen
-  # The X error came in about one run of six.
-  repeat $((races * 5)) ending_in_full_screen
+  repeat "$2" destroyed_at_the_menu
+  repeat "$2" destroyed
+  repeat "$2" destroyed fullscreen
+  repeat "$3" ending_in_full_screen
 }
 
 make_work_folder
@@ -110,7 +109,7 @@ start_x_server
 # A sound card that does not exist, whatever the machine has.
 export SDL_AUDIODRIVER=alsa AUDIODEV=hw:99
 cd "$work"
-run_all none 1
+run_all none 1 1
 if command -v openbox >/dev/null 2>&1; then
   openbox >/dev/null 2>&1 &
   wm_pid=$!
@@ -120,6 +119,10 @@ if command -v openbox >/dev/null 2>&1; then
     if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
     sleep 0.1
   done
-  run_all openbox 3
+  # Enough runs to see a fault come back: a hang after the destruction
+  # came in about one run of five at the menu and in most runs in a window
+  # or in full screen, the X error in about one run of six ending in full
+  # screen.
+  run_all openbox 3 15
 fi
 echo "window end test passed"
