@@ -6,7 +6,8 @@
 // the fill is refused.  The 3D half, which draws a cell as a quad for each
 // texture of its graph, never hands the device more than a point a pixel
 // for a fill of cells below a pixel, and those points show what the quads
-// would.
+// would: a pixel whose centre lies on a texel's edge shows the texel after
+// it, and a fill of more pixels than the points' bound is refused.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -751,6 +752,99 @@ TEST_F(TileFillTest, APointAPixelShowsWhatTheCellsQuadsShow) {
     }
     EXPECT_EQ(others, 0);
     EXPECT_LE(neighbours, static_cast<int>(quads.size()) / 100);
+  }
+  DeleteGraphHandle(handle, 0);
+}
+
+// A fill of a graph of nine textures whose pixel centres all fall on
+// texels' left (top) edges, drawn a point a pixel: each pixel shows the
+// texel whose edge its centre lies on, the one after the edge, also where
+// that edge is a texture's: a 100 x 100 graph, kept in textures 64, 32 and
+// 4 texels a side, at 1/128, so that a pixel is 128 texels on, over the row
+// through the rectangle's centre (texel edges across) and the column
+// through it (texel edges down).  The middle cell's centre lies on the
+// rectangle's centre, shifted back by the offset, so the texel at the
+// centre is (offset + 50) % 100 on each axis; the offsets put texture
+// edges under a pixel every 25.  Along the column the texels across lie a
+// hair from an edge (the quarter turn's cosine is not 0 in double): there
+// either texel is taken.
+TEST_F(TileFillTest, CentresOnTexelEdgesShowTheTexelAfterTheEdge) {
+  Start(320, 240, 32);
+  GraphImage image = Picture(100, 100, [](int x, int y) { return TexelColour(x, y); });
+  const int handle = GraphOf(image);
+  FreeGraphImagePixels(&image);
+  GraphRecord* graph = GetGraphRecord(handle);
+  ASSERT_EQ(GraphTileCount(graph), 9);
+  platform::Surface* back = GetBackSurface();
+  const int centreX = 160, centreY = 120;
+  auto texel = [](int offset, int pixels) { return ((offset + 50 + 128 * pixels) % 100 + 100) % 100; };
+  struct Line {
+    const char* what;
+    Rect area;
+    int offsetX, offsetY;
+  } lines[] = {{"row", {0, centreY, 320, centreY + 1}, 2, 3}, {"column", {centreX, 0, centreX + 1, 240}, 3, 14}};
+  for (const Line& line : lines) {
+    SCOPED_TRACE(line.what);
+    back->fill(nullptr, 0);
+    SetDrawClipRect(line.area.left, line.area.top, line.area.right, line.area.bottom);
+    const platform::Device3DCounters before = platform::device3DCounters(Device());
+    ASSERT_EQ(G_D3D_DrawTileGraph(0, 0, 320, 240, line.offsetX, line.offsetY, 1.0 / 128, 0.0, graph, 0), 0);
+    EndD3DScene();
+    const platform::Device3DCounters after = platform::device3DCounters(Device());
+    EXPECT_EQ(after.triangles - before.triangles, 0);
+    EXPECT_EQ(after.points - before.points, line.area.width() * line.area.height());
+    int wrong = 0, textureEdges = 0;
+    for (int y = line.area.top; y < line.area.bottom; ++y) {
+      for (int x = line.area.left; x < line.area.right; ++x) {
+        const int tx = texel(line.offsetX, x - centreX), ty = texel(line.offsetY, y - centreY);
+        textureEdges += tx == 64 || tx == 96 || ty == 64 || ty == 96 ? 1 : 0;
+        const uint32_t got = Pixel(back, x, y) & 0xFFFFFF;
+        const bool shown = got == (TexelColour(tx, ty) & 0xFFFFFF) ||
+                           (x == centreX && got == (TexelColour((tx + 99) % 100, ty) & 0xFFFFFF));
+        if (!shown && wrong++ == 0) ADD_FAILURE() << x << "," << y << ": " << std::hex << got;
+      }
+    }
+    EXPECT_GT(textureEdges, 10);
+    EXPECT_EQ(wrong, 0);
+  }
+  DeleteGraphHandle(handle, 0);
+}
+
+// A fill drawn a point a pixel is drawn up to as many pixels as cost the
+// quads of the one-texture fill with the most cells (four points a quad of
+// 1124^2: 2248^2 pixels) and refused past them: a 600 x 450 graph, kept in
+// 3 textures, at the smallest scale the planner takes, over a draw area of
+// 2248 x 2248 and of 2248 x 2249.
+TEST_F(TileFillTest, FillsAreDrawnAPointAPixelUpToTheirBoundAndRefusedPastIt) {
+  constexpr int kSide = 2248;
+  Start(kSide, kSide + 1, 16, 1, 4096, 3072);
+  const int handle = CreateGraphHandle(600, 450, kDrawOpHalfDirect3D, 0);
+  ASSERT_EQ(FillGraphSolid(handle, 255, 255, 255, 255), 0);
+  ASSERT_EQ(GraphTileCount(GetGraphRecord(handle)), 3);
+  platform::Surface* back = GetBackSurface();
+  for (const int height : {kSide, kSide + 1}) {
+    SCOPED_TRACE(::testing::Message() << kSide << " x " << height);
+    const Rect area{0, 0, kSide, height};
+    TileFillGrid grid{};
+    double refused = 1e-6, scale = 1.0;
+    while (scale / refused > 1.001) {
+      const double middle = (scale + refused) / 2;
+      (PlanTileFill(0, 0, kSide, height, 0, 0, middle, 0.0, 600, 450, &area, &grid) ? scale : refused) = middle;
+    }
+    back->fill(nullptr, 0);
+    SetDrawClipRect(area.left, area.top, area.right, area.bottom);
+    const platform::Device3DCounters before = platform::device3DCounters(Device());
+    const bool drawn = height == kSide;
+    EXPECT_EQ(G_D3D_DrawTileGraph(0, 0, kSide, height, 0, 0, scale, 0.0, GetGraphRecord(handle), 0), drawn ? 0 : -1);
+    EndD3DScene();
+    const platform::Device3DCounters after = platform::device3DCounters(Device());
+    EXPECT_EQ(after.triangles - before.triangles, 0);
+    EXPECT_EQ(after.points - before.points, drawn ? int64_t{kSide} * height : 0);
+    int lit = 0;
+    for (int y = 0; y < height; y += 16) {
+      for (int x = 0; x < kSide; x += 16) lit += Pixel(back, x, y) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(lit, drawn ? ((kSide + 15) / 16) * ((height + 15) / 16) : 0);
   }
   DeleteGraphHandle(handle, 0);
 }
