@@ -236,10 +236,10 @@ TEST_F(ScreenModeTest, AFullScreenLargerThanTheDesktopIsShownUpToWhatTheHostCanS
     int height;
     int result;
     int endWidth;
-  } cases[] = {{4000, 3000, 0, 4000}, {5000, 3000, -1, 400}};
+  } cases[] = {{1600, 1200, 0, 1600}, {5000, 3000, -1, 400}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
-    Start(400, 300, 32, 0, 1024, 768, 32);
+    Start(400, 300, 32, 0, 320, 240, 32);
     const int graph = CreateGraphHandle(8, 8, 0, 0);
     EXPECT_EQ(SetScreenMode(c.width, c.height, 32, -1), c.result);
     int w = 0;
