@@ -619,17 +619,23 @@ void WalkRunsAsLocateFinds(const TileFillGrid& g, int rowStep, int* pixels, int*
   }
 }
 
-// The runs of every row of a 640 x 480 fill of a 1 x 65535 graph that
-// once started a run at texel 1, past the graph: at pixel (320, 241) the
-// position a hair below a texel's edge put the fraction across it at 1.
-// Then random grids of every kind: cells below a pixel and far larger than
-// the row, turned at random and by whole quarter turns, on graphs of up to
-// 65535 texels a side.
+// The runs of every row of 640 x 480 fills, unturned, of graphs 65535
+// texels high, whose cells lie too far off to be drawn whole: on the
+// column through the centre, where the turn of a quarter turn left in
+// double shears the plane a hair, a position a hair below a texel's edge
+// put the fraction across it at 1, and the run started a texel on, past
+// the graph of 1 x 65535 at pixel (320, 241).  A 3 x 65535 graph, offset
+// so that its cells' edges pass through the centre too, starts runs there
+// that cross texels.  Then random grids of every kind: cells below a pixel
+// and far larger than the row, turned at random and by whole quarter
+// turns, on graphs of up to 65535 texels a side.
 TEST(TileFillPlanTest, RunsOfARowShowWhatLocateFindsUnderEachPixel) {
-  {
+  for (const auto& [width, offsetX] : {std::pair{1, 0}, std::pair{3, 2}}) {
+    SCOPED_TRACE(::testing::Message() << width << " x 65535");
     const Rect area{0, 0, 640, 480};
     TileFillGrid g{};
-    ASSERT_TRUE(PlanTileFill(0, 0, 640, 480, 0, 0, 1.1091555757848708, 0.0, 1, 65535, &area, &g));
+    ASSERT_TRUE(PlanTileFill(0, 0, 640, 480, offsetX, 0, 1.1091555757848708, 0.0, width, 65535, &area, &g));
+    ASSERT_EQ(g.originU % width, 0);
     int wrong = 0, pixels = 0;
     WalkRunsAsLocateFinds(g, 1, &pixels, &wrong);
     EXPECT_EQ(pixels, 640 * 480);
