@@ -8,6 +8,7 @@
 // for a fill of cells below a pixel, and those points show what the quads
 // would.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cmath>
@@ -415,14 +416,13 @@ TexelFill RandomTexelFill(std::mt19937& random, int trial) {
 template <class PixelAt>
 int PixelsOffTheirTexel(PixelAt pixel, const TileFillGrid& g, const TexelFill& f, double hair) {
   // The texels a position may show: its own, and the one across an edge
-  // it lies next to.
+  // it lies next to (else its own again).
   auto candidates = [hair](double t, int side) {
     const int own = static_cast<int>(std::floor(t));
     const double fraction = t - own;
-    std::vector<int> texels{own};
-    if (fraction < hair) texels.push_back((own + side - 1) % side);
-    if (fraction > 1.0 - hair) texels.push_back((own + 1) % side);
-    return texels;
+    if (fraction < hair) return std::array<int, 2>{own, (own + side - 1) % side};
+    if (fraction > 1.0 - hair) return std::array<int, 2>{own, (own + 1) % side};
+    return std::array<int, 2>{own, own};
   };
   int wrong = 0;
   const Rect filled = platform::intersect(f.rect, f.area);
