@@ -411,10 +411,10 @@ TexelFill RandomTexelFill(std::mt19937& random, int trial) {
 
 // How many pixels of the fill's area show neither the texel the model puts
 // under their centre nor, where the centre lies within `hair` of a texel's
-// edge, the texel beyond it; pixels outside the model's grid are not
-// counted.  `pixel(x, y)` reads the screen.
+// edge, the texel beyond it; pixels outside the model's grid are counted
+// in `outside` instead.  `pixel(x, y)` reads the screen.
 template <class PixelAt>
-int PixelsOffTheirTexel(PixelAt pixel, const TileFillGrid& g, const TexelFill& f, double hair) {
+int PixelsOffTheirTexel(PixelAt pixel, const TileFillGrid& g, const TexelFill& f, double hair, int* outside) {
   // The texels a position may show: its own, and the one across an edge
   // it lies next to (else its own again).
   auto candidates = [hair](double t, int side) {
@@ -425,11 +425,15 @@ int PixelsOffTheirTexel(PixelAt pixel, const TileFillGrid& g, const TexelFill& f
     return std::array<int, 2>{own, own};
   };
   int wrong = 0;
+  *outside = 0;
   const Rect filled = platform::intersect(f.rect, f.area);
   for (int y = filled.top; y < filled.bottom; ++y) {
     for (int x = filled.left; x < filled.right; ++x) {
       double tx, ty;
-      if (!ModelTexel(g, f.width, f.height, x, y, &tx, &ty)) continue;
+      if (!ModelTexel(g, f.width, f.height, x, y, &tx, &ty)) {
+        ++*outside;
+        continue;
+      }
       const uint32_t got = pixel(x, y) & 0xFFFFFF;
       bool shown = false;
       for (int cx : candidates(tx, f.width)) {
@@ -455,9 +459,10 @@ int PixelsOffTheirTexel(PixelAt pixel, const TileFillGrid& g, const TexelFill& f
 TEST_F(TileFillTest, EachPixelShowsTheTexelUnderItsCentre) {
   Start(640, 480, 32);
   platform::Surface* back = GetBackSurface();
-  // False when the fill is refused, or drawn by the DirectDraw half cell
-  // by cell.
-  auto check = [&](int half, const TexelFill& f, double hair) {
+  // Checks the fill on `half`, counting the pixels outside the grid in
+  // `outside`; false when the fill is refused, or drawn by the DirectDraw
+  // half cell by cell.
+  auto check = [&](int half, const TexelFill& f, double hair, int* outside) {
     TileFillGrid g{};
     if (!PlanTileFill(f.rect.left, f.rect.top, f.rect.right, f.rect.bottom, f.offsetX, f.offsetY, f.scale, f.angle,
                       f.width, f.height, &f.area, &g)) {
@@ -474,13 +479,17 @@ TEST_F(TileFillTest, EachPixelShowsTheTexelUnderItsCentre) {
               0);
     EndD3DScene();
     DeleteGraphHandle(graph, 0);
-    EXPECT_EQ(PixelsOffTheirTexel([back](int x, int y) { return Pixel(back, x, y); }, g, f, hair), 0);
+    EXPECT_EQ(PixelsOffTheirTexel([back](int x, int y) { return Pixel(back, x, y); }, g, f, hair, outside), 0);
     return true;
   };
   for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
     for (const TexelFill& f : kTexelFills) {
       SCOPED_TRACE(::testing::Message() << "half " << half << ", " << f.what);
-      check(half, f, half == kDrawOpHalfDirectDraw ? 1.0 / 1024 : 0.01);
+      int outside = 0;
+      // Planned, and with a grid that covers the area.
+      EXPECT_TRUE(check(half, f, half == kDrawOpHalfDirectDraw ? 1.0 / 1024 : 0.01, &outside) ||
+                  (half == kDrawOpHalfDirectDraw && f.angle == 0.0));
+      EXPECT_EQ(outside, 0);
     }
   }
   std::mt19937 random(20260514);
@@ -488,7 +497,10 @@ TEST_F(TileFillTest, EachPixelShowsTheTexelUnderItsCentre) {
   for (int trial = 0; trial < 150; ++trial) {
     const TexelFill f = RandomTexelFill(random, trial);
     SCOPED_TRACE(Describe(f));
-    drawn += check(kDrawOpHalfDirectDraw, f, 1.0 / 1024) ? 1 : 0;
+    // An offset of most of a cell may leave a corner of the screen outside
+    // the grid's cells: not counted.
+    int outside = 0;
+    drawn += check(kDrawOpHalfDirectDraw, f, 1.0 / 1024, &outside) ? 1 : 0;
   }
   EXPECT_GT(drawn, 100);
 }
