@@ -225,7 +225,11 @@ bool TileFillGrid::RunAt(int y, int x, int end, TileFillRun* run) const {
       *stepOut = 0.0;
       return within(fraction, 1.0, PixelsWithin(fraction, 1.0, step, most));
     }
-    *g = static_cast<double>(texel) + fraction;
+    // A position a hair before the texel's edge may round onto it, in the
+    // fraction or in the sum: the run starts inside its texel.
+    const double t = static_cast<double>(texel);
+    *g = t + fraction;
+    if (!(*g < t + 1.0)) *g = std::nextafter(t + 1.0, t);
     *stepOut = step;
     return within(*g, side, PixelsWithin(*g, side, step, std::min(most, kRunMax)));
   };

@@ -9,6 +9,7 @@
 // would: a pixel whose centre lies on a texel's edge shows the texel after
 // it, and a fill of more pixels than the points' bound is refused.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cmath>
@@ -348,92 +349,225 @@ bool ModelTexel(const TileFillGrid& g, int width, int height, int x, int y, doub
   return true;
 }
 
+// A fill of a graph of width x height whose texel (x, y) has colour
+// IndexColour: the rectangle, cut to the draw area, offset, scaled and
+// turned.
+struct TexelFill {
+  const char* what;
+  int width, height;
+  Rect rect, area;
+  double scale, angle;
+  int offsetX, offsetY;
+};
+
+// A colour for each texel of graphs of fewer than 2^24 texels, none 0.
+uint32_t IndexColour(int width, int x, int y) { return 0xFF000000u | static_cast<uint32_t>(y * width + x + 1); }
+
+constexpr Rect kVga{0, 0, 640, 480};
+
 // Turned and unturned fills of cells a few pixels to a few dozen a side,
-// offset: each pixel of both halves shows the texel the model puts under
-// its centre, or, where the centre lies within a hundredth of a texel of
-// an edge, the texel beyond it.  (The DirectDraw half stretches unturned
-// cells onto whole-pixel corners by its own rule.)
-TEST_F(TileFillTest, EachPixelShowsTheTexelUnderItsCentre) {
-  Start(320, 240, 32);
-  platform::Surface* back = GetBackSurface();
-  constexpr int kWidth = 5, kHeight = 3;
-  const Rect area{30, 20, 150, 110};
-  struct Fill {
-    double scale, angle;
-    int offsetX, offsetY;
-  };
-  // The texels a position may show: its own, and the one across an edge
-  // it lies next to.
-  auto candidates = [](double t, int side) {
-    const int own = static_cast<int>(std::floor(t));
-    const double fraction = t - own;
-    std::vector<int> texels{own};
-    if (fraction < 0.01) texels.push_back((own + side - 1) % side);
-    if (fraction > 0.99) texels.push_back((own + 1) % side);
-    return texels;
-  };
-  for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
-    GraphImage image = Picture(kWidth, kHeight, [](int x, int y) { return TexelColour(x, y); });
-    const int graph = GraphOfPicture(image, half);
-    FreeGraphImagePixels(&image);
-    for (const Fill& f : {Fill{3.1, 0.0, 2, -1}, Fill{3.1, 0.3, 2, -1}, Fill{0.7, 2.0, 0, 0}, Fill{7.3, 4.0, -7, 9},
-                          Fill{0.37, -1.1, 1, 1}}) {
-      if (half == kDrawOpHalfDirectDraw && f.angle == 0.0) continue;
-      SCOPED_TRACE(::testing::Message() << "half " << half << ", scale " << f.scale << ", angle " << f.angle);
-      TileFillGrid g{};
-      ASSERT_TRUE(PlanTileFill(0, 0, 320, 240, f.offsetX, f.offsetY, f.scale, f.angle, kWidth, kHeight, &area, &g));
-      back->fill(nullptr, 0);
-      SetDrawClipRect(area.left, area.top, area.right, area.bottom);
-      ASSERT_EQ(
-          DrawOps(half).DrawTileGraph(0, 0, 320, 240, f.offsetX, f.offsetY, f.scale, f.angle, GetGraphRecord(graph), 0),
-          0);
-      EndD3DScene();
-      int wrong = 0;
-      for (int y = area.top; y < area.bottom; ++y) {
-        for (int x = area.left; x < area.right; ++x) {
-          double tx, ty;
-          ASSERT_TRUE(ModelTexel(g, kWidth, kHeight, x, y, &tx, &ty));
-          const uint32_t got = Pixel(back, x, y) & 0xFFFFFF;
-          bool shown = false;
-          for (int cx : candidates(tx, kWidth)) {
-            for (int cy : candidates(ty, kHeight)) shown = shown || got == (TexelColour(cx, cy) & 0xFFFFFF);
-          }
-          wrong += shown ? 0 : 1;
-        }
-      }
-      EXPECT_EQ(wrong, 0);
-    }
-    DeleteGraphHandle(graph, 0);
+// offset, and fills of a whole 640 x 480 screen that left pixels unwritten:
+// a run whose last pixel lay a hair inside a texel stepped past its edge,
+// or one starting a hair before a texel's edge started past it, off the
+// graph.  Of a 64 x 64 graph at 45 degrees such pixels lined up along the
+// diagonal.
+const TexelFill kTexelFills[] = {
+    {"5 x 3 at 3.1", 5, 3, {0, 0, 320, 240}, {30, 20, 150, 110}, 3.1, 0.0, 2, -1},
+    {"5 x 3 at 3.1 turned 0.3", 5, 3, {0, 0, 320, 240}, {30, 20, 150, 110}, 3.1, 0.3, 2, -1},
+    {"5 x 3 at 0.7 turned 2", 5, 3, {0, 0, 320, 240}, {30, 20, 150, 110}, 0.7, 2.0, 0, 0},
+    {"5 x 3 at 7.3 turned 4", 5, 3, {0, 0, 320, 240}, {30, 20, 150, 110}, 7.3, 4.0, -7, 9},
+    {"5 x 3 at 0.37 turned -1.1", 5, 3, {0, 0, 320, 240}, {30, 20, 150, 110}, 0.37, -1.1, 1, 1},
+    {"64 x 64 at 0.5 turned 0.3", 64, 64, kVga, kVga, 0.5, 0.3, 0, 0},
+    {"64 x 64 at 0.0243 turned 45 degrees", 64, 64, kVga, kVga, 0.0243, 0.7853981633974483, 0, 0},
+    {"1 x 65535 at 1.1091555757848708", 1, 65535, kVga, kVga, 1.1091555757848708, 0.0, 0, 0},
+};
+
+// Whether the DirectDraw half draws the fill pixel by pixel: turned, or of
+// cells whose corners lie too far off to place their edges.  Else it
+// stretches the cells onto whole-pixel corners by its own rule.
+bool DrawnPixelByPixel(const TileFillGrid& g, double angle) { return angle != 0.0 || g.reach > kTileFillCellReach; }
+
+// A random fill of the whole 640 x 480 screen: a graph of one texel to
+// 65535 a side, cells a few hundredths of a pixel to hundreds a side, at a
+// random angle or a whole eighth of a turn, offset at random.
+TexelFill RandomTexelFill(std::mt19937& random, int trial) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const std::pair<int, int> sizes[] = {{1, 1}, {5, 3}, {33, 33}, {64, 64}, {100, 100}, {1, 65535}, {65535, 1}};
+  auto [width, height] = sizes[trial % 7];
+  if (trial % 3 == 0) {
+    width = 1 + static_cast<int>(unit(random) * 200);
+    height = 1 + static_cast<int>(unit(random) * 200);
   }
+  const double scale = std::pow(10.0, unit(random) * 4.0 - 2.5);
+  const double angle =
+      trial % 5 == 0 ? 0.7853981633974483 * static_cast<int>(unit(random) * 8) : (unit(random) - 0.5) * 7.0;
+  const int offsetX = static_cast<int>(unit(random) * 100) - 50, offsetY = static_cast<int>(unit(random) * 100) - 50;
+  return TexelFill{"random", width, height, kVga, kVga, scale, angle, offsetX, offsetY};
 }
 
-// A turned fill blended over black writes each pixel once: a white graph at
-// alpha 128 gives every pixel of the area the same grey, with no brighter
-// seam where cells meet.
-TEST_F(TileFillTest, ATurnedBlendedFillWritesEachPixelOnce) {
-  Start(320, 240, 32);
-  platform::Surface* back = GetBackSurface();
-  const Rect area{40, 30, 200, 150};
-  for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
-    const int graph = WhiteGraph(half, 8);
-    for (const double scale : {0.6, 1.7, 4.0}) {
-      SCOPED_TRACE(::testing::Message() << "half " << half << ", scale " << scale);
-      back->fill(nullptr, 0);
-      SetDrawClipRect(area.left, area.top, area.right, area.bottom);
-      SetBlendMode(BlendAlpha, 128);
-      ASSERT_EQ(DrawOps(half).DrawTileGraph(0, 0, 320, 240, 0, 0, scale, 0.7, GetGraphRecord(graph), 0), 0);
-      EndD3DScene();
-      SetBlendMode(BlendNone, 255);
-      const uint32_t grey = Pixel(back, area.left, area.top) & 0xFFFFFF;
-      EXPECT_NE(grey, 0u);
-      EXPECT_NE(grey, 0xFFFFFFu);
-      int other = 0;
-      for (int y = area.top; y < area.bottom; ++y) {
-        for (int x = area.left; x < area.right; ++x) other += (Pixel(back, x, y) & 0xFFFFFF) != grey ? 1 : 0;
+::testing::Message Describe(const TexelFill& f) {
+  return ::testing::Message() << f.what << ": " << f.width << " x " << f.height << " at " << f.scale << ", angle "
+                              << f.angle << ", offset " << f.offsetX << "," << f.offsetY;
+}
+
+// How many pixels of the fill's area show neither the texel the model puts
+// under their centre nor, where the centre lies within `hair` of a texel's
+// edge, the texel beyond it; pixels outside the model's grid are counted
+// in `outside` instead.  `pixel(x, y)` reads the screen.
+template <class PixelAt>
+int PixelsOffTheirTexel(PixelAt pixel, const TileFillGrid& g, const TexelFill& f, double hair, int* outside) {
+  // The texels a position may show: its own, and the one across an edge
+  // it lies next to (else its own again).
+  auto candidates = [hair](double t, int side) {
+    const int own = static_cast<int>(std::floor(t));
+    const double fraction = t - own;
+    if (fraction < hair) return std::array<int, 2>{own, (own + side - 1) % side};
+    if (fraction > 1.0 - hair) return std::array<int, 2>{own, (own + 1) % side};
+    return std::array<int, 2>{own, own};
+  };
+  int wrong = 0;
+  *outside = 0;
+  const Rect filled = platform::intersect(f.rect, f.area);
+  for (int y = filled.top; y < filled.bottom; ++y) {
+    for (int x = filled.left; x < filled.right; ++x) {
+      double tx, ty;
+      if (!ModelTexel(g, f.width, f.height, x, y, &tx, &ty)) {
+        ++*outside;
+        continue;
       }
-      EXPECT_EQ(other, 0);
+      const uint32_t got = pixel(x, y) & 0xFFFFFF;
+      bool shown = false;
+      for (int cx : candidates(tx, f.width)) {
+        for (int cy : candidates(ty, f.height)) shown = shown || got == (IndexColour(f.width, cx, cy) & 0xFFFFFF);
+      }
+      if (!shown && wrong == 0) {
+        ADD_FAILURE() << "first at " << x << "," << y << ": " << got << " for texel " << tx << ", " << ty;
+      }
+      wrong += shown ? 0 : 1;
     }
+  }
+  return wrong;
+}
+
+// Each pixel of both halves shows the texel the model puts under its
+// centre, or, where the centre lies within a hair of an edge, the texel
+// beyond it: within a hundredth of a texel on the 3D half, within 2^-10 on
+// the DirectDraw half, which steps positions in 14.18 along runs of at most
+// 256 pixels.  The table's fills, and on the DirectDraw half random fills
+// of the whole screen: graphs of one texel to 65535 a side, cells a few
+// hundredths of a pixel to hundreds a side, at random angles and at whole
+// eighths of a turn, offset at random.
+TEST_F(TileFillTest, EachPixelShowsTheTexelUnderItsCentre) {
+  Start(640, 480, 32);
+  platform::Surface* back = GetBackSurface();
+  // Checks the fill on `half`, counting the pixels outside the grid in
+  // `outside`; false when the fill is refused, or drawn by the DirectDraw
+  // half cell by cell.
+  auto check = [&](int half, const TexelFill& f, double hair, int* outside) {
+    TileFillGrid g{};
+    if (!PlanTileFill(f.rect.left, f.rect.top, f.rect.right, f.rect.bottom, f.offsetX, f.offsetY, f.scale, f.angle,
+                      f.width, f.height, &f.area, &g)) {
+      return false;
+    }
+    if (half == kDrawOpHalfDirectDraw && !DrawnPixelByPixel(g, f.angle)) return false;
+    GraphImage image = Picture(f.width, f.height, [&f](int x, int y) { return IndexColour(f.width, x, y); });
+    const int graph = GraphOfPicture(image, half);
+    FreeGraphImagePixels(&image);
+    back->fill(nullptr, 0);
+    SetDrawClipRect(f.area.left, f.area.top, f.area.right, f.area.bottom);
+    EXPECT_EQ(DrawOps(half).DrawTileGraph(f.rect.left, f.rect.top, f.rect.right, f.rect.bottom, f.offsetX, f.offsetY,
+                                          f.scale, f.angle, GetGraphRecord(graph), 0),
+              0);
+    EndD3DScene();
     DeleteGraphHandle(graph, 0);
+    EXPECT_EQ(PixelsOffTheirTexel([back](int x, int y) { return Pixel(back, x, y); }, g, f, hair, outside), 0);
+    return true;
+  };
+  for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
+    for (const TexelFill& f : kTexelFills) {
+      SCOPED_TRACE(::testing::Message() << "half " << half << ", " << f.what);
+      int outside = 0;
+      // Planned, and with a grid that covers the area.
+      EXPECT_TRUE(check(half, f, half == kDrawOpHalfDirectDraw ? 1.0 / 1024 : 0.01, &outside) ||
+                  (half == kDrawOpHalfDirectDraw && f.angle == 0.0));
+      EXPECT_EQ(outside, 0);
+    }
+  }
+  std::mt19937 random(20260514);
+  int drawn = 0;
+  for (int trial = 0; trial < 150; ++trial) {
+    const TexelFill f = RandomTexelFill(random, trial);
+    SCOPED_TRACE(Describe(f));
+    // An offset of most of a cell may leave a corner of the screen outside
+    // the grid's cells: not counted.
+    int outside = 0;
+    drawn += check(kDrawOpHalfDirectDraw, f, 1.0 / 1024, &outside) ? 1 : 0;
+  }
+  EXPECT_GT(drawn, 100);
+}
+
+// A turned fill blended over black writes each pixel of its grid once, on
+// 16 and 32 bits: a white graph at alpha 128 gives every pixel the grid
+// holds the same grey, with no brighter seam where cells meet and no pixel
+// left black, and leaves the rest black.  An 8 x 8 graph at three scales
+// on both halves; on the DirectDraw half the fills that left pixels
+// unwritten and random fills of the whole screen.
+TEST_F(TileFillTest, ATurnedBlendedFillWritesEachPixelOnce) {
+  std::vector<TexelFill> fills;
+  for (const double scale : {0.6, 1.7, 4.0}) {
+    fills.push_back(TexelFill{"8 x 8", 8, 8, {0, 0, 320, 240}, {40, 30, 200, 150}, scale, 0.7, 0, 0});
+  }
+  const size_t bothHalves = fills.size();
+  fills.insert(fills.end(), std::begin(kTexelFills), std::end(kTexelFills));
+  std::mt19937 random(20260515);
+  for (int trial = 0; trial < 100; ++trial) fills.push_back(RandomTexelFill(random, trial));
+  for (int bits : {16, 32}) {
+    Start(640, 480, bits);
+    platform::Surface* back = GetBackSurface();
+    const uint32_t white = bits == 16 ? 0xFFFF : 0xFFFFFF;
+    for (size_t i = 0; i < fills.size(); ++i) {
+      const TexelFill& f = fills[i];
+      for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
+        if (half == kDrawOpHalfDirect3D && i >= bothHalves) continue;
+        SCOPED_TRACE(Describe(f) << ", half " << half << ", " << bits << " bits");
+        TileFillGrid g{};
+        if (!PlanTileFill(f.rect.left, f.rect.top, f.rect.right, f.rect.bottom, f.offsetX, f.offsetY, f.scale, f.angle,
+                          f.width, f.height, &f.area, &g) ||
+            (half == kDrawOpHalfDirectDraw && !DrawnPixelByPixel(g, f.angle))) {
+          continue;
+        }
+        const int graph = CreateGraphHandle(f.width, f.height, half, 0);
+        ASSERT_EQ(FillGraphSolid(graph, 255, 255, 255, 255), 0);
+        back->fill(nullptr, 0);
+        SetDrawClipRect(f.area.left, f.area.top, f.area.right, f.area.bottom);
+        SetBlendMode(BlendAlpha, 128);
+        ASSERT_EQ(DrawOps(half).DrawTileGraph(f.rect.left, f.rect.top, f.rect.right, f.rect.bottom, f.offsetX,
+                                              f.offsetY, f.scale, f.angle, GetGraphRecord(graph), 0),
+                  0);
+        EndD3DScene();
+        SetBlendMode(BlendNone, 255);
+        DeleteGraphHandle(graph, 0);
+        uint32_t grey = 0;
+        int other = 0;
+        for (int y = 0; y < 480; ++y) {
+          for (int x = 0; x < 640; ++x) {
+            const uint32_t got = Pixel(back, x, y) & white;
+            double gx, gy;
+            const bool held = x >= g.clip.left && x < g.clip.right && y >= g.clip.top && y < g.clip.bottom &&
+                              g.Locate(x, y, &gx, &gy);
+            if (held && grey == 0) grey = got;
+            if (got != (held ? grey : 0)) {
+              if (other == 0) ADD_FAILURE() << "first at " << x << "," << y << ": " << got << " for " << grey;
+              ++other;
+            }
+          }
+        }
+        EXPECT_NE(grey, 0u);
+        EXPECT_NE(grey, white);
+        EXPECT_EQ(other, 0);
+      }
+    }
+    EngineShutdown();
   }
 }
 
@@ -466,13 +600,60 @@ TEST(TileFillPlanTest, AreasOf600x450TakeWindowsUpToTheirOwnLimit) {
   }
 }
 
-// The runs a row is walked in show, pixel by pixel, the texel Locate finds
-// under each pixel's centre, but where a centre lies a hair from a texel's
-// edge; the runs cover the row and keep their stepped positions inside the
-// graph.  Random grids of every kind: cells below a pixel and far larger
-// than the row, turned at random and by whole quarter turns, on graphs of
-// up to 65535 texels a side.
+// Walks every `rowStep`th row of the grid's clip in the runs RunAt gives:
+// they cover the row, keep their stepped positions inside the graph, and
+// show, pixel by pixel, the texel Locate finds under each pixel's centre,
+// but where a centre lies a hair from a texel's edge.  The pixels inside
+// the grid are counted in `pixels`, those shown a neighbour in `wrong`.
+void WalkRunsAsLocateFinds(const TileFillGrid& g, int rowStep, int* pixels, int* wrong) {
+  for (int y = g.clip.top; y < g.clip.bottom; y += rowStep) {
+    for (int x = g.clip.left; x < g.clip.right;) {
+      TileFillRun run;
+      const bool inside = g.RunAt(y, x, g.clip.right, &run);
+      ASSERT_EQ(run.x, x);
+      ASSERT_GE(run.count, 1);
+      ASSERT_LE(x + run.count, g.clip.right);
+      for (int i = 0; i < run.count; ++i) {
+        double gx, gy;
+        ASSERT_EQ(g.Locate(x + i, y, &gx, &gy), inside);
+        if (!inside) continue;
+        ++*pixels;
+        const double sx = run.gx + i * run.stepX, sy = run.gy + i * run.stepY;
+        ASSERT_TRUE(sx >= 0.0 && sx < g.width && sy >= 0.0 && sy < g.height) << x + i << "," << y;
+        if (std::floor(sx) == std::floor(gx) && std::floor(sy) == std::floor(gy)) continue;
+        // Only a centre next to a texel's edge may fall to its neighbour.
+        const double near = 1e-6;
+        const bool edge = std::fabs(gx - std::round(gx)) < near || std::fabs(gy - std::round(gy)) < near;
+        ASSERT_TRUE(edge) << x + i << "," << y << ": " << sx << " " << sy << " for " << gx << " " << gy;
+        ++*wrong;
+      }
+      x += run.count;
+    }
+  }
+}
+
+// The runs of every row of 640 x 480 fills, unturned, of graphs 65535
+// texels high, whose cells lie too far off to be drawn whole: on the
+// column through the centre, where the turn of a quarter turn left in
+// double shears the plane a hair, a position a hair below a texel's edge
+// put the fraction across it at 1, and the run started a texel on, past
+// the graph of 1 x 65535 at pixel (320, 241).  A 3 x 65535 graph, offset
+// so that its cells' edges pass through the centre too, starts runs there
+// that cross texels.  Then random grids of every kind: cells below a pixel
+// and far larger than the row, turned at random and by whole quarter
+// turns, on graphs of up to 65535 texels a side.
 TEST(TileFillPlanTest, RunsOfARowShowWhatLocateFindsUnderEachPixel) {
+  for (const auto& [width, offsetX] : {std::pair{1, 0}, std::pair{3, 2}}) {
+    SCOPED_TRACE(::testing::Message() << width << " x 65535");
+    const Rect area{0, 0, 640, 480};
+    TileFillGrid g{};
+    ASSERT_TRUE(PlanTileFill(0, 0, 640, 480, offsetX, 0, 1.1091555757848708, 0.0, width, 65535, &area, &g));
+    ASSERT_EQ(g.originU % width, 0);
+    int wrong = 0, pixels = 0;
+    WalkRunsAsLocateFinds(g, 1, &pixels, &wrong);
+    EXPECT_EQ(pixels, 640 * 480);
+    EXPECT_LE(wrong, pixels / 1000 + 1);
+  }
   std::mt19937 random(20261218);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const double angles[] = {0.0, 1.5707963267948966, 3.141592653589793, 6.283185307179586};
@@ -488,30 +669,7 @@ TEST(TileFillPlanTest, RunsOfARowShowWhatLocateFindsUnderEachPixel) {
     ++planned;
     SCOPED_TRACE(::testing::Message() << width << " x " << height << " at " << scale << ", angle " << angle);
     int wrong = 0, pixels = 0;
-    for (int y = g.clip.top; y < g.clip.bottom; y += 7) {
-      for (int x = g.clip.left; x < g.clip.right;) {
-        TileFillRun run;
-        const bool inside = g.RunAt(y, x, g.clip.right, &run);
-        ASSERT_EQ(run.x, x);
-        ASSERT_GE(run.count, 1);
-        ASSERT_LE(x + run.count, g.clip.right);
-        for (int i = 0; i < run.count; ++i) {
-          double gx, gy;
-          ASSERT_EQ(g.Locate(x + i, y, &gx, &gy), inside);
-          if (!inside) continue;
-          ++pixels;
-          const double sx = run.gx + i * run.stepX, sy = run.gy + i * run.stepY;
-          ASSERT_TRUE(sx >= 0.0 && sx < width && sy >= 0.0 && sy < height) << x + i << "," << y;
-          if (std::floor(sx) == std::floor(gx) && std::floor(sy) == std::floor(gy)) continue;
-          // Only a centre next to a texel's edge may fall to its neighbour.
-          const double near = 1e-6;
-          const bool edge = std::fabs(gx - std::round(gx)) < near || std::fabs(gy - std::round(gy)) < near;
-          ASSERT_TRUE(edge) << x + i << "," << y << ": " << sx << " " << sy << " for " << gx << " " << gy;
-          ++wrong;
-        }
-        x += run.count;
-      }
-    }
+    WalkRunsAsLocateFinds(g, 7, &pixels, &wrong);
     EXPECT_LE(wrong, pixels / 1000 + 1);
   }
   // Only grids of cells far below a pixel are refused.
