@@ -10,7 +10,9 @@
 // whole-screen fill taken before fills were priced by what they draw, and
 // fills at the smallest scale whose quads, cells times textures, stay
 // within the screen's pixels, the most the renderer could draw cell by
-// cell.
+// cell.  The fills the renderer draws a point a pixel run again with each
+// pixel's texel found through TileFillGrid::Locate, the way the stepping
+// along rows replaced.
 //
 // On a 640 x 480 screen each fill has a goal of half a second, so that no
 // fill the planner takes holds the program up for long.  On larger screens
@@ -119,7 +121,8 @@ double SmallestScaleOfBudgetQuads(const Screen& screen, const Graph& graph, doub
 
 using ScalePicker = double (*)(const Screen&, const Graph&, double);
 
-void TileFillBench(benchmark::State& state, Screen screen, int half, Graph size, double angle, ScalePicker pickScale) {
+void TileFillBench(benchmark::State& state, Screen screen, int half, Graph size, double angle, ScalePicker pickScale,
+                   bool located) {
   if (UseBenchEngine(screen.width, screen.height, 16, half == kDrawOpHalfDirect3D) == 0) {
     state.SkipWithError("the engine did not start");
     return;
@@ -141,10 +144,12 @@ void TileFillBench(benchmark::State& state, Screen screen, int half, Graph size,
   // A fill the renderer refuses is timed as refused: what the call costs
   // the program then.
   bool refused = false;
+  LocateTileFillRowsPixelByPixel(located);
   for (auto _ : state) {
     refused = DrawOps(half).DrawTileGraph(0, 0, screen.width, screen.height, 0, 0, scale, angle, record, 0) != 0;
     EndD3DScene();
   }
+  LocateTileFillRowsPixelByPixel(false);
   state.counters["refused"] = refused ? 1 : 0;
   state.counters["scale"] = scale;
   state.counters["cells"] = WindowCells(screen, size, scale, angle);
@@ -225,7 +230,7 @@ std::string RowName(const Screen& screen, const Fill& f) {
 
 void Register(const Screen& screen, const Fill& f) {
   const std::string row = RowName(screen, f);
-  benchmark::RegisterBenchmark(row.c_str(), TileFillBench, screen, f.half, f.graph, f.angle, f.pickScale)
+  benchmark::RegisterBenchmark(row.c_str(), TileFillBench, screen, f.half, f.graph, f.angle, f.pickScale, false)
       ->Unit(benchmark::kMillisecond);
   if (screen.width == kVga.width && screen.height == kVga.height) {
     AddBenchGoal(
@@ -238,8 +243,27 @@ void Register(const Screen& screen, const Fill& f) {
                 0, RowName(screen, kOneTexture3D), 1.0});
 }
 
+// The fills drawn a point a pixel on 640 x 480, each beside the same fill
+// whose rows find every pixel's texel through TileFillGrid::Locate: the
+// stepping along the rows must be no slower.
+constexpr Fill kLocatedFills[] = {
+    kOneTexture3D,
+    {"largest_tile_fill_d3d_100x100_turned", k3D, k100x100, 0.5, SmallestScaleTaken},
+    {"reported_tile_fill_d3d_100x100", k3D, k100x100, 0.0, ReportedScale},
+};
+
+void RegisterLocated(const Fill& f) {
+  const std::string row = RowName(kVga, f), located = row + "/located_pixel_by_pixel";
+  benchmark::RegisterBenchmark(located.c_str(), TileFillBench, kVga, f.half, f.graph, f.angle, f.pickScale, true)
+      ->Unit(benchmark::kMillisecond);
+  AddBenchGoal(
+      {std::string("tile fill of 640 x 480 on 16 bits, ") + f.name + " (at most the same fill located pixel by pixel)",
+       row, 0, located, 1.0});
+}
+
 const bool kRegistered = [] {
   for (const Fill& f : kFills) Register(kVga, f);
+  for (const Fill& f : kLocatedFills) RegisterLocated(f);
   for (const Screen& screen : {kFullHd, kHuge}) {
     for (const Fill& f : kLargeScreenFills) Register(screen, f);
   }

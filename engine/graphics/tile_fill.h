@@ -82,6 +82,12 @@ struct TileFillGrid {
   // The run of row y from pixel x, ending before `end`; false when pixel x
   // lies in no cell of the grid (the run is then that pixel alone).
   bool RunAt(int y, int x, int end, TileFillRun* run) const;
+  // The texels under the pixels of row y from x up to `end`, each the one
+  // Locate finds (the whole parts of its position): texelX[i] and
+  // texelY[i] for pixel x + i, texelX[i] -1 where no cell holds the pixel.
+  // The pixels are stepped along the row, the cell and texel of each found
+  // from the last one's where they lie near.
+  void TexelsOfRow(int y, int x, int end, int* texelX, int* texelY) const;
 
   // The grid as a plane of texels, reckoned from the rectangle's centre
   // (centreX, centreY), where the grid's texel corner (originU, originV)
@@ -96,6 +102,11 @@ struct TileFillGrid {
   // `clip` with a margin of two pixels, in texels from the centre.
   double clipULo, clipUHi, clipVLo, clipVHi;
 };
+
+// Whether TexelsOfRow finds each pixel's texel through Locate, pixel by
+// pixel, instead of stepping along the row: the way the stepping is
+// measured against (bench/tile_fill_bench.cpp).  Off unless set.
+void LocateTileFillRowsPixelByPixel(bool on);
 
 // Plans the fill of (x1, y1)-(x2, y2) with a graph of width x height inside
 // `drawArea` (null: nowhere cut); a scale not above 0 becomes 0.0001.

@@ -92,11 +92,14 @@ void DrawFillPixels(const TileFillGrid& g, GraphRecord* graph, int trans) {
   GetD3DWindowFrontOffset(&dx, &dy);
   const uint32_t colour = D3DImageColor();
   size_t last = 0;
+  const auto columns = static_cast<size_t>(int64_t{g.clip.right} - g.clip.left);
+  std::vector<int> texelsX(columns), texelsY(columns);
   for (int y = g.clip.top; y < g.clip.bottom; ++y) {
-    for (int x = g.clip.left; x < g.clip.right; ++x) {
-      // A cell's quad covers a pixel whose centre (x, y) it holds.
-      double gx, gy;
-      if (!g.Locate(x, y, &gx, &gy)) continue;
+    // A cell's quad covers a pixel whose centre (x, y) it holds.
+    g.TexelsOfRow(y, g.clip.left, g.clip.right, texelsX.data(), texelsY.data());
+    for (size_t i = 0; i < columns; ++i) {
+      const int gx = texelsX[i], gy = texelsY[i];
+      if (gx < 0) continue;
       if (!tiles[last].Holds(gx, gy)) {
         const auto found =
             std::find_if(tiles.begin(), tiles.end(), [&](const TilePoints& t) { return t.Holds(gx, gy); });
@@ -107,9 +110,10 @@ void DrawFillPixels(const TileFillGrid& g, GraphRecord* graph, int trans) {
       // The centre of the texel under the pixel: a float texture coordinate
       // there never rounds onto a neighbour, nor past the tile's last texel
       // onto texels the tile does not show.
-      const double u = t.textureX + std::floor(gx - t.left) + 0.5;
-      const double v = t.textureY + std::floor(gy - t.top) + 0.5;
+      const double u = t.textureX + (gx - t.left) + 0.5;
+      const double v = t.textureY + (gy - t.top) + 0.5;
       if (t.points.empty()) t.points.reserve(kFillPointBlock);
+      const int x = g.clip.left + static_cast<int>(i);
       t.points.push_back(TexVertex{static_cast<float>(x + dx), static_cast<float>(y + dy), 0.0f, 1.0f, colour,
                                    static_cast<float>(u / t.textureWidth), static_cast<float>(v / t.textureHeight)});
       if (t.points.size() == kFillPointBlock) DrawTilePoints(t, device);

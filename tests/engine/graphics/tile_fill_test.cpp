@@ -517,6 +517,74 @@ TEST(TileFillPlanTest, RunsOfARowShowWhatLocateFindsUnderEachPixel) {
   EXPECT_GT(planned, 300);
 }
 
+// The texels TexelsOfRow steps along a row are, pixel for pixel, those
+// Locate finds: the same whole texel, or none, under every pixel of the
+// draw area and round it, beyond the grid too.  Random grids of every
+// kind, as above, with sides whose reciprocal times a multiple of them
+// rounds below the quotient (49, 103, ...), scales of whole powers of two
+// upright, where pixel centres fall on texel edges, and grids of cells of
+// a few pixels whose rectangle reaches a billion pixels past the draw
+// area, so that the positions there lie past 2^40 texels from its centre.
+TEST(TileFillPlanTest, TexelsSteppedAlongARowAreThoseLocateFinds) {
+  std::mt19937 random(20261219);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double angles[] = {0.0, 1.5707963267948966, 3.141592653589793, -1.5707963267948966};
+  const int sides[] = {49, 98, 103, 107, 161, 187};
+  auto side = [&](int trial, int every) {
+    if (trial % every == 0) return 65535;
+    if (trial % every == 1) return sides[trial % 6];
+    return 1 + static_cast<int>(unit(random) * 40);
+  };
+  int planned = 0, far = 0, outside = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    const bool whole = trial % 4 == 3, exact = trial % 11 == 2;
+    const int width = side(trial, 5);
+    const int height = whole ? 65535 : side(trial, 7);
+    double scale = whole ? std::pow(10.0, unit(random) * 2.0 - 4.5) : std::pow(10.0, unit(random) * 16.0 - 4.0);
+    double angle = trial % 3 == 0 ? angles[trial % 4] : (unit(random) - 0.5) * 20.0;
+    if (exact) {
+      scale = std::ldexp(1.0, trial % 5 - 2);
+      angle = 0.0;
+    }
+    const Rect area{0, 0, 200, 40};
+    const Rect rect = whole ? Rect{INT_MIN, INT_MIN, 1000, 1000} : Rect{-37, 11, 180, 33};
+    TileFillGrid g{};
+    if (!PlanTileFill(rect.left, rect.top, rect.right, rect.bottom, trial - 300, 7 * trial, scale, angle, width, height,
+                      &area, &g)) {
+      continue;
+    }
+    ++planned;
+    SCOPED_TRACE(::testing::Message() << width << " x " << height << " at " << scale << ", angle " << angle
+                                      << ", offset " << trial - 300 << "," << 7 * trial);
+    // The draw area, and round a small rectangle rows and columns past it.
+    const Rect rows = whole ? g.clip : Rect{-337, -9, 480, 53};
+    std::vector<int> texelX(static_cast<size_t>(rows.width())), texelY(texelX.size());
+    for (int y = rows.top; y < rows.bottom; y += 3) {
+      // From the row's start and from a column inside it: the texels of
+      // any part of a row are the same.
+      for (const int from : {rows.left, rows.left + (y * 7 + 700) % rows.width()}) {
+        g.TexelsOfRow(y, from, rows.right, texelX.data(), texelY.data());
+        for (int x = from; x < rows.right; ++x) {
+          const size_t i = static_cast<size_t>(x - from);
+          double gx, gy;
+          if (!g.Locate(x, y, &gx, &gy)) {
+            ++outside;
+            ASSERT_EQ(texelX[i], -1) << x << "," << y;
+            continue;
+          }
+          const double ax = x - g.centreX, ay = y - g.centreY;
+          far += std::fabs(ax * g.uPerX + ay * g.uPerY) > 0x1p41 ? 1 : 0;
+          ASSERT_EQ(texelX[i], static_cast<int>(gx)) << x << "," << y;
+          ASSERT_EQ(texelY[i], static_cast<int>(gy)) << x << "," << y;
+        }
+      }
+    }
+  }
+  EXPECT_GT(planned, 400);
+  EXPECT_GT(far, 1000);
+  EXPECT_GT(outside, 1000);
+}
+
 // Graphs the 3D half keeps in several textures.
 struct SplitGraph {
   const char* what;
