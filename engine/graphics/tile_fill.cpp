@@ -31,6 +31,9 @@ constexpr double kWindowMargin = 1.0;
 // below a pixel over a large area ask for more.
 constexpr double kWindowCellsMax = 1024.0 * 1024.0;
 constexpr double kPixelCellsMax = (640.0 + 480.0 + 4.0) * (640.0 + 480.0 + 4.0);
+// The cells by which the count of a window against its limit falls short
+// of the reach of the clip and a cell on each side.
+constexpr double kCountSlack = 1.0 / 1024;
 // The margin round the clip that the part of a cell keeps: an edge of a
 // part lies this far outside the clip, where no pixel of it is drawn.
 constexpr double kPartMargin = 2.0;
@@ -193,6 +196,12 @@ struct AxisTexels {
 std::atomic<bool> g_rowsLocated{false};
 
 }  // namespace
+
+double TileFillWindowLimit(const Rect& clip) {
+  const double shown =
+      static_cast<double>(int64_t{clip.right} - clip.left) + static_cast<double>(int64_t{clip.bottom} - clip.top) + 4.0;
+  return std::max(kWindowCellsMax, std::min(shown * shown, kPixelCellsMax));
+}
 
 void LocateTileFillRowsPixelByPixel(bool on) { g_rowsLocated.store(on, std::memory_order_relaxed); }
 
@@ -392,12 +401,20 @@ bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, doub
   }
   // The columns and rows those texels reach, from the centre's cell.
   const Axis across(width, n, g.originU), down(height, n, g.originV);
+  // Each is counted against the limit below as the fewest cells a window
+  // of the clip's reach holds wherever the grid lies, its reach and a cell
+  // on each side, less a hair: a grid shifted by a fraction of a cell, as
+  // the rounding of its steps over a far first corner shifts it, counts no
+  // more.
   auto cellsAlong = [](const Axis& axis, double lo, double hi, int64_t* first, int64_t* end) {
     const double centre = static_cast<double>(axis.first), within = static_cast<double>(axis.within);
-    CellRange(centre + (within + lo) / axis.side, centre + (within + hi) / axis.side, axis.cells, first, end);
+    const double from = centre + (within + lo) / axis.side, to = centre + (within + hi) / axis.side;
+    CellRange(from, to, axis.cells, first, end);
+    const auto window = static_cast<double>(*end - *first);
+    return std::clamp(to - from + 2.0 - kCountSlack, std::max(0.0, window - 1.0), window);
   };
-  cellsAlong(across, uLo, uHi, &g.firstColumn, &g.columnEnd);
-  cellsAlong(down, vLo, vHi, &g.firstRow, &g.rowEnd);
+  const double counted =
+      cellsAlong(across, uLo, uHi, &g.firstColumn, &g.columnEnd) * cellsAlong(down, vLo, vHi, &g.firstRow, &g.rowEnd);
   // The clip and a margin of kPartMargin pixels round it.
   const double marginU = kPartMargin * (std::fabs(g.uPerX) + std::fabs(g.uPerY));
   const double marginV = kPartMargin * (std::fabs(g.vPerX) + std::fabs(g.vPerY));
@@ -411,7 +428,5 @@ bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, doub
             std::fabs(double{g.rowY});
   // Cells one pixel a side, at any angle, meet at most (w + h + 4)^2 of a
   // window over a w x h area: finer cells would show less than a pixel each.
-  const double shown = static_cast<double>(int64_t{g.clip.right} - g.clip.left) +
-                       static_cast<double>(int64_t{g.clip.bottom} - g.clip.top) + 4.0;
-  return g.WindowCells() <= std::max(kWindowCellsMax, std::min(shown * shown, kPixelCellsMax));
+  return counted <= TileFillWindowLimit(g.clip);
 }
