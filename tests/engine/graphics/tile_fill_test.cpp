@@ -760,82 +760,79 @@ TEST_F(TileFillTest, FillsOfManyTexturesHandTheDeviceNoMoreThanAPointAPixel) {
   }
 }
 
-// Fills of graphs of several textures on large screens, each drawn cell by
+// Fills of graphs of several textures over large areas, each drawn cell by
 // cell or a point a pixel, or refused where both would cost more than the
-// fill of one texture with the most cells the planner takes over the
-// screen: cells of a few pixels and more cost little, however many quads
+// fill of one texture with the most cells the planner takes over the same
+// area: cells of a few pixels and more cost little, however many quads
 // their textures make, and were refused for their quad count alone; points
-// cost less than that fill up to about 7 million pixels; on 4000 x 3000
-// the fills of cells of about 3 pixels and smaller cost 1.2 to 7 times it,
-// as cells or as points.
+// cost less than that fill up to about 7 million pixels; over 4000 x 3000
+// the fills of cells of about 3 pixels and smaller, and some of larger
+// cells, cost 1.2 to 7 times it, as cells or as points.  Each fill covers
+// the area it is cut to, on a 4000 x 3000 screen.
 TEST_F(TileFillTest, FillsOfManyTexturesAreRefusedOnlyWhereTheyCostMoreThanTheOneTextureFill) {
   struct Fill {
     const char* what;
+    Rect area;
     int width, height;  // the graph's
     double scale, angle;
     D3DTileFillWay way;
   };
-  struct Screen {
-    int width, height;
-    std::vector<Fill> fills;
+  constexpr Rect kLarge{0, 0, 2600, 1950};
+  constexpr Rect kHuge{0, 0, 4000, 3000};
+  const Fill fills[] = {
+      {"65535 x 1 at 0.296 over 2600 x 1950", kLarge, 65535, 1, 0.296, 0.0, D3DTileFillWay::Cells},
+      // Cells of 2 pixels, 10 million quads: as points.
+      {"100 x 100 at 0.021 over 2600 x 1950", kLarge, 100, 100, 0.021, 0.0, D3DTileFillWay::Points},
+      {"65535 x 1 at 0.456", kHuge, 65535, 1, 0.456, 0.0, D3DTileFillWay::Cells},
+      {"100 x 100 at 0.13", kHuge, 100, 100, 0.13, 0.0, D3DTileFillWay::Cells},
+      {"100 x 100 at 0.17 turned 0.3", kHuge, 100, 100, 0.17, 0.3, D3DTileFillWay::Cells},
+      {"33 x 33 at 0.27", kHuge, 33, 33, 0.27, 0.0, D3DTileFillWay::Cells},
+      {"65535 x 1 at 2 turned 0.5", kHuge, 65535, 1, 2.0, 0.5, D3DTileFillWay::Cells},
+      // Fills whose quads cost 1.3 and 2.1 times the one-texture fill,
+      // turned cells of 10 pixels and upright ones a quarter of a pixel
+      // wide and a few hundred high.
+      {"100 x 100 at 0.1 turned 0.5", kHuge, 100, 100, 0.1, 0.5, D3DTileFillWay::Refused},
+      {"1 x 65535 at 0.25", kHuge, 1, 65535, 0.25, 0.0, D3DTileFillWay::Refused},
+      // Cells of 3 pixels, 11 million quads, and of 1 pixel, and at the
+      // smallest scale the planner takes.
+      {"100 x 100 at 0.0308961", kHuge, 100, 100, 0.0308961, 0.0, D3DTileFillWay::Refused},
+      {"100 x 100 at 0.045 turned 0.5", kHuge, 100, 100, 0.045, 0.5, D3DTileFillWay::Refused},
+      {"600 x 450 at 0.007", kHuge, 600, 450, 0.007, 0.0, D3DTileFillWay::Refused},
+      {"65535 x 1 at 0.022 turned 0.5", kHuge, 65535, 1, 0.022, 0.5, D3DTileFillWay::Refused},
   };
-  const Screen screens[] = {
-      {2600,
-       1950,
-       {{"65535 x 1 at 0.296", 65535, 1, 0.296, 0.0, D3DTileFillWay::Cells},
-        // Cells of 2 pixels, 10 million quads: as points.
-        {"100 x 100 at 0.021", 100, 100, 0.021, 0.0, D3DTileFillWay::Points}}},
-      {4000,
-       3000,
-       {{"65535 x 1 at 0.456", 65535, 1, 0.456, 0.0, D3DTileFillWay::Cells},
-        {"100 x 100 at 0.13", 100, 100, 0.13, 0.0, D3DTileFillWay::Cells},
-        {"100 x 100 at 0.17 turned 0.3", 100, 100, 0.17, 0.3, D3DTileFillWay::Cells},
-        {"33 x 33 at 0.27", 33, 33, 0.27, 0.0, D3DTileFillWay::Cells},
-        // The measure itself, turned, at the smallest scale taken.
-        {"32 x 32 at 0.1323 turned 0.5", 32, 32, 0.1323, 0.5, D3DTileFillWay::Cells},
-        {"65535 x 1 at 2 turned 0.5", 65535, 1, 2.0, 0.5, D3DTileFillWay::Cells},
-        // Fills whose quads cost 1.3 and 2.1 times the one-texture fill,
-        // turned cells of 10 pixels and upright ones a quarter of a pixel
-        // wide and a few hundred high.
-        {"100 x 100 at 0.1 turned 0.5", 100, 100, 0.1, 0.5, D3DTileFillWay::Refused},
-        {"1 x 65535 at 0.25", 1, 65535, 0.25, 0.0, D3DTileFillWay::Refused},
-        // Cells of 3 pixels, 11 million quads, and of 1 pixel, and at the
-        // smallest scale the planner takes.
-        {"100 x 100 at 0.0308961", 100, 100, 0.0308961, 0.0, D3DTileFillWay::Refused},
-        {"100 x 100 at 0.045 turned 0.5", 100, 100, 0.045, 0.5, D3DTileFillWay::Refused},
-        {"600 x 450 at 0.007", 600, 450, 0.007, 0.0, D3DTileFillWay::Refused},
-        {"65535 x 1 at 0.022 turned 0.5", 65535, 1, 0.022, 0.5, D3DTileFillWay::Refused}}},
-  };
-  for (const Screen& screen : screens) {
-    Start(screen.width, screen.height, 16, 1, 4096, 3072);
-    const Rect area{0, 0, screen.width, screen.height};
+  Start(kHuge.right, kHuge.bottom, 16, 1, 4096, 3072);
+  platform::Surface* back = GetBackSurface();
+  for (const Fill& f : fills) {
+    SCOPED_TRACE(f.what);
+    const Rect& area = f.area;
+    const int graph = CreateGraphHandle(f.width, f.height, kDrawOpHalfDirect3D, 0);
+    ASSERT_EQ(FillGraphSolid(graph, 255, 255, 255, 255), 0);
+    ASSERT_GT(GraphTileCount(GetGraphRecord(graph)), 1);
+    TileFillGrid g{};
+    ASSERT_TRUE(PlanTileFill(0, 0, area.right, area.bottom, 0, 0, f.scale, f.angle, f.width, f.height, &area, &g));
+    const D3DTileFillChoice choice = ChooseD3DTileFillWay(g, GetGraphRecord(graph));
+    EXPECT_EQ(choice.way, f.way) << "cells " << choice.cellsCost / choice.budget << ", points "
+                                 << choice.pointsCost / choice.budget << " of the one-texture fill";
+    back->fill(nullptr, 0);
     SetDrawClipRect(area.left, area.top, area.right, area.bottom);
-    platform::Surface* back = GetBackSurface();
-    for (const Fill& f : screen.fills) {
-      SCOPED_TRACE(::testing::Message() << f.what << " on " << screen.width << " x " << screen.height);
-      const int graph = CreateGraphHandle(f.width, f.height, kDrawOpHalfDirect3D, 0);
-      ASSERT_EQ(FillGraphSolid(graph, 255, 255, 255, 255), 0);
-      TileFillGrid g{};
-      ASSERT_TRUE(PlanTileFill(0, 0, area.right, area.bottom, 0, 0, f.scale, f.angle, f.width, f.height, &area, &g));
-      const D3DTileFillChoice choice = ChooseD3DTileFillWay(g, GetGraphRecord(graph));
-      EXPECT_EQ(choice.way, f.way) << "cells " << choice.cellsCost / choice.budget << ", points "
-                                   << choice.pointsCost / choice.budget << " of the one-texture fill";
-      back->fill(nullptr, 0);
-      const platform::Device3DCounters before = platform::device3DCounters(Device());
-      EXPECT_EQ(G_D3D_DrawTileGraph(0, 0, area.right, area.bottom, 0, 0, f.scale, f.angle, GetGraphRecord(graph), 0),
-                f.way == D3DTileFillWay::Refused ? -1 : 0);
-      EndD3DScene();
-      const platform::Device3DCounters after = platform::device3DCounters(Device());
-      EXPECT_EQ(after.triangles > before.triangles, f.way == D3DTileFillWay::Cells);
-      EXPECT_EQ(after.points - before.points, f.way == D3DTileFillWay::Points ? area.width() * area.height() : 0);
-      int lit = 0;
-      for (int y = 0; y < area.bottom; y += 16) {
-        for (int x = 0; x < area.right; x += 16) lit += Pixel(back, x, y) != 0 ? 1 : 0;
+    const platform::Device3DCounters before = platform::device3DCounters(Device());
+    EXPECT_EQ(G_D3D_DrawTileGraph(0, 0, area.right, area.bottom, 0, 0, f.scale, f.angle, GetGraphRecord(graph), 0),
+              f.way == D3DTileFillWay::Refused ? -1 : 0);
+    EndD3DScene();
+    const platform::Device3DCounters after = platform::device3DCounters(Device());
+    EXPECT_EQ(after.triangles > before.triangles, f.way == D3DTileFillWay::Cells);
+    EXPECT_EQ(after.points - before.points, f.way == D3DTileFillWay::Points ? area.width() * area.height() : 0);
+    // Every pixel of the area lit, or none, and none past it.
+    int lit = 0, outside = 0;
+    for (int y = 0; y < kHuge.bottom; y += 16) {
+      for (int x = 0; x < kHuge.right; x += 16) {
+        if (Pixel(back, x, y) == 0) continue;
+        (x < area.right && y < area.bottom ? lit : outside) += 1;
       }
-      EXPECT_EQ(lit, f.way == D3DTileFillWay::Refused ? 0 : ((area.right + 15) / 16) * ((area.bottom + 15) / 16));
-      DeleteGraphHandle(graph, 0);
     }
-    EngineShutdown();
+    EXPECT_EQ(lit, f.way == D3DTileFillWay::Refused ? 0 : ((area.right + 15) / 16) * ((area.bottom + 15) / 16));
+    EXPECT_EQ(outside, 0);
+    DeleteGraphHandle(graph, 0);
   }
 }
 
