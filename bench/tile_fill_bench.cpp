@@ -27,8 +27,8 @@
 // 0.456.  A fill the renderer refuses is timed as such and counted as
 // refused; the cells that may meet the draw area are counted, and for the
 // Direct3D renderer the way it draws the fill (0 cell by cell, 1 a point
-// a pixel, 2 refused) and what it reckons that costs, as a share of the
-// one-texture fill.
+// a pixel, 2 refused; -1 for the DirectDraw renderer) and what it reckons
+// that costs, as a share of the one-texture fill.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -165,6 +165,9 @@ void TileFillBench(benchmark::State& state, Screen screen, int half, Graph size,
   state.counters["scale"] = scale;
   state.counters["cells"] = WindowCells(screen, size, scale, angle);
   state.counters["textures"] = half == kDrawOpHalfDirect3D ? size.textures : 1;
+  // Every row has every counter: the DirectDraw renderer's way is -1.
+  state.counters["way"] = -1;
+  state.counters["reckoned"] = 0;
   const Rect area{0, 0, screen.width, screen.height};
   TileFillGrid grid{};
   if (half == kDrawOpHalfDirect3D &&

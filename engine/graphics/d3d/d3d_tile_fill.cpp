@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/graphics/d3d/d3d_renderer.h"
@@ -30,10 +31,10 @@ constexpr size_t kFillPointBlock = 1024;
 // bench/tile_fill_bench.cpp, upright and turned, at 1 to 1000 times the
 // smallest scale taken, on 640 x 480, 1920 x 1080 and 4000 x 3000) and to
 // what the device counted it drew of each.  Only their ratios matter.
-// With the work reckoned below from the grid instead of counted, those
-// fills were each drawn or refused as their times say, but for a few whose
-// times lay within an eighth of the one-texture fill's, and turned graphs
-// of 65535 x 1 and 1 x 65535 texels, whose work it overstates.
+// With the work reckoned below from the grid instead of counted, each of
+// 240 such fills of several textures was drawn the cheaper way or refused
+// as its times say, but for two drawn at 1.3 and 1.5 times the one-texture
+// fill (the second 15 ms, on 640 x 480).
 // Drawn cell by cell, each texture's share of every cell of the window is
 // looked at, those that meet the rectangle handed to the device as a quad
 // of two triangles, each triangle that holds a row's centre set up and
@@ -179,10 +180,11 @@ void DrawFillCells(const TileFillGrid& g, GraphRecord* graph, int trans) {
 }
 
 // What a fill drawn cell by cell hands the device: a quad for each
-// texture's share of each cell that meets the clip, wherever the share
-// lies; of their triangles, those that hold the centre of a row of the
-// clip, set up; the rows of the clip those are walked over; and the rows
-// where a triangle covers a pixel of the clip, each a span of pixels.
+// texture's share of each cell that meets the clip (of a turned grid,
+// measured, only about as many as meet the draw target); of their
+// triangles, those that hold the centre of a row of the clip, set up; the
+// rows of the clip those are walked over; and the rows where a triangle
+// covers a pixel of the clip, each a span of pixels.
 struct QuadWork {
   double quads = 0.0, triangles = 0.0, rows = 0.0, spans = 0.0;
 };
@@ -195,9 +197,13 @@ struct Share {
   double Height() const { return std::fabs(right) + std::fabs(down); }
 };
 
-// Adds one texture's shares of `cells` cells that meet a w x h clip.
-void AddShares(const Share& s, const Share& cell, double cells, double w, double h, QuadWork* work) {
-  work->quads += cells;
+// The clip's size, and that of the area the shares handed on lie in.
+struct Sizes {
+  double w, h, targetW, targetH;
+};
+
+// Adds one texture's shares of `cells` cells that meet the clip.
+void AddShares(const Share& s, const Share& cell, double cells, const Sizes& z, QuadWork* work) {
   // The quad's two triangles, split over the diagonal from its top-right
   // to its bottom-left corner, each span the quad's height where those
   // corners lie on opposite sides of the top-left one, else the larger of
@@ -205,18 +211,23 @@ void AddShares(const Share& s, const Share& cell, double cells, double w, double
   const double a = std::fabs(s.right), b = std::fabs(s.down);
   const double triangle = s.right * s.down < 0.0 ? a + b : std::max(a, b);
   if (!(triangle > 0.0)) return;
-  // Of a cell that meets the clip, the share lies across the clip's rows,
-  // and across its columns, about as often as a box of its size lying
-  // anywhere the cell's box meets the clip does.
-  const double down = std::min(1.0, (h + s.Height()) / (h + cell.Height()));
-  const double across = std::min(1.0, (w + s.width) / (w + cell.width));
+  // The shares of the cells that meet the clip lie anywhere in the clip
+  // grown by the box round a cell: so many of them meet the target, grown
+  // by the box round a share, and of those so many lie across the clip's
+  // rows, and across its columns.
+  const double height = s.Height(), cellHeight = cell.Height();
+  const double spreadW = std::min(z.targetW + s.width, z.w + cell.width);
+  const double spreadH = std::min(z.targetH + height, z.h + cellHeight);
+  const double quads = cells * (spreadW / (z.w + cell.width)) * (spreadH / (z.h + cellHeight));
+  const double down = std::min(1.0, (z.h + height) / spreadH), across = std::min(1.0, (z.w + s.width) / spreadW);
+  work->quads += quads;
   // A triangle lower than a row holds a row's centre about as often as its
   // height; it is walked over as many rows of the clip, on average, as a
   // span of its height lying anywhere it meets the clip's rows has within
   // them; and it draws on a row where it lies across the clip and its
   // width there, evenly from 0 to its widest, holds a pixel's centre.
-  work->triangles += 2.0 * cells * down * std::min(1.0, triangle);
-  const double rows = 2.0 * cells * down * triangle * h / (h + triangle);
+  work->triangles += 2.0 * quads * down * std::min(1.0, triangle);
+  const double rows = 2.0 * quads * down * triangle * z.h / (z.h + triangle);
   work->rows += rows;
   const double widest = s.area / triangle;
   work->spans += rows * across * (widest < 1.0 ? widest / 2.0 : 1.0 - 0.5 / widest);
@@ -224,6 +235,19 @@ void AddShares(const Share& s, const Share& cell, double cells, double w, double
 
 double Width(const Rect& r) { return static_cast<double>(int64_t{r.right} - r.left); }
 double Height(const Rect& r) { return static_cast<double>(int64_t{r.bottom} - r.top); }
+
+// The clip's size, and that of the draw target, no smaller than the clip,
+// for a turned grid; an upright one has every share of its cells handed on.
+Sizes SizesOf(const Rect& clip, bool turned) {
+  const DrawScreenState* screen = Direct3D().drawScreen;
+  const double w = Width(clip), h = Height(clip);
+  if (!turned || screen == nullptr) {
+    constexpr double kEverywhere = std::numeric_limits<double>::infinity();
+    return Sizes{w, h, kEverywhere, kEverywhere};
+  }
+  return Sizes{w, h, std::max(w, static_cast<double>(screen->targetWidth)),
+               std::max(h, static_cast<double>(screen->targetHeight))};
+}
 
 // The cost of drawing cell by cell a window of `window` cells of
 // `textures` textures, handing on `work` (turned or not), over `pixels`.
@@ -235,7 +259,11 @@ double CellsCost(double window, int textures, const QuadWork& work, bool turned,
 
 // The cost of the grid's cells drawn one quad for each texture of the graph.
 double CellsCostOf(const TileFillGrid& g, GraphRecord* graph) {
-  const double w = Width(g.clip), h = Height(g.clip);
+  // Turned by more than a hair: cos(angle + a quarter turn) is not 0 in
+  // doubles, so every grid leans a little.
+  const double upright = std::fabs(double{g.columnX}) + std::fabs(double{g.rowY});
+  const bool turned = std::fabs(double{g.columnY}) + std::fabs(double{g.rowX}) > upright * 1e-6;
+  const Sizes z = SizesOf(g.clip, turned);
   const double area = std::fabs(double{g.columnX} * g.rowY - double{g.columnY} * g.rowX);
   auto share = [&](double across, double down) {
     return Share{g.columnY * across, g.rowY * down, std::fabs(g.columnX * across) + std::fabs(g.rowX * down),
@@ -244,20 +272,16 @@ double CellsCostOf(const TileFillGrid& g, GraphRecord* graph) {
   // The cells that meet the clip: about as many as cover it grown by the
   // box round a cell.
   const Share cell = share(1.0, 1.0);
-  const double cells = std::min(g.WindowCells(), (w + cell.width) * (h + cell.Height()) / area);
+  const double cells = std::min(g.WindowCells(), (z.w + cell.width) * (z.h + cell.Height()) / area);
   QuadWork work;
   const int textures = GraphTileCount(graph);
   for (int i = 0; i < textures; ++i) {
     const TexData* tile = GetTexData(graph->subHandles[i]);
     if (tile == nullptr) break;
     AddShares(share(static_cast<double>(tile->width) / graph->width, static_cast<double>(tile->height) / graph->height),
-              cell, cells, w, h, &work);
+              cell, cells, z, &work);
   }
-  // Turned by more than a hair: cos(angle + a quarter turn) is not 0 in
-  // doubles, so every grid leans a little.
-  const double upright = std::fabs(double{g.columnX}) + std::fabs(double{g.rowY});
-  const bool turned = std::fabs(double{g.columnY}) + std::fabs(double{g.rowX}) > upright * 1e-6;
-  return CellsCost(g.WindowCells(), textures, work, turned, w * h);
+  return CellsCost(g.WindowCells(), textures, work, turned, z.w * z.h);
 }
 
 // The cost of the fill of one texture with the most cells the planner
@@ -266,13 +290,14 @@ double CellsCostOf(const TileFillGrid& g, GraphRecord* graph) {
 // they are no more than its pixels, else a point a pixel.
 double OneTextureCost(const Rect& clip) {
   const double window = TileFillWindowLimit(clip);
-  const double w = Width(clip), h = Height(clip), pixels = w * h;
+  const Sizes z = SizesOf(clip, false);
+  const double pixels = z.w * z.h;
   if (window > pixels) return kPointCost * pixels;
-  const double sum = w + h, inner = window - 9.0;
+  const double sum = z.w + z.h, inner = window - 9.0;
   const double side = (3.0 * sum + std::sqrt(9.0 * sum * sum + 4.0 * inner * pixels)) / (2.0 * inner);
   const Share cell{0.0, side, side, side * side};
   QuadWork work;
-  AddShares(cell, cell, std::min(window, (w + side) * (h + side) / (side * side)), w, h, &work);
+  AddShares(cell, cell, std::min(window, (z.w + side) * (z.h + side) / (side * side)), z, &work);
   return CellsCost(window, 1, work, false, pixels);
 }
 

@@ -787,12 +787,16 @@ TEST_F(TileFillTest, FillsOfManyTexturesAreRefusedOnlyWhereTheyCostMoreThanTheOn
       {"100 x 100 at 0.13", kHuge, 100, 100, 0.13, 0.0, D3DTileFillWay::Cells},
       {"100 x 100 at 0.17 turned 0.3", kHuge, 100, 100, 0.17, 0.3, D3DTileFillWay::Cells},
       {"33 x 33 at 0.27", kHuge, 33, 33, 0.27, 0.0, D3DTileFillWay::Cells},
-      {"65535 x 1 at 2 turned 0.5", kHuge, 65535, 1, 2.0, 0.5, D3DTileFillWay::Cells},
-      // Fills whose quads cost 1.3 and 2.1 times the one-texture fill,
-      // turned cells of 10 pixels and upright ones a quarter of a pixel
-      // wide and a few hundred high.
+      // Turned cells far longer than the screen, whose textures' quads
+      // lie mostly off it: 0.8 times the one-texture fill.
+      {"65535 x 1 at 0.69 turned 0.5", kHuge, 65535, 1, 0.69, 0.5, D3DTileFillWay::Cells},
+      // Fills whose quads cost 1.3 to 3 times the one-texture fill: turned
+      // cells of 10 pixels, upright ones a quarter of a pixel wide and a few
+      // hundred high, and upright ones about as wide as the screen and a
+      // twentieth of a pixel high, every texture's quad handed on.
       {"100 x 100 at 0.1 turned 0.5", kHuge, 100, 100, 0.1, 0.5, D3DTileFillWay::Refused},
       {"1 x 65535 at 0.25", kHuge, 1, 65535, 0.25, 0.0, D3DTileFillWay::Refused},
+      {"65535 x 1 at 0.05", kHuge, 65535, 1, 0.05, 0.0, D3DTileFillWay::Refused},
       // Cells of 3 pixels, 11 million quads, and of 1 pixel, and at the
       // smallest scale the planner takes.
       {"100 x 100 at 0.0308961", kHuge, 100, 100, 0.0308961, 0.0, D3DTileFillWay::Refused},
