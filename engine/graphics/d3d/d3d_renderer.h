@@ -199,10 +199,10 @@ int G_D3D_DrawTileMap(int x, int y, int columns, int rows, const int* map, int p
 int G_D3D_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale, double angle,
                         GraphRecord* graph, int trans);
 // How a planned tile fill of the graph is drawn: cell by cell as quads, a
-// point a pixel, or not at all; with what each way, and the fill of one
-// texture with the most cells the planner takes over the same rectangle
-// (the most any fill may cost), are reckoned to cost, in nanoseconds of
-// the processor they were measured on.
+// point a pixel, whichever costs less, or not at all where both cost more
+// than the fill of one texture with the most cells the planner takes over
+// the same rectangle; with what each way and that fill are reckoned to
+// cost, in nanoseconds of the processor they were measured on.
 enum class D3DTileFillWay { Cells, Points, Refused };
 struct D3DTileFillChoice {
   D3DTileFillWay way;

@@ -7,9 +7,9 @@
 // quads would outnumber the pixels it covers is drawn pixel by pixel
 // instead: each pixel one point, textured with the texel under its centre,
 // which is the texel its cell's quad gives it.  So is a fill of a graph of
-// several textures whose quads would cost more than the fill of one
-// texture with the most cells the planner takes over the same rectangle;
-// where its points would too, it is refused.
+// several textures whose quads would cost more than its points, or than
+// the fill of one texture with the most cells the planner takes over the
+// same rectangle; where its points would too, it is refused.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -316,7 +316,7 @@ D3DTileFillChoice ChooseD3DTileFillWay(const TileFillGrid& g, GraphRecord* graph
   if (textures <= 1) {
     // The measure itself: the planner bounds its cells.
     choice.way = fewQuads ? D3DTileFillWay::Cells : D3DTileFillWay::Points;
-  } else if (fewQuads && choice.cellsCost <= choice.budget) {
+  } else if (fewQuads && choice.cellsCost <= std::min(choice.pointsCost, choice.budget)) {
     choice.way = D3DTileFillWay::Cells;
   } else if (choice.pointsCost <= choice.budget) {
     choice.way = D3DTileFillWay::Points;

@@ -761,9 +761,9 @@ TEST_F(TileFillTest, FillsOfManyTexturesHandTheDeviceNoMoreThanAPointAPixel) {
 }
 
 // Fills of graphs of several textures over large areas, each drawn cell by
-// cell or a point a pixel, or refused where both would cost more than the
-// fill of one texture with the most cells the planner takes over the same
-// area: cells of a few pixels and more cost little, however many quads
+// cell or a point a pixel, whichever costs less, or refused where both
+// would cost more than the fill of one texture with the most cells the
+// planner takes over the same area: cells of a few pixels and more cost little, however many quads
 // their textures make, and were refused for their quad count alone; points
 // cost less than that fill up to about 7 million pixels; over 4000 x 3000
 // the fills of cells of about 3 pixels and smaller, and some of larger
@@ -777,12 +777,16 @@ TEST_F(TileFillTest, FillsOfManyTexturesAreRefusedOnlyWhereTheyCostMoreThanTheOn
     double scale, angle;
     D3DTileFillWay way;
   };
+  constexpr Rect kFullHd{0, 0, 1920, 1080};
   constexpr Rect kLarge{0, 0, 2600, 1950};
   constexpr Rect kHuge{0, 0, 4000, 3000};
   const Fill fills[] = {
       {"65535 x 1 at 0.296 over 2600 x 1950", kLarge, 65535, 1, 0.296, 0.0, D3DTileFillWay::Cells},
       // Cells of 2 pixels, 10 million quads: as points.
       {"100 x 100 at 0.021 over 2600 x 1950", kLarge, 100, 100, 0.021, 0.0, D3DTileFillWay::Points},
+      // Quads of cells of 5 pixels, half the one-texture fill's cost, and
+      // points costing half as much again.
+      {"100 x 100 at 0.055 over 1920 x 1080", kFullHd, 100, 100, 0.055, 0.0, D3DTileFillWay::Points},
       {"65535 x 1 at 0.456", kHuge, 65535, 1, 0.456, 0.0, D3DTileFillWay::Cells},
       {"100 x 100 at 0.13", kHuge, 100, 100, 0.13, 0.0, D3DTileFillWay::Cells},
       {"100 x 100 at 0.17 turned 0.3", kHuge, 100, 100, 0.17, 0.3, D3DTileFillWay::Cells},
