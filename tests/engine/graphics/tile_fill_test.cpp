@@ -676,6 +676,167 @@ TEST(TileFillPlanTest, RunsOfARowShowWhatLocateFindsUnderEachPixel) {
   EXPECT_GT(planned, 300);
 }
 
+// The window of cells that a planner counts which reckons the clip's
+// corners into the grid from the grid's first corner, placed from the
+// rectangle's centre by the steps before they are rounded to floats; -1
+// where it plans nothing.  The rounding of either reckoning moves the
+// clip's edges by a hair, and that of the steps, over a first corner far
+// off, the grid by a fraction of a cell: the two may count a column or a
+// row apart.
+double CornerWindow(const Rect& rect, const Rect& clip, double scale, double angle, int width, int height) {
+  const int64_t dx = int64_t{rect.right} - rect.left, dy = int64_t{rect.bottom} - rect.top;
+  const double cells = std::hypot(static_cast<double>(dx), static_cast<double>(dy)) / (std::min(width, height) * scale);
+  if (cells + 2.0 > 1099511627776.0) return -1;
+  int64_t n = static_cast<int64_t>(cells + 2.0);
+  if (n % 2 == 0) ++n;
+  const double s = static_cast<float>(std::sin(angle)), c = static_cast<float>(std::cos(angle));
+  const auto columnX = static_cast<float>(width * c * scale), columnY = static_cast<float>(width * s * scale);
+  const auto rowX = static_cast<float>(height * std::cos(angle + 1.5707963267948966) * scale);
+  const auto rowY = static_cast<float>(height * std::sin(angle + 1.5707963267948966) * scale);
+  const double px = static_cast<double>(-int64_t{width} * n / 2) * scale;
+  const double py = static_cast<double>(-int64_t{height} * n / 2) * scale;
+  const double startX = rect.left + dx * 0.5 + px * c - py * s, startY = rect.top + dy * 0.5 + py * c + px * s;
+  const double det = double{columnX} * rowY - double{columnY} * rowX;
+  if (!(det > 0.0)) return -1;
+  double uLo = kInf, uHi = -kInf, vLo = kInf, vHi = -kInf;
+  for (const int x : {clip.left, clip.right}) {
+    for (const int y : {clip.top, clip.bottom}) {
+      const double ax = x - startX, ay = y - startY;
+      const double u = (ax * rowY - ay * rowX) / det, v = (ay * columnX - ax * columnY) / det;
+      uLo = std::min(uLo, u);
+      uHi = std::max(uHi, u);
+      vLo = std::min(vLo, v);
+      vHi = std::max(vHi, v);
+    }
+  }
+  auto count = [n](double lo, double hi) {
+    const double from = std::clamp(std::floor(lo) - 1.0, 0.0, static_cast<double>(n));
+    return std::max(0.0, std::clamp(std::ceil(hi) + 1.0, 0.0, static_cast<double>(n)) - from);
+  };
+  return count(uLo, uHi) * count(vLo, vHi);
+}
+
+// On 640 x 480, every fill whose window of cells, reckoned from the grid's
+// first corner, keeps to the limit is planned and drawn by both halves:
+// graphs of 65535 x 1 and 1 x 65535 a thousandth below the smallest scale
+// taken were refused, their window counted a column or a row more than
+// that reckoning, as were other long graphs.  Scales swept in steps of a
+// hundred-thousandth round the smallest that reckoning takes, on graphs
+// of one texture and of several, upright and turned.
+TEST_F(TileFillTest, EveryFillWhoseCornerReckonedWindowKeepsToTheLimitIsDrawnOn640x480) {
+  Start(640, 480, 16);
+  const Rect area{0, 0, 640, 480};
+  const double limit = TileFillWindowLimit(area);
+  struct Graph {
+    int width, height;
+  };
+  for (const Graph graph : {Graph{65535, 1}, Graph{1, 65535}, Graph{3, 65535}, Graph{65535, 7}, Graph{600, 450},
+                            Graph{100, 100}, Graph{32, 32}}) {
+    const int sized = CreateGraphHandle(graph.width, graph.height, kDrawOpHalfDirect3D, 0);
+    ASSERT_NE(sized, -1);
+    GraphRecord* record = GetGraphRecord(sized);
+    for (const double angle : {0.0, 0.5, 0.785398, 1.5707963267948966, 3.141592653589793, 4.0}) {
+      SCOPED_TRACE(::testing::Message() << graph.width << " x " << graph.height << ", angle " << angle);
+      auto taken = [&](double scale) {
+        const double window = CornerWindow(area, area, scale, angle, graph.width, graph.height);
+        return window >= 0 && window <= limit;
+      };
+      double refused = 1e-9, smallest = 1.0;
+      while (smallest / refused > 1.0000001) {
+        const double middle = (smallest + refused) / 2;
+        (taken(middle) ? smallest : refused) = middle;
+      }
+      double drawn = 0.0;
+      for (int step = -500; step <= 500; ++step) {
+        const double scale = smallest * (1.0 + step * 1e-5);
+        if (!taken(scale)) continue;
+        TileFillGrid g{};
+        ASSERT_TRUE(PlanTileFill(0, 0, 640, 480, 0, 0, scale, angle, graph.width, graph.height, &area, &g)) << scale;
+        ASSERT_NE(ChooseD3DTileFillWay(g, record).way, D3DTileFillWay::Refused) << scale;
+        if (drawn == 0.0) drawn = scale;
+      }
+      // The smallest of them drawn by both halves, where the graph is long.
+      if (graph.width + graph.height < 65535 || (angle != 0.0 && angle != 0.5)) continue;
+      for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
+        const int fill = half == kDrawOpHalfDirect3D ? sized : CreateGraphHandle(graph.width, graph.height, half, 0);
+        EXPECT_EQ(DrawOps(half).DrawTileGraph(0, 0, 640, 480, 0, 0, drawn, angle, GetGraphRecord(fill), 0), 0)
+            << "half " << half << " at " << drawn;
+        EndD3DScene();
+        if (fill != sized) DeleteGraphHandle(fill, 0);
+      }
+    }
+    DeleteGraphHandle(sized, 0);
+  }
+}
+
+// The texels TexelsOfRow steps along a row are, pixel for pixel, those
+// Locate finds: the same whole texel, or none, under every pixel of the
+// draw area and round it, beyond the grid too.  Random grids of every
+// kind, as above, with sides whose reciprocal times a multiple of them
+// rounds below the quotient (49, 103, ...), scales of whole powers of two
+// upright, where pixel centres fall on texel edges, and grids of cells of
+// a few pixels whose rectangle reaches a billion pixels past the draw
+// area, so that the positions there lie past 2^40 texels from its centre.
+TEST(TileFillPlanTest, TexelsSteppedAlongARowAreThoseLocateFinds) {
+  std::mt19937 random(20261219);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double angles[] = {0.0, 1.5707963267948966, 3.141592653589793, -1.5707963267948966};
+  const int sides[] = {49, 98, 103, 107, 161, 187};
+  auto side = [&](int trial, int every) {
+    if (trial % every == 0) return 65535;
+    if (trial % every == 1) return sides[trial % 6];
+    return 1 + static_cast<int>(unit(random) * 40);
+  };
+  int planned = 0, far = 0, outside = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    const bool whole = trial % 4 == 3, exact = trial % 11 == 2;
+    const int width = side(trial, 5);
+    const int height = whole ? 65535 : side(trial, 7);
+    double scale = whole ? std::pow(10.0, unit(random) * 2.0 - 4.5) : std::pow(10.0, unit(random) * 16.0 - 4.0);
+    double angle = trial % 3 == 0 ? angles[trial % 4] : (unit(random) - 0.5) * 20.0;
+    if (exact) {
+      scale = std::ldexp(1.0, trial % 5 - 2);
+      angle = 0.0;
+    }
+    const Rect area{0, 0, 200, 40};
+    const Rect rect = whole ? Rect{INT_MIN, INT_MIN, 1000, 1000} : Rect{-37, 11, 180, 33};
+    TileFillGrid g{};
+    if (!PlanTileFill(rect.left, rect.top, rect.right, rect.bottom, trial - 300, 7 * trial, scale, angle, width, height,
+                      &area, &g)) {
+      continue;
+    }
+    ++planned;
+    SCOPED_TRACE(::testing::Message() << width << " x " << height << " at " << scale << ", angle " << angle
+                                      << ", offset " << trial - 300 << "," << 7 * trial);
+    // The draw area, and round a small rectangle rows and columns past it.
+    const Rect rows = whole ? g.clip : Rect{-337, -9, 480, 53};
+    std::vector<int> texelX(static_cast<size_t>(rows.width())), texelY(texelX.size());
+    for (int y = rows.top; y < rows.bottom; y += 3) {
+      // From the row's start and from a column inside it: the texels of
+      // any part of a row are the same.
+      for (const int from : {rows.left, rows.left + (y * 7 + 700) % rows.width()}) {
+        g.TexelsOfRow(y, from, rows.right, texelX.data(), texelY.data());
+        for (int x = from; x < rows.right; ++x) {
+          const size_t i = static_cast<size_t>(x - from);
+          double gx, gy;
+          if (!g.Locate(x, y, &gx, &gy)) {
+            ++outside;
+            ASSERT_EQ(texelX[i], -1) << x << "," << y;
+            continue;
+          }
+          const double ax = x - g.centreX, ay = y - g.centreY;
+          far += std::fabs(ax * g.uPerX + ay * g.uPerY) > 0x1p41 ? 1 : 0;
+          ASSERT_EQ(texelX[i], static_cast<int>(gx)) << x << "," << y;
+          ASSERT_EQ(texelY[i], static_cast<int>(gy)) << x << "," << y;
+        }
+      }
+    }
+  }
+  EXPECT_GT(planned, 400);
+  EXPECT_GT(far, 1000);
+  EXPECT_GT(outside, 1000);
+}
+
 // Graphs the 3D half keeps in several textures.
 struct SplitGraph {
   const char* what;
@@ -758,55 +919,87 @@ TEST_F(TileFillTest, FillsOfManyTexturesHandTheDeviceNoMoreThanAPointAPixel) {
   }
 }
 
-// On screens larger than 640 x 480 a fill may cover more pixels than the
-// one-texture fill with the most cells the planner takes hands the device
-// quads (1124^2, that of a 640 x 480 area); a graph of several textures,
-// whose quads cost more each, has half of it.  A 600 x 450 graph, kept in
-// 3 textures, at the smallest scale whose quads stay within the screen's
-// pixels, and at the smallest whose quads are 900000, between the two: on
-// a 1280 x 1024 screen both are drawn a point a pixel, no quad; on
-// 2600 x 2000, whose pixels cost more as points than the budget's quads,
-// the first is refused, drawing nothing.
-TEST_F(TileFillTest, FillsOfManyTexturesKeepToTheOneTextureBudgetOnLargeScreens) {
+// Fills of graphs of several textures over large areas, each drawn cell by
+// cell or a point a pixel, whichever costs less, or refused where both
+// would cost more than the fill of one texture with the most cells the
+// planner takes over the same area: cells of a few pixels and more cost little, however many quads
+// their textures make, and were refused for their quad count alone; points
+// cost less than that fill up to about 7 million pixels; over 4000 x 3000
+// the fills of cells of about 3 pixels and smaller, and some of larger
+// cells, cost 1.2 to 7 times it, as cells or as points.  Each fill covers
+// the area it is cut to, on a 4000 x 3000 screen.
+TEST_F(TileFillTest, FillsOfManyTexturesAreRefusedOnlyWhereTheyCostMoreThanTheOneTextureFill) {
   struct Fill {
-    int width, height;  // the screen's
-    double quads;       // at most, at the smallest scale that keeps to them (0: the screen's pixels)
-    int result;
+    const char* what;
+    Rect area;
+    int width, height;  // the graph's
+    double scale, angle;
+    D3DTileFillWay way;
   };
-  for (const Fill& f : {Fill{1280, 1024, 0, 0}, Fill{1280, 1024, 900000, 0}, Fill{2600, 2000, 0, -1}}) {
-    SCOPED_TRACE(::testing::Message() << f.width << " x " << f.height << ", quads " << f.quads);
-    Start(f.width, f.height, 16, 1, 4096, 3072);
-    const Rect area{0, 0, f.width, f.height};
-    const double pixels = static_cast<double>(f.width) * f.height;
-    const double most = f.quads > 0 ? f.quads : pixels;
-    const int graph = CreateGraphHandle(600, 450, kDrawOpHalfDirect3D, 0);
+  constexpr Rect kFullHd{0, 0, 1920, 1080};
+  constexpr Rect kLarge{0, 0, 2600, 1950};
+  constexpr Rect kHuge{0, 0, 4000, 3000};
+  const Fill fills[] = {
+      {"65535 x 1 at 0.296 over 2600 x 1950", kLarge, 65535, 1, 0.296, 0.0, D3DTileFillWay::Cells},
+      // Cells of 2 pixels, 10 million quads: as points.
+      {"100 x 100 at 0.021 over 2600 x 1950", kLarge, 100, 100, 0.021, 0.0, D3DTileFillWay::Points},
+      // Quads of cells of 5 pixels, half the one-texture fill's cost, and
+      // points costing half as much again.
+      {"100 x 100 at 0.055 over 1920 x 1080", kFullHd, 100, 100, 0.055, 0.0, D3DTileFillWay::Points},
+      {"65535 x 1 at 0.456", kHuge, 65535, 1, 0.456, 0.0, D3DTileFillWay::Cells},
+      {"100 x 100 at 0.13", kHuge, 100, 100, 0.13, 0.0, D3DTileFillWay::Cells},
+      {"100 x 100 at 0.17 turned 0.3", kHuge, 100, 100, 0.17, 0.3, D3DTileFillWay::Cells},
+      {"33 x 33 at 0.27", kHuge, 33, 33, 0.27, 0.0, D3DTileFillWay::Cells},
+      // Turned cells far longer than the screen, whose textures' quads
+      // lie mostly off it: 0.8 times the one-texture fill.
+      {"65535 x 1 at 0.69 turned 0.5", kHuge, 65535, 1, 0.69, 0.5, D3DTileFillWay::Cells},
+      // Fills whose quads cost 1.3 to 3 times the one-texture fill: turned
+      // cells of 10 pixels, upright ones a quarter of a pixel wide and a few
+      // hundred high, and upright ones about as wide as the screen and a
+      // twentieth of a pixel high, every texture's quad handed on.
+      {"100 x 100 at 0.1 turned 0.5", kHuge, 100, 100, 0.1, 0.5, D3DTileFillWay::Refused},
+      {"1 x 65535 at 0.25", kHuge, 1, 65535, 0.25, 0.0, D3DTileFillWay::Refused},
+      {"65535 x 1 at 0.05", kHuge, 65535, 1, 0.05, 0.0, D3DTileFillWay::Refused},
+      // Cells of 3 pixels, 11 million quads, and of 1 pixel, and at the
+      // smallest scale the planner takes.
+      {"100 x 100 at 0.0308961", kHuge, 100, 100, 0.0308961, 0.0, D3DTileFillWay::Refused},
+      {"100 x 100 at 0.045 turned 0.5", kHuge, 100, 100, 0.045, 0.5, D3DTileFillWay::Refused},
+      {"600 x 450 at 0.007", kHuge, 600, 450, 0.007, 0.0, D3DTileFillWay::Refused},
+      {"65535 x 1 at 0.022 turned 0.5", kHuge, 65535, 1, 0.022, 0.5, D3DTileFillWay::Refused},
+  };
+  Start(kHuge.right, kHuge.bottom, 16, 1, 4096, 3072);
+  platform::Surface* back = GetBackSurface();
+  for (const Fill& f : fills) {
+    SCOPED_TRACE(f.what);
+    const Rect& area = f.area;
+    const int graph = CreateGraphHandle(f.width, f.height, kDrawOpHalfDirect3D, 0);
     ASSERT_EQ(FillGraphSolid(graph, 255, 255, 255, 255), 0);
-    ASSERT_EQ(GraphTileCount(GetGraphRecord(graph)), 3);
-    double refused = 1e-6, taken = 1.0;
+    ASSERT_GT(GraphTileCount(GetGraphRecord(graph)), 1);
     TileFillGrid g{};
-    while (taken / refused > 1.001) {
-      const double middle = (taken + refused) / 2;
-      const bool fits =
-          PlanTileFill(0, 0, f.width, f.height, 0, 0, middle, 0.0, 600, 450, &area, &g) && g.WindowCells() * 3 <= most;
-      (fits ? taken : refused) = middle;
-    }
-    ASSERT_TRUE(PlanTileFill(0, 0, f.width, f.height, 0, 0, taken, 0.0, 600, 450, &area, &g));
-    ASSERT_GT(g.WindowCells() * 3, 1124.0 * 1124.0 / 2);
-    platform::Surface* back = GetBackSurface();
+    ASSERT_TRUE(PlanTileFill(0, 0, area.right, area.bottom, 0, 0, f.scale, f.angle, f.width, f.height, &area, &g));
+    const D3DTileFillChoice choice = ChooseD3DTileFillWay(g, GetGraphRecord(graph));
+    EXPECT_EQ(choice.way, f.way) << "cells " << choice.cellsCost / choice.budget << ", points "
+                                 << choice.pointsCost / choice.budget << " of the one-texture fill";
     back->fill(nullptr, 0);
     SetDrawClipRect(area.left, area.top, area.right, area.bottom);
     const platform::Device3DCounters before = platform::device3DCounters(Device());
-    EXPECT_EQ(G_D3D_DrawTileGraph(0, 0, f.width, f.height, 0, 0, taken, 0.0, GetGraphRecord(graph), 0), f.result);
+    EXPECT_EQ(G_D3D_DrawTileGraph(0, 0, area.right, area.bottom, 0, 0, f.scale, f.angle, GetGraphRecord(graph), 0),
+              f.way == D3DTileFillWay::Refused ? -1 : 0);
     EndD3DScene();
     const platform::Device3DCounters after = platform::device3DCounters(Device());
-    EXPECT_EQ(after.triangles - before.triangles, 0);
-    EXPECT_EQ(after.points - before.points, f.result == 0 ? pixels : 0);
-    int lit = 0;
-    for (int y = 0; y < f.height; y += 16) {
-      for (int x = 0; x < f.width; x += 16) lit += Pixel(back, x, y) != 0 ? 1 : 0;
+    EXPECT_EQ(after.triangles > before.triangles, f.way == D3DTileFillWay::Cells);
+    EXPECT_EQ(after.points - before.points, f.way == D3DTileFillWay::Points ? area.width() * area.height() : 0);
+    // Every pixel of the area lit, or none, and none past it.
+    int lit = 0, outside = 0;
+    for (int y = 0; y < kHuge.bottom; y += 16) {
+      for (int x = 0; x < kHuge.right; x += 16) {
+        if (Pixel(back, x, y) == 0) continue;
+        (x < area.right && y < area.bottom ? lit : outside) += 1;
+      }
     }
-    EXPECT_EQ(lit, f.result == 0 ? (f.width / 16) * (f.height / 16) : 0);
-    EngineShutdown();
+    EXPECT_EQ(lit, f.way == D3DTileFillWay::Refused ? 0 : ((area.right + 15) / 16) * ((area.bottom + 15) / 16));
+    EXPECT_EQ(outside, 0);
+    DeleteGraphHandle(graph, 0);
   }
 }
 
