@@ -1161,41 +1161,42 @@ TEST_F(TileFillTest, CentresOnTexelEdgesShowTheTexelAfterTheEdge) {
   DeleteGraphHandle(handle, 0);
 }
 
-// A fill drawn a point a pixel is drawn up to as many pixels as cost the
-// quads of the one-texture fill with the most cells (four points a quad of
-// 1124^2: 2248^2 pixels) and refused past them: a 600 x 450 graph, kept in
-// 3 textures, at the smallest scale the planner takes, over a draw area of
-// 2248 x 2248 and of 2248 x 2249.
+// A fill of several textures drawn a point a pixel is drawn while its
+// points cost no more than the one-texture fill with the most cells over the
+// same area, and refused past that: a 600 x 450 graph, kept in 3 textures,
+// at the smallest scale the planner takes, over 4000 x 2806 pixels (its
+// points just within) and 4000 x 2807 (just past).  The sizes pin the
+// measured costs of a point and of the one-texture fill's work.
 TEST_F(TileFillTest, FillsAreDrawnAPointAPixelUpToTheirBoundAndRefusedPastIt) {
-  constexpr int kSide = 2248;
-  Start(kSide, kSide + 1, 16, 1, 4096, 3072);
+  constexpr int kWidth = 4000, kHeight = 2806;
+  Start(kWidth, kHeight + 1, 16, 1, 4096, 3072);
   const int handle = CreateGraphHandle(600, 450, kDrawOpHalfDirect3D, 0);
   ASSERT_EQ(FillGraphSolid(handle, 255, 255, 255, 255), 0);
   ASSERT_EQ(GraphTileCount(GetGraphRecord(handle)), 3);
   platform::Surface* back = GetBackSurface();
-  for (const int height : {kSide, kSide + 1}) {
-    SCOPED_TRACE(::testing::Message() << kSide << " x " << height);
-    const Rect area{0, 0, kSide, height};
+  for (const int height : {kHeight, kHeight + 1}) {
+    SCOPED_TRACE(::testing::Message() << kWidth << " x " << height);
+    const Rect area{0, 0, kWidth, height};
     TileFillGrid grid{};
     double refused = 1e-6, scale = 1.0;
     while (scale / refused > 1.001) {
       const double middle = (scale + refused) / 2;
-      (PlanTileFill(0, 0, kSide, height, 0, 0, middle, 0.0, 600, 450, &area, &grid) ? scale : refused) = middle;
+      (PlanTileFill(0, 0, kWidth, height, 0, 0, middle, 0.0, 600, 450, &area, &grid) ? scale : refused) = middle;
     }
     back->fill(nullptr, 0);
     SetDrawClipRect(area.left, area.top, area.right, area.bottom);
     const platform::Device3DCounters before = platform::device3DCounters(Device());
-    const bool drawn = height == kSide;
-    EXPECT_EQ(G_D3D_DrawTileGraph(0, 0, kSide, height, 0, 0, scale, 0.0, GetGraphRecord(handle), 0), drawn ? 0 : -1);
+    const bool drawn = height == kHeight;
+    EXPECT_EQ(G_D3D_DrawTileGraph(0, 0, kWidth, height, 0, 0, scale, 0.0, GetGraphRecord(handle), 0), drawn ? 0 : -1);
     EndD3DScene();
     const platform::Device3DCounters after = platform::device3DCounters(Device());
     EXPECT_EQ(after.triangles - before.triangles, 0);
-    EXPECT_EQ(after.points - before.points, drawn ? int64_t{kSide} * height : 0);
+    EXPECT_EQ(after.points - before.points, drawn ? int64_t{kWidth} * height : 0);
     int lit = 0;
     for (int y = 0; y < height; y += 16) {
-      for (int x = 0; x < kSide; x += 16) lit += Pixel(back, x, y) != 0 ? 1 : 0;
+      for (int x = 0; x < kWidth; x += 16) lit += Pixel(back, x, y) != 0 ? 1 : 0;
     }
-    EXPECT_EQ(lit, drawn ? ((kSide + 15) / 16) * ((height + 15) / 16) : 0);
+    EXPECT_EQ(lit, drawn ? ((kWidth + 15) / 16) * ((height + 15) / 16) : 0);
   }
   DeleteGraphHandle(handle, 0);
 }
