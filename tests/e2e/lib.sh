@@ -34,6 +34,23 @@ stop_x_server() {
   if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
 }
 
+# Ends every program this script started in the background and that still
+# runs (the program under test, a window manager, another client), then the
+# X server.  They are killed outright and waited for before the server goes:
+# a program that waits on the server (a window being destroyed) takes no
+# notice of SIGTERM, and once the server is gone Xlib's wait turns into a
+# busy loop that outlives the test.
+stop_everything() {
+  local job
+  for job in $(jobs -p); do
+    if [ "$job" != "${XVFB_PID:-}" ]; then
+      kill -9 "$job" 2>/dev/null || true
+      wait "$job" 2>/dev/null || true
+    fi
+  done
+  stop_x_server
+}
+
 # Prints the id of the visible window whose name matches $1, waiting up to
 # 120 s: generous for a sanitizer build on a busy machine.
 wait_for_window() {
@@ -64,11 +81,11 @@ wait_for_exit() {
 }
 
 # Makes a fresh work folder $work, which also holds the runtime folder (where
-# the single-instance lock lives); at exit the program started as $pid, the
+# the single-instance lock lives); at exit every program still running, the
 # X server and the folder go.
 make_work_folder() {
   work=$(mktemp -d)
-  trap 'kill "${pid:-}" 2>/dev/null || true; stop_x_server; rm -rf "$work"' EXIT
+  trap 'stop_everything; rm -rf "$work"' EXIT
   export XDG_RUNTIME_DIR="$work"
 }
 

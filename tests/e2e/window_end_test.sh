@@ -112,17 +112,16 @@ cd "$work"
 run_all none 1 1
 if command -v openbox >/dev/null 2>&1; then
   openbox >/dev/null 2>&1 &
-  wm_pid=$!
-  trap 'kill "${pid:-}" "$wm_pid" 2>/dev/null || true; stop_x_server; rm -rf "$work"' EXIT
   # Once it manages windows, it names its own window on the root.
   for _ in $(seq $((wait_seconds * 10))); do
     if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
     sleep 0.1
   done
   # Enough runs to see a fault come back: a hang after the destruction
-  # came in about one run of five at the menu and in most runs in a window
-  # or in full screen, the X error in about one run of six ending in full
-  # screen.
+  # came in about two runs of five at the menu, one of three in a window
+  # and nearly every run in full screen.  The X error at the end in full
+  # screen is rare and depends on the machine's load; the window watch's
+  # own test sees it every time.
   run_all openbox 3 15
 fi
 echo "window end test passed"
