@@ -16,10 +16,10 @@ using ErrorHandler = int (*)(Display*, XErrorEvent*);
 ErrorHandler g_previous = nullptr;
 Window g_window = 0;
 bool g_gone = false;
-Display* g_exitHandled = nullptr;  // the display whose connection loss does not end the program
 bool g_connectionLost = false;
-// The watched window's display, and the ids its connection gives the
-// resources it makes: those whose bits outside the mask are the base.
+// The watched window's display, whose connection loss does not end the
+// program, and the ids its connection gives the resources it makes: those
+// whose bits outside the mask are the base.
 Display* g_display = nullptr;
 XID g_ownIdBase = 0;
 XID g_ownIdMask = 0;
@@ -45,7 +45,7 @@ int OnError(Display* display, XErrorEvent* error) {
 // Xlib's own handler would report the broken connection and end the
 // process; the loss is noted instead.  Xlib then marks the display dead.
 int OnConnectionLost(Display* display) {
-  if (display == g_exitHandled) g_connectionLost = true;
+  if (display == g_display) g_connectionLost = true;
   return 0;
 }
 
@@ -68,12 +68,10 @@ void watchWindow(SDL_Window* window) {
   if (const ErrorHandler current = XSetErrorHandler(&OnError); current != &OnError) g_previous = current;
   // Replaces SDL's handler or Xlib's, both of which end the program.
   XSetIOErrorHandler(&OnConnectionLost);
-  if (g_exitHandled != info.info.x11.display) {
-    XSetIOErrorExitHandler(info.info.x11.display, &OnConnectionLostExit, nullptr);
-    g_exitHandled = info.info.x11.display;
-  }
-  // Read at each call: a display opened anew may take a closed one's address.
+  // Set and read at each call: a display opened anew may take a closed
+  // one's address.
   g_display = info.info.x11.display;
+  XSetIOErrorExitHandler(g_display, &OnConnectionLostExit, nullptr);
   const xcb_setup_t* setup = xcb_get_setup(XGetXCBConnection(g_display));
   g_ownIdBase = setup != nullptr ? setup->resource_id_base : 0;
   g_ownIdMask = setup != nullptr ? setup->resource_id_mask : 0;

@@ -39,6 +39,19 @@ class X11WindowWatchTest : public ::testing::Test {
     ASSERT_FALSE(g_server->name().empty()) << "Xvfb did not start";
     setenv("DISPLAY", g_server->name().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_NO_FATAL_FAILURE(StartVideoAndWatch());
+    other_ = XOpenDisplay(g_server->name().c_str());
+    ASSERT_NE(other_, nullptr);
+  }
+  void TearDown() override {
+    if (other_ != nullptr) XCloseDisplay(other_);
+    EndVideo();
+    g_server.reset();
+  }
+
+  // Starts SDL's video and watches a window of it twice, as the host
+  // watches its window again after each mode change.
+  void StartVideoAndWatch() {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     videoStarted_ = true;
     // Hidden: SDL destroys a hidden window without waiting on the server.
@@ -50,17 +63,16 @@ class X11WindowWatchTest : public ::testing::Test {
     display_ = info.info.x11.display;
     xWindow_ = info.info.x11.window;
     platform::x11::watchWindow(window_);
-    other_ = XOpenDisplay(g_server->name().c_str());
-    ASSERT_NE(other_, nullptr);
+    platform::x11::watchWindow(window_);
   }
-  void TearDown() override {
-    if (other_ != nullptr) XCloseDisplay(other_);
+  void EndVideo() {
     if (window_ != nullptr) {
       platform::x11::forgetWindow();
       SDL_DestroyWindow(window_);
+      window_ = nullptr;
     }
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    g_server.reset();
+    videoStarted_ = false;
   }
 
   // Asks the server about window `id` over the watched window's connection
@@ -87,41 +99,69 @@ class X11WindowWatchTest : public ::testing::Test {
   Display* other_ = nullptr;  // another client
 };
 
+// Also once SDL's video has ended (putting back the error handler it
+// found) and started again with a window watched anew.
 TEST_F(X11WindowWatchTest, AnotherClientsGoneWindowLetsTheProgramGoOn) {
-  EXPECT_FALSE(Ask(GoneWindowOfAnotherClient()));
-  EXPECT_FALSE(platform::x11::windowGone());
-  EXPECT_TRUE(Ask(xWindow_));
-  EXPECT_FALSE(platform::x11::windowGone());
+  for (const bool startedAgain : {false, true}) {
+    SCOPED_TRACE(startedAgain ? "video started again" : "first video");
+    if (startedAgain) {
+      EndVideo();
+      ASSERT_NO_FATAL_FAILURE(StartVideoAndWatch());
+    }
+    EXPECT_FALSE(Ask(GoneWindowOfAnotherClient()));
+    EXPECT_FALSE(platform::x11::windowGone());
+    EXPECT_TRUE(Ask(xWindow_));
+    EXPECT_FALSE(platform::x11::windowGone());
+  }
+}
+
+// The server gone under a display opened anew, likely at the closed one's
+// address: the loss is noted and the program goes on.
+TEST_F(X11WindowWatchTest, ALostConnectionLetsTheProgramGoOnAfterVideoStartedAgain) {
+  EndVideo();
+  ASSERT_NO_FATAL_FAILURE(StartVideoAndWatch());
+  XCloseDisplay(other_);
+  other_ = nullptr;
+  g_server.reset();
+  XSync(display_, False);
+  EXPECT_TRUE(platform::x11::displayLost());
+  EXPECT_TRUE(platform::x11::windowGone());
+  // SDL's records of a lost display stay, as the host leaves them.
+  window_ = nullptr;
+  videoStarted_ = false;
 }
 
 TEST_F(X11WindowWatchTest, OtherErrorsStillEndTheProgram) {
+  const auto askAboutAnIdOfNoWindow = [](Display* d) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(d, XAllocID(d), &attributes);
+  };
   const struct {
     const char* what;
+    Display* connection;
     std::function<void(Display*)> request;
     const char* report;
   } cases[] = {
-      // An id the program's connection gave out but made nothing of.
-      {"its own id of no window",
-       [](Display* d) {
-         XWindowAttributes attributes;
-         XGetWindowAttributes(d, XAllocID(d), &attributes);
-       },
-       "BadWindow"},
-      {"no window at all",
+      // An id the connection gave out but made nothing of.
+      {"its own id of no window", display_, askAboutAnIdOfNoWindow, "BadWindow"},
+      // To the watch, the ids of another of the program's connections are
+      // another client's.
+      {"another connection's own id of no window", other_, askAboutAnIdOfNoWindow, "BadWindow"},
+      {"no window at all", display_,
        [](Display* d) {
          XWindowAttributes attributes;
          XGetWindowAttributes(d, 0, &attributes);
        },
        "BadWindow"},
       // A pixmap of a depth the screen has not.
-      {"a bad value", [](Display* d) { XCreatePixmap(d, DefaultRootWindow(d), 1, 1, 7); }, "BadValue"},
+      {"a bad value", display_, [](Display* d) { XCreatePixmap(d, DefaultRootWindow(d), 1, 1, 7); }, "BadValue"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EXIT(
         {
-          c.request(display_);
-          XSync(display_, False);
+          c.request(c.connection);
+          XSync(c.connection, False);
           // Reached only when the error let the program live, which ends
           // the child at once: its server goes first.
           g_server.reset();
