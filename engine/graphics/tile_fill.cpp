@@ -193,6 +193,37 @@ struct AxisTexels {
   double perSide;
 };
 
+// How far inside the grid's edges, in pixels, the rectangle's corners must
+// lie: a cell's float corners place its edges within about a thousandth of
+// a pixel of where they lie in the plane of texels.
+constexpr double kCoverMargin = 1.0 / 64;
+
+// Whether a grid of `cells` a side, laid as `g` lays it with the offset
+// (ox, oy), covers the whole of `rect`: its four corners lie inside it by
+// kCoverMargin, in the plane of texels from the centre.  An empty `rect`
+// has nothing to cover.
+bool GridCovers(const TileFillGrid& g, int64_t cells, int ox, int oy, const Rect& rect) {
+  if (rect.empty()) return true;
+  // The grid's edges along one axis, in texels from the centre.
+  auto inside = [cells](double t, int side, int offset, double margin) {
+    const auto lo = static_cast<double>(-(offset + int64_t{side} * cells / 2));
+    const double hi = lo + static_cast<double>(int64_t{side} * cells);
+    return t >= lo + margin && t <= hi - margin;
+  };
+  const double marginU = kCoverMargin * (std::fabs(g.uPerX) + std::fabs(g.uPerY));
+  const double marginV = kCoverMargin * (std::fabs(g.vPerX) + std::fabs(g.vPerY));
+  for (const int x : {rect.left, rect.right}) {
+    for (const int y : {rect.top, rect.bottom}) {
+      const double ax = x - g.centreX, ay = y - g.centreY;
+      if (!inside(ax * g.uPerX + ay * g.uPerY, g.width, ox, marginU) ||
+          !inside(ax * g.vPerX + ay * g.vPerY, g.height, oy, marginV)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 std::atomic<bool> g_rowsLocated{false};
 
 }  // namespace
@@ -340,7 +371,6 @@ bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, doub
   const int ox = offsetX % width, oy = offsetY % height;
   const double s = static_cast<float>(std::sin(angle)), c = static_cast<float>(std::cos(angle));
   TileFillGrid& g = *grid;
-  g.cells = n;
   // The steps are floats; one beyond a float's range is refused below like
   // an infinite scale.
   const double steps[4] = {width * c * scale, width * s * scale, height * std::cos(angle + kQuarterTurn) * scale,
@@ -363,14 +393,24 @@ bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, doub
   // and the texels reckoned from the centre are the same grid.
   g.centreX = x1 + dx * 0.5;
   g.centreY = y1 + dy * 0.5;
-  g.originU = ox + int64_t{width} * n / 2;
-  g.originV = oy + int64_t{height} * n / 2;
   g.width = width;
   g.height = height;
   g.xPerU = double{g.columnX} / width;
   g.yPerU = double{g.columnY} / width;
   g.xPerV = double{g.rowX} / height;
   g.yPerV = double{g.rowY} / height;
+  const double texelArea = g.xPerU * g.yPerV - g.yPerU * g.xPerV;
+  g.uPerX = g.yPerV / texelArea;
+  g.uPerY = -g.xPerV / texelArea;
+  g.vPerX = -g.yPerU / texelArea;
+  g.vPerY = g.xPerU / texelArea;
+  // Cells enough for the rectangle's diagonal and one more may still leave
+  // a corner of it outside the grid, shifted back by an offset of most of a
+  // cell: a ring of cells more covers it, the cells as they were.
+  if (!GridCovers(g, n, ox, oy, Rect{x1, y1, x2, y2})) n += 2;
+  g.cells = n;
+  g.originU = ox + int64_t{width} * n / 2;
+  g.originV = oy + int64_t{height} * n / 2;
   const double originU = static_cast<double>(g.originU), originV = static_cast<double>(g.originV);
   g.startX = g.centreX - originU * g.xPerU - originV * g.xPerV;
   g.startY = g.centreY - originU * g.yPerU - originV * g.yPerV;
@@ -382,11 +422,6 @@ bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, doub
   g.clip = Rect{x1, y1, x2, y2};
   if (drawArea != nullptr) g.clip = platform::intersect(g.clip, *drawArea);
   g.firstRow = g.rowEnd = g.firstColumn = g.columnEnd = 0;
-  const double texelArea = g.xPerU * g.yPerV - g.yPerU * g.xPerV;
-  g.uPerX = g.yPerV / texelArea;
-  g.uPerY = -g.xPerV / texelArea;
-  g.vPerX = -g.yPerU / texelArea;
-  g.vPerY = g.xPerU / texelArea;
   g.reach = 0.0;
   g.clipULo = g.clipUHi = g.clipVLo = g.clipVHi = 0.0;
   if (!AllFinite({g.uPerX, g.uPerY, g.vPerX, g.vPerY})) return false;

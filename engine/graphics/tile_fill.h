@@ -115,7 +115,10 @@ double TileFillWindowLimit(const Rect& clip);
 void LocateTileFillRowsPixelByPixel(bool on);
 
 // Plans the fill of (x1, y1)-(x2, y2) with a graph of width x height inside
-// `drawArea` (null: nowhere cut); a scale not above 0 becomes 0.0001.
+// `drawArea` (null: nowhere cut); a scale not above 0 becomes 0.0001.  The
+// grid has as many cells a side as the rectangle's diagonal and two more
+// hold, made odd, and a ring of cells more where those would leave a
+// corner of the rectangle outside it: the grid covers the whole rectangle.
 // False, with nothing to draw, for a graph without size, a scale or angle
 // that is NaN or infinite (or makes the grid's steps so), or cells so small
 // that more of them may meet the draw area than TileFillWindowLimit (a

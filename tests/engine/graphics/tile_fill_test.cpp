@@ -335,20 +335,6 @@ TEST_F(TileFillTest, TexelsSpanningTheScreenMeetAtTheFillsCentre) {
   }
 }
 
-// Where a model of the grid puts the centre of pixel (x, y): solved against
-// the grid's first corner and float steps in long double, as the cells'
-// quads place it, in texels of the graph; false outside the grid.
-bool ModelTexel(const TileFillGrid& g, int width, int height, int x, int y, double* tx, double* ty) {
-  using L = long double;
-  const L ax = x - static_cast<L>(g.startX), ay = y - static_cast<L>(g.startY);
-  const L det = static_cast<L>(g.columnX) * g.rowY - static_cast<L>(g.columnY) * g.rowX;
-  const L u = (ax * g.rowY - ay * g.rowX) / det, v = (ay * g.columnX - ax * g.columnY) / det;
-  if (u < 0 || v < 0 || u >= g.cells || v >= g.cells) return false;
-  *tx = static_cast<double>((u - std::floor(u)) * width);
-  *ty = static_cast<double>((v - std::floor(v)) * height);
-  return true;
-}
-
 // A fill of a graph of width x height whose texel (x, y) has colour
 // IndexColour: the rectangle, cut to the draw area, offset, scaled and
 // turned.
@@ -370,7 +356,10 @@ constexpr Rect kVga{0, 0, 640, 480};
 // a run whose last pixel lay a hair inside a texel stepped past its edge,
 // or one starting a hair before a texel's edge started past it, off the
 // graph.  Of a 64 x 64 graph at 45 degrees such pixels lined up along the
-// diagonal.
+// diagonal.  And fills whose offset of most of a cell shifted a grid of
+// as many cells as the diagonal and two more hold off a corner of the
+// rectangle, which was left unwritten: of the whole screen turned, and of
+// a wide strip upright.
 const TexelFill kTexelFills[] = {
     {"5 x 3 at 3.1", 5, 3, {0, 0, 320, 240}, {30, 20, 150, 110}, 3.1, 0.0, 2, -1},
     {"5 x 3 at 3.1 turned 0.3", 5, 3, {0, 0, 320, 240}, {30, 20, 150, 110}, 3.1, 0.3, 2, -1},
@@ -380,6 +369,10 @@ const TexelFill kTexelFills[] = {
     {"64 x 64 at 0.5 turned 0.3", 64, 64, kVga, kVga, 0.5, 0.3, 0, 0},
     {"64 x 64 at 0.0243 turned 45 degrees", 64, 64, kVga, kVga, 0.0243, 0.7853981633974483, 0, 0},
     {"1 x 65535 at 1.1091555757848708", 1, 65535, kVga, kVga, 1.1091555757848708, 0.0, 0, 0},
+    {"33 x 33 at 4.29 turned -0.418, offset (32, -11)", 33, 33, kVga, kVga, 4.29, -0.418, 32, -11},
+    {"8 x 8 at 28.6121 turned -1.29249, offset (1, -7)", 8, 8, kVga, kVga, 28.6121, -1.29249, 1, -7},
+    {"32 x 32 strip at 1, offset (31, 0)", 32, 32, {0, 100, 100, 101}, kVga, 1.0, 0.0, 31, 0},
+    {"5 x 5 at 42.046 turned -2.88, offset (-4, 0)", 5, 5, kVga, kVga, 42.046280915547563, -2.8797852853703443, -4, 0},
 };
 
 // Whether the DirectDraw half draws the fill pixel by pixel: turned, or of
@@ -387,9 +380,10 @@ const TexelFill kTexelFills[] = {
 // stretches the cells onto whole-pixel corners by its own rule.
 bool DrawnPixelByPixel(const TileFillGrid& g, double angle) { return angle != 0.0 || g.reach > kTileFillCellReach; }
 
-// A random fill of the whole 640 x 480 screen: a graph of one texel to
-// 65535 a side, cells a few hundredths of a pixel to hundreds a side, at a
-// random angle or a whole eighth of a turn, offset at random.
+// A random fill of the whole 640 x 480 screen, or of a random rectangle
+// across it: a graph of one texel to 65535 a side, cells a few hundredths
+// of a pixel to hundreds a side, at a random angle or a whole eighth of a
+// turn, offset by up to a cell either way.
 TexelFill RandomTexelFill(std::mt19937& random, int trial) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const std::pair<int, int> sizes[] = {{1, 1}, {5, 3}, {33, 33}, {64, 64}, {100, 100}, {1, 65535}, {65535, 1}};
@@ -401,23 +395,61 @@ TexelFill RandomTexelFill(std::mt19937& random, int trial) {
   const double scale = std::pow(10.0, unit(random) * 4.0 - 2.5);
   const double angle =
       trial % 5 == 0 ? 0.7853981633974483 * static_cast<int>(unit(random) * 8) : (unit(random) - 0.5) * 7.0;
-  const int offsetX = static_cast<int>(unit(random) * 100) - 50, offsetY = static_cast<int>(unit(random) * 100) - 50;
-  return TexelFill{"random", width, height, kVga, kVga, scale, angle, offsetX, offsetY};
+  auto offset = [&](int side) { return static_cast<int>((unit(random) * 2.0 - 1.0) * side); };
+  const int offsetX = offset(width), offsetY = offset(height);
+  Rect rect = kVga;
+  if (trial % 4 == 1) {
+    auto at = [&](int side) { return static_cast<int>(unit(random) * (side + 200)) - 100; };
+    rect = Rect{at(640), at(480), at(640), at(480)};
+  }
+  return TexelFill{"random", width, height, rect, kVga, scale, angle, offsetX, offsetY};
+}
+
+// Where a model of the plane of texels puts the centre of pixel (x, y), in
+// texels of the graph, reckoned in long double from the rectangle's
+// centre along the grid's float steps.  Texel corner (ox + width x n / 2,
+// oy + height x n / 2) of the plane, halves truncated, lies on the centre,
+// for the n, odd, that the rectangle's diagonal gives: a grid of a ring of
+// cells more lays the same plane.  The plane goes on past any grid: a
+// pixel of the fill's area that no cell holds still has a texel, which the
+// fill must show.
+void ModelTexel(const TileFillGrid& g, const TexelFill& f, int x, int y, double* tx, double* ty) {
+  using L = long double;
+  const L dx = static_cast<L>(f.rect.right) - f.rect.left, dy = static_cast<L>(f.rect.bottom) - f.rect.top;
+  auto n = static_cast<int64_t>(std::sqrt(dx * dx + dy * dy) / (std::min(f.width, f.height) * L{f.scale}) + 2);
+  n += n % 2 == 0 ? 1 : 0;
+  const L originU = f.offsetX % f.width + f.width * n / 2, originV = f.offsetY % f.height + f.height * n / 2;
+  const L ax = x - (f.rect.left + dx / 2), ay = y - (f.rect.top + dy / 2);
+  const L det = static_cast<L>(g.columnX) * g.rowY - static_cast<L>(g.columnY) * g.rowX;
+  const L u = originU + (ax * g.rowY - ay * g.rowX) / det * f.width;
+  const L v = originV + (ay * g.columnX - ax * g.columnY) / det * f.height;
+  *tx = static_cast<double>(u - std::floor(u / f.width) * f.width);
+  *ty = static_cast<double>(v - std::floor(v / f.height) * f.height);
 }
 
 ::testing::Message Describe(const TexelFill& f) {
   return ::testing::Message() << f.what << ": " << f.width << " x " << f.height << " at " << f.scale << ", angle "
-                              << f.angle << ", offset " << f.offsetX << "," << f.offsetY;
+                              << f.angle << ", offset " << f.offsetX << "," << f.offsetY << ", rectangle "
+                              << f.rect.left << "," << f.rect.top << "," << f.rect.right << "," << f.rect.bottom;
 }
+
+// What the screen is cleared to before a fill: no texel of a graph of
+// fewer than 2^24 - 1 texels shows it.
+constexpr uint32_t kUnwritten = 0xFFFFFF;
 
 // How many pixels of the fill's area show neither the texel the model puts
 // under their centre nor, where the centre lies within `hair` of a texel's
-// edge, the texel beyond it; pixels outside the model's grid are counted
-// in `outside` instead.  `pixel(x, y)` reads the screen.
+// edge, the texel beyond it: a pixel left unwritten shows none.  With
+// `blackOnCellEdges`, a pixel whose centre lies within `hair` of a cell's
+// edge may show black instead: the 3D device gives a centre exactly on a
+// quad's left or top edge that edge's texture coordinate, which may be the
+// graph's far edge, past its texels.  `pixel(x, y)` reads the screen.
 template <class PixelAt>
-int PixelsOffTheirTexel(PixelAt pixel, const TileFillGrid& g, const TexelFill& f, double hair, int* outside) {
+int PixelsOffTheirTexel(PixelAt pixel, const TileFillGrid& g, const TexelFill& f, double hair,
+                        bool blackOnCellEdges = false) {
   // The texels a position may show: its own, and the one across an edge
   // it lies next to (else its own again).
+  auto onCellEdge = [hair](double t, int side) { return t < hair || t > side - hair; };
   auto candidates = [hair](double t, int side) {
     const int own = static_cast<int>(std::floor(t));
     const double fraction = t - own;
@@ -426,17 +458,13 @@ int PixelsOffTheirTexel(PixelAt pixel, const TileFillGrid& g, const TexelFill& f
     return std::array<int, 2>{own, own};
   };
   int wrong = 0;
-  *outside = 0;
   const Rect filled = platform::intersect(f.rect, f.area);
   for (int y = filled.top; y < filled.bottom; ++y) {
     for (int x = filled.left; x < filled.right; ++x) {
       double tx, ty;
-      if (!ModelTexel(g, f.width, f.height, x, y, &tx, &ty)) {
-        ++*outside;
-        continue;
-      }
+      ModelTexel(g, f, x, y, &tx, &ty);
       const uint32_t got = pixel(x, y) & 0xFFFFFF;
-      bool shown = false;
+      bool shown = got == 0 && blackOnCellEdges && (onCellEdge(tx, f.width) || onCellEdge(ty, f.height));
       for (int cx : candidates(tx, f.width)) {
         for (int cy : candidates(ty, f.height)) shown = shown || got == (IndexColour(f.width, cx, cy) & 0xFFFFFF);
       }
@@ -449,69 +477,71 @@ int PixelsOffTheirTexel(PixelAt pixel, const TileFillGrid& g, const TexelFill& f
   return wrong;
 }
 
-// Each pixel of both halves shows the texel the model puts under its
-// centre, or, where the centre lies within a hair of an edge, the texel
-// beyond it: within a hundredth of a texel on the 3D half, within 2^-10 on
-// the DirectDraw half, which steps positions in 14.18 along runs of at most
-// 256 pixels.  The table's fills, and on the DirectDraw half random fills
-// of the whole screen: graphs of one texel to 65535 a side, cells a few
-// hundredths of a pixel to hundreds a side, at random angles and at whole
-// eighths of a turn, offset at random.
+// Each pixel of the fill's area, on both halves, shows the texel the model
+// puts under its centre, or, where the centre lies within a hair of an
+// edge, the texel beyond it: within a hundredth of a texel on the 3D half,
+// within 2^-10 on the DirectDraw half, which steps positions in 14.18 along
+// runs of at most 256 pixels.  Where that half stretches upright cells onto
+// whole-pixel corners by its own rule, each pixel is written.  The table's
+// fills, and random fills of the whole screen and of rectangles across it:
+// graphs of one texel to 65535 a side, cells a few hundredths of a pixel
+// to hundreds a side, at random angles and at whole eighths of a turn,
+// offset by up to a cell.
 TEST_F(TileFillTest, EachPixelShowsTheTexelUnderItsCentre) {
   Start(640, 480, 32);
   platform::Surface* back = GetBackSurface();
-  // Checks the fill on `half`, counting the pixels outside the grid in
-  // `outside`; false when the fill is refused, or drawn by the DirectDraw
-  // half cell by cell.
-  auto check = [&](int half, const TexelFill& f, double hair, int* outside) {
+  // Checks the fill on `half`; false when it is refused, or drawn by the
+  // DirectDraw half cell by cell.
+  auto check = [&](int half, const TexelFill& f, bool blackOnCellEdges) {
     TileFillGrid g{};
     if (!PlanTileFill(f.rect.left, f.rect.top, f.rect.right, f.rect.bottom, f.offsetX, f.offsetY, f.scale, f.angle,
                       f.width, f.height, &f.area, &g)) {
       return false;
     }
-    if (half == kDrawOpHalfDirectDraw && !DrawnPixelByPixel(g, f.angle)) return false;
     GraphImage image = Picture(f.width, f.height, [&f](int x, int y) { return IndexColour(f.width, x, y); });
     const int graph = GraphOfPicture(image, half);
     FreeGraphImagePixels(&image);
-    back->fill(nullptr, 0);
+    back->fill(nullptr, kUnwritten);
     SetDrawClipRect(f.area.left, f.area.top, f.area.right, f.area.bottom);
     EXPECT_EQ(DrawOps(half).DrawTileGraph(f.rect.left, f.rect.top, f.rect.right, f.rect.bottom, f.offsetX, f.offsetY,
                                           f.scale, f.angle, GetGraphRecord(graph), 0),
               0);
     EndD3DScene();
     DeleteGraphHandle(graph, 0);
-    EXPECT_EQ(PixelsOffTheirTexel([back](int x, int y) { return Pixel(back, x, y); }, g, f, hair, outside), 0);
+    if (half == kDrawOpHalfDirectDraw && !DrawnPixelByPixel(g, f.angle)) {
+      int unwritten = 0;
+      for (int y = g.clip.top; y < g.clip.bottom; ++y) {
+        for (int x = g.clip.left; x < g.clip.right; ++x) unwritten += (Pixel(back, x, y) & kUnwritten) == kUnwritten;
+      }
+      EXPECT_EQ(unwritten, 0);
+      return false;
+    }
+    const double hair = half == kDrawOpHalfDirectDraw ? 1.0 / 1024 : 0.01;
+    EXPECT_EQ(PixelsOffTheirTexel([back](int x, int y) { return Pixel(back, x, y); }, g, f, hair, blackOnCellEdges), 0);
     return true;
   };
   for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
     for (const TexelFill& f : kTexelFills) {
       SCOPED_TRACE(::testing::Message() << "half " << half << ", " << f.what);
-      int outside = 0;
-      // Planned, and with a grid that covers the area.
-      EXPECT_TRUE(check(half, f, half == kDrawOpHalfDirectDraw ? 1.0 / 1024 : 0.01, &outside) ||
-                  (half == kDrawOpHalfDirectDraw && f.angle == 0.0));
-      EXPECT_EQ(outside, 0);
+      EXPECT_TRUE(check(half, f, false) || (half == kDrawOpHalfDirectDraw && f.angle == 0.0));
     }
+    std::mt19937 random(20260514);
+    int drawn = 0;
+    for (int trial = 0; trial < 150; ++trial) {
+      const TexelFill f = RandomTexelFill(random, trial);
+      SCOPED_TRACE(Describe(f) << ", half " << half);
+      drawn += check(half, f, half == kDrawOpHalfDirect3D) ? 1 : 0;
+    }
+    EXPECT_GT(drawn, 100);
   }
-  std::mt19937 random(20260514);
-  int drawn = 0;
-  for (int trial = 0; trial < 150; ++trial) {
-    const TexelFill f = RandomTexelFill(random, trial);
-    SCOPED_TRACE(Describe(f));
-    // An offset of most of a cell may leave a corner of the screen outside
-    // the grid's cells: not counted.
-    int outside = 0;
-    drawn += check(kDrawOpHalfDirectDraw, f, 1.0 / 1024, &outside) ? 1 : 0;
-  }
-  EXPECT_GT(drawn, 100);
 }
 
-// A turned fill blended over black writes each pixel of its grid once, on
-// 16 and 32 bits: a white graph at alpha 128 gives every pixel the grid
-// holds the same grey, with no brighter seam where cells meet and no pixel
-// left black, and leaves the rest black.  An 8 x 8 graph at three scales
-// on both halves; on the DirectDraw half the fills that left pixels
-// unwritten and random fills of the whole screen.
+// A turned fill blended over black writes each pixel of its area once, on
+// 16 and 32 bits: a white graph at alpha 128 gives every pixel of the
+// rectangle inside the draw area the same grey, with no brighter seam where
+// cells meet and no pixel left black, and leaves the rest black.  An 8 x 8
+// graph at three scales on both halves; on the DirectDraw half the fills
+// that left pixels unwritten and random fills.
 TEST_F(TileFillTest, ATurnedBlendedFillWritesEachPixelOnce) {
   std::vector<TexelFill> fills;
   for (const double scale : {0.6, 1.7, 4.0}) {
@@ -533,7 +563,7 @@ TEST_F(TileFillTest, ATurnedBlendedFillWritesEachPixelOnce) {
         TileFillGrid g{};
         if (!PlanTileFill(f.rect.left, f.rect.top, f.rect.right, f.rect.bottom, f.offsetX, f.offsetY, f.scale, f.angle,
                           f.width, f.height, &f.area, &g) ||
-            (half == kDrawOpHalfDirectDraw && !DrawnPixelByPixel(g, f.angle))) {
+            g.clip.empty() || (half == kDrawOpHalfDirectDraw && !DrawnPixelByPixel(g, f.angle))) {
           continue;
         }
         const int graph = CreateGraphHandle(f.width, f.height, half, 0);
@@ -552,9 +582,7 @@ TEST_F(TileFillTest, ATurnedBlendedFillWritesEachPixelOnce) {
         for (int y = 0; y < 480; ++y) {
           for (int x = 0; x < 640; ++x) {
             const uint32_t got = Pixel(back, x, y) & white;
-            double gx, gy;
-            const bool held = x >= g.clip.left && x < g.clip.right && y >= g.clip.top && y < g.clip.bottom &&
-                              g.Locate(x, y, &gx, &gy);
+            const bool held = x >= g.clip.left && x < g.clip.right && y >= g.clip.top && y < g.clip.bottom;
             if (held && grey == 0) grey = got;
             if (got != (held ? grey : 0)) {
               if (other == 0) ADD_FAILURE() << "first at " << x << "," << y << ": " << got << " for " << grey;
