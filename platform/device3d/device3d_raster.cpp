@@ -2,8 +2,10 @@
 // assembled from lists and strips, culled, and scan-converted row by row
 // into spans of covered pixels (edges evaluated from their canonically
 // ordered end points, so that two triangles sharing an edge split its
-// pixels exactly); texture coordinates set up once per triangle in fixed
-// point, so that every loop steps them alike; and unscaled axis-aligned
+// pixels exactly, and the centres on a textured triangle's edges taken as
+// its texture's left and top edges take them); texture coordinates set up
+// once per triangle in fixed point, so that every loop steps them alike,
+// and held to the triangle's own; and unscaled axis-aligned
 // quads drawn as rectangles of rows; points, and lines walked by the line
 // walker in runs; untransformed vertices taken through the device's
 // matrices, cut at the near plane and mapped through the viewport; and the
@@ -67,14 +69,49 @@ uint32_t ReadWord(const uint8_t* p) {
   return w;
 }
 
+// The smallest integer above x held to [low, high]; NaN gives low.
+int AboveWithin(double x, int low, int high) {
+  if (!(x >= low)) return low;
+  if (!(x < high)) return high;
+  return static_cast<int>(std::floor(x)) + 1;
+}
+
 // An edge from its upper end point (the smaller y, then the smaller x) to
-// the lower one; x at the centre line of row y.
+// the lower one; x at the centre line of row y, reckoned as
+// x0 + (y - y0) x dx / dy, so that it is exact where the edge passes
+// through a pixel centre between corners of whole or half pixels.
 struct Edge {
-  double x0, y0, slope;
-  Edge(const Vertex& top, const Vertex& bottom)
-      : x0(top.x), y0(top.y), slope(bottom.y > top.y ? (bottom.x - top.x) / (bottom.y - top.y) : 0.0) {}
-  double at(double y) const { return x0 + (y - y0) * slope; }
+  double x0, y0, dx, dy;
+  Edge(const Vertex& top, const Vertex& bottom) : x0(top.x), y0(top.y), dx(bottom.x - top.x), dy(bottom.y - top.y) {}
+  double at(double y) const { return dy > 0.0 ? x0 + (y - y0) * dx / dy : x0; }
 };
+
+// Whether a triangle takes the pixel centres on its edge from a to b, c
+// being its third corner, in a plane of coordinates (s, t) given at each
+// corner: it does where a step from the edge towards +s, or along an edge
+// of constant s towards +t, leads into it.  On the screen, (x, y), these
+// are the left and top edges.
+bool Takes(double as, double at, double bs, double bt, double cs, double ct) {
+  const double es = bs - as, et = bt - at;
+  const bool cLeftOfEdge = es * (ct - at) - et * (cs - as) > 0.0;
+  // The edge's normal turned towards c.
+  const double ns = cLeftOfEdge ? -et : et, nt = cLeftOfEdge ? es : -es;
+  return ns > 0.0 || (ns == 0.0 && nt > 0.0);
+}
+
+// The fixed-point texture coordinates a triangle's pixels keep to along
+// one axis: from the least of its corners' up to just below the greatest
+// (none below the least), so that a coordinate walked a rounding past the
+// triangle's edge shows a texel the triangle spans, not the one beyond.
+struct Held {
+  int64_t low, high;
+};
+
+Held HeldBetween(double a, double b, double d) {
+  const int64_t low = ToFixed(std::min({a, b, d}), kStartLimit);
+  const int64_t high = ToFixed(std::max({a, b, d}), kStartLimit) - 1;
+  return Held{low, std::max(low, high)};
+}
 
 bool Before(const Vertex& a, const Vertex& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
 
@@ -152,6 +189,60 @@ void Emit(const Context& c, const Shade& shade, int x, int y, int count, int64_t
   }
 }
 
+// The pixels [first, end) of a run of `count` whose coordinate
+// value + i x step lies within `held`: those before lie beyond it on the
+// side of the run's start, those after on the other side.
+void Within(const Held& held, int64_t value, int64_t step, int count, int* first, int* end) {
+  int64_t f = 0, e = count;
+  if (step == 0) {
+    if (value < held.low || value > held.high) e = 0;
+  } else if (step > 0) {
+    if (value < held.low) f = (held.low - value + step - 1) / step;
+    e = value > held.high ? 0 : (held.high - value) / step + 1;
+  } else {
+    if (value > held.high) f = (value - held.high - step - 1) / -step;
+    e = value < held.low ? 0 : (value - held.low) / -step + 1;
+  }
+  *first = static_cast<int>(std::min<int64_t>(f, count));
+  *end = static_cast<int>(std::clamp<int64_t>(e, *first, count));
+}
+
+// Emit with the texture coordinates held to a triangle's (hu, hv): a run
+// that leaves them is cut where it does, and its pixels beyond take the
+// held coordinate.
+void EmitHeld(const Context& c, const Shade& shade, const Held& hu, const Held& hv, int x, int y, int count, int64_t u,
+              int64_t v, int64_t du, int64_t dv, double z, double dz) {
+  const int64_t lastU = u + (count - 1) * du, lastV = v + (count - 1) * dv;
+  if (std::min(u, lastU) >= hu.low && std::max(u, lastU) <= hu.high && std::min(v, lastV) >= hv.low &&
+      std::max(v, lastV) <= hv.high) {
+    Emit(c, shade, x, y, count, u, v, du, dv, z, dz);
+    return;
+  }
+  int uFirst, uEnd, vFirst, vEnd;
+  Within(hu, u, du, count, &uFirst, &uEnd);
+  Within(hv, v, dv, count, &vFirst, &vEnd);
+  int cuts[6] = {0, uFirst, uEnd, vFirst, vEnd, count};
+  std::sort(cuts, cuts + 6);
+  // Within a piece each coordinate is stepped, or held where it stays.
+  auto start = [](const Held& h, int64_t value, int64_t step, int first, int end, int at, int64_t* to) {
+    const int64_t reached = value + at * step;
+    if (at >= first && at < end) {
+      *to = reached;
+      return step;
+    }
+    *to = std::clamp(reached, h.low, h.high);
+    return int64_t{0};
+  };
+  for (int k = 0; k + 1 < 6; ++k) {
+    const int from = cuts[k], to = cuts[k + 1];
+    if (from == to) continue;
+    int64_t pu, pv;
+    const int64_t pdu = start(hu, u, du, uFirst, uEnd, from, &pu);
+    const int64_t pdv = start(hv, v, dv, vFirst, vEnd, from, &pv);
+    Emit(c, shade, x + from, y, to - from, pu, pv, pdu, pdv, z + from * dz, dz);
+  }
+}
+
 void Triangle(const Context& c, const Vertex& a, const Vertex& b, const Vertex& d, uint32_t diffuse) {
   const Vertex* v[3] = {&a, &b, &d};
   std::sort(v, v + 3, [](const Vertex* l, const Vertex* r) { return Before(*l, *r); });
@@ -159,9 +250,6 @@ void Triangle(const Context& c, const Vertex& a, const Vertex& b, const Vertex& 
   const Vertex& mid = *v[1];
   const Vertex& bottom = *v[2];
   const Rect& s = c.scissor;
-  const int firstRow = CeilWithin(top.y, s.top, s.bottom);
-  const int endRow = CeilWithin(bottom.y, s.top, s.bottom);
-  if (firstRow >= endRow) return;
 
   // Twice the signed area; negative when the middle vertex lies left of the
   // long edge, which then bounds the rows on the right.
@@ -172,8 +260,35 @@ void Triangle(const Context& c, const Vertex& a, const Vertex& b, const Vertex& 
   const Edge upper(top, mid);
   const Edge lower(mid, bottom);
 
-  // Texture coordinates: gradients and the value at (scissor left, first row).
+  // The edges that take the pixel centres lying on them.  A textured
+  // triangle judges them in its texture, as if its left and top edges were
+  // those of the texture's plane: a centre on an edge is in where the texel
+  // under it (texel k spans [k, k + 1)) lies on the triangle's side, so
+  // that a picture turned or mirrored covers the pixels whose centres its
+  // own texels hold and never shows the texel beyond its right or bottom
+  // edge.  Other triangles take their left and top edges on the screen.
+  const double textureArea = (mid.u - top.u) * (bottom.v - top.v) - (bottom.u - top.u) * (mid.v - top.v);
+  const bool byTexture = c.pipeline.textured && textureArea != 0.0 && std::isfinite(textureArea);
+  auto takes = [&](const Vertex& e0, const Vertex& e1, const Vertex& third) {
+    return byTexture ? Takes(e0.u, e0.v, e1.u, e1.v, third.u, third.v)
+                     : Takes(e0.x, e0.y, e1.x, e1.y, third.x, third.y);
+  };
+  const bool longTakes = takes(top, bottom, mid);
+  const bool upperTakes = takes(top, mid, bottom);
+  const bool lowerTakes = takes(mid, bottom, top);
+
+  // Rows from the top corner's to the bottom corner's; a flat edge on a
+  // row keeps it only where the edge takes its centres.
+  int firstRow = CeilWithin(top.y, s.top, s.bottom);
+  if (firstRow == top.y && mid.y == top.y && !upperTakes) ++firstRow;
+  int endRow = AboveWithin(bottom.y, s.top, s.bottom);
+  if (endRow - 1 == bottom.y && mid.y == bottom.y && !lowerTakes) --endRow;
+  if (firstRow >= endRow) return;
+
+  // Texture coordinates: gradients and the value at (scissor left, first
+  // row), and the range the triangle's pixels keep to.
   int64_t u0 = 0, v0 = 0, dudx = 0, dudy = 0, dvdx = 0, dvdy = 0;
+  Held heldU{}, heldV{};
   if (c.pipeline.textured) {
     auto gradients = [&](double ta, double tb, double tc, int64_t* start, int64_t* gx, int64_t* gy) {
       const double dx = ((tb - ta) * (bottom.y - top.y) - (tc - ta) * (mid.y - top.y)) / area;
@@ -184,6 +299,8 @@ void Triangle(const Context& c, const Vertex& a, const Vertex& b, const Vertex& 
     };
     gradients(top.u, mid.u, bottom.u, &u0, &dudx, &dudy);
     gradients(top.v, mid.v, bottom.v, &v0, &dvdx, &dvdy);
+    heldU = HeldBetween(top.u, mid.u, bottom.u);
+    heldV = HeldBetween(top.v, mid.v, bottom.v);
   }
   double z0 = 0.0, dzdx = 0.0, dzdy = 0.0;
   if (c.depthPixels != nullptr) {
@@ -195,16 +312,41 @@ void Triangle(const Context& c, const Vertex& a, const Vertex& b, const Vertex& 
   const Shade shade = pixels3d::makeShade(c.pipeline, diffuse);
   for (int y = firstRow; y < endRow; ++y) {
     const double cy = y;
-    const Edge& shortEdge = cy < mid.y ? upper : lower;
-    const double left = longEdgeRight ? shortEdge.at(cy) : longEdge.at(cy);
-    const double right = longEdgeRight ? longEdge.at(cy) : shortEdge.at(cy);
-    const int x0 = CeilWithin(left, s.left, s.right);
-    const int x1 = CeilWithin(right, s.left, s.right);
+    // The short side's bound: on the middle corner's row a centre on that
+    // corner must be taken by both its edges, or on a flat edge's row by
+    // the edge that leaves it; the bottom corner's row is bounded by the
+    // corners themselves.
+    double shortX, longX;
+    bool shortTakes;
+    if (cy == bottom.y) {
+      const bool flat = mid.y == bottom.y;
+      shortX = flat ? mid.x : bottom.x;
+      longX = bottom.x;
+      shortTakes = flat ? upperTakes : lowerTakes;
+    } else {
+      shortX = cy < mid.y ? upper.at(cy) : lower.at(cy);
+      longX = longEdge.at(cy);
+      shortTakes = cy < mid.y       ? upperTakes
+                   : cy > mid.y     ? lowerTakes
+                   : mid.y == top.y ? lowerTakes
+                                    : upperTakes && lowerTakes;
+    }
+    const double left = longEdgeRight ? shortX : longX;
+    const double right = longEdgeRight ? longX : shortX;
+    const bool leftTakes = longEdgeRight ? shortTakes : longTakes;
+    const bool rightTakes = longEdgeRight ? longTakes : shortTakes;
+    const int x0 = leftTakes ? CeilWithin(left, s.left, s.right) : AboveWithin(left, s.left, s.right);
+    const int x1 = rightTakes ? AboveWithin(right, s.left, s.right) : CeilWithin(right, s.left, s.right);
     if (x0 >= x1) continue;
     const int64_t col = x0 - s.left;
     const int64_t row = y - firstRow;
-    Emit(c, shade, x0, y, x1 - x0, u0 + col * dudx + row * dudy, v0 + col * dvdx + row * dvdy, dudx, dvdx,
-         z0 + static_cast<double>(col) * dzdx + static_cast<double>(row) * dzdy, dzdx);
+    const int64_t u = u0 + col * dudx + row * dudy, v = v0 + col * dvdx + row * dvdy;
+    const double z = z0 + static_cast<double>(col) * dzdx + static_cast<double>(row) * dzdy;
+    if (c.pipeline.textured) {
+      EmitHeld(c, shade, heldU, heldV, x0, y, x1 - x0, u, v, dudx, dvdx, z, dzdx);
+    } else {
+      Emit(c, shade, x0, y, x1 - x0, u, v, dudx, dvdx, z, dzdx);
+    }
   }
 }
 
