@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -113,20 +114,21 @@ class TransformedTest : public Direct3DTest {
   }
 
   // The pixels round a w x h graph drawn onto the parallelogram of
-  // whole-pixel corners TL, TL + w a and TL + h b (a and b a texel across
-  // and down) that differ from it, solved in whole numbers: a pixel whose
-  // centre lies at texel position [0, w) x [0, h) shows the texel under
-  // it, or, on an edge between two of the graph's texels, the one before;
-  // every other pixel stays 0.  `drawn` counts the first.
-  static int WrongPixels(int tlx, int tly, int ax, int ay, int bx, int by, int w, int h,
+  // whole-pixel corners TL, TR = TL + e and BL = TL + f that differ from
+  // it, solved in whole numbers: a pixel whose centre lies at texel
+  // position [0, w) x [0, h) shows the texel under it, or, on an edge
+  // between two of the graph's texels, the one before; every other pixel
+  // stays 0.  `drawn` counts the first.
+  static int WrongPixels(int tlx, int tly, int ex, int ey, int fx, int fy, int w, int h,
                          const std::function<uint32_t(int, int)>& texel, int* drawn) {
-    const int64_t det = int64_t{ax} * by - int64_t{ay} * bx, n = std::abs(det), turn = det < 0 ? -1 : 1;
-    auto texels = [n](int64_t at) {
-      const int own = static_cast<int>(at / n);
-      return std::vector<int>{own, at % n == 0 && own > 0 ? own - 1 : own};
+    const int64_t det = int64_t{ex} * fy - int64_t{ey} * fx, n = std::abs(det), turn = det < 0 ? -1 : 1;
+    // Texel position `at` / n along a side of `side` texels.
+    auto texels = [n](int64_t at, int side) {
+      const int own = static_cast<int>(at * side / n);
+      return std::vector<int>{own, at * side % n == 0 && own > 0 ? own - 1 : own};
     };
-    const int xs[4] = {tlx, tlx + w * ax, tlx + h * bx, tlx + w * ax + h * bx};
-    const int ys[4] = {tly, tly + w * ay, tly + h * by, tly + w * ay + h * by};
+    const int xs[4] = {tlx, tlx + ex, tlx + fx, tlx + ex + fx};
+    const int ys[4] = {tly, tly + ey, tly + fy, tly + ey + fy};
     const platform::Surface* back = GetBackSurface();
     const int left = std::max(*std::min_element(xs, xs + 4) - 2, 0);
     const int right = std::min(*std::max_element(xs, xs + 4) + 3, back->width());
@@ -137,16 +139,16 @@ class TransformedTest : public Direct3DTest {
     for (int y = top; y < bottom; ++y) {
       for (int x = left; x < right; ++x) {
         const int64_t dx = x - tlx, dy = y - tly;
-        const int64_t s = (dx * by - dy * bx) * turn, t = (ax * dy - ay * dx) * turn;
+        const int64_t s = (dx * fy - dy * fx) * turn, t = (ex * dy - ey * dx) * turn;
         const uint32_t got = Back(x, y);
-        if (s < 0 || t < 0 || s >= w * n || t >= h * n) {
+        if (s < 0 || t < 0 || s >= n || t >= n) {
           wrong += got != 0;
           continue;
         }
         ++*drawn;
         bool shown = false;
-        for (int i : texels(s))
-          for (int j : texels(t)) shown = shown || got == texel(i, j);
+        for (int i : texels(s, w))
+          for (int j : texels(t, h)) shown = shown || got == texel(i, j);
         wrong += !shown;
       }
     }
@@ -488,26 +490,34 @@ TEST_F(TransformedTest, TheAffineMethodTurnsAndMirrorsExactlyOnTheWindowFront) {
   EXPECT_EQ(Draws(), 0);
 }
 
-// Graphs turned by quarter turns and mirrored onto free corners at pixel
+// Graphs turned by quarter turns and mirrored at whole scales, and those
+// of one texture also sheared at random, onto free corners at pixel
 // centres, through the float slot and (but for upright rectangles, which
-// it hands to the stretch) the int slot, a picture and a rectangle of a
-// larger one: each covers exactly the pixels whose centres its texels hold
-// and shows only its own texels, never the texture's padding nor the
-// parent's texel beyond its edge.  Where the DirectDraw half also draws
-// such a quad by the texel under each centre (its gradients exact, the
-// picture's last row or column on the quad's bottom edge), both halves
-// give the same pixels.
+// it hands to the stretch) the int slot, a picture of nine textures and a
+// rectangle of a larger one: each covers exactly the pixels whose centres
+// its texels hold and shows only its own texels, never the texture's
+// padding nor the parent's texel beyond its edge.  (The corners of a
+// texture's part of a sheared quad are floats off the quad's edges.)
+// Where the DirectDraw half also draws such a quad by the texel under each
+// centre (its gradients exact, the picture's last row or column on the
+// quad's bottom edge), both halves give the same pixels.
 TEST_F(TransformedTest, FreeQuadsOnPixelCentresShowOnlyTheirOwnTexels) {
   Start(640, 480, 32);
   struct Kind {
     int w, h;
     bool derived;
-    int scales;
-  } kinds[] = {{100, 100, false, 2}, {7, 5, true, 3}, {1, 1, true, 3}};
+    int scales, sheared;
+  } kinds[] = {{100, 100, false, 2, 0}, {7, 5, true, 3, 40}, {1, 1, true, 3, 20}};
+  // TL, and TR - TL and BL - TL.
+  struct Quad {
+    int x, y, ex, ey, fx, fy;
+    bool bothHalves;
+  };
   // Across and down a texel: turned, then mirrored.
   const int turns[8][4] = {{1, 0, 0, 1},  {0, 1, -1, 0}, {-1, 0, 0, -1}, {0, -1, 1, 0},
                            {-1, 0, 0, 1}, {0, 1, 1, 0},  {1, 0, 0, -1},  {0, -1, -1, 0}};
-  auto sameOnBothHalves = [](int turn, int scale) { return scale <= 2 && (turn == 1 || turn == 5); };
+  std::mt19937 rng(69);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   platform::Surface* back = GetBackSurface();
   auto screen = [] {
     std::vector<uint32_t> pixels;
@@ -519,49 +529,56 @@ TEST_F(TransformedTest, FreeQuadsOnPixelCentresShowOnlyTheirOwnTexels) {
     const int graphs[2] = {ShownGraph(kDrawOpHalfDirectDraw, kind.w, kind.h, kind.derived),
                            ShownGraph(kDrawOpHalfDirect3D, kind.w, kind.h, kind.derived)};
     const int ox = kind.derived ? kDerivedX : 0, oy = kind.derived ? kDerivedY : 0;
+    std::vector<Quad> quads;
     for (int scale = 1; scale <= kind.scales; ++scale) {
       for (int turn = 0; turn < 8; ++turn) {
         const int* t = turns[turn];
-        const int ax = scale * t[0], ay = scale * t[1], bx = scale * t[2], by = scale * t[3];
-        const int c[8] = {321,
-                          241,
-                          321 + kind.w * ax,
-                          241 + kind.w * ay,
-                          321 + kind.h * bx,
-                          241 + kind.h * by,
-                          321 + kind.w * ax + kind.h * bx,
-                          241 + kind.w * ay + kind.h * by};
-        for (bool floats : {false, true}) {
-          if (!floats && t[1] == 0) continue;
-          SCOPED_TRACE(::testing::Message()
-                       << kind.w << " x " << kind.h << (kind.derived ? " derived" : "") << ", scale " << scale
-                       << ", turn " << turn << (floats ? ", float corners" : ""));
-          back->fill(nullptr, 0);
-          GraphRecord* g = GetGraphRecord(graphs[1]);
-          if (floats) {
-            auto f = [](int v) { return static_cast<float>(v); };
-            ASSERT_EQ(
-                G_D3D_DrawModiGraphFloat(f(c[0]), f(c[1]), f(c[2]), f(c[3]), f(c[4]), f(c[5]), f(c[6]), f(c[7]), g, 0),
-                0);
-          } else {
-            ASSERT_EQ(G_D3D_DrawModiGraph(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], g, 0), 0);
-          }
-          EndD3DScene();
-          int drawn = 0;
-          EXPECT_EQ(WrongPixels(
-                        321, 241, ax, ay, bx, by, kind.w, kind.h, [&](int i, int j) { return Unique(ox + i, oy + j); },
-                        &drawn),
-                    0);
-          EXPECT_EQ(drawn, kind.w * kind.h * scale * scale);
-          if (floats || !sameOnBothHalves(turn, scale)) continue;
-          const std::vector<uint32_t> direct3D = screen();
-          back->fill(nullptr, 0);
+        quads.push_back({321, 241, kind.w * scale * t[0], kind.w * scale * t[1], kind.h * scale * t[2],
+                         kind.h * scale * t[3], scale <= 2 && (turn == 1 || turn == 5)});
+      }
+    }
+    for (int k = 0; k < kind.sheared;) {
+      const Quad q{321, 241, pick(-200, 200), pick(-200, 200), pick(-200, 200), pick(-200, 200), false};
+      const int x[3] = {q.ex, q.fx, q.ex + q.fx}, y[3] = {q.ey, q.fy, q.ey + q.fy};
+      if (q.ex * q.fy == q.ey * q.fx || *std::min_element(x, x + 3) < -321 || *std::max_element(x, x + 3) > 318 ||
+          *std::min_element(y, y + 3) < -241 || *std::max_element(y, y + 3) > 238) {
+        continue;
+      }
+      quads.push_back(q);
+      ++k;
+    }
+    for (const Quad& q : quads) {
+      const int c[8] = {q.x, q.y, q.x + q.ex, q.y + q.ey, q.x + q.fx, q.y + q.fy, q.x + q.ex + q.fx, q.y + q.ey + q.fy};
+      for (bool floats : {false, true}) {
+        if (!floats && q.ey == 0 && q.fx == 0) continue;
+        SCOPED_TRACE(::testing::Message()
+                     << kind.w << " x " << kind.h << (kind.derived ? " derived" : "") << ", across " << q.ex << ","
+                     << q.ey << ", down " << q.fx << "," << q.fy << (floats ? ", float corners" : ""));
+        back->fill(nullptr, 0);
+        GraphRecord* g = GetGraphRecord(graphs[1]);
+        if (floats) {
+          auto f = [](int v) { return static_cast<float>(v); };
           ASSERT_EQ(
-              DrawOps(kDrawOpHalfDirectDraw)
-                  .DrawModiGraph(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], GetGraphRecord(graphs[0]), 0, nullptr),
+              G_D3D_DrawModiGraphFloat(f(c[0]), f(c[1]), f(c[2]), f(c[3]), f(c[4]), f(c[5]), f(c[6]), f(c[7]), g, 0),
               0);
-          EXPECT_TRUE(screen() == direct3D);
+        } else {
+          ASSERT_EQ(G_D3D_DrawModiGraph(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], g, 0), 0);
         }
+        EndD3DScene();
+        int drawn = 0;
+        EXPECT_EQ(WrongPixels(
+                      q.x, q.y, q.ex, q.ey, q.fx, q.fy, kind.w, kind.h,
+                      [&](int i, int j) { return Unique(ox + i, oy + j); }, &drawn),
+                  0);
+        EXPECT_EQ(drawn, std::abs(q.ex * q.fy - q.ey * q.fx));
+        if (floats || !q.bothHalves) continue;
+        const std::vector<uint32_t> direct3D = screen();
+        back->fill(nullptr, 0);
+        ASSERT_EQ(
+            DrawOps(kDrawOpHalfDirectDraw)
+                .DrawModiGraph(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], GetGraphRecord(graphs[0]), 0, nullptr),
+            0);
+        EXPECT_TRUE(screen() == direct3D);
       }
     }
   }
@@ -601,9 +618,10 @@ TEST_F(TransformedTest, TurnedPicturesOnPixelCentresShowOnlyTheirOwnTexels) {
           ASSERT_EQ(tlx, std::floor(tlx));
           ASSERT_EQ(tly, std::floor(tly));
           int drawn = 0;
+          const int w = kind.w * scale, h = kind.h * scale;
           EXPECT_EQ(WrongPixels(
-                        static_cast<int>(tlx), static_cast<int>(tly), f * scale * c, f * scale * s, -scale * s,
-                        scale * c, kind.w, kind.h, [&](int i, int j) { return Unique(ox + i, oy + j); }, &drawn),
+                        static_cast<int>(tlx), static_cast<int>(tly), f * w * c, f * w * s, -h * s, h * c, kind.w,
+                        kind.h, [&](int i, int j) { return Unique(ox + i, oy + j); }, &drawn),
                     0);
           EXPECT_EQ(drawn, kind.w * kind.h * scale * scale);
         }
