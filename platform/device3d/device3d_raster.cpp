@@ -77,14 +77,31 @@ int AboveWithin(double x, int low, int high) {
 }
 
 // An edge from its upper end point (the smaller y, then the smaller x) to
-// the lower one; x at the centre line of row y, reckoned as
-// x0 + (y - y0) x dx / dy, so that it is exact where the edge passes
-// through a pixel centre between corners of whole or half pixels.
+// the lower one; x at the centre line of row y.
 struct Edge {
-  double x0, y0, dx, dy;
-  Edge(const Vertex& top, const Vertex& bottom) : x0(top.x), y0(top.y), dx(bottom.x - top.x), dy(bottom.y - top.y) {}
-  double at(double y) const { return dy > 0.0 ? x0 + (y - y0) * dx / dy : x0; }
+  double x0, y0, slope;
+  Edge(const Vertex& top, const Vertex& bottom)
+      : x0(top.x), y0(top.y), slope(bottom.y > top.y ? (bottom.x - top.x) / (bottom.y - top.y) : 0.0) {}
+  double at(double y) const { return x0 + (y - y0) * slope; }
 };
+
+// The same reckoned as x0 + (y - y0) x dx / dy, which is exact where the
+// edge passes through a pixel centre between corners of whole or half
+// pixels.
+double ExactlyAt(const Vertex& top, const Vertex& bottom, double y) {
+  return bottom.y > top.y ? top.x + (y - top.y) * (bottom.x - top.x) / (bottom.y - top.y) : top.x;
+}
+
+// ceil(x) held to [low, high] (NaN gives low), and whether x lies within a
+// millionth of a whole number, where the rounding of an edge's slope could
+// move a centre on the edge off it.  Adding and taking away 1.5 x 2^52
+// rounds x to a whole number without a call (from 2^51 on, x comes back
+// as it is and counts as near).
+int CeilNear(double x, int low, int high, bool* near) {
+  constexpr double kRounding = 6755399441055744.0;
+  *near = std::fabs(x - ((x + kRounding) - kRounding)) < 1e-6;
+  return CeilWithin(x, low, high);
+}
 
 // Whether a triangle takes the pixel centres on its edge from a to b, c
 // being its third corner, in a plane of coordinates (s, t) given at each
@@ -107,9 +124,20 @@ struct Held {
   int64_t low, high;
 };
 
+// A bound of such a range in fixed point, held within the limit of a
+// start and cut toward zero (without the call ToFixed's rounding costs):
+// only where a bound is a whole texel does it decide a texel, and there it
+// is exact.
+int64_t FixedBound(double value) {
+  const double scaled = value * kFixedOne;
+  if (!(scaled > -kStartLimit)) return static_cast<int64_t>(-kStartLimit);
+  if (!(scaled < kStartLimit)) return static_cast<int64_t>(kStartLimit);
+  return static_cast<int64_t>(scaled);
+}
+
 Held HeldBetween(double a, double b, double d) {
-  const int64_t low = ToFixed(std::min({a, b, d}), kStartLimit);
-  const int64_t high = ToFixed(std::max({a, b, d}), kStartLimit) - 1;
+  const int64_t low = FixedBound(std::min({a, b, d}));
+  const int64_t high = FixedBound(std::max({a, b, d})) - 1;
   return Held{low, std::max(low, high)};
 }
 
@@ -207,17 +235,33 @@ void Within(const Held& held, int64_t value, int64_t step, int count, int* first
   *end = static_cast<int>(std::clamp<int64_t>(e, *first, count));
 }
 
-// Emit with the texture coordinates held to a triangle's (hu, hv): a run
-// that leaves them is cut where it does, and its pixels beyond take the
-// held coordinate.
-void EmitHeld(const Context& c, const Shade& shade, const Held& hu, const Held& hv, int x, int y, int count, int64_t u,
-              int64_t v, int64_t du, int64_t dv, double z, double dz) {
-  const int64_t lastU = u + (count - 1) * du, lastV = v + (count - 1) * dv;
-  if (std::min(u, lastU) >= hu.low && std::max(u, lastU) <= hu.high && std::min(v, lastV) >= hv.low &&
-      std::max(v, lastV) <= hv.high) {
-    Emit(c, shade, x, y, count, u, v, du, dv, z, dz);
-    return;
-  }
+// How far, in fixed point, a coordinate walked to a pixel may lie from its
+// exact value: half a unit for each column and row stepped (a target is at
+// most 65535 a side), and what the double set-up rounds of a start of up
+// to 2^29 texels, well below 2^20 in all.  A coordinate whose fraction of a
+// texel lies farther than that from a whole texel shows the texel its
+// exact value does, which lies in the triangle's range.
+constexpr uint64_t kWalkError = uint64_t{1} << 20;
+
+// Whether a coordinate lies within kWalkError of a texel's edge.
+bool NearTexelEdge(int64_t value) {
+  return static_cast<uint32_t>(static_cast<uint64_t>(value) + kWalkError) < 2 * kWalkError;
+}
+
+// A run's coordinate at its first and last pixel within `held`, so that
+// every pixel between is (tested as offsets from the range's start, which
+// wrap below it).
+bool RunInside(const Held& held, int64_t value, int64_t step, int count) {
+  const uint64_t span = static_cast<uint64_t>(held.high) - static_cast<uint64_t>(held.low);
+  const int64_t last = value + (count - 1) * step;
+  return static_cast<uint64_t>(value) - static_cast<uint64_t>(held.low) <= span &&
+         static_cast<uint64_t>(last) - static_cast<uint64_t>(held.low) <= span;
+}
+
+// Emit for a run whose texture coordinates leave a triangle's (hu, hv): cut
+// where they do, its pixels beyond taking the held coordinate.
+[[gnu::noinline]] void EmitHeld(const Context& c, const Shade& shade, const Held& hu, const Held& hv, int x, int y,
+                                int count, int64_t u, int64_t v, int64_t du, int64_t dv, double z, double dz) {
   int uFirst, uEnd, vFirst, vEnd;
   Within(hu, u, du, count, &uFirst, &uEnd);
   Within(hv, v, dv, count, &vFirst, &vEnd);
@@ -243,6 +287,55 @@ void EmitHeld(const Context& c, const Shade& shade, const Held& hu, const Held& 
   }
 }
 
+// Which edges of a triangle (its corners in row order) take the pixel
+// centres lying on them: bits kLongTakes, kUpperTakes and kLowerTakes.  A
+// textured triangle judges them in its texture, as if its left and top
+// edges were those of the texture's plane: a centre on an edge is in where
+// the texel under it (texel k spans [k, k + 1)) lies on the triangle's
+// side, so that a picture turned or mirrored covers the pixels whose
+// centres its own texels hold and never shows the texel beyond its right
+// or bottom edge.  Other triangles take their left and top edges on the
+// screen.
+constexpr int kLongTakes = 1, kUpperTakes = 2, kLowerTakes = 4;
+[[gnu::noinline]] int EdgesTaking(const Vertex& top, const Vertex& mid, const Vertex& bottom, bool textured) {
+  const double textureArea = (mid.u - top.u) * (bottom.v - top.v) - (bottom.u - top.u) * (mid.v - top.v);
+  const bool byTexture = textured && textureArea != 0.0 && std::isfinite(textureArea);
+  auto takes = [&](const Vertex& e0, const Vertex& e1, const Vertex& third) {
+    return byTexture ? Takes(e0.u, e0.v, e1.u, e1.v, third.u, third.v)
+                     : Takes(e0.x, e0.y, e1.x, e1.y, third.x, third.y);
+  };
+  return (takes(top, bottom, mid) ? kLongTakes : 0) | (takes(top, mid, bottom) ? kUpperTakes : 0) |
+         (takes(mid, bottom, top) ? kLowerTakes : 0);
+}
+
+// The bounds [x0, x1) of row y of a triangle (its corners in row order),
+// left or right of which lies within a millionth of a pixel centre:
+// reckoned exactly, a centre on a bound is in where the edges it lies on
+// take it (on the middle corner's row both of that corner's, on a flat
+// edge's row the edge that leaves it).  The bottom corner's row is bounded
+// by the corners themselves.  `taken` holds EdgesTaking, worked out here
+// when it is -1.
+[[gnu::noinline]] void BoundsNearCentres(const Vertex& top, const Vertex& mid, const Vertex& bottom, bool textured,
+                                         int* taken, double y, bool longEdgeRight, const Rect& s, double left,
+                                         double right, int* x0, int* x1) {
+  const bool bottomRow = y == bottom.y, flatBottom = mid.y == bottom.y;
+  if (!bottomRow) {
+    const double exactShort = y < mid.y ? ExactlyAt(top, mid, y) : ExactlyAt(mid, bottom, y);
+    const double exactLong = ExactlyAt(top, bottom, y);
+    left = longEdgeRight ? exactShort : exactLong;
+    right = longEdgeRight ? exactLong : exactShort;
+  }
+  const bool byUpper = bottomRow ? flatBottom : y < mid.y || (y == mid.y && mid.y != top.y);
+  const bool byLower = bottomRow ? !flatBottom : y >= mid.y;
+  if (*taken < 0) *taken = EdgesTaking(top, mid, bottom, textured);
+  const bool longTakes = (*taken & kLongTakes) != 0;
+  const bool shortTakes = (!byUpper || (*taken & kUpperTakes) != 0) && (!byLower || (*taken & kLowerTakes) != 0);
+  *x0 =
+      (longEdgeRight ? shortTakes : longTakes) ? CeilWithin(left, s.left, s.right) : AboveWithin(left, s.left, s.right);
+  *x1 = (longEdgeRight ? longTakes : shortTakes) ? AboveWithin(right, s.left, s.right)
+                                                 : CeilWithin(right, s.left, s.right);
+}
+
 void Triangle(const Context& c, const Vertex& a, const Vertex& b, const Vertex& d, uint32_t diffuse) {
   const Vertex* v[3] = {&a, &b, &d};
   std::sort(v, v + 3, [](const Vertex* l, const Vertex* r) { return Before(*l, *r); });
@@ -259,36 +352,26 @@ void Triangle(const Context& c, const Vertex& a, const Vertex& b, const Vertex& 
   const Edge longEdge(top, bottom);
   const Edge upper(top, mid);
   const Edge lower(mid, bottom);
+  int taken = -1;  // EdgesTaking, worked out at the first centre on an edge
 
-  // The edges that take the pixel centres lying on them.  A textured
-  // triangle judges them in its texture, as if its left and top edges were
-  // those of the texture's plane: a centre on an edge is in where the texel
-  // under it (texel k spans [k, k + 1)) lies on the triangle's side, so
-  // that a picture turned or mirrored covers the pixels whose centres its
-  // own texels hold and never shows the texel beyond its right or bottom
-  // edge.  Other triangles take their left and top edges on the screen.
-  const double textureArea = (mid.u - top.u) * (bottom.v - top.v) - (bottom.u - top.u) * (mid.v - top.v);
-  const bool byTexture = c.pipeline.textured && textureArea != 0.0 && std::isfinite(textureArea);
-  auto takes = [&](const Vertex& e0, const Vertex& e1, const Vertex& third) {
-    return byTexture ? Takes(e0.u, e0.v, e1.u, e1.v, third.u, third.v)
-                     : Takes(e0.x, e0.y, e1.x, e1.y, third.x, third.y);
-  };
-  const bool longTakes = takes(top, bottom, mid);
-  const bool upperTakes = takes(top, mid, bottom);
-  const bool lowerTakes = takes(mid, bottom, top);
-
-  // Rows from the top corner's to the bottom corner's; a flat edge on a
-  // row keeps it only where the edge takes its centres.
+  // Rows from the top corner's to the bottom corner's, the bottom corner's
+  // only where it lies on a row; a flat edge on a row keeps it only where
+  // the edge takes its centres.
   int firstRow = CeilWithin(top.y, s.top, s.bottom);
-  if (firstRow == top.y && mid.y == top.y && !upperTakes) ++firstRow;
-  int endRow = AboveWithin(bottom.y, s.top, s.bottom);
-  if (endRow - 1 == bottom.y && mid.y == bottom.y && !lowerTakes) --endRow;
-  if (firstRow >= endRow) return;
+  if (mid.y == top.y && firstRow == top.y) {
+    taken = EdgesTaking(top, mid, bottom, c.pipeline.textured);
+    if ((taken & kUpperTakes) == 0) ++firstRow;
+  }
+  const int endRow = CeilWithin(bottom.y, s.top, s.bottom);
+  const bool bottomRow = endRow == bottom.y && endRow < s.bottom;
+  if (firstRow >= endRow + (bottomRow ? 1 : 0)) return;
 
   // Texture coordinates: gradients and the value at (scissor left, first
-  // row), and the range the triangle's pixels keep to.
+  // row), and, from the first run that may leave it, the range the
+  // triangle's pixels keep to.
   int64_t u0 = 0, v0 = 0, dudx = 0, dudy = 0, dvdx = 0, dvdy = 0;
   Held heldU{}, heldV{};
+  bool heldKnown = false;
   if (c.pipeline.textured) {
     auto gradients = [&](double ta, double tb, double tc, int64_t* start, int64_t* gx, int64_t* gy) {
       const double dx = ((tb - ta) * (bottom.y - top.y) - (tc - ta) * (mid.y - top.y)) / area;
@@ -299,8 +382,6 @@ void Triangle(const Context& c, const Vertex& a, const Vertex& b, const Vertex& 
     };
     gradients(top.u, mid.u, bottom.u, &u0, &dudx, &dudy);
     gradients(top.v, mid.v, bottom.v, &v0, &dvdx, &dvdy);
-    heldU = HeldBetween(top.u, mid.u, bottom.u);
-    heldV = HeldBetween(top.v, mid.v, bottom.v);
   }
   double z0 = 0.0, dzdx = 0.0, dzdy = 0.0;
   if (c.depthPixels != nullptr) {
@@ -310,43 +391,50 @@ void Triangle(const Context& c, const Vertex& a, const Vertex& b, const Vertex& 
   }
 
   const Shade shade = pixels3d::makeShade(c.pipeline, diffuse);
-  for (int y = firstRow; y < endRow; ++y) {
+  for (int y = firstRow; y < endRow + (bottomRow ? 1 : 0); ++y) {
     const double cy = y;
-    // The short side's bound: on the middle corner's row a centre on that
-    // corner must be taken by both its edges, or on a flat edge's row by
-    // the edge that leaves it; the bottom corner's row is bounded by the
-    // corners themselves.
     double shortX, longX;
-    bool shortTakes;
-    if (cy == bottom.y) {
-      const bool flat = mid.y == bottom.y;
-      shortX = flat ? mid.x : bottom.x;
-      longX = bottom.x;
-      shortTakes = flat ? upperTakes : lowerTakes;
-    } else {
+    if (y != endRow) {
       shortX = cy < mid.y ? upper.at(cy) : lower.at(cy);
       longX = longEdge.at(cy);
-      shortTakes = cy < mid.y       ? upperTakes
-                   : cy > mid.y     ? lowerTakes
-                   : mid.y == top.y ? lowerTakes
-                                    : upperTakes && lowerTakes;
+    } else {
+      // The bottom corner's row is bounded by the corners themselves: a
+      // flat edge's, where it takes its centres.
+      if (mid.y == bottom.y) {
+        if (taken < 0) taken = EdgesTaking(top, mid, bottom, c.pipeline.textured);
+        if ((taken & kLowerTakes) == 0) break;
+      }
+      shortX = mid.y == bottom.y ? mid.x : bottom.x;
+      longX = bottom.x;
     }
     const double left = longEdgeRight ? shortX : longX;
     const double right = longEdgeRight ? longX : shortX;
-    const bool leftTakes = longEdgeRight ? shortTakes : longTakes;
-    const bool rightTakes = longEdgeRight ? longTakes : shortTakes;
-    const int x0 = leftTakes ? CeilWithin(left, s.left, s.right) : AboveWithin(left, s.left, s.right);
-    const int x1 = rightTakes ? AboveWithin(right, s.left, s.right) : CeilWithin(right, s.left, s.right);
+    bool nearLeft, nearRight;
+    int x0 = CeilNear(left, s.left, s.right, &nearLeft);
+    int x1 = CeilNear(right, s.left, s.right, &nearRight);
+    if (nearLeft || nearRight) [[unlikely]]
+      BoundsNearCentres(top, mid, bottom, c.pipeline.textured, &taken, cy, longEdgeRight, s, left, right, &x0, &x1);
     if (x0 >= x1) continue;
     const int64_t col = x0 - s.left;
     const int64_t row = y - firstRow;
     const int64_t u = u0 + col * dudx + row * dudy, v = v0 + col * dvdx + row * dvdy;
     const double z = z0 + static_cast<double>(col) * dzdx + static_cast<double>(row) * dzdy;
-    if (c.pipeline.textured) {
-      EmitHeld(c, shade, heldU, heldV, x0, y, x1 - x0, u, v, dudx, dvdx, z, dzdx);
-    } else {
-      Emit(c, shade, x0, y, x1 - x0, u, v, dudx, dvdx, z, dzdx);
+    const int count = x1 - x0;
+    // A run that may leave the triangle's range is held to it, found at
+    // the first such run.
+    if (c.pipeline.textured && (NearTexelEdge(u) || NearTexelEdge(u + (count - 1) * dudx) || NearTexelEdge(v) ||
+                                NearTexelEdge(v + (count - 1) * dvdx))) [[unlikely]] {
+      if (!heldKnown) {
+        heldU = HeldBetween(top.u, mid.u, bottom.u);
+        heldV = HeldBetween(top.v, mid.v, bottom.v);
+        heldKnown = true;
+      }
+      if (!RunInside(heldU, u, dudx, count) || !RunInside(heldV, v, dvdx, count)) {
+        EmitHeld(c, shade, heldU, heldV, x0, y, count, u, v, dudx, dvdx, z, dzdx);
+        continue;
+      }
     }
+    Emit(c, shade, x0, y, count, u, v, dudx, dvdx, z, dzdx);
   }
 }
 

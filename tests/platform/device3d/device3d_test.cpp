@@ -534,8 +534,10 @@ TEST_F(Device3DTest, QuadsOnPixelCentresShowTheirOwnTexelsWhicheverWayTheyFace) 
   };
   std::vector<Case> cases = {
       // The left edge through (30, 17), where 1 + 7 x (58 / 14) comes out
-      // a little above 30.
+      // a little above 30, and the right edge through (32, 17), where
+      // 61 - 7 x (58 / 14) comes out a little below 32.
       {1, 10, 1, 0, 29, 7, 3, 3, 4, 2},
+      {61, 10, -1, 0, -29, 7, 3, 3, 3, 2},
   };
   // The eight quarter turns and mirrors at scales 1 to 3, the rectangle
   // well inside the texture and at its corner.
