@@ -10,19 +10,25 @@
 // whole-screen fill taken before fills were priced by what they draw, and
 // fills at the smallest scale whose quads, cells times textures, stay
 // within the screen's pixels, the most the renderer could draw cell by
-// cell.
+// cell.  The fills the renderer draws a point a pixel run again with each
+// pixel's texel found through TileFillGrid::Locate, the way the stepping
+// along rows replaced.
 //
 // On a 640 x 480 screen each fill has a goal of half a second, so that no
 // fill the planner takes holds the program up for long.  On larger screens
-// (1920 x 1080, and 4000 x 3000 on a desktop of 4096 x 3072) a fill may
-// cover more pixels, and the goal of each fill of many textures is the
-// one-texture fill of the Direct3D renderer at the smallest scale taken on
-// that screen: none may cost more.  Their rows add the scale whose quads
-// keep to the renderer's budget, and the fills once measured far above
-// that goal: a 600 x 450 graph at 0.003347613 on 1920 x 1080, and a
-// 100 x 100 graph at 0.0308961 on 4000 x 3000.  A fill the renderer refuses
-// is timed as such and counted as refused; the cells that may meet the
-// draw area are counted.
+// (1920 x 1080, 2600 x 1950, and 4000 x 3000 on a desktop of 4096 x 3072)
+// a fill may cover more pixels, and the goal of each fill of many textures
+// is the one-texture fill of the Direct3D renderer at the smallest scale
+// taken on that screen: none may cost more.  Their rows add the scale whose
+// quads are half those of that fill, and the fills once refused or measured
+// far from that goal: 600 x 450 at 0.003347613 on 1920 x 1080; 65535 x 1
+// at 0.296 on 2600 x 1950; and on 4000 x 3000, 100 x 100 at 0.0308961,
+// at 0.13, and at 0.17 turned by 0.3, 33 x 33 at 0.27 and 65535 x 1 at
+// 0.456.  A fill the renderer refuses is timed as such and counted as
+// refused; the cells that may meet the draw area are counted, and for the
+// Direct3D renderer the way it draws the fill (0 cell by cell, 1 a point
+// a pixel, 2 refused; -1 for the DirectDraw renderer) and what it reckons
+// that costs, as a share of the one-texture fill.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -31,6 +37,7 @@
 
 #include "bench_engine.h"
 #include "bench_table.h"
+#include "engine/graphics/d3d/d3d_renderer.h"
 #include "engine/graphics/d3d_services.h"
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/draw_state.h"
@@ -48,6 +55,7 @@ struct Screen {
 
 constexpr Screen kVga{640, 480};
 constexpr Screen kFullHd{1920, 1080};
+constexpr Screen kLarge{2600, 1950};
 constexpr Screen kHuge{4000, 3000};
 
 struct Graph {
@@ -91,9 +99,14 @@ double SmallestScaleTaken(const Screen& screen, const Graph& graph, double angle
 // before fills were priced by what they draw.
 double ReportedScale(const Screen&, const Graph&, double) { return kReportedScale; }
 
-// Scales once measured far above the one-texture fill on their screens.
+// Scales once measured far above the one-texture fill on their screens,
+// and once refused for their quads though they cost far less.
 double FullHdReportedScale(const Screen&, const Graph&, double) { return 0.003347613; }
 double HugeReportedScale(const Screen&, const Graph&, double) { return 0.0308961; }
+template <int Thousandths>
+double ScaleOf(const Screen&, const Graph&, double) {
+  return Thousandths / 1000.0;
+}
 
 // The smallest scale whose quads, cells times textures, stay within the
 // screen's pixels.
@@ -104,12 +117,12 @@ double SmallestScaleOfPixelQuads(const Screen& screen, const Graph& graph, doubl
   });
 }
 
-// The most quads the Direct3D renderer hands the device for one fill of a
-// graph of several textures: half as many as the one-texture fill with the
-// most cells the planner takes.
+// Half the quads of the one-texture fill with the most cells the planner
+// takes, once the most the Direct3D renderer handed the device for a graph
+// of several textures.
 constexpr double kSplitQuadBudget = 1124.0 * 1124.0 / 2;
 
-// The smallest scale whose quads stay within that budget.
+// The smallest scale whose quads are no more than that.
 double SmallestScaleOfBudgetQuads(const Screen& screen, const Graph& graph, double angle) {
   return SmallestScale([&](double scale) {
     const double cells = WindowCells(screen, graph, scale, angle);
@@ -119,7 +132,8 @@ double SmallestScaleOfBudgetQuads(const Screen& screen, const Graph& graph, doub
 
 using ScalePicker = double (*)(const Screen&, const Graph&, double);
 
-void TileFillBench(benchmark::State& state, Screen screen, int half, Graph size, double angle, ScalePicker pickScale) {
+void TileFillBench(benchmark::State& state, Screen screen, int half, Graph size, double angle, ScalePicker pickScale,
+                   bool located) {
   if (UseBenchEngine(screen.width, screen.height, 16, half == kDrawOpHalfDirect3D) == 0) {
     state.SkipWithError("the engine did not start");
     return;
@@ -141,14 +155,28 @@ void TileFillBench(benchmark::State& state, Screen screen, int half, Graph size,
   // A fill the renderer refuses is timed as refused: what the call costs
   // the program then.
   bool refused = false;
+  LocateTileFillRowsPixelByPixel(located);
   for (auto _ : state) {
     refused = DrawOps(half).DrawTileGraph(0, 0, screen.width, screen.height, 0, 0, scale, angle, record, 0) != 0;
     EndD3DScene();
   }
+  LocateTileFillRowsPixelByPixel(false);
   state.counters["refused"] = refused ? 1 : 0;
   state.counters["scale"] = scale;
   state.counters["cells"] = WindowCells(screen, size, scale, angle);
   state.counters["textures"] = half == kDrawOpHalfDirect3D ? size.textures : 1;
+  // Every row has every counter: the DirectDraw renderer's way is -1.
+  state.counters["way"] = -1;
+  state.counters["reckoned"] = 0;
+  const Rect area{0, 0, screen.width, screen.height};
+  TileFillGrid grid{};
+  if (half == kDrawOpHalfDirect3D &&
+      PlanTileFill(0, 0, screen.width, screen.height, 0, 0, scale, angle, size.width, size.height, &area, &grid)) {
+    const D3DTileFillChoice choice = ChooseD3DTileFillWay(grid, record);
+    state.counters["way"] = static_cast<int>(choice.way);
+    state.counters["reckoned"] =
+        (choice.way == D3DTileFillWay::Points ? choice.pointsCost : choice.cellsCost) / choice.budget;
+  }
   DeleteGraphHandle(graph, 0);
 }
 
@@ -186,9 +214,9 @@ constexpr Fill kFills[] = {
 
 // The larger screens: the one-texture fills, each graph of many textures at
 // the smallest scale the planner takes (drawn as points or refused where
-// its quads would be too many), at the smallest whose quads keep to the
-// budget, and at the smallest whose quads stay within the screen's pixels;
-// and the fills once measured there.
+// its quads would be too many), at the smallest whose quads are half those
+// of the one-texture fill, and at the smallest whose quads stay within the
+// screen's pixels; and the fills once measured there.
 constexpr Fill kLargeScreenFills[] = {
     kOneTextureDD,
     {"largest_tile_fill_ddraw_turned", kDD, kOneTexture, 0.5, SmallestScaleTaken},
@@ -210,9 +238,18 @@ constexpr Fill kLargeScreenFills[] = {
 constexpr Fill kFullHdFills[] = {
     {"reported_tile_fill_d3d_600x450", k3D, k600x450, 0.0, FullHdReportedScale},
 };
+constexpr Fill kLargeFills[] = {
+    kOneTexture3D,
+    {"largest_tile_fill_d3d_100x100", k3D, k100x100, 0.0, SmallestScaleTaken},
+    {"reported_tile_fill_d3d_65535x1", k3D, k65535x1, 0.0, ScaleOf<296>},
+};
 constexpr Fill kHugeFills[] = {
     {"reported_tile_fill_d3d_100x100", k3D, k100x100, 0.0, HugeReportedScale},
     {"reported_tile_fill_d3d_100x100_turned", k3D, k100x100, 0.5, HugeReportedScale},
+    {"reported_tile_fill_d3d_65535x1_at_0.456", k3D, k65535x1, 0.0, ScaleOf<456>},
+    {"reported_tile_fill_d3d_100x100_at_0.13", k3D, k100x100, 0.0, ScaleOf<130>},
+    {"reported_tile_fill_d3d_100x100_at_0.17_turned_0.3", k3D, k100x100, 0.3, ScaleOf<170>},
+    {"reported_tile_fill_d3d_33x33_at_0.27", k3D, k33x33, 0.0, ScaleOf<270>},
 };
 
 std::string SizeName(const Screen& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
@@ -225,7 +262,7 @@ std::string RowName(const Screen& screen, const Fill& f) {
 
 void Register(const Screen& screen, const Fill& f) {
   const std::string row = RowName(screen, f);
-  benchmark::RegisterBenchmark(row.c_str(), TileFillBench, screen, f.half, f.graph, f.angle, f.pickScale)
+  benchmark::RegisterBenchmark(row.c_str(), TileFillBench, screen, f.half, f.graph, f.angle, f.pickScale, false)
       ->Unit(benchmark::kMillisecond);
   if (screen.width == kVga.width && screen.height == kVga.height) {
     AddBenchGoal(
@@ -238,12 +275,32 @@ void Register(const Screen& screen, const Fill& f) {
                 0, RowName(screen, kOneTexture3D), 1.0});
 }
 
+// The fills drawn a point a pixel on 640 x 480, each beside the same fill
+// whose rows find every pixel's texel through TileFillGrid::Locate: the
+// stepping along the rows must be no slower.
+constexpr Fill kLocatedFills[] = {
+    kOneTexture3D,
+    {"largest_tile_fill_d3d_100x100_turned", k3D, k100x100, 0.5, SmallestScaleTaken},
+    {"reported_tile_fill_d3d_100x100", k3D, k100x100, 0.0, ReportedScale},
+};
+
+void RegisterLocated(const Fill& f) {
+  const std::string row = RowName(kVga, f), located = row + "/located_pixel_by_pixel";
+  benchmark::RegisterBenchmark(located.c_str(), TileFillBench, kVga, f.half, f.graph, f.angle, f.pickScale, true)
+      ->Unit(benchmark::kMillisecond);
+  AddBenchGoal(
+      {std::string("tile fill of 640 x 480 on 16 bits, ") + f.name + " (at most the same fill located pixel by pixel)",
+       row, 0, located, 1.0});
+}
+
 const bool kRegistered = [] {
   for (const Fill& f : kFills) Register(kVga, f);
+  for (const Fill& f : kLocatedFills) RegisterLocated(f);
   for (const Screen& screen : {kFullHd, kHuge}) {
     for (const Fill& f : kLargeScreenFills) Register(screen, f);
   }
   for (const Fill& f : kFullHdFills) Register(kFullHd, f);
+  for (const Fill& f : kLargeFills) Register(kLarge, f);
   for (const Fill& f : kHugeFills) Register(kHuge, f);
   return true;
 }();

@@ -121,6 +121,9 @@ class DisplayDevice {
   Cooperation cooperation() const { return cooperation_; }
   // Needs exclusive full screen.  A refresh of 0 lets the display choose.
   DisplayResult setDisplayMode(int width, int height, int bits, int refreshHz);
+  // Whether the display offers the mode, so that setDisplayMode would take
+  // it; asked of nothing but the display, whatever the cooperative level.
+  bool offersDisplayMode(int width, int height, int bits, int refreshHz) const;
   // Back to the desktop's mode; nothing happens when no mode was set.
   DisplayResult restoreDisplayMode();
   // The mode in force (the desktop's when none was set) and its pixel format.

@@ -11,8 +11,9 @@
 //            the error code;
 //   close    once, when the peer has ended the connection, with the error
 //            code (0 graceful, also when a reset followed the peer's close;
-//            a reset code otherwise), after the bytes still waiting have had
-//            one read event.
+//            a reset code otherwise, whichever call met the reset first: a
+//            receive, a send or the poll), after the bytes still waiting
+//            have had one read event.
 // A message carries the socket id as its first parameter and the event in the
 // low 16 bits of the second, the error code in its high 16 bits.  Events are
 // found only by `collectEvents` (one poll with no wait); no thread runs.

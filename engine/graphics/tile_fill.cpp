@@ -31,6 +31,9 @@ constexpr double kWindowMargin = 1.0;
 // below a pixel over a large area ask for more.
 constexpr double kWindowCellsMax = 1024.0 * 1024.0;
 constexpr double kPixelCellsMax = (640.0 + 480.0 + 4.0) * (640.0 + 480.0 + 4.0);
+// The cells by which the count of a window against its limit falls short
+// of the reach of the clip and a cell on each side.
+constexpr double kCountSlack = 1.0 / 1024;
 // The margin round the clip that the part of a cell keeps: an edge of a
 // part lies this far outside the clip, where no pixel of it is drawn.
 constexpr double kPartMargin = 2.0;
@@ -153,7 +156,54 @@ bool Place(const TileFillGrid& g, double x, double y, Spot* spot) {
          down.Find(ax * g.vPerX + ay * g.vPerY, &row, &spot->texelY, &spot->fractionY);
 }
 
+// The texel of one axis under a position, as Axis::Find gives it, for
+// the pixels of a row: the division by the cell's side is a product with
+// its reciprocal, whose quotient, off by at most one, is then made exact,
+// with no branch a pixel where positions are not far off.
+struct AxisTexels {
+  explicit AxisTexels(const Axis& a) : axis(a), perSide(1.0 / a.side) {}
+
+  // The texel holding position t (texels from the centre), or -1 where no
+  // cell of the grid holds it.
+  int Texel(double t) const {
+    int64_t cell, texel;
+    if (!(std::fabs(t) < kNear)) [[unlikely]] {
+      double fraction;
+      return axis.Find(t, &cell, &texel, &fraction) ? static_cast<int>(texel) : -1;
+    }
+    // floor(t), exact below 2^63.
+    auto whole = static_cast<int64_t>(t);
+    whole -= static_cast<double>(whole) > t ? 1 : 0;
+    const int64_t from = axis.within + whole, side = axis.side;
+    cell = static_cast<int64_t>(static_cast<double>(from) * perSide);
+    texel = from - cell * side;
+    // All ones where the quotient was one too large, or one too small.
+    const int64_t over = texel >> 63, under = (side - 1 - texel) >> 63;
+    cell += over - under;
+    texel += (side & over) - (side & under);
+    cell += axis.first;
+    return static_cast<uint64_t>(cell) < static_cast<uint64_t>(axis.cells) ? static_cast<int>(texel) : -1;
+  }
+
+  // Below this many texels from the centre the quotient from the
+  // reciprocal is within one of the exact one.
+  static constexpr double kNear = 0x1p40;
+
+  const Axis& axis;
+  double perSide;
+};
+
+std::atomic<bool> g_rowsLocated{false};
+
 }  // namespace
+
+double TileFillWindowLimit(const Rect& clip) {
+  const double shown =
+      static_cast<double>(int64_t{clip.right} - clip.left) + static_cast<double>(int64_t{clip.bottom} - clip.top) + 4.0;
+  return std::max(kWindowCellsMax, std::min(shown * shown, kPixelCellsMax));
+}
+
+void LocateTileFillRowsPixelByPixel(bool on) { g_rowsLocated.store(on, std::memory_order_relaxed); }
 
 TileFillCell TileFillGrid::Cell(int64_t row, int64_t column) const {
   // Every corner is reckoned from the first in doubles and kept as a float,
@@ -225,7 +275,11 @@ bool TileFillGrid::RunAt(int y, int x, int end, TileFillRun* run) const {
       *stepOut = 0.0;
       return within(fraction, 1.0, PixelsWithin(fraction, 1.0, step, most));
     }
-    *g = static_cast<double>(texel) + fraction;
+    // A position a hair before the texel's edge may round onto it, in the
+    // fraction or in the sum: the run starts inside its texel.
+    const double t = static_cast<double>(texel);
+    *g = t + fraction;
+    if (!(*g < t + 1.0)) *g = std::nextafter(t + 1.0, t);
     *stepOut = step;
     return within(*g, side, PixelsWithin(*g, side, step, std::min(most, kRunMax)));
   };
@@ -233,6 +287,32 @@ bool TileFillGrid::RunAt(int y, int x, int end, TileFillRun* run) const {
   const int countY = along(spot.texelY, spot.fractionY, vPerX, height, &run->gy, &run->stepY);
   run->count = std::min(countX, countY);
   return true;
+}
+
+void TileFillGrid::TexelsOfRow(int y, int x, int end, int* texelX, int* texelY) const {
+  if (g_rowsLocated.load(std::memory_order_relaxed)) {
+    for (int i = 0; x + i < end; ++i) {
+      double gx = 0.0, gy = 0.0;
+      const bool inside = Locate(x + i, y, &gx, &gy);
+      texelX[i] = inside ? static_cast<int>(gx) : -1;
+      texelY[i] = inside ? static_cast<int>(gy) : -1;
+    }
+    return;
+  }
+  const Axis across(width, cells, originU), down(height, cells, originV);
+  const AxisTexels u(across), v(down);
+  // Each position reckoned as Place reckons it, so that its whole part is
+  // the same to the last bit.
+  const double ay = y - centreY;
+  const double uRow = ay * uPerY, vRow = ay * vPerY;
+  // x - centreX, exact: both are whole or halves far below 2^52.
+  double ax = x - centreX;
+  for (int i = 0; x + i < end; ++i, ax += 1.0) {
+    const int tx = u.Texel(ax * uPerX + uRow);
+    const int ty = v.Texel(ax * vPerX + vRow);
+    texelX[i] = ty < 0 ? -1 : tx;
+    texelY[i] = ty;
+  }
 }
 
 bool TileFillGrid::Meets(const TileFillCell& cell) const {
@@ -325,12 +405,20 @@ bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, doub
   }
   // The columns and rows those texels reach, from the centre's cell.
   const Axis across(width, n, g.originU), down(height, n, g.originV);
+  // Each is counted against the limit below as the fewest cells a window
+  // of the clip's reach holds wherever the grid lies, its reach and a cell
+  // on each side, less a hair: a grid shifted by a fraction of a cell, as
+  // the rounding of its steps over a far first corner shifts it, counts no
+  // more.
   auto cellsAlong = [](const Axis& axis, double lo, double hi, int64_t* first, int64_t* end) {
     const double centre = static_cast<double>(axis.first), within = static_cast<double>(axis.within);
-    CellRange(centre + (within + lo) / axis.side, centre + (within + hi) / axis.side, axis.cells, first, end);
+    const double from = centre + (within + lo) / axis.side, to = centre + (within + hi) / axis.side;
+    CellRange(from, to, axis.cells, first, end);
+    const auto window = static_cast<double>(*end - *first);
+    return std::clamp(to - from + 2.0 - kCountSlack, std::max(0.0, window - 1.0), window);
   };
-  cellsAlong(across, uLo, uHi, &g.firstColumn, &g.columnEnd);
-  cellsAlong(down, vLo, vHi, &g.firstRow, &g.rowEnd);
+  const double counted =
+      cellsAlong(across, uLo, uHi, &g.firstColumn, &g.columnEnd) * cellsAlong(down, vLo, vHi, &g.firstRow, &g.rowEnd);
   // The clip and a margin of kPartMargin pixels round it.
   const double marginU = kPartMargin * (std::fabs(g.uPerX) + std::fabs(g.uPerY));
   const double marginV = kPartMargin * (std::fabs(g.vPerX) + std::fabs(g.vPerY));
@@ -344,7 +432,5 @@ bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, doub
             std::fabs(double{g.rowY});
   // Cells one pixel a side, at any angle, meet at most (w + h + 4)^2 of a
   // window over a w x h area: finer cells would show less than a pixel each.
-  const double shown = static_cast<double>(int64_t{g.clip.right} - g.clip.left) +
-                       static_cast<double>(int64_t{g.clip.bottom} - g.clip.top) + 4.0;
-  return g.WindowCells() <= std::max(kWindowCellsMax, std::min(shown * shown, kPixelCellsMax));
+  return counted <= TileFillWindowLimit(g.clip);
 }

@@ -82,6 +82,12 @@ struct TileFillGrid {
   // The run of row y from pixel x, ending before `end`; false when pixel x
   // lies in no cell of the grid (the run is then that pixel alone).
   bool RunAt(int y, int x, int end, TileFillRun* run) const;
+  // The texels under the pixels of row y from x up to `end`, each the one
+  // Locate finds (the whole parts of its position): texelX[i] and
+  // texelY[i] for pixel x + i, texelX[i] -1 where no cell holds the pixel.
+  // The pixels are stepped along the row, the cell and texel of each found
+  // from the last one's where they lie near.
+  void TexelsOfRow(int y, int x, int end, int* texelX, int* texelY) const;
 
   // The grid as a plane of texels, reckoned from the rectangle's centre
   // (centreX, centreY), where the grid's texel corner (originU, originV)
@@ -97,13 +103,24 @@ struct TileFillGrid {
   double clipULo, clipUHi, clipVLo, clipVHi;
 };
 
+// The most cells the window of a fill of `clip` may hold: as many as a
+// grid of 1024 a side has, or as many as cells a pixel a side may meet
+// over it at any angle, (w + h + 4)^2, held to that of a 640 x 480 area,
+// whichever is more.
+double TileFillWindowLimit(const Rect& clip);
+
+// Whether TexelsOfRow finds each pixel's texel through Locate, pixel by
+// pixel, instead of stepping along the row: the way the stepping is
+// measured against (bench/tile_fill_bench.cpp).  Off unless set.
+void LocateTileFillRowsPixelByPixel(bool on);
+
 // Plans the fill of (x1, y1)-(x2, y2) with a graph of width x height inside
 // `drawArea` (null: nowhere cut); a scale not above 0 becomes 0.0001.
 // False, with nothing to draw, for a graph without size, a scale or angle
 // that is NaN or infinite (or makes the grid's steps so), or cells so small
-// that more of them may meet the draw area than both 1024 x 1024 and
-// (w + h + 4)^2 for a w x h area, the most that cells a pixel a side may
-// meet at any angle, held to that of a 640 x 480 area (a grid of at most
-// 1024 a side is never refused).
+// that more of them may meet the draw area than TileFillWindowLimit (a
+// grid of at most 1024 a side is never refused), counted as the fewest
+// that a window of the area's reach holds wherever the grid lies, and no
+// fewer than a row and a column less than the window found.
 bool PlanTileFill(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale, double angle, int width,
                   int height, const Rect* drawArea, TileFillGrid* grid);

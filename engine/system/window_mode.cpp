@@ -119,6 +119,12 @@ int ChangeWindowMode(int windowMode) {
          ReadMillisecondClock(0) - start < kDisplayChangeWaitMs) {
   }
   s.modeChangeRunning = 0;
+  // The moves reported during the change were not followed: a window
+  // manager may have put the window back elsewhere than it was asked.
+  if (s.settings.windowMode && platform::isWindow(s.mainWindow)) {
+    const Rect now = ClientRectOnDesktop(s.mainWindow);
+    if (now != s.clientRect) OnWindowMoved(platform::packPoint(now.left, now.top));
+  }
   return result;
 }
 

@@ -117,6 +117,10 @@ DisplayResult DisplayDevice::setDisplayMode(int width, int height, int bits, int
   return DisplayResult::Ok;
 }
 
+bool DisplayDevice::offersDisplayMode(int width, int height, int bits, int refreshHz) const {
+  return host().offersDisplayMode(DisplayModeInfo{width, height, bits, refreshHz});
+}
+
 DisplayResult DisplayDevice::restoreDisplayMode() {
   if (!modeSet_) return DisplayResult::Ok;
   modeSet_ = false;

@@ -78,6 +78,13 @@ int takeSocketError(int fd) {
 
 bool isEndError(int error) { return error != EAGAIN && error != EWOULDBLOCK && error != EINTR; }
 
+// The system hands a reset (or a refused connect) to the one call that meets
+// it first, a receive, a send or the poll's look, and then forgets it: the
+// first such error is kept for the close (or connect) event to report.
+void keepEndError(Socket& sock, int error) {
+  if (isEndError(error) && sock.latchedError == 0) sock.latchedError = error;
+}
+
 void collectOne(SocketId id, Socket& sock, short revents) {
   if ((revents & POLLERR) && sock.latchedError == 0) sock.latchedError = takeSocketError(sock.fd);
 
@@ -233,7 +240,7 @@ int recv(SocketId socket, void* buffer, int length, bool peek) {
   if (got < 0) {
     int error = errno;
     if (error == ENOTCONN && sock->link == Link::Connecting) error = EWOULDBLOCK;
-    if (isEndError(error) && sock->latchedError == 0) sock->latchedError = error;
+    keepEndError(*sock, error);
     return fail(error);
   }
   return static_cast<int>(got);
@@ -277,6 +284,11 @@ int sendPieces(SocketId socket, const SendPiece* pieces, int count) {
   if (sent < 0) {
     int error = errno;
     if (error == EAGAIN || error == EWOULDBLOCK) sock->writeArmed = true;
+    // A reset ends the connection whichever call meets it, and the system
+    // tells it to this call alone.  EPIPE (the peer's reset after its close,
+    // or an end met before) is kept too: the close reports it as graceful,
+    // as it does when the poll's look finds it.
+    keepEndError(*sock, error);
     return fail(error);
   }
   if (sent < length) sock->writeArmed = true;

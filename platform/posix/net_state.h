@@ -33,8 +33,8 @@ struct Socket {
   bool acceptArmed = true;
   bool connectDue = false;  // an outgoing connection whose outcome is not yet posted
   bool closePosted = false;
-  // A reset or failed connect, kept once the system has reported it, since
-  // the system reports it only once.
+  // A reset or failed connect, kept once the system has reported it to a
+  // receive, a send or the poll's look, since it reports it only once.
   int latchedError = 0;
 };
 

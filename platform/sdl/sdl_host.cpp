@@ -14,6 +14,7 @@
 #include "platform/posix/stderr_capture.h"
 #include "platform/process.h"
 #include "platform/sdl/x11_desktop_look.h"
+#include "platform/sdl/x11_full_screen.h"
 #include "platform/sdl/x11_shared_frames.h"
 #include "platform/sdl/x11_window_depth.h"
 #include "platform/sdl/x11_window_watch.h"
@@ -217,6 +218,7 @@ bool SdlHost::openWindow(const std::string& titleUtf8, const Rect& client, bool 
     return false;
   }
   client_ = client;
+  placementAsked_ = false;
   windowVisible_ = visible;
   windowShown_ = visible;
   windowFullScreen_ = false;
@@ -246,14 +248,16 @@ void SdlHost::setTitle(const std::string& titleUtf8) {
 }
 
 void SdlHost::setClientRect(const Rect& client) {
-  if (window_ == nullptr || x11::displayLost()) return;
-  if (client.width() != client_.width() || client.height() != client_.height()) {
-    SDL_SetWindowSize(window_, client.width() > 0 ? client.width() : 1, client.height() > 0 ? client.height() : 1);
-  }
-  if (client.left != client_.left || client.top != client_.top) {
-    SDL_SetWindowPosition(window_, client.left, client.top);
-  }
+  if (window_ == nullptr || x11::displayLost() || client == client_) return;
   client_ = client;
+  placementAsked_ = true;
+  windowStateAsked_ = true;
+}
+
+void SdlHost::placeWindow() {
+  placementAsked_ = false;
+  SDL_SetWindowSize(window_, client_.width() > 0 ? client_.width() : 1, client_.height() > 0 ? client_.height() : 1);
+  SDL_SetWindowPosition(window_, client_.left, client_.top);
 }
 
 void SdlHost::setVisible(bool visible) {
@@ -274,9 +278,26 @@ void SdlHost::applyWindowState() {
     }
     SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     windowFullScreen_ = fullScreen_;
-    // Back in a window, frames go into the window's framebuffer again.
-    if (!fullScreen_ && !windowSurfaceFailed_) dropRenderer();
+    if (fullScreen_) {
+      // Without a window manager to take it there, the window covers the
+      // desktop itself, as SDL draws for.
+      SDL_Rect desktop{};
+      if (!x11::managerTakesFullScreen(window_) &&
+          SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &desktop) == 0) {
+        x11::placeWindow(window_, desktop.x, desktop.y, desktop.w, desktop.h);
+      }
+    } else {
+      // SDL places a window by its frame, whose size it learns from a
+      // window manager's events about the window back in its frame.
+      SDL_PumpEvents();
+      // Frames go into the window's framebuffer again.
+      if (!windowSurfaceFailed_) dropRenderer();
+    }
   }
+  // The size and place asked for in full screen wait for the window: a
+  // window manager puts it back where it was before, and without one it
+  // still covers the desktop.
+  if (placementAsked_ && !windowFullScreen_) placeWindow();
   const bool shown = fullScreen_ || windowVisible_;
   if (shown != windowShown_) {
     windowShown_ = shown;
@@ -361,6 +382,9 @@ void SdlHost::takeEvents(std::vector<HostEvent>& out) {
             out.push_back(e);
             break;
           case SDL_WINDOWEVENT_MOVED:
+            // A window in full screen has no place of its own: it covers
+            // the desktop, and goes back to its client area after.
+            if (windowFullScreen_) break;
             e.type = HostEvent::Type::Moved;
             e.x = ev.window.data1;
             e.y = ev.window.data2;

@@ -63,6 +63,8 @@ class SdlHost : public Host {
   // window follows only the last word, at the next look at the display or
   // the next frame.
   void applyWindowState();
+  // Gives the window the size and place of the client area last asked for.
+  void placeWindow();
   // SDL's joystick subsystem, started at the first look for joypads.
   bool joystickReady();
   void closeJoypads();
@@ -95,7 +97,8 @@ class SdlHost : public Host {
   bool windowStateAsked_ = false;  // visibility or full screen asked for and not yet applied
   bool windowShown_ = false;       // what the window is now
   bool windowFullScreen_ = false;
-  Rect client_;
+  Rect client_;                  // the client area last asked for or reported, apart from full screen
+  bool placementAsked_ = false;  // client_ asked for and not yet given to the window
   bool everFocused_ = false;
   bool pumpedOnce_ = false;
   uint64_t pumpedAt_ = 0;      // SDL's performance counter at the last read of the display

@@ -1,6 +1,8 @@
 // What tests read of the sockets (see net_testing.h).
 #include "platform/testing/net_testing.h"
 
+#include <cstdint>
+
 #include "platform/posix/net_state.h"
 
 namespace platform::net {
@@ -17,5 +19,8 @@ void recordReceiveLengths(bool on) {
 }
 
 const std::vector<int>& receiveLengths() { return g_receiveLengths; }
+
+// A last poll in the far future: every interval since it is negative.
+void holdOperationPolls() { netState().lastPollUs = INT64_MAX / 2; }
 
 }  // namespace platform::net

@@ -1,4 +1,5 @@
-// What tests read of the sockets beside what the engine does.
+// What tests read of the sockets beside what the engine does, and a hold on
+// the polls that open the engine's operations.
 #pragma once
 
 #include <vector>
@@ -14,5 +15,10 @@ int openSocketCount();
 // order; off: nothing is recorded.
 void recordReceiveLengths(bool on);
 const std::vector<int>& receiveLengths();
+
+// As if a poll had just found nothing: `collectEventsEvery` polls no more
+// until the next `collectEvents`, so that what reaches a socket meanwhile is
+// met first by the receives and sends of the operations that run.
+void holdOperationPolls();
 
 }  // namespace platform::net

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -106,6 +107,11 @@ std::string LoopbackPeer::ReceiveWaiting() {
     out.append(buffer, static_cast<size_t>(got));
   }
   return out;
+}
+
+int LoopbackPeer::Waiting() const {
+  int n = -1;
+  return fd_ >= 0 && ioctl(fd_, FIONREAD, &n) == 0 ? n : -1;
 }
 
 bool LoopbackPeer::WaitForEnd(int timeoutMs) {

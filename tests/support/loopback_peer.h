@@ -30,6 +30,8 @@ class LoopbackPeer {
   std::string Receive(size_t n, int timeoutMs = 2000);
   // Whatever waits now.
   std::string ReceiveWaiting();
+  // How many received bytes wait unread, or -1.
+  int Waiting() const;
   // True when the other side has ended the connection within the time-out
   // (bytes still waiting are read and dropped).
   bool WaitForEnd(int timeoutMs = 2000);

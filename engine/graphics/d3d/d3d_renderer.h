@@ -16,6 +16,7 @@ class Bitmap;
 }
 struct PointRecord;
 struct LineRecord;
+struct TileFillGrid;
 
 // --- device records (d3d_devices.cpp) ------------------------------------------------
 enum class DeviceCall { Done, Refused, NoDevice };
@@ -197,6 +198,17 @@ int G_D3D_DrawTileMap(int x, int y, int columns, int rows, const int* map, int p
 // The tile fill (d3d_tile_fill.cpp).
 int G_D3D_DrawTileGraph(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale, double angle,
                         GraphRecord* graph, int trans);
+// How a planned tile fill of the graph is drawn: cell by cell as quads, a
+// point a pixel, whichever costs less, or not at all where both cost more
+// than the fill of one texture with the most cells the planner takes over
+// the same rectangle; with what each way and that fill are reckoned to
+// cost, in nanoseconds of the processor they were measured on.
+enum class D3DTileFillWay { Cells, Points, Refused };
+struct D3DTileFillChoice {
+  D3DTileFillWay way;
+  double cellsCost, pointsCost, budget;
+};
+D3DTileFillChoice ChooseD3DTileFillWay(const TileFillGrid& grid, GraphRecord* graph);
 int G_D3D_DrawPrimitive(const TexVertex* vertices, int vertexCount, int primitiveType, GraphRecord* graph, int trans);
 int G_D3D_DrawIndexedPrimitive(const TexVertex* vertices, int vertexCount, int primitiveType, const uint16_t* indices,
                                int indexCount, GraphRecord* graph, int trans);

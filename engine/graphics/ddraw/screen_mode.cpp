@@ -159,6 +159,19 @@ int ApplyDisplayCooperationWithFallbacks(const ScreenMode& request, const Screen
   return -2;
 }
 
+// Whether a later change in full screen would set the mode as asked: its
+// bits are not 24 and the display offers it at its refresh or at its own.
+bool DisplayOffersFullScreenMode(const ScreenMode& m) {
+  const platform::DisplayDevice& object = *DirectDraw().object;
+  if (m.bits != 24 && (object.offersDisplayMode(m.width, m.height, m.bits, m.refresh) ||
+                       object.offersDisplayMode(m.width, m.height, m.bits, 0))) {
+    return true;
+  }
+  WriteAppLogFormat("画面モード %d x %d  %d bit はフルスクリーンにできません、画面モードはそのままにします", m.width,
+                    m.height, m.bits);
+  return false;
+}
+
 platform::Surface* CreateScreenSizedSurface(uint32_t surfaceCaps) {
   DirectDrawState& s = DirectDraw();
   platform::SurfaceDesc desc;
@@ -366,6 +379,8 @@ int SetScreenMode(int width, int height, int bits, int refresh) {
   if (DirectDraw().object != nullptr && IsWindowedMode() && !WindowFitsTheDesktop(request.width, request.height)) {
     return -1;
   }
+  // Likewise a full-screen mode the display does not offer.
+  if (DirectDraw().object != nullptr && !IsWindowedMode() && !DisplayOffersFullScreenMode(request)) return -1;
   DeleteAllGraphHandles(0);
   ScreenMode previous = current;
   ApplyScreenMode(request.width, request.height, request.bits, 0, request.refresh);

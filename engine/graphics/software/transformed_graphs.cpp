@@ -215,6 +215,28 @@ constexpr double kTexelFixedOne = 1 << 18;  // a texel in the spans' 14.18 posit
 // reckoned from the first texel it reads, stay within 32 bits.
 constexpr double kRunSpanTexels = 8000.0;
 
+// The 14.18 step of a run of `count` pixels (two or more) whose first lies
+// at `first` (14.18) and whose last at `last` (texels), both from the texel
+// the run is reckoned from: `step` rounded, moved as little as keeps the
+// last pixel's stepped position inside the texel under it.  With the
+// rounded step alone a last pixel a hair inside a texel could step past its
+// edge: onto the neighbour, or off the texels the run reads, leaving the
+// pixel unwritten.  Every stepped position lies between the first's and
+// the last's, so the run keeps to the texels between its ends.
+uint32_t RunStep(uint32_t first, double last, double step, int count) {
+  int64_t d = std::lround(step * kTexelFixedOne);
+  const auto fixedOne = static_cast<int64_t>(kTexelFixedOne);
+  // `last` is not below 0: truncated, its texel.
+  const int64_t lo = static_cast<int64_t>(last) * fixedOne, hi = lo + fixedOne - 1;
+  const int64_t n = count - 1, reached = first + n * d;
+  if (reached < lo || reached > hi) {
+    auto floorDivide = [n](int64_t a) { return a / n - (a % n < 0 ? 1 : 0); };
+    const int64_t least = -floorDivide(first - lo), most = floorDivide(hi - first);
+    if (least <= most) d = std::clamp(d, least, most);
+  }
+  return static_cast<uint32_t>(static_cast<int32_t>(d));
+}
+
 // `count` pixels of one run from `dest`, the first showing texel position
 // (gx, gy) of the graph and each next one (stepX, stepY) further.  The
 // spans read the texels from the lowest the run reaches, so that graphs of
@@ -229,10 +251,14 @@ void DrawRun(const GraphSpans& spans, int bytes, uint8_t* dest, const uint8_t* r
   if (run.alpha != nullptr) run.alpha += static_cast<ptrdiff_t>(baseY) * spans.alphaPitch + baseX;
   run.width = spans.width - baseX;
   run.height = spans.height - baseY;
-  run.du = static_cast<uint32_t>(static_cast<int32_t>(std::lround(stepX * kTexelFixedOne)));
-  run.dv = static_cast<uint32_t>(static_cast<int32_t>(std::lround(stepY * kTexelFixedOne)));
-  run.Draw(dest, read, count, static_cast<uint32_t>((gx - baseX) * kTexelFixedOne),
-           static_cast<uint32_t>((gy - baseY) * kTexelFixedOne));
+  const auto u = static_cast<uint32_t>((gx - baseX) * kTexelFixedOne);
+  const auto v = static_cast<uint32_t>((gy - baseY) * kTexelFixedOne);
+  // One pixel needs no step (the spans' is 0).
+  if (count > 1) {
+    run.du = RunStep(u, lastX - baseX, stepX, count);
+    run.dv = RunStep(v, lastY - baseY, stepY, count);
+  }
+  run.Draw(dest, read, count, u, v);
 }
 
 }  // namespace

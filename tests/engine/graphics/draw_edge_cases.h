@@ -2,9 +2,9 @@
 // figure placed by one point and drawn through a half's slots (both halves
 // take the same arguments; the image calls draw a 20 x 20 graph of one
 // colour made by the test for its half):
-//  - AlphaCalls: figures that blend the point once, for the blend
-//    strengths (and the image calls for the alpha planes) 0, 1, 254 and
-//    255;
+//  - AlphaCalls: figures that blend the point once, for every blend mode
+//    at the strengths kStrengths (and the image calls for the alpha planes
+//    0, 1, 254 and 255);
 //  - EdgeCalls: figures centred on a corner of the clip box, reaching past
 //    it both ways, for testsupport::ExpectKeptToTheBox;
 //  - ClippedCalls: the same for the image calls given their own clip box.
@@ -17,11 +17,18 @@
 
 #include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/draw_records.h"
+#include "engine/graphics/draw_state.h"
 #include "support/box_edges.h"
 
 namespace drawedges {
 
 constexpr int kGraphSize = 20;
+
+// The blend modes that draw, and the strengths that tell each mode's terms
+// apart: 0 and 255 (the ends), 1, 2 and 14 (below the sixteen-level gate, 1
+// too weak to add a term), 15 (the gate's first level), 128 and 254.
+inline constexpr int kBlendModes[] = {BlendNone, BlendAlpha, BlendAdd, BlendSub, BlendMul};
+inline constexpr int kStrengths[] = {0, 1, 2, 14, 15, 128, 254, 255};
 
 using Draw = std::function<void(const DrawOpTable& ops, int x, int y, int colour, GraphRecord* graph)>;
 

@@ -1,5 +1,6 @@
 // The tile fills both halves are checked with: fills inside, across and
-// beside the draw area of a 64 x 48 screen, with where their pixels land.
+// beside the draw area of a 64 x 48 screen, with where their pixels land,
+// at scales that take each way of drawing them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,7 +23,16 @@ inline constexpr Case kCases[] = {
     {{20, 0, 64, 15}, 0.0, {20, 10, 30, 15}},
     {{0, 0, 64, 48}, 0.3, kArea},
     {{40, 40, 60, 48}, 0.0, {}},  // beside the area: nothing
+    // Every edge of the rectangle inside the area.
+    {{12, 13, 27, 26}, 0.0, {12, 13, 27, 26}},
+    {{12, 13, 27, 26}, 0.3, {12, 13, 27, 26}},
 };
+
+// Scales of an 8 x 8 graph that take each way of drawing a fill: cells of
+// 8 pixels (quads, or cells stretched onto the rectangle), cells far below
+// a pixel (a point a pixel on the 3D half) and cells far larger than the
+// screen (the parts of them that cover the rectangle, or pixel by pixel).
+inline constexpr double kScales[] = {1.0, 0.01, 5000.0};
 
 // Checks that the screen's lit pixels (`pixel(x, y)` not 0) lie inside the
 // case's rectangle and fill it.

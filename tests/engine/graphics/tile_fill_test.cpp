@@ -6,9 +6,12 @@
 // the fill is refused.  The 3D half, which draws a cell as a quad for each
 // texture of its graph, never hands the device more than a point a pixel
 // for a fill of cells below a pixel, and those points show what the quads
-// would; its fills turned by quarter turns show the texel under each pixel
-// centre, none beyond the graph.
+// would: a pixel whose centre lies on a texel's edge shows the texel after
+// it, and a fill of more pixels than the points' bound is refused.  Its
+// fills turned by quarter turns show the texel under each pixel centre,
+// none beyond the graph.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cmath>
@@ -348,63 +351,161 @@ bool ModelTexel(const TileFillGrid& g, int width, int height, int x, int y, doub
   return true;
 }
 
+// A fill of a graph of width x height whose texel (x, y) has colour
+// IndexColour: the rectangle, cut to the draw area, offset, scaled and
+// turned.
+struct TexelFill {
+  const char* what;
+  int width, height;
+  Rect rect, area;
+  double scale, angle;
+  int offsetX, offsetY;
+};
+
+// A colour for each texel of graphs of fewer than 2^24 texels, none 0.
+uint32_t IndexColour(int width, int x, int y) { return 0xFF000000u | static_cast<uint32_t>(y * width + x + 1); }
+
+constexpr Rect kVga{0, 0, 640, 480};
+
 // Turned and unturned fills of cells a few pixels to a few dozen a side,
-// offset: each pixel of both halves shows the texel the model puts under
-// its centre, or, where the centre lies within a hundredth of a texel of
-// an edge, the texel beyond it.  (The DirectDraw half stretches unturned
-// cells onto whole-pixel corners by its own rule.)
-TEST_F(TileFillTest, EachPixelShowsTheTexelUnderItsCentre) {
-  Start(320, 240, 32);
-  platform::Surface* back = GetBackSurface();
-  constexpr int kWidth = 5, kHeight = 3;
-  const Rect area{30, 20, 150, 110};
-  struct Fill {
-    double scale, angle;
-    int offsetX, offsetY;
-  };
+// offset, and fills of a whole 640 x 480 screen that left pixels unwritten:
+// a run whose last pixel lay a hair inside a texel stepped past its edge,
+// or one starting a hair before a texel's edge started past it, off the
+// graph.  Of a 64 x 64 graph at 45 degrees such pixels lined up along the
+// diagonal.
+const TexelFill kTexelFills[] = {
+    {"5 x 3 at 3.1", 5, 3, {0, 0, 320, 240}, {30, 20, 150, 110}, 3.1, 0.0, 2, -1},
+    {"5 x 3 at 3.1 turned 0.3", 5, 3, {0, 0, 320, 240}, {30, 20, 150, 110}, 3.1, 0.3, 2, -1},
+    {"5 x 3 at 0.7 turned 2", 5, 3, {0, 0, 320, 240}, {30, 20, 150, 110}, 0.7, 2.0, 0, 0},
+    {"5 x 3 at 7.3 turned 4", 5, 3, {0, 0, 320, 240}, {30, 20, 150, 110}, 7.3, 4.0, -7, 9},
+    {"5 x 3 at 0.37 turned -1.1", 5, 3, {0, 0, 320, 240}, {30, 20, 150, 110}, 0.37, -1.1, 1, 1},
+    {"64 x 64 at 0.5 turned 0.3", 64, 64, kVga, kVga, 0.5, 0.3, 0, 0},
+    {"64 x 64 at 0.0243 turned 45 degrees", 64, 64, kVga, kVga, 0.0243, 0.7853981633974483, 0, 0},
+    {"1 x 65535 at 1.1091555757848708", 1, 65535, kVga, kVga, 1.1091555757848708, 0.0, 0, 0},
+};
+
+// Whether the DirectDraw half draws the fill pixel by pixel: turned, or of
+// cells whose corners lie too far off to place their edges.  Else it
+// stretches the cells onto whole-pixel corners by its own rule.
+bool DrawnPixelByPixel(const TileFillGrid& g, double angle) { return angle != 0.0 || g.reach > kTileFillCellReach; }
+
+// A random fill of the whole 640 x 480 screen: a graph of one texel to
+// 65535 a side, cells a few hundredths of a pixel to hundreds a side, at a
+// random angle or a whole eighth of a turn, offset at random.
+TexelFill RandomTexelFill(std::mt19937& random, int trial) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const std::pair<int, int> sizes[] = {{1, 1}, {5, 3}, {33, 33}, {64, 64}, {100, 100}, {1, 65535}, {65535, 1}};
+  auto [width, height] = sizes[trial % 7];
+  if (trial % 3 == 0) {
+    width = 1 + static_cast<int>(unit(random) * 200);
+    height = 1 + static_cast<int>(unit(random) * 200);
+  }
+  const double scale = std::pow(10.0, unit(random) * 4.0 - 2.5);
+  const double angle =
+      trial % 5 == 0 ? 0.7853981633974483 * static_cast<int>(unit(random) * 8) : (unit(random) - 0.5) * 7.0;
+  const int offsetX = static_cast<int>(unit(random) * 100) - 50, offsetY = static_cast<int>(unit(random) * 100) - 50;
+  return TexelFill{"random", width, height, kVga, kVga, scale, angle, offsetX, offsetY};
+}
+
+::testing::Message Describe(const TexelFill& f) {
+  return ::testing::Message() << f.what << ": " << f.width << " x " << f.height << " at " << f.scale << ", angle "
+                              << f.angle << ", offset " << f.offsetX << "," << f.offsetY;
+}
+
+// How many pixels of the fill's area show neither the texel the model puts
+// under their centre nor, where the centre lies within `hair` of a texel's
+// edge, the texel beyond it; pixels outside the model's grid are counted
+// in `outside` instead.  `pixel(x, y)` reads the screen.
+template <class PixelAt>
+int PixelsOffTheirTexel(PixelAt pixel, const TileFillGrid& g, const TexelFill& f, double hair, int* outside) {
   // The texels a position may show: its own, and the one across an edge
-  // it lies next to.
-  auto candidates = [](double t, int side) {
+  // it lies next to (else its own again).
+  auto candidates = [hair](double t, int side) {
     const int own = static_cast<int>(std::floor(t));
     const double fraction = t - own;
-    std::vector<int> texels{own};
-    if (fraction < 0.01) texels.push_back((own + side - 1) % side);
-    if (fraction > 0.99) texels.push_back((own + 1) % side);
-    return texels;
+    if (fraction < hair) return std::array<int, 2>{own, (own + side - 1) % side};
+    if (fraction > 1.0 - hair) return std::array<int, 2>{own, (own + 1) % side};
+    return std::array<int, 2>{own, own};
   };
-  for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
-    GraphImage image = Picture(kWidth, kHeight, [](int x, int y) { return TexelColour(x, y); });
+  int wrong = 0;
+  *outside = 0;
+  const Rect filled = platform::intersect(f.rect, f.area);
+  for (int y = filled.top; y < filled.bottom; ++y) {
+    for (int x = filled.left; x < filled.right; ++x) {
+      double tx, ty;
+      if (!ModelTexel(g, f.width, f.height, x, y, &tx, &ty)) {
+        ++*outside;
+        continue;
+      }
+      const uint32_t got = pixel(x, y) & 0xFFFFFF;
+      bool shown = false;
+      for (int cx : candidates(tx, f.width)) {
+        for (int cy : candidates(ty, f.height)) shown = shown || got == (IndexColour(f.width, cx, cy) & 0xFFFFFF);
+      }
+      if (!shown && wrong == 0) {
+        ADD_FAILURE() << "first at " << x << "," << y << ": " << got << " for texel " << tx << ", " << ty;
+      }
+      wrong += shown ? 0 : 1;
+    }
+  }
+  return wrong;
+}
+
+// Each pixel of both halves shows the texel the model puts under its
+// centre, or, where the centre lies within a hair of an edge, the texel
+// beyond it: within a hundredth of a texel on the 3D half, within 2^-10 on
+// the DirectDraw half, which steps positions in 14.18 along runs of at most
+// 256 pixels.  The table's fills, and on the DirectDraw half random fills
+// of the whole screen: graphs of one texel to 65535 a side, cells a few
+// hundredths of a pixel to hundreds a side, at random angles and at whole
+// eighths of a turn, offset at random.
+TEST_F(TileFillTest, EachPixelShowsTheTexelUnderItsCentre) {
+  Start(640, 480, 32);
+  platform::Surface* back = GetBackSurface();
+  // Checks the fill on `half`, counting the pixels outside the grid in
+  // `outside`; false when the fill is refused, or drawn by the DirectDraw
+  // half cell by cell.
+  auto check = [&](int half, const TexelFill& f, double hair, int* outside) {
+    TileFillGrid g{};
+    if (!PlanTileFill(f.rect.left, f.rect.top, f.rect.right, f.rect.bottom, f.offsetX, f.offsetY, f.scale, f.angle,
+                      f.width, f.height, &f.area, &g)) {
+      return false;
+    }
+    if (half == kDrawOpHalfDirectDraw && !DrawnPixelByPixel(g, f.angle)) return false;
+    GraphImage image = Picture(f.width, f.height, [&f](int x, int y) { return IndexColour(f.width, x, y); });
     const int graph = GraphOfPicture(image, half);
     FreeGraphImagePixels(&image);
-    for (const Fill& f : {Fill{3.1, 0.0, 2, -1}, Fill{3.1, 0.3, 2, -1}, Fill{0.7, 2.0, 0, 0}, Fill{7.3, 4.0, -7, 9},
-                          Fill{0.37, -1.1, 1, 1}}) {
-      if (half == kDrawOpHalfDirectDraw && f.angle == 0.0) continue;
-      SCOPED_TRACE(::testing::Message() << "half " << half << ", scale " << f.scale << ", angle " << f.angle);
-      TileFillGrid g{};
-      ASSERT_TRUE(PlanTileFill(0, 0, 320, 240, f.offsetX, f.offsetY, f.scale, f.angle, kWidth, kHeight, &area, &g));
-      back->fill(nullptr, 0);
-      SetDrawClipRect(area.left, area.top, area.right, area.bottom);
-      ASSERT_EQ(
-          DrawOps(half).DrawTileGraph(0, 0, 320, 240, f.offsetX, f.offsetY, f.scale, f.angle, GetGraphRecord(graph), 0),
-          0);
-      EndD3DScene();
-      int wrong = 0;
-      for (int y = area.top; y < area.bottom; ++y) {
-        for (int x = area.left; x < area.right; ++x) {
-          double tx, ty;
-          ASSERT_TRUE(ModelTexel(g, kWidth, kHeight, x, y, &tx, &ty));
-          const uint32_t got = Pixel(back, x, y) & 0xFFFFFF;
-          bool shown = false;
-          for (int cx : candidates(tx, kWidth)) {
-            for (int cy : candidates(ty, kHeight)) shown = shown || got == (TexelColour(cx, cy) & 0xFFFFFF);
-          }
-          wrong += shown ? 0 : 1;
-        }
-      }
-      EXPECT_EQ(wrong, 0);
-    }
+    back->fill(nullptr, 0);
+    SetDrawClipRect(f.area.left, f.area.top, f.area.right, f.area.bottom);
+    EXPECT_EQ(DrawOps(half).DrawTileGraph(f.rect.left, f.rect.top, f.rect.right, f.rect.bottom, f.offsetX, f.offsetY,
+                                          f.scale, f.angle, GetGraphRecord(graph), 0),
+              0);
+    EndD3DScene();
     DeleteGraphHandle(graph, 0);
+    EXPECT_EQ(PixelsOffTheirTexel([back](int x, int y) { return Pixel(back, x, y); }, g, f, hair, outside), 0);
+    return true;
+  };
+  for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
+    for (const TexelFill& f : kTexelFills) {
+      SCOPED_TRACE(::testing::Message() << "half " << half << ", " << f.what);
+      int outside = 0;
+      // Planned, and with a grid that covers the area.
+      EXPECT_TRUE(check(half, f, half == kDrawOpHalfDirectDraw ? 1.0 / 1024 : 0.01, &outside) ||
+                  (half == kDrawOpHalfDirectDraw && f.angle == 0.0));
+      EXPECT_EQ(outside, 0);
+    }
   }
+  std::mt19937 random(20260514);
+  int drawn = 0;
+  for (int trial = 0; trial < 150; ++trial) {
+    const TexelFill f = RandomTexelFill(random, trial);
+    SCOPED_TRACE(Describe(f));
+    // An offset of most of a cell may leave a corner of the screen outside
+    // the grid's cells: not counted.
+    int outside = 0;
+    drawn += check(kDrawOpHalfDirectDraw, f, 1.0 / 1024, &outside) ? 1 : 0;
+  }
+  EXPECT_GT(drawn, 100);
 }
 
 // The texels of a graph's side of `side` that a pixel centre `offset`
@@ -488,33 +589,68 @@ TEST_F(TileFillTest, FillsTurnedByQuarterTurnsShowTheTexelUnderEachCentre) {
   }
 }
 
-// A turned fill blended over black writes each pixel once: a white graph at
-// alpha 128 gives every pixel of the area the same grey, with no brighter
-// seam where cells meet.
+// A turned fill blended over black writes each pixel of its grid once, on
+// 16 and 32 bits: a white graph at alpha 128 gives every pixel the grid
+// holds the same grey, with no brighter seam where cells meet and no pixel
+// left black, and leaves the rest black.  An 8 x 8 graph at three scales
+// on both halves; on the DirectDraw half the fills that left pixels
+// unwritten and random fills of the whole screen.
 TEST_F(TileFillTest, ATurnedBlendedFillWritesEachPixelOnce) {
-  Start(320, 240, 32);
-  platform::Surface* back = GetBackSurface();
-  const Rect area{40, 30, 200, 150};
-  for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
-    const int graph = WhiteGraph(half, 8);
-    for (const double scale : {0.6, 1.7, 4.0}) {
-      SCOPED_TRACE(::testing::Message() << "half " << half << ", scale " << scale);
-      back->fill(nullptr, 0);
-      SetDrawClipRect(area.left, area.top, area.right, area.bottom);
-      SetBlendMode(BlendAlpha, 128);
-      ASSERT_EQ(DrawOps(half).DrawTileGraph(0, 0, 320, 240, 0, 0, scale, 0.7, GetGraphRecord(graph), 0), 0);
-      EndD3DScene();
-      SetBlendMode(BlendNone, 255);
-      const uint32_t grey = Pixel(back, area.left, area.top) & 0xFFFFFF;
-      EXPECT_NE(grey, 0u);
-      EXPECT_NE(grey, 0xFFFFFFu);
-      int other = 0;
-      for (int y = area.top; y < area.bottom; ++y) {
-        for (int x = area.left; x < area.right; ++x) other += (Pixel(back, x, y) & 0xFFFFFF) != grey ? 1 : 0;
+  std::vector<TexelFill> fills;
+  for (const double scale : {0.6, 1.7, 4.0}) {
+    fills.push_back(TexelFill{"8 x 8", 8, 8, {0, 0, 320, 240}, {40, 30, 200, 150}, scale, 0.7, 0, 0});
+  }
+  const size_t bothHalves = fills.size();
+  fills.insert(fills.end(), std::begin(kTexelFills), std::end(kTexelFills));
+  std::mt19937 random(20260515);
+  for (int trial = 0; trial < 100; ++trial) fills.push_back(RandomTexelFill(random, trial));
+  for (int bits : {16, 32}) {
+    Start(640, 480, bits);
+    platform::Surface* back = GetBackSurface();
+    const uint32_t white = bits == 16 ? 0xFFFF : 0xFFFFFF;
+    for (size_t i = 0; i < fills.size(); ++i) {
+      const TexelFill& f = fills[i];
+      for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
+        if (half == kDrawOpHalfDirect3D && i >= bothHalves) continue;
+        SCOPED_TRACE(Describe(f) << ", half " << half << ", " << bits << " bits");
+        TileFillGrid g{};
+        if (!PlanTileFill(f.rect.left, f.rect.top, f.rect.right, f.rect.bottom, f.offsetX, f.offsetY, f.scale, f.angle,
+                          f.width, f.height, &f.area, &g) ||
+            (half == kDrawOpHalfDirectDraw && !DrawnPixelByPixel(g, f.angle))) {
+          continue;
+        }
+        const int graph = CreateGraphHandle(f.width, f.height, half, 0);
+        ASSERT_EQ(FillGraphSolid(graph, 255, 255, 255, 255), 0);
+        back->fill(nullptr, 0);
+        SetDrawClipRect(f.area.left, f.area.top, f.area.right, f.area.bottom);
+        SetBlendMode(BlendAlpha, 128);
+        ASSERT_EQ(DrawOps(half).DrawTileGraph(f.rect.left, f.rect.top, f.rect.right, f.rect.bottom, f.offsetX,
+                                              f.offsetY, f.scale, f.angle, GetGraphRecord(graph), 0),
+                  0);
+        EndD3DScene();
+        SetBlendMode(BlendNone, 255);
+        DeleteGraphHandle(graph, 0);
+        uint32_t grey = 0;
+        int other = 0;
+        for (int y = 0; y < 480; ++y) {
+          for (int x = 0; x < 640; ++x) {
+            const uint32_t got = Pixel(back, x, y) & white;
+            double gx, gy;
+            const bool held = x >= g.clip.left && x < g.clip.right && y >= g.clip.top && y < g.clip.bottom &&
+                              g.Locate(x, y, &gx, &gy);
+            if (held && grey == 0) grey = got;
+            if (got != (held ? grey : 0)) {
+              if (other == 0) ADD_FAILURE() << "first at " << x << "," << y << ": " << got << " for " << grey;
+              ++other;
+            }
+          }
+        }
+        EXPECT_NE(grey, 0u);
+        EXPECT_NE(grey, white);
+        EXPECT_EQ(other, 0);
       }
-      EXPECT_EQ(other, 0);
     }
-    DeleteGraphHandle(graph, 0);
+    EngineShutdown();
   }
 }
 
@@ -547,13 +683,60 @@ TEST(TileFillPlanTest, AreasOf600x450TakeWindowsUpToTheirOwnLimit) {
   }
 }
 
-// The runs a row is walked in show, pixel by pixel, the texel Locate finds
-// under each pixel's centre, but where a centre lies a hair from a texel's
-// edge; the runs cover the row and keep their stepped positions inside the
-// graph.  Random grids of every kind: cells below a pixel and far larger
-// than the row, turned at random and by whole quarter turns, on graphs of
-// up to 65535 texels a side.
+// Walks every `rowStep`th row of the grid's clip in the runs RunAt gives:
+// they cover the row, keep their stepped positions inside the graph, and
+// show, pixel by pixel, the texel Locate finds under each pixel's centre,
+// but where a centre lies a hair from a texel's edge.  The pixels inside
+// the grid are counted in `pixels`, those shown a neighbour in `wrong`.
+void WalkRunsAsLocateFinds(const TileFillGrid& g, int rowStep, int* pixels, int* wrong) {
+  for (int y = g.clip.top; y < g.clip.bottom; y += rowStep) {
+    for (int x = g.clip.left; x < g.clip.right;) {
+      TileFillRun run;
+      const bool inside = g.RunAt(y, x, g.clip.right, &run);
+      ASSERT_EQ(run.x, x);
+      ASSERT_GE(run.count, 1);
+      ASSERT_LE(x + run.count, g.clip.right);
+      for (int i = 0; i < run.count; ++i) {
+        double gx, gy;
+        ASSERT_EQ(g.Locate(x + i, y, &gx, &gy), inside);
+        if (!inside) continue;
+        ++*pixels;
+        const double sx = run.gx + i * run.stepX, sy = run.gy + i * run.stepY;
+        ASSERT_TRUE(sx >= 0.0 && sx < g.width && sy >= 0.0 && sy < g.height) << x + i << "," << y;
+        if (std::floor(sx) == std::floor(gx) && std::floor(sy) == std::floor(gy)) continue;
+        // Only a centre next to a texel's edge may fall to its neighbour.
+        const double near = 1e-6;
+        const bool edge = std::fabs(gx - std::round(gx)) < near || std::fabs(gy - std::round(gy)) < near;
+        ASSERT_TRUE(edge) << x + i << "," << y << ": " << sx << " " << sy << " for " << gx << " " << gy;
+        ++*wrong;
+      }
+      x += run.count;
+    }
+  }
+}
+
+// The runs of every row of 640 x 480 fills, unturned, of graphs 65535
+// texels high, whose cells lie too far off to be drawn whole: on the
+// column through the centre, where the turn of a quarter turn left in
+// double shears the plane a hair, a position a hair below a texel's edge
+// put the fraction across it at 1, and the run started a texel on, past
+// the graph of 1 x 65535 at pixel (320, 241).  A 3 x 65535 graph, offset
+// so that its cells' edges pass through the centre too, starts runs there
+// that cross texels.  Then random grids of every kind: cells below a pixel
+// and far larger than the row, turned at random and by whole quarter
+// turns, on graphs of up to 65535 texels a side.
 TEST(TileFillPlanTest, RunsOfARowShowWhatLocateFindsUnderEachPixel) {
+  for (const auto& [width, offsetX] : {std::pair{1, 0}, std::pair{3, 2}}) {
+    SCOPED_TRACE(::testing::Message() << width << " x 65535");
+    const Rect area{0, 0, 640, 480};
+    TileFillGrid g{};
+    ASSERT_TRUE(PlanTileFill(0, 0, 640, 480, offsetX, 0, 1.1091555757848708, 0.0, width, 65535, &area, &g));
+    ASSERT_EQ(g.originU % width, 0);
+    int wrong = 0, pixels = 0;
+    WalkRunsAsLocateFinds(g, 1, &pixels, &wrong);
+    EXPECT_EQ(pixels, 640 * 480);
+    EXPECT_LE(wrong, pixels / 1000 + 1);
+  }
   std::mt19937 random(20261218);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const double angles[] = {0.0, 1.5707963267948966, 3.141592653589793, 6.283185307179586};
@@ -569,34 +752,172 @@ TEST(TileFillPlanTest, RunsOfARowShowWhatLocateFindsUnderEachPixel) {
     ++planned;
     SCOPED_TRACE(::testing::Message() << width << " x " << height << " at " << scale << ", angle " << angle);
     int wrong = 0, pixels = 0;
-    for (int y = g.clip.top; y < g.clip.bottom; y += 7) {
-      for (int x = g.clip.left; x < g.clip.right;) {
-        TileFillRun run;
-        const bool inside = g.RunAt(y, x, g.clip.right, &run);
-        ASSERT_EQ(run.x, x);
-        ASSERT_GE(run.count, 1);
-        ASSERT_LE(x + run.count, g.clip.right);
-        for (int i = 0; i < run.count; ++i) {
-          double gx, gy;
-          ASSERT_EQ(g.Locate(x + i, y, &gx, &gy), inside);
-          if (!inside) continue;
-          ++pixels;
-          const double sx = run.gx + i * run.stepX, sy = run.gy + i * run.stepY;
-          ASSERT_TRUE(sx >= 0.0 && sx < width && sy >= 0.0 && sy < height) << x + i << "," << y;
-          if (std::floor(sx) == std::floor(gx) && std::floor(sy) == std::floor(gy)) continue;
-          // Only a centre next to a texel's edge may fall to its neighbour.
-          const double near = 1e-6;
-          const bool edge = std::fabs(gx - std::round(gx)) < near || std::fabs(gy - std::round(gy)) < near;
-          ASSERT_TRUE(edge) << x + i << "," << y << ": " << sx << " " << sy << " for " << gx << " " << gy;
-          ++wrong;
-        }
-        x += run.count;
-      }
-    }
+    WalkRunsAsLocateFinds(g, 7, &pixels, &wrong);
     EXPECT_LE(wrong, pixels / 1000 + 1);
   }
   // Only grids of cells far below a pixel are refused.
   EXPECT_GT(planned, 300);
+}
+
+// The window of cells that a planner counts which reckons the clip's
+// corners into the grid from the grid's first corner, placed from the
+// rectangle's centre by the steps before they are rounded to floats; -1
+// where it plans nothing.  The rounding of either reckoning moves the
+// clip's edges by a hair, and that of the steps, over a first corner far
+// off, the grid by a fraction of a cell: the two may count a column or a
+// row apart.
+double CornerWindow(const Rect& rect, const Rect& clip, double scale, double angle, int width, int height) {
+  const int64_t dx = int64_t{rect.right} - rect.left, dy = int64_t{rect.bottom} - rect.top;
+  const double cells = std::hypot(static_cast<double>(dx), static_cast<double>(dy)) / (std::min(width, height) * scale);
+  if (cells + 2.0 > 1099511627776.0) return -1;
+  int64_t n = static_cast<int64_t>(cells + 2.0);
+  if (n % 2 == 0) ++n;
+  const double s = static_cast<float>(std::sin(angle)), c = static_cast<float>(std::cos(angle));
+  const auto columnX = static_cast<float>(width * c * scale), columnY = static_cast<float>(width * s * scale);
+  const auto rowX = static_cast<float>(height * std::cos(angle + 1.5707963267948966) * scale);
+  const auto rowY = static_cast<float>(height * std::sin(angle + 1.5707963267948966) * scale);
+  const double px = static_cast<double>(-int64_t{width} * n / 2) * scale;
+  const double py = static_cast<double>(-int64_t{height} * n / 2) * scale;
+  const double startX = rect.left + dx * 0.5 + px * c - py * s, startY = rect.top + dy * 0.5 + py * c + px * s;
+  const double det = double{columnX} * rowY - double{columnY} * rowX;
+  if (!(det > 0.0)) return -1;
+  double uLo = kInf, uHi = -kInf, vLo = kInf, vHi = -kInf;
+  for (const int x : {clip.left, clip.right}) {
+    for (const int y : {clip.top, clip.bottom}) {
+      const double ax = x - startX, ay = y - startY;
+      const double u = (ax * rowY - ay * rowX) / det, v = (ay * columnX - ax * columnY) / det;
+      uLo = std::min(uLo, u);
+      uHi = std::max(uHi, u);
+      vLo = std::min(vLo, v);
+      vHi = std::max(vHi, v);
+    }
+  }
+  auto count = [n](double lo, double hi) {
+    const double from = std::clamp(std::floor(lo) - 1.0, 0.0, static_cast<double>(n));
+    return std::max(0.0, std::clamp(std::ceil(hi) + 1.0, 0.0, static_cast<double>(n)) - from);
+  };
+  return count(uLo, uHi) * count(vLo, vHi);
+}
+
+// On 640 x 480, every fill whose window of cells, reckoned from the grid's
+// first corner, keeps to the limit is planned and drawn by both halves:
+// graphs of 65535 x 1 and 1 x 65535 a thousandth below the smallest scale
+// taken were refused, their window counted a column or a row more than
+// that reckoning, as were other long graphs.  Scales swept in steps of a
+// hundred-thousandth round the smallest that reckoning takes, on graphs
+// of one texture and of several, upright and turned.
+TEST_F(TileFillTest, EveryFillWhoseCornerReckonedWindowKeepsToTheLimitIsDrawnOn640x480) {
+  Start(640, 480, 16);
+  const Rect area{0, 0, 640, 480};
+  const double limit = TileFillWindowLimit(area);
+  struct Graph {
+    int width, height;
+  };
+  for (const Graph graph : {Graph{65535, 1}, Graph{1, 65535}, Graph{3, 65535}, Graph{65535, 7}, Graph{600, 450},
+                            Graph{100, 100}, Graph{32, 32}}) {
+    const int sized = CreateGraphHandle(graph.width, graph.height, kDrawOpHalfDirect3D, 0);
+    ASSERT_NE(sized, -1);
+    GraphRecord* record = GetGraphRecord(sized);
+    for (const double angle : {0.0, 0.5, 0.785398, 1.5707963267948966, 3.141592653589793, 4.0}) {
+      SCOPED_TRACE(::testing::Message() << graph.width << " x " << graph.height << ", angle " << angle);
+      auto taken = [&](double scale) {
+        const double window = CornerWindow(area, area, scale, angle, graph.width, graph.height);
+        return window >= 0 && window <= limit;
+      };
+      double refused = 1e-9, smallest = 1.0;
+      while (smallest / refused > 1.0000001) {
+        const double middle = (smallest + refused) / 2;
+        (taken(middle) ? smallest : refused) = middle;
+      }
+      double drawn = 0.0;
+      for (int step = -500; step <= 500; ++step) {
+        const double scale = smallest * (1.0 + step * 1e-5);
+        if (!taken(scale)) continue;
+        TileFillGrid g{};
+        ASSERT_TRUE(PlanTileFill(0, 0, 640, 480, 0, 0, scale, angle, graph.width, graph.height, &area, &g)) << scale;
+        ASSERT_NE(ChooseD3DTileFillWay(g, record).way, D3DTileFillWay::Refused) << scale;
+        if (drawn == 0.0) drawn = scale;
+      }
+      // The smallest of them drawn by both halves, where the graph is long.
+      if (graph.width + graph.height < 65535 || (angle != 0.0 && angle != 0.5)) continue;
+      for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
+        const int fill = half == kDrawOpHalfDirect3D ? sized : CreateGraphHandle(graph.width, graph.height, half, 0);
+        EXPECT_EQ(DrawOps(half).DrawTileGraph(0, 0, 640, 480, 0, 0, drawn, angle, GetGraphRecord(fill), 0), 0)
+            << "half " << half << " at " << drawn;
+        EndD3DScene();
+        if (fill != sized) DeleteGraphHandle(fill, 0);
+      }
+    }
+    DeleteGraphHandle(sized, 0);
+  }
+}
+
+// The texels TexelsOfRow steps along a row are, pixel for pixel, those
+// Locate finds: the same whole texel, or none, under every pixel of the
+// draw area and round it, beyond the grid too.  Random grids of every
+// kind, as above, with sides whose reciprocal times a multiple of them
+// rounds below the quotient (49, 103, ...), scales of whole powers of two
+// upright, where pixel centres fall on texel edges, and grids of cells of
+// a few pixels whose rectangle reaches a billion pixels past the draw
+// area, so that the positions there lie past 2^40 texels from its centre.
+TEST(TileFillPlanTest, TexelsSteppedAlongARowAreThoseLocateFinds) {
+  std::mt19937 random(20261219);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double angles[] = {0.0, 1.5707963267948966, 3.141592653589793, -1.5707963267948966};
+  const int sides[] = {49, 98, 103, 107, 161, 187};
+  auto side = [&](int trial, int every) {
+    if (trial % every == 0) return 65535;
+    if (trial % every == 1) return sides[trial % 6];
+    return 1 + static_cast<int>(unit(random) * 40);
+  };
+  int planned = 0, far = 0, outside = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    const bool whole = trial % 4 == 3, exact = trial % 11 == 2;
+    const int width = side(trial, 5);
+    const int height = whole ? 65535 : side(trial, 7);
+    double scale = whole ? std::pow(10.0, unit(random) * 2.0 - 4.5) : std::pow(10.0, unit(random) * 16.0 - 4.0);
+    double angle = trial % 3 == 0 ? angles[trial % 4] : (unit(random) - 0.5) * 20.0;
+    if (exact) {
+      scale = std::ldexp(1.0, trial % 5 - 2);
+      angle = 0.0;
+    }
+    const Rect area{0, 0, 200, 40};
+    const Rect rect = whole ? Rect{INT_MIN, INT_MIN, 1000, 1000} : Rect{-37, 11, 180, 33};
+    TileFillGrid g{};
+    if (!PlanTileFill(rect.left, rect.top, rect.right, rect.bottom, trial - 300, 7 * trial, scale, angle, width, height,
+                      &area, &g)) {
+      continue;
+    }
+    ++planned;
+    SCOPED_TRACE(::testing::Message() << width << " x " << height << " at " << scale << ", angle " << angle
+                                      << ", offset " << trial - 300 << "," << 7 * trial);
+    // The draw area, and round a small rectangle rows and columns past it.
+    const Rect rows = whole ? g.clip : Rect{-337, -9, 480, 53};
+    std::vector<int> texelX(static_cast<size_t>(rows.width())), texelY(texelX.size());
+    for (int y = rows.top; y < rows.bottom; y += 3) {
+      // From the row's start and from a column inside it: the texels of
+      // any part of a row are the same.
+      for (const int from : {rows.left, rows.left + (y * 7 + 700) % rows.width()}) {
+        g.TexelsOfRow(y, from, rows.right, texelX.data(), texelY.data());
+        for (int x = from; x < rows.right; ++x) {
+          const size_t i = static_cast<size_t>(x - from);
+          double gx, gy;
+          if (!g.Locate(x, y, &gx, &gy)) {
+            ++outside;
+            ASSERT_EQ(texelX[i], -1) << x << "," << y;
+            continue;
+          }
+          const double ax = x - g.centreX, ay = y - g.centreY;
+          far += std::fabs(ax * g.uPerX + ay * g.uPerY) > 0x1p41 ? 1 : 0;
+          ASSERT_EQ(texelX[i], static_cast<int>(gx)) << x << "," << y;
+          ASSERT_EQ(texelY[i], static_cast<int>(gy)) << x << "," << y;
+        }
+      }
+    }
+  }
+  EXPECT_GT(planned, 400);
+  EXPECT_GT(far, 1000);
+  EXPECT_GT(outside, 1000);
 }
 
 // Graphs the 3D half keeps in several textures.
@@ -681,55 +1002,87 @@ TEST_F(TileFillTest, FillsOfManyTexturesHandTheDeviceNoMoreThanAPointAPixel) {
   }
 }
 
-// On screens larger than 640 x 480 a fill may cover more pixels than the
-// one-texture fill with the most cells the planner takes hands the device
-// quads (1124^2, that of a 640 x 480 area); a graph of several textures,
-// whose quads cost more each, has half of it.  A 600 x 450 graph, kept in
-// 3 textures, at the smallest scale whose quads stay within the screen's
-// pixels, and at the smallest whose quads are 900000, between the two: on
-// a 1280 x 1024 screen both are drawn a point a pixel, no quad; on
-// 2600 x 2000, whose pixels cost more as points than the budget's quads,
-// the first is refused, drawing nothing.
-TEST_F(TileFillTest, FillsOfManyTexturesKeepToTheOneTextureBudgetOnLargeScreens) {
+// Fills of graphs of several textures over large areas, each drawn cell by
+// cell or a point a pixel, whichever costs less, or refused where both
+// would cost more than the fill of one texture with the most cells the
+// planner takes over the same area: cells of a few pixels and more cost little, however many quads
+// their textures make, and were refused for their quad count alone; points
+// cost less than that fill up to about 7 million pixels; over 4000 x 3000
+// the fills of cells of about 3 pixels and smaller, and some of larger
+// cells, cost 1.2 to 7 times it, as cells or as points.  Each fill covers
+// the area it is cut to, on a 4000 x 3000 screen.
+TEST_F(TileFillTest, FillsOfManyTexturesAreRefusedOnlyWhereTheyCostMoreThanTheOneTextureFill) {
   struct Fill {
-    int width, height;  // the screen's
-    double quads;       // at most, at the smallest scale that keeps to them (0: the screen's pixels)
-    int result;
+    const char* what;
+    Rect area;
+    int width, height;  // the graph's
+    double scale, angle;
+    D3DTileFillWay way;
   };
-  for (const Fill& f : {Fill{1280, 1024, 0, 0}, Fill{1280, 1024, 900000, 0}, Fill{2600, 2000, 0, -1}}) {
-    SCOPED_TRACE(::testing::Message() << f.width << " x " << f.height << ", quads " << f.quads);
-    Start(f.width, f.height, 16, 1, 4096, 3072);
-    const Rect area{0, 0, f.width, f.height};
-    const double pixels = static_cast<double>(f.width) * f.height;
-    const double most = f.quads > 0 ? f.quads : pixels;
-    const int graph = CreateGraphHandle(600, 450, kDrawOpHalfDirect3D, 0);
+  constexpr Rect kFullHd{0, 0, 1920, 1080};
+  constexpr Rect kLarge{0, 0, 2600, 1950};
+  constexpr Rect kHuge{0, 0, 4000, 3000};
+  const Fill fills[] = {
+      {"65535 x 1 at 0.296 over 2600 x 1950", kLarge, 65535, 1, 0.296, 0.0, D3DTileFillWay::Cells},
+      // Cells of 2 pixels, 10 million quads: as points.
+      {"100 x 100 at 0.021 over 2600 x 1950", kLarge, 100, 100, 0.021, 0.0, D3DTileFillWay::Points},
+      // Quads of cells of 5 pixels, half the one-texture fill's cost, and
+      // points costing half as much again.
+      {"100 x 100 at 0.055 over 1920 x 1080", kFullHd, 100, 100, 0.055, 0.0, D3DTileFillWay::Points},
+      {"65535 x 1 at 0.456", kHuge, 65535, 1, 0.456, 0.0, D3DTileFillWay::Cells},
+      {"100 x 100 at 0.13", kHuge, 100, 100, 0.13, 0.0, D3DTileFillWay::Cells},
+      {"100 x 100 at 0.17 turned 0.3", kHuge, 100, 100, 0.17, 0.3, D3DTileFillWay::Cells},
+      {"33 x 33 at 0.27", kHuge, 33, 33, 0.27, 0.0, D3DTileFillWay::Cells},
+      // Turned cells far longer than the screen, whose textures' quads
+      // lie mostly off it: 0.8 times the one-texture fill.
+      {"65535 x 1 at 0.69 turned 0.5", kHuge, 65535, 1, 0.69, 0.5, D3DTileFillWay::Cells},
+      // Fills whose quads cost 1.3 to 3 times the one-texture fill: turned
+      // cells of 10 pixels, upright ones a quarter of a pixel wide and a few
+      // hundred high, and upright ones about as wide as the screen and a
+      // twentieth of a pixel high, every texture's quad handed on.
+      {"100 x 100 at 0.1 turned 0.5", kHuge, 100, 100, 0.1, 0.5, D3DTileFillWay::Refused},
+      {"1 x 65535 at 0.25", kHuge, 1, 65535, 0.25, 0.0, D3DTileFillWay::Refused},
+      {"65535 x 1 at 0.05", kHuge, 65535, 1, 0.05, 0.0, D3DTileFillWay::Refused},
+      // Cells of 3 pixels, 11 million quads, and of 1 pixel, and at the
+      // smallest scale the planner takes.
+      {"100 x 100 at 0.0308961", kHuge, 100, 100, 0.0308961, 0.0, D3DTileFillWay::Refused},
+      {"100 x 100 at 0.045 turned 0.5", kHuge, 100, 100, 0.045, 0.5, D3DTileFillWay::Refused},
+      {"600 x 450 at 0.007", kHuge, 600, 450, 0.007, 0.0, D3DTileFillWay::Refused},
+      {"65535 x 1 at 0.022 turned 0.5", kHuge, 65535, 1, 0.022, 0.5, D3DTileFillWay::Refused},
+  };
+  Start(kHuge.right, kHuge.bottom, 16, 1, 4096, 3072);
+  platform::Surface* back = GetBackSurface();
+  for (const Fill& f : fills) {
+    SCOPED_TRACE(f.what);
+    const Rect& area = f.area;
+    const int graph = CreateGraphHandle(f.width, f.height, kDrawOpHalfDirect3D, 0);
     ASSERT_EQ(FillGraphSolid(graph, 255, 255, 255, 255), 0);
-    ASSERT_EQ(GraphTileCount(GetGraphRecord(graph)), 3);
-    double refused = 1e-6, taken = 1.0;
+    ASSERT_GT(GraphTileCount(GetGraphRecord(graph)), 1);
     TileFillGrid g{};
-    while (taken / refused > 1.001) {
-      const double middle = (taken + refused) / 2;
-      const bool fits =
-          PlanTileFill(0, 0, f.width, f.height, 0, 0, middle, 0.0, 600, 450, &area, &g) && g.WindowCells() * 3 <= most;
-      (fits ? taken : refused) = middle;
-    }
-    ASSERT_TRUE(PlanTileFill(0, 0, f.width, f.height, 0, 0, taken, 0.0, 600, 450, &area, &g));
-    ASSERT_GT(g.WindowCells() * 3, 1124.0 * 1124.0 / 2);
-    platform::Surface* back = GetBackSurface();
+    ASSERT_TRUE(PlanTileFill(0, 0, area.right, area.bottom, 0, 0, f.scale, f.angle, f.width, f.height, &area, &g));
+    const D3DTileFillChoice choice = ChooseD3DTileFillWay(g, GetGraphRecord(graph));
+    EXPECT_EQ(choice.way, f.way) << "cells " << choice.cellsCost / choice.budget << ", points "
+                                 << choice.pointsCost / choice.budget << " of the one-texture fill";
     back->fill(nullptr, 0);
     SetDrawClipRect(area.left, area.top, area.right, area.bottom);
     const platform::Device3DCounters before = platform::device3DCounters(Device());
-    EXPECT_EQ(G_D3D_DrawTileGraph(0, 0, f.width, f.height, 0, 0, taken, 0.0, GetGraphRecord(graph), 0), f.result);
+    EXPECT_EQ(G_D3D_DrawTileGraph(0, 0, area.right, area.bottom, 0, 0, f.scale, f.angle, GetGraphRecord(graph), 0),
+              f.way == D3DTileFillWay::Refused ? -1 : 0);
     EndD3DScene();
     const platform::Device3DCounters after = platform::device3DCounters(Device());
-    EXPECT_EQ(after.triangles - before.triangles, 0);
-    EXPECT_EQ(after.points - before.points, f.result == 0 ? pixels : 0);
-    int lit = 0;
-    for (int y = 0; y < f.height; y += 16) {
-      for (int x = 0; x < f.width; x += 16) lit += Pixel(back, x, y) != 0 ? 1 : 0;
+    EXPECT_EQ(after.triangles > before.triangles, f.way == D3DTileFillWay::Cells);
+    EXPECT_EQ(after.points - before.points, f.way == D3DTileFillWay::Points ? area.width() * area.height() : 0);
+    // Every pixel of the area lit, or none, and none past it.
+    int lit = 0, outside = 0;
+    for (int y = 0; y < kHuge.bottom; y += 16) {
+      for (int x = 0; x < kHuge.right; x += 16) {
+        if (Pixel(back, x, y) == 0) continue;
+        (x < area.right && y < area.bottom ? lit : outside) += 1;
+      }
     }
-    EXPECT_EQ(lit, f.result == 0 ? (f.width / 16) * (f.height / 16) : 0);
-    EngineShutdown();
+    EXPECT_EQ(lit, f.way == D3DTileFillWay::Refused ? 0 : ((area.right + 15) / 16) * ((area.bottom + 15) / 16));
+    EXPECT_EQ(outside, 0);
+    DeleteGraphHandle(graph, 0);
   }
 }
 
@@ -833,6 +1186,100 @@ TEST_F(TileFillTest, APointAPixelShowsWhatTheCellsQuadsShow) {
     }
     EXPECT_EQ(others, 0);
     EXPECT_LE(neighbours, static_cast<int>(quads.size()) / 100);
+  }
+  DeleteGraphHandle(handle, 0);
+}
+
+// A fill of a graph of nine textures whose pixel centres all fall on
+// texels' left (top) edges, drawn a point a pixel: each pixel shows the
+// texel whose edge its centre lies on, the one after the edge, also where
+// that edge is a texture's: a 100 x 100 graph, kept in textures 64, 32 and
+// 4 texels a side, at 1/128, so that a pixel is 128 texels on, over the row
+// through the rectangle's centre (texel edges across) and the column
+// through it (texel edges down).  The middle cell's centre lies on the
+// rectangle's centre, shifted back by the offset, so the texel at the
+// centre is (offset + 50) % 100 on each axis; the offsets put texture
+// edges under a pixel every 25.  Along the column the texels across lie a
+// hair from an edge (the quarter turn's cosine is not 0 in double): there
+// either texel is taken.
+TEST_F(TileFillTest, CentresOnTexelEdgesShowTheTexelAfterTheEdge) {
+  Start(320, 240, 32);
+  GraphImage image = Picture(100, 100, [](int x, int y) { return TexelColour(x, y); });
+  const int handle = GraphOf(image);
+  FreeGraphImagePixels(&image);
+  GraphRecord* graph = GetGraphRecord(handle);
+  ASSERT_EQ(GraphTileCount(graph), 9);
+  platform::Surface* back = GetBackSurface();
+  const int centreX = 160, centreY = 120;
+  auto texel = [](int offset, int pixels) { return ((offset + 50 + 128 * pixels) % 100 + 100) % 100; };
+  struct Line {
+    const char* what;
+    Rect area;
+    int offsetX, offsetY;
+  } lines[] = {{"row", {0, centreY, 320, centreY + 1}, 2, 3}, {"column", {centreX, 0, centreX + 1, 240}, 3, 14}};
+  for (const Line& line : lines) {
+    SCOPED_TRACE(line.what);
+    back->fill(nullptr, 0);
+    SetDrawClipRect(line.area.left, line.area.top, line.area.right, line.area.bottom);
+    const platform::Device3DCounters before = platform::device3DCounters(Device());
+    ASSERT_EQ(G_D3D_DrawTileGraph(0, 0, 320, 240, line.offsetX, line.offsetY, 1.0 / 128, 0.0, graph, 0), 0);
+    EndD3DScene();
+    const platform::Device3DCounters after = platform::device3DCounters(Device());
+    EXPECT_EQ(after.triangles - before.triangles, 0);
+    EXPECT_EQ(after.points - before.points, line.area.width() * line.area.height());
+    int wrong = 0, textureEdges = 0;
+    for (int y = line.area.top; y < line.area.bottom; ++y) {
+      for (int x = line.area.left; x < line.area.right; ++x) {
+        const int tx = texel(line.offsetX, x - centreX), ty = texel(line.offsetY, y - centreY);
+        textureEdges += tx == 64 || tx == 96 || ty == 64 || ty == 96 ? 1 : 0;
+        const uint32_t got = Pixel(back, x, y) & 0xFFFFFF;
+        const bool shown = got == (TexelColour(tx, ty) & 0xFFFFFF) ||
+                           (x == centreX && got == (TexelColour((tx + 99) % 100, ty) & 0xFFFFFF));
+        if (!shown && wrong++ == 0) ADD_FAILURE() << x << "," << y << ": " << std::hex << got;
+      }
+    }
+    EXPECT_GT(textureEdges, 10);
+    EXPECT_EQ(wrong, 0);
+  }
+  DeleteGraphHandle(handle, 0);
+}
+
+// A fill of several textures drawn a point a pixel is drawn while its
+// points cost no more than the one-texture fill with the most cells over the
+// same area, and refused past that: a 600 x 450 graph, kept in 3 textures,
+// at the smallest scale the planner takes, over 4000 x 2806 pixels (its
+// points just within) and 4000 x 2807 (just past).  The sizes pin the
+// measured costs of a point and of the one-texture fill's work.
+TEST_F(TileFillTest, FillsAreDrawnAPointAPixelUpToTheirBoundAndRefusedPastIt) {
+  constexpr int kWidth = 4000, kHeight = 2806;
+  Start(kWidth, kHeight + 1, 16, 1, 4096, 3072);
+  const int handle = CreateGraphHandle(600, 450, kDrawOpHalfDirect3D, 0);
+  ASSERT_EQ(FillGraphSolid(handle, 255, 255, 255, 255), 0);
+  ASSERT_EQ(GraphTileCount(GetGraphRecord(handle)), 3);
+  platform::Surface* back = GetBackSurface();
+  for (const int height : {kHeight, kHeight + 1}) {
+    SCOPED_TRACE(::testing::Message() << kWidth << " x " << height);
+    const Rect area{0, 0, kWidth, height};
+    TileFillGrid grid{};
+    double refused = 1e-6, scale = 1.0;
+    while (scale / refused > 1.001) {
+      const double middle = (scale + refused) / 2;
+      (PlanTileFill(0, 0, kWidth, height, 0, 0, middle, 0.0, 600, 450, &area, &grid) ? scale : refused) = middle;
+    }
+    back->fill(nullptr, 0);
+    SetDrawClipRect(area.left, area.top, area.right, area.bottom);
+    const platform::Device3DCounters before = platform::device3DCounters(Device());
+    const bool drawn = height == kHeight;
+    EXPECT_EQ(G_D3D_DrawTileGraph(0, 0, kWidth, height, 0, 0, scale, 0.0, GetGraphRecord(handle), 0), drawn ? 0 : -1);
+    EndD3DScene();
+    const platform::Device3DCounters after = platform::device3DCounters(Device());
+    EXPECT_EQ(after.triangles - before.triangles, 0);
+    EXPECT_EQ(after.points - before.points, drawn ? int64_t{kWidth} * height : 0);
+    int lit = 0;
+    for (int y = 0; y < height; y += 16) {
+      for (int x = 0; x < kWidth; x += 16) lit += Pixel(back, x, y) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(lit, drawn ? ((kWidth + 15) / 16) * ((height + 15) / 16) : 0);
   }
   DeleteGraphHandle(handle, 0);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <string>
@@ -6,7 +7,9 @@
 
 #include "engine/base/clock.h"
 #include "network_fixture.h"
+#include "platform/posix/net_state.h"
 #include "platform/testing/fault_testing.h"
+#include "platform/testing/net_testing.h"
 
 namespace {
 
@@ -374,6 +377,35 @@ TEST_F(HostilePeerTest, AResetMidChunkEndsTheConnectionAndASendAfterItIsRefused)
   PumpWindowMessages();
   EXPECT_LT(ReadMillisecondClock(0) - start, 50u);
   EXPECT_EQ(IsNetConnected(h), -1);
+}
+
+TEST_F(HostilePeerTest, AResetThatASendMeetsFirstIsToldAsAResetAndWhatCameStaysReadable) {
+  for (int plain : {0, 1}) {
+    SCOPED_TRACE(plain ? "plain" : "framed");
+    NetState().noFraming = plain;
+    int h = -1;
+    LoopbackPeer peer = AcceptPeer(&h);
+    ASSERT_NE(h, -1);
+    ASSERT_TRUE(peer.Send(plain ? "last" : Framed("last")));
+    ASSERT_TRUE(PumpUntil([&] { return GetNetReceivedSize(h) == (plain ? 1 : 4); }));
+    peer.Reset();
+    // The reset reaches the socket after the layer's last poll, so that the
+    // program's send meets it first.
+    pollfd p{platform::net::netState().sockets.at(Slot(h).socket).fd, 0, 0};
+    auto resetWaits = [&] { return ::poll(&p, 1, 0) == 1 && (p.revents & POLLERR) != 0; };
+    for (int64_t end = RealMilliseconds() + 2000; !resetWaits() && RealMilliseconds() < end;) RealPause();
+    ASSERT_TRUE(resetWaits());
+    platform::net::holdOperationPolls();
+    // A framed send is queued; its flush meets the reset.
+    EXPECT_EQ(SendNetData(h, "x", 1), plain ? -1 : 0);
+    ASSERT_FALSE(resetWaits()) << "the send took the reset";
+    ASSERT_TRUE(PumpUntil([&] { return IsNetConnected(h) == 0; }));
+    EXPECT_EQ(IsNetConnectionReset(h), 1);
+    char b[8] = {};
+    EXPECT_EQ(ReadNetData(h, b, plain ? 8 : 4), plain ? 4 : 0);
+    EXPECT_EQ(std::string(b, 4), "last");
+    EXPECT_EQ(SendNetData(h, "y", 1), -1);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "http_fixture.h"
 #include "platform/posix/net_state.h"
 #include "platform/testing/clock_testing.h"
+#include "platform/testing/net_testing.h"
 
 namespace {
 
@@ -258,6 +259,67 @@ TEST_F(HttpBodyEndTest, AServerThatStallsLeavesTheTransferBusyHoweverLongAndItEn
     EXPECT_EQ(OutcomeOf(index).result, kHttpDone);
     EXPECT_EQ(OutcomeOf(index).received, 10);
     EXPECT_EQ(Got(false, 10), body);
+    Forget(index);
+  }
+}
+
+TEST_F(HttpBodyEndTest, APostWhoseServerResetsItWhileItsBodyGoesEndsAsOnlyACloseWouldLetIt) {
+  // The server reads the request's header and no more, answers, and closes
+  // with the request body unread, which its system makes a reset.  The
+  // reset reaches the transfer's socket after the layer's last poll, so that
+  // the send of the rest of the request body meets it first: the system
+  // tells it to that send and to nothing after.
+  const std::string request(5 << 20, 'q');
+  const int n = 64 * 1024;
+  const std::string answer = BodyOf(n);
+  struct Case {
+    const char* name;
+    bool toFile;
+    int length;  // -1: no Content-Length
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"no length, to memory", false, -1, {2, 3, -1, n}},
+      {"no length, to a file", true, -1, {2, 3, -1, n}},
+      {"the length, every byte came", false, n, {0, -1, n, n}},
+      {"the length, one byte short", true, n + 1, {2, 3, n + 1, n}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int index = StartHttpPost("127.0.0.1", server_.port(), "/", request.data(), static_cast<int>(request.size()),
+                              c.toFile ? dir().file("got.bin").c_str() : nullptr, c.toFile ? nullptr : &body_);
+    ASSERT_GE(index, 0);
+    // Room for the whole answer, and little for the request: its body
+    // waits in the transfer while the server reads none of it.
+    int receive = 1 << 20;
+    int send = 64 * 1024;
+    ASSERT_EQ(setsockopt(SocketFd(index), SOL_SOCKET, SO_RCVBUF, &receive, sizeof receive), 0);
+    ASSERT_EQ(setsockopt(SocketFd(index), SOL_SOCKET, SO_SNDBUF, &send, sizeof send), 0);
+    ASSERT_TRUE(PumpUntil([&] { return (client_ = server_.Accept(0)).connected(); }));
+    std::string header;
+    ASSERT_TRUE(PumpUntil([&] {
+      header += client_.Receive(1, 0);
+      return header.ends_with("\n\n");
+    }));
+    const HttpTransfer& t = *HttpTable().transfers[index];
+    pollfd room{SocketFd(index), POLLOUT, 0};
+    ASSERT_TRUE(PumpUntil([&] { return client_.Waiting() > 0 && ::poll(&room, 1, 0) == 0; }));
+    ASSERT_EQ(t.state, 0);
+    ASSERT_LT(t.requestBodySent, t.requestBodySize) << "the request body is still being sent";
+    ASSERT_NO_FATAL_FAILURE(Hold(index, ResponseHead(c.length) + answer));
+    client_.Close();
+    ASSERT_TRUE(WaitUntil([&] { return EndArrived(index, true); }));
+    // The frame's step runs as if its poll had just found nothing.
+    platform::net::holdOperationPolls();
+    StepAllHttpTransfers();
+    ASSERT_FALSE(EndArrived(index, true)) << "the request body's send took the reset";
+    ASSERT_TRUE(PumpUntilDone(index));
+    EXPECT_EQ(OutcomeOf(index), c.outcome);
+    if (c.toFile || c.outcome.result == kHttpDone) {
+      EXPECT_TRUE(Got(c.toFile, c.outcome.received) == answer.substr(0, static_cast<size_t>(c.outcome.received)));
+    } else {
+      EXPECT_EQ(body_, nullptr) << "a failed transfer releases its block";
+    }
     Forget(index);
   }
 }

@@ -83,6 +83,40 @@ TEST_F(WindowModeTest, MovedWindowUpdatesClientRectAndFrontScreenOffset) {
   EngineShutdown();
 }
 
+// A window manager puts the window back from full screen where it likes,
+// while the switch still runs: the client rectangle follows once it ends,
+// and frames are drawn where the window is.
+TEST_F(WindowModeTest, AMoveDuringTheSwitchToAWindowIsFollowedAfterIt) {
+  ChangeWindowMode(0);
+  ASSERT_EQ(EngineStartup(), 0);
+  host().onFullScreenSwitch([this](bool on) {
+    if (on) return;
+    platform::HostEvent moved;
+    moved.type = platform::HostEvent::Type::Moved;
+    moved.x = 1;
+    moved.y = 20;
+    host().queueEvent(moved);
+  });
+  ASSERT_EQ(ChangeWindowMode(1), 0);
+  Rect client;
+  GetClientScreenRect(&client);
+  EXPECT_EQ(client, (Rect{1, 20, 601, 470}));
+  Point origin;
+  platform::clientToScreen(QueryMainWindowHandle(), origin);
+  EXPECT_EQ(origin, (Point{1, 20}));
+  const int red = CreateGraphHandle(600, 450, 0, 0);
+  FillGraphSolid(red, 255, 0, 0, 255);
+  SetDrawTarget(kBackScreen);
+  DrawGraph(0, 0, red, 0);
+  PresentScreen();
+  const platform::HeadlessHost::Frame& shown = host().lastFrame();
+  ASSERT_EQ(shown.width, 600);
+  ASSERT_EQ(shown.height, 450);
+  EXPECT_EQ(shown.at(0, 0), 0xFF0000u);
+  EXPECT_EQ(shown.at(599, 449), 0xFF0000u);
+  EngineShutdown();
+}
+
 TEST_F(WindowModeTest, TitleIsCutAt255BytesWithoutSplittingACharacter) {
   std::string longTitle(254, 'a');
   longTitle += "題";  // two bytes that would end at 256

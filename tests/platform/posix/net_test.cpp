@@ -98,6 +98,18 @@ class NetLayerTest : public ::testing::Test {
     if (accepted != net::kNoSocket) net::selectEvents(accepted, window_, kSocketMessage, mask);
     return accepted;
   }
+  // The system's own view of the socket, so that the test knows what has
+  // arrived without a poll of the layer: true once `what` shows (2 s at
+  // most).
+  static bool Arrived(net::SocketId s, short what) {
+    pollfd p{net::netState().sockets.at(s).fd, POLLRDHUP, 0};
+    int64_t end = RealMilliseconds() + 2000;
+    while (RealMilliseconds() < end) {
+      if (::poll(&p, 1, 0) > 0 && (p.revents & what) != 0) return true;
+      usleep(200);
+    }
+    return false;
+  }
 
   platform::WindowHandle window_ = platform::kNoWindow;
   net::SocketId listener_ = net::kNoSocket;
@@ -163,16 +175,24 @@ TEST_F(NetLayerTest, ConnectIsReportedOnceWithItsOutcome) {
 
   // A port nobody listens on: the listener's, once closed.
   net::close(listener_);
-  net::SocketId refused = net::connect("127.0.0.1", port_);
-  ASSERT_NE(refused, net::kNoSocket);
-  ASSERT_EQ(net::selectEvents(refused, window_, kSocketMessage, kAll), 0);
-  seen.clear();
-  ASSERT_TRUE(CollectUntil(refused, ev::Connect, &seen));
-  EXPECT_EQ(seen.back(), (Event{refused, ev::Connect, ECONNREFUSED}));
-  usleep(2000);
-  EXPECT_TRUE(Collect().empty()) << "no write and no close after a failed connect";
-  char b;
-  EXPECT_EQ(net::recv(refused, &b, 1, false), 0) << "a failed connection reads as ended";
+  for (bool sendFirst : {false, true}) {
+    SCOPED_TRACE(sendFirst ? "a send met the refusal first" : "the poll met the refusal");
+    net::SocketId refused = net::connect("127.0.0.1", port_);
+    ASSERT_NE(refused, net::kNoSocket);
+    ASSERT_EQ(net::selectEvents(refused, window_, kSocketMessage, kAll), 0);
+    if (sendFirst) {
+      ASSERT_TRUE(Arrived(refused, POLLERR));
+      EXPECT_EQ(net::send(refused, "x", 1), -1);
+      EXPECT_EQ(net::lastError(), ECONNREFUSED);
+    }
+    seen.clear();
+    ASSERT_TRUE(CollectUntil(refused, ev::Connect, &seen));
+    EXPECT_EQ(seen.back(), (Event{refused, ev::Connect, ECONNREFUSED}));
+    usleep(2000);
+    EXPECT_TRUE(Collect().empty()) << "no write and no close after a failed connect";
+    char b;
+    EXPECT_EQ(net::recv(refused, &b, 1, false), 0) << "a failed connection reads as ended";
+  }
 }
 
 TEST_F(NetLayerTest, CloseComesOnceAfterTheWaitingBytesHadTheirRead) {
@@ -189,18 +209,25 @@ TEST_F(NetLayerTest, CloseComesOnceAfterTheWaitingBytesHadTheirRead) {
   EXPECT_TRUE(Collect().empty());
 }
 
-TEST_F(NetLayerTest, AResetIsReportedWithItsCodeEvenWhenAReceiveTookItFirst) {
-  for (bool receiveFirst : {false, true}) {
-    SCOPED_TRACE(receiveFirst ? "receive first" : "poll first");
+TEST_F(NetLayerTest, AResetIsReportedWithItsCodeWhicheverCallMetItFirst) {
+  enum class First { kPoll, kReceive, kSend };
+  for (First first : {First::kPoll, First::kReceive, First::kSend}) {
+    SCOPED_TRACE(first == First::kPoll ? "poll first" : first == First::kReceive ? "receive first" : "send first");
     LoopbackPeer peer;
     net::SocketId s = AcceptPeer(&peer, ev::Close);
     peer.Reset();
-    if (receiveFirst) {
-      char b;
-      int64_t end = RealMilliseconds() + 2000;
-      while (net::recv(s, &b, 1, false) == -1 && net::lastError() == EAGAIN && RealMilliseconds() < end) {
-      }
+    // The system hands the reset to the first call that meets it, and
+    // only to that one.
+    ASSERT_TRUE(Arrived(s, POLLERR));
+    char b;
+    if (first == First::kReceive) {
+      EXPECT_EQ(net::recv(s, &b, 1, false), -1);
       EXPECT_EQ(net::lastError(), ECONNRESET);
+    } else if (first == First::kSend) {
+      EXPECT_EQ(net::send(s, "body", 4), -1);
+      EXPECT_EQ(net::lastError(), ECONNRESET);
+      EXPECT_EQ(net::send(s, "more", 4), -1);
+      EXPECT_EQ(net::lastError(), EPIPE) << "the system has forgotten the reset";
     }
     std::vector<Event> seen;
     ASSERT_TRUE(CollectUntil(s, ev::Close, &seen));
@@ -208,36 +235,33 @@ TEST_F(NetLayerTest, AResetIsReportedWithItsCodeEvenWhenAReceiveTookItFirst) {
     // A send to the reset peer fails and raises no signal.
     EXPECT_EQ(net::send(s, "after", 5), -1);
     EXPECT_TRUE(net::lastError() == EPIPE || net::lastError() == ECONNRESET) << net::lastError();
+    EXPECT_EQ(net::recv(s, &b, 1, false), 0) << "ended, nothing waits";
     net::close(s);
   }
 }
 
-TEST_F(NetLayerTest, AResetAfterThePeersCloseIsReportedAsTheCloseHoweverThePollsFallBetween) {
-  for (bool pollBetween : {false, true}) {
-    SCOPED_TRACE(pollBetween ? "a poll between" : "both before the poll");
+TEST_F(NetLayerTest, AResetAfterThePeersCloseIsReportedAsTheCloseWhicheverCallMetIt) {
+  enum class Met { kPollBetween, kPollAfterBoth, kSendAfterBoth };
+  for (Met met : {Met::kPollBetween, Met::kPollAfterBoth, Met::kSendAfterBoth}) {
+    SCOPED_TRACE(met == Met::kPollBetween     ? "a poll between"
+                 : met == Met::kPollAfterBoth ? "both before the poll"
+                                              : "both before a send");
     LoopbackPeer peer;
     net::SocketId s = AcceptPeer(&peer, ev::Read | ev::Close);
     ASSERT_TRUE(peer.Send("tail"));
     peer.EndSending();
-    // The system's own view of the socket, so that the test knows what has
-    // arrived without a poll of the layer.
-    auto arrived = [fd = net::netState().sockets.at(s).fd](short what) {
-      pollfd p{fd, POLLRDHUP, 0};
-      int64_t end = RealMilliseconds() + 2000;
-      while (RealMilliseconds() < end) {
-        if (::poll(&p, 1, 0) > 0 && (p.revents & what) != 0) return true;
-        usleep(200);
-      }
-      return false;
-    };
-    ASSERT_TRUE(arrived(POLLRDHUP));
+    ASSERT_TRUE(Arrived(s, POLLRDHUP));
     std::vector<Event> seen;
-    if (pollBetween) {
+    if (met == Met::kPollBetween) {
       ASSERT_TRUE(CollectUntil(s, ev::Close, &seen));
     }
     peer.Reset();
-    ASSERT_TRUE(arrived(POLLERR));
-    if (!pollBetween) {
+    ASSERT_TRUE(Arrived(s, POLLERR));
+    if (met == Met::kSendAfterBoth) {
+      EXPECT_EQ(net::send(s, "x", 1), -1);
+      EXPECT_EQ(net::lastError(), EPIPE);
+    }
+    if (met != Met::kPollBetween) {
       ASSERT_TRUE(CollectUntil(s, ev::Close, &seen));
     }
     EXPECT_EQ(seen, (std::vector<Event>{{s, ev::Read, 0}, {s, ev::Close, 0}}));

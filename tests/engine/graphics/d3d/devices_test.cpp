@@ -44,6 +44,7 @@ TEST_F(DevicesTest, BlendModesBecomeDeviceCallsFromEachCachedMode) {
       {2, 255, 0, 1, 128, {dest("invSourceAlpha"), source("sourceAlpha")}, true, 1, 128, 0},
       {1, 128, 1, 1, 200, {}, false, 1, 200, 1},
       {1, 128, 1, 0, 0, {off, "stageState alphaOp selectArg1", "stageState alphaArg1 diffuse"}, true, 0, -1, 0},
+      {0, -1, 0, 2, 128, {on, dest("one"), source("sourceAlpha")}, true, 2, 128, 0},
       {0, -1, 0, 3, 255, {on, dest("zero"), source("invDestColor")}, true, 3, 255, 0},
       {3, 255, 0, 3, 100, {}, true, 3, 255, 0},
       {0, -1, 0, 4, 0, {on, dest("sourceColor"), source("zero")}, true, 4, 0, 0},

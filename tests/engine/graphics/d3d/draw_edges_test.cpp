@@ -1,10 +1,11 @@
-// Every drawing call of the Direct3D half at the edges of the blend
-// strength (0 leaves the target, 1 and 254 blend, 255 is the colour), the
+// Every drawing call of the Direct3D half in every blend mode at the
+// strengths that tell its blend factors apart, the
 // image calls also at those of a graph's alpha plane, and every call at the
 // edges of its clip box: the draw area's, a clip given to the image calls,
 // and the desktop's where the front screen's window hangs off it, each call
 // reaching the box's last (first) column and row and nothing past them, nor
 // past the surface.
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -63,46 +64,89 @@ class DrawEdgesTest : public Direct3DTest {
   }
 };
 
-// The device's rule Div255Nearest(c x a + d x (255 - a)) through every
-// blending call: a = 0 leaves the ground, 255 gives the colour, 1 and 254
-// blend.
-TEST_F(DrawEdgesTest, EveryBlendingCallBlendsAtOneAnd254AndNotAtTheEnds) {
+// The device's blend of colour c over ground d by the factors of `mode`
+// at alpha a, per channel min(255, (c x fc + d x fd + 127) / 255): alpha
+// (a, 255 - a), add (a, 255), subtract (255 - d, 0), multiply (0, c);
+// BlendNone does not blend.
+uint32_t DeviceChannel(int mode, uint32_t a, uint32_t c, uint32_t d) {
+  auto blend = [](uint32_t c, uint32_t fc, uint32_t d, uint32_t fd) {
+    return std::min(255u, (c * fc + d * fd + 127) / 255);
+  };
+  switch (mode) {
+    case BlendAlpha:
+      return blend(c, a, d, 255 - a);
+    case BlendAdd:
+      return blend(c, a, d, 255);
+    case BlendSub:
+      return blend(c, 255 - d, d, 0);
+    case BlendMul:
+      return blend(c, 0, d, c);
+    default:
+      return c;
+  }
+}
+
+uint32_t DevicePixel(int mode, int a, uint32_t c, uint32_t d) {
+  uint32_t out = 0;
+  for (int shift : {16, 8, 0}) {
+    out |= DeviceChannel(mode, static_cast<uint32_t>(a), c >> shift & 0xFF, d >> shift & 0xFF) << shift;
+  }
+  return out;
+}
+
+// Every mode through every blending call at the strengths that tell its
+// factors apart, the strength reaching the device as the colour's alpha:
+// the green colour's term and the grey ground's are each seen in their own
+// channels.
+TEST_F(DrawEdgesTest, EveryBlendingCallWeighsColourAndGroundByItsModesFactors) {
   Start(320, 240, 32);
   GraphRecord* graph = SolidGraph();
   platform::Surface* back = GetBackSurface();
-  const std::pair<int, uint32_t> strengths[] = {{0, kGround}, {1, 0x404140}, {254, 0x00FE00}, {255, kColour}};
-  for (const drawedges::Call& call : drawedges::AlphaCalls()) {
-    for (auto [p, want] : strengths) {
-      SetBlendMode(BlendAlpha, p);
-      back->fill(nullptr, kGround);
-      call.draw(Ops(), 100, 100, static_cast<int>(kColour), graph);
-      EndD3DScene();
-      EXPECT_EQ(Pixel(back, 100, 100) & 0xFFFFFF, want) << call.name << " at " << p;
+  for (int mode : drawedges::kBlendModes) {
+    for (int p : drawedges::kStrengths) {
+      for (const drawedges::Call& call : drawedges::AlphaCalls()) {
+        SetBlendMode(mode, p);
+        back->fill(nullptr, kGround);
+        call.draw(Ops(), 100, 100, static_cast<int>(kColour), graph);
+        EndD3DScene();
+        EXPECT_EQ(Pixel(back, 100, 100) & 0xFFFFFF, DevicePixel(mode, p, kColour, kGround))
+            << call.name << ", mode " << mode << " at " << p;
+      }
     }
   }
 }
 
-// A graph's alpha plane at its edges through every image call: 0 leaves
-// the target, 255 gives the texel, 1 and 254 blend by the device's rule.
+// A graph's alpha plane at its edges through every image call, weighed by
+// the strength: 0 leaves the target, 255 gives the texel, 1 and 254 blend
+// by the device's rule, in BlendNone by the plane alone, in BlendAlpha and
+// BlendAdd by the plane times the strength ((a x p + 127) / 255); a
+// multiply takes neither.  Each mode is set from BlendNone, so that the
+// texture's alpha is taken up under it.
 TEST_F(DrawEdgesTest, EveryImageCallBlendsByTheAlphaPlaneAtOneAnd254AndNotAtTheEnds) {
   Start(320, 240, 32);
-  SetBlendMode(BlendNone, 0);
   platform::Surface* back = GetBackSurface();
-  const std::pair<int, uint32_t> planes[] = {{0, kGround}, {1, 0x404140}, {254, 0x00FE00}, {255, kColour}};
-  for (auto [a, want] : planes) {
+  const std::pair<int, int> blends[] = {{BlendNone, 0}, {BlendAlpha, 128}, {BlendAdd, 128}, {BlendMul, 128}};
+  for (int a : {0, 1, 254, 255}) {
     GraphImage image = Picture(
         drawedges::kGraphSize, drawedges::kGraphSize,
         [a = static_cast<uint32_t>(a)](int, int) { return a << 24 | kColour; }, true);
     GraphRecord* graph = GetGraphRecord(GraphOf(image, true));
     FreeGraphImagePixels(&image);
-    for (const drawedges::Call& call : drawedges::AlphaCalls()) {
-      if (!call.image) continue;
-      back->fill(nullptr, kGround);
-      call.draw(Ops(), 100, 100, 0, graph);
-      EndD3DScene();
-      EXPECT_EQ(Pixel(back, 100, 100) & 0xFFFFFF, want) << call.name << " at " << a;
+    for (auto [mode, p] : blends) {
+      const int alpha = mode == BlendNone ? a : (a * p + 127) / 255;
+      const uint32_t want = DevicePixel(mode == BlendNone ? BlendAlpha : mode, alpha, kColour, kGround);
+      for (const drawedges::Call& call : drawedges::AlphaCalls()) {
+        if (!call.image) continue;
+        SetBlendMode(BlendNone, 0);
+        SetBlendMode(mode, p);
+        back->fill(nullptr, kGround);
+        call.draw(Ops(), 100, 100, 0, graph);
+        EndD3DScene();
+        EXPECT_EQ(Pixel(back, 100, 100) & 0xFFFFFF, want) << call.name << " at " << a << ", mode " << mode;
+      }
     }
   }
+  SetBlendMode(BlendNone, 0);
 }
 
 // Each call centred on a corner of the draw area reaches its edge column

@@ -4,6 +4,7 @@
 // the blend strength in the vertex colour, a bad tile, the filled box, and
 // subtraction through the front end's three passes.
 #include <random>
+#include <utility>
 
 #include "d3d_fixture.h"
 #include "engine/graphics/draw_op_table.h"
@@ -183,18 +184,22 @@ TEST_F(DrawingTest, FilledBoxesJoinTheBatchAndSubtractionRunsThroughThreePasses)
   EXPECT_EQ(Current().batch.count, 6);
   EndD3DScene();
 
-  // Target - source: the grey picture taken from a lighter ground.
+  // Target - source x p / 255: the grey picture taken from a lighter ground
+  // as the inverse of the inverted ground (0x3F) plus the picture at alpha
+  // p, each channel 255 - min(255, (s x p + 0x3F x 255 + 127) / 255).
   GraphImage image = Picture(8, 8, [](int, int) { return 0x403020u; });
   const int graph = GraphOf(image);
   FreeGraphImagePixels(&image);
   platform::Surface* back = GetBackSurface();
-  back->fill(nullptr, 0x00C0C0C0);
-  SetBlendMode(BlendSub, 255);
-  DrawGraph(2, 2, graph, 0);
-  SetBlendMode(BlendNone, 0);
-  EndD3DScene();
-  EXPECT_EQ(Pixel(back, 5, 5), 0x8090A0u);
-  EXPECT_EQ(Pixel(back, 1, 1), 0xC0C0C0u);
+  for (auto [p, want] : {std::pair{255, 0x8090A0u}, {128, 0xA0A8B0u}, {0, 0xC0C0C0u}}) {
+    back->fill(nullptr, 0x00C0C0C0);
+    SetBlendMode(BlendSub, p);
+    DrawGraph(2, 2, graph, 0);
+    SetBlendMode(BlendNone, 0);
+    EndD3DScene();
+    EXPECT_EQ(Pixel(back, 5, 5), want) << p;
+    EXPECT_EQ(Pixel(back, 1, 1), 0xC0C0C0u) << p;
+  }
 
   // A DirectDraw graph in system memory as the target hands boxes over.
   DrawOpTable table = DrawOps(kDrawOpHalfDirectDraw);

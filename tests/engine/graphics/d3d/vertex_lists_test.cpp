@@ -105,13 +105,17 @@ TEST_F(VertexListsTest, TileFillsKeepToTheirRectangleInsideTheDrawArea) {
   Start(64, 48, 16);
   GraphRecord* g = GetGraphRecord(WhiteGraph(8, 8));
   platform::Surface* back = GetBackSurface();
-  for (const tilefill::Case& c : tilefill::kCases) {
-    back->fill(nullptr, 0);
-    SetDrawClipRect(tilefill::kArea.left, tilefill::kArea.top, tilefill::kArea.right, tilefill::kArea.bottom);
-    EXPECT_EQ(G_D3D_DrawTileGraph(c.fill.left, c.fill.top, c.fill.right, c.fill.bottom, 3, 5, 1.0, c.angle, g, 0), 0);
-    EndD3DScene();
-    tilefill::ExpectLitAsTheCaseSays(c, [&](int x, int y) { return Pixel(back, x, y); });
-    EXPECT_EQ(GetDrawScreenState()->drawArea, tilefill::kArea);
+  for (double scale : tilefill::kScales) {
+    for (const tilefill::Case& c : tilefill::kCases) {
+      SCOPED_TRACE(::testing::Message() << "scale " << scale);
+      back->fill(nullptr, 0);
+      SetDrawClipRect(tilefill::kArea.left, tilefill::kArea.top, tilefill::kArea.right, tilefill::kArea.bottom);
+      EXPECT_EQ(G_D3D_DrawTileGraph(c.fill.left, c.fill.top, c.fill.right, c.fill.bottom, 3, 5, scale, c.angle, g, 0),
+                0);
+      EndD3DScene();
+      tilefill::ExpectLitAsTheCaseSays(c, [&](int x, int y) { return Pixel(back, x, y); });
+      EXPECT_EQ(GetDrawScreenState()->drawArea, tilefill::kArea);
+    }
   }
 }
 

@@ -170,34 +170,83 @@ TEST_F(ScreenModeTest, FirstFullScreenApplicationFallsBackTo640x480x16) {
   }
 }
 
+// A later change in full screen sets a mode the display offers, at the
+// refresh asked for or else at the display's own; one it does not offer,
+// or of 24 bits, is refused before anything is torn down: the answer is -1
+// and the mode, the display, the surfaces and the graphs stay.
 TEST_F(ScreenModeTest, LaterFullScreenChangesAndTheirResults) {
   struct Case {
     const char* what;
     int width;
     int height;
     int bits;
+    int refresh;
     bool dropStartMode;  // the start mode is no longer offered
+    bool refused;
     int result;
     int endWidth;
     int endBits;
   } cases[] = {
-      {"offered", 400, 300, 32, false, 0, 400, 32},
-      {"not offered: back to the previous mode", 1024, 768, 16, false, -1, 400, 16},
-      {"24 bits are refused first", 400, 300, 24, false, -1, 400, 16},
-      {"neither offered: 640 x 480 x 16", 1024, 768, 16, true, -2, 640, 16},
+      {"offered", 400, 300, 32, -1, false, false, 0, 400, 32},
+      // Set at refresh 0, which is not the 75 asked for.
+      {"offered at another refresh", 400, 300, 32, 75, false, false, -1, 400, 32},
+      {"not offered", 1024, 768, 16, -1, false, true, -1, 400, 16},
+      {"offered in another depth", 640, 480, 32, -1, false, true, -1, 400, 16},
+      {"24 bits", 400, 300, 24, -1, false, true, -1, 400, 16},
+      {"not offered, nor the mode in force any more", 1024, 768, 16, -1, true, true, -1, 400, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    EnableLog();
     host().setDisplayModes({{640, 480, 16, 60}, {400, 300, 16, 60}, {400, 300, 32, 60}, {400, 300, 24, 60}});
     Start(400, 300, 16, 0, 1024, 768, 32);
     if (c.dropStartMode) host().setDisplayModes({{640, 480, 16, 60}});
-    EXPECT_EQ(SetScreenMode(c.width, c.height, c.bits, -1), c.result);
+    const int graph = CreateGraphHandle(8, 8, 0, 0);
+    ASSERT_NE(GetGraphRecord(graph), nullptr);
+    const platform::DisplayDevice* display = GetDisplayDevice();
+    const platform::Surface* back = GetBackSurface();
+    const size_t logBefore = LogText().size();
+    EXPECT_EQ(SetScreenMode(c.width, c.height, c.bits, c.refresh), c.result);
     int w = 0;
     GetScreenSize(&w, nullptr);
     EXPECT_EQ(w, c.endWidth);
     EXPECT_EQ(GetScreenBitDepth(), c.endBits);
     EXPECT_EQ(host().fullScreenWidth(), c.endWidth);
-    EXPECT_EQ(GetPresentCount(), 0u);
+    EXPECT_TRUE(host().fullScreen());
+    if (!c.refused) {
+      EXPECT_EQ(GetGraphRecord(graph), nullptr);
+      EXPECT_EQ(GetPresentCount(), 0u);
+    } else {
+      EXPECT_NE(GetGraphRecord(graph), nullptr);
+      EXPECT_EQ(GetDisplayDevice(), display);
+      EXPECT_EQ(GetBackSurface(), back);
+      const std::string added = LogText().substr(logBefore);
+      EXPECT_NE(added.find("はフルスクリーンにできません"), std::string::npos) << added;
+      EXPECT_EQ(added.find("画面モード変更処理を開始します"), std::string::npos) << added;
+    }
+    EngineShutdown();
+  }
+}
+
+// The real host shows a full screen scaled to the desktop, larger than it
+// too, up to what it can show.
+TEST_F(ScreenModeTest, AFullScreenLargerThanTheDesktopIsShownUpToWhatTheHostCanShow) {
+  struct Case {
+    int width;
+    int height;
+    int result;
+    int endWidth;
+  } cases[] = {{1600, 1200, 0, 1600}, {5000, 3000, -1, 400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    Start(400, 300, 32, 0, 320, 240, 32);
+    const int graph = CreateGraphHandle(8, 8, 0, 0);
+    EXPECT_EQ(SetScreenMode(c.width, c.height, 32, -1), c.result);
+    int w = 0;
+    GetScreenSize(&w, nullptr);
+    EXPECT_EQ(w, c.endWidth);
+    EXPECT_EQ(host().fullScreenWidth(), c.endWidth);
+    EXPECT_EQ(GetGraphRecord(graph) != nullptr, c.result != 0);
     EngineShutdown();
   }
 }
@@ -308,7 +357,9 @@ TEST_F(ScreenModeTest, AModeThatCannotBeSetEndsTheProgramWithoutALineOfOnlyAStam
       {"the first application", 0, 32, nullptr, "予期せぬ画面モード変更不能現象が起きました"},
       {"a later full-screen change", 0, 32,
        [](platform::HeadlessHost& h) {
-         h.setDisplayModes({});
+         // Offered, and then refused at every try down to 640 x 480 x 16.
+         h.setDisplayModes({{400, 300, 16, 60}, {1024, 768, 16, 60}});
+         platform::fault::inject("display.setMode", platform::fault::Mode::Always);
          SetScreenMode(1024, 768, 16, -1);
        },
        "予期せぬ画面モード変更不能現象が起きました2"},

@@ -118,14 +118,17 @@ TEST_F(ListsTest, TileFillsKeepToTheirRectangleInsideTheDrawArea) {
   const int graph = CreateGraphHandle(8, 8, 0, 0);
   ASSERT_EQ(FillGraphSolid(graph, 255, 255, 255, 255), 0);
   platform::Surface* back = GetBackSurface();
-  for (const tilefill::Case& c : tilefill::kCases) {
-    back->fill(nullptr, 0);
-    SetDrawClipRect(tilefill::kArea.left, tilefill::kArea.top, tilefill::kArea.right, tilefill::kArea.bottom);
-    EXPECT_EQ(G_DDraw_DrawTileGraph(c.fill.left, c.fill.top, c.fill.right, c.fill.bottom, 3, 5, 1.0, c.angle,
-                                    GetGraphRecord(graph), 0),
-              0);
-    tilefill::ExpectLitAsTheCaseSays(c, [&](int x, int y) { return Pixel(back, x, y); });
-    EXPECT_EQ(GetDrawScreenState()->drawArea, tilefill::kArea);
+  for (double scale : tilefill::kScales) {
+    for (const tilefill::Case& c : tilefill::kCases) {
+      SCOPED_TRACE(::testing::Message() << "scale " << scale);
+      back->fill(nullptr, 0);
+      SetDrawClipRect(tilefill::kArea.left, tilefill::kArea.top, tilefill::kArea.right, tilefill::kArea.bottom);
+      EXPECT_EQ(G_DDraw_DrawTileGraph(c.fill.left, c.fill.top, c.fill.right, c.fill.bottom, 3, 5, scale, c.angle,
+                                      GetGraphRecord(graph), 0),
+                0);
+      tilefill::ExpectLitAsTheCaseSays(c, [&](int x, int y) { return Pixel(back, x, y); });
+      EXPECT_EQ(GetDrawScreenState()->drawArea, tilefill::kArea);
+    }
   }
 }
 
