@@ -477,6 +477,29 @@ TEST_F(Device3DTest, FansDrawTheirSharedCornerAndEveryPixelInsideOnce) {
   EXPECT_EQ(Pixel(target, 76, 75), 0u);
 }
 
+// An edge from a corner millions of pixels off the target through pixel
+// centres on it, (60 + 7j, 20 + 3j), which reckoned from its slope comes
+// out a few billionths of a pixel right of them: as a left edge it takes
+// them, as a right edge it leaves them.
+TEST_F(Device3DTest, EdgesFromFarCornersTakeTheCentresOnThemByTheRule) {
+  Surface* target = Target(128, 64, SurfaceFormat::xrgb8888());
+  Device3D& d = Device(target);
+  d.setRenderState(RenderState3D::CullMode, static_cast<uint32_t>(platform::Cull3D::None));
+  d.setTexture(nullptr);
+  for (const bool left : {true, false}) {
+    SCOPED_TRACE(left ? "left edge" : "right edge");
+    Fill(target, 0);
+    ASSERT_EQ(Draw(d, {TV(-29360068.0f, -12582892.0f, 0, 0, 0xFFFFFFFFu), TV(116, 44, 0, 0, 0xFFFFFFFFu),
+                       TV(left ? 400.0f : -400.0f, 44, 0, 0, 0xFFFFFFFFu)}),
+              Result3D::Ok);
+    for (int j = 0; j < 8; ++j) {
+      const int x = 60 + 7 * j, y = 20 + 3 * j;
+      EXPECT_EQ(Pixel(target, x, y) != 0, left) << x << "," << y;
+      EXPECT_NE(Pixel(target, left ? x + 1 : x - 1, y), 0u) << x << "," << y;
+    }
+  }
+}
+
 TEST_F(Device3DTest, BoxEdgesTakeLeftAndTopAndLeaveRightAndBottom) {
   struct Case {
     float left, top, right, bottom;
