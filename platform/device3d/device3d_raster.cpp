@@ -93,14 +93,24 @@ double ExactlyAt(const Vertex& top, const Vertex& bottom, double y) {
 }
 
 // ceil(x) held to [low, high] (NaN gives low), and whether x lies within a
-// millionth of a whole number, where the rounding of an edge's slope could
-// move a centre on the edge off it.  Adding and taking away 1.5 x 2^52
-// rounds x to a whole number without a call (from 2^51 on, x comes back
-// as it is and counts as near).
+// millionth of a whole number that decides it, where the rounding of an
+// edge's slope could move a centre on the edge off it: below low only low
+// itself does, from high on none.  Inside the range, adding and taking
+// away 1.5 x 2^52 rounds x to the nearest whole number, from which both
+// follow without a call.
 int CeilNear(double x, int low, int high, bool* near) {
+  if (!(x > low)) {
+    *near = x > low - 1e-6;
+    return low;
+  }
+  if (!(x < high)) {
+    *near = false;
+    return high;
+  }
   constexpr double kRounding = 6755399441055744.0;
-  *near = std::fabs(x - ((x + kRounding) - kRounding)) < 1e-6;
-  return CeilWithin(x, low, high);
+  const double nearest = (x + kRounding) - kRounding;
+  *near = std::fabs(x - nearest) < 1e-6;
+  return static_cast<int>(nearest) + (nearest < x ? 1 : 0);
 }
 
 // Whether a triangle takes the pixel centres on its edge from a to b, c
