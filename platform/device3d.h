@@ -11,9 +11,16 @@
 //   centre is inside the triangle, a centre on a left or top edge is in, on
 //   a right or bottom edge out; edges shared by two triangles are worked out
 //   alike in both, so a mesh has no seams and no overlaps;
+// - a textured triangle (whose texture coordinates span an area) takes its
+//   left and top edges in its texture instead: a centre on an edge is in
+//   where the texel under it lies inside the triangle, so that a quad
+//   turned or mirrored covers the pixel centres its own texels hold,
+//   texels [0, w) x [0, h) of a w x h picture, never the texel beyond;
 // - the colour of a triangle is that of its first vertex (flat shading);
-//   texture coordinates are interpolated affinely; texel k spans [k, k + 1)
-//   and point sampling takes floor(u x width), held to the texture;
+//   texture coordinates are interpolated affinely and held to those of the
+//   triangle's corners (a coordinate equal to the greatest takes the texel
+//   below it); texel k spans [k, k + 1) and point sampling takes
+//   floor(u x width), held to the texture;
 // - channels are widened to 8 bits as c x 255 / (2^w - 1) and stored back by
 //   truncation; modulate is (a x b + 127) / 255; blending is
 //   min(255, (s x Fs + d x Fd + 127) / 255) per channel; without a texture

@@ -2,8 +2,10 @@
 // assembled from lists and strips, culled, and scan-converted row by row
 // into spans of covered pixels (edges evaluated from their canonically
 // ordered end points, so that two triangles sharing an edge split its
-// pixels exactly); texture coordinates set up once per triangle in fixed
-// point, so that every loop steps them alike; and unscaled axis-aligned
+// pixels exactly, and the centres on a textured triangle's edges taken as
+// its texture's left and top edges take them); texture coordinates set up
+// once per triangle in fixed point, so that every loop steps them alike,
+// and held to the triangle's own; and unscaled axis-aligned
 // quads drawn as rectangles of rows; points, and lines walked by the line
 // walker in runs; untransformed vertices taken through the device's
 // matrices, cut at the near plane and mapped through the viewport; and the
@@ -67,6 +69,13 @@ uint32_t ReadWord(const uint8_t* p) {
   return w;
 }
 
+// The smallest integer above x held to [low, high]; NaN gives low.
+int AboveWithin(double x, int low, int high) {
+  if (!(x >= low)) return low;
+  if (!(x < high)) return high;
+  return static_cast<int>(std::floor(x)) + 1;
+}
+
 // An edge from its upper end point (the smaller y, then the smaller x) to
 // the lower one; x at the centre line of row y.
 struct Edge {
@@ -75,6 +84,72 @@ struct Edge {
       : x0(top.x), y0(top.y), slope(bottom.y > top.y ? (bottom.x - top.x) / (bottom.y - top.y) : 0.0) {}
   double at(double y) const { return x0 + (y - y0) * slope; }
 };
+
+// The same reckoned as x0 + (y - y0) x dx / dy, which is exact where the
+// edge passes through a pixel centre between corners of whole or half
+// pixels.
+double ExactlyAt(const Vertex& top, const Vertex& bottom, double y) {
+  return bottom.y > top.y ? top.x + (y - top.y) * (bottom.x - top.x) / (bottom.y - top.y) : top.x;
+}
+
+// ceil(x) held to [low, high] (NaN gives low), and whether x lies within a
+// millionth of a whole number that decides it, where the rounding of an
+// edge's slope could move a centre on the edge off it: below low only low
+// itself does, from high on none.  Inside the range, adding and taking
+// away 1.5 x 2^52 rounds x to the nearest whole number, from which both
+// follow without a call.
+int CeilNear(double x, int low, int high, bool* near) {
+  if (!(x > low)) {
+    *near = x > low - 1e-6;
+    return low;
+  }
+  if (!(x < high)) {
+    *near = false;
+    return high;
+  }
+  constexpr double kRounding = 6755399441055744.0;
+  const double nearest = (x + kRounding) - kRounding;
+  *near = std::fabs(x - nearest) < 1e-6;
+  return static_cast<int>(nearest) + (nearest < x ? 1 : 0);
+}
+
+// Whether a triangle takes the pixel centres on its edge from a to b, c
+// being its third corner, in a plane of coordinates (s, t) given at each
+// corner: it does where a step from the edge towards +s, or along an edge
+// of constant s towards +t, leads into it.  On the screen, (x, y), these
+// are the left and top edges.
+bool Takes(double as, double at, double bs, double bt, double cs, double ct) {
+  const double es = bs - as, et = bt - at;
+  const bool cLeftOfEdge = es * (ct - at) - et * (cs - as) > 0.0;
+  // The edge's normal turned towards c.
+  const double ns = cLeftOfEdge ? -et : et, nt = cLeftOfEdge ? es : -es;
+  return ns > 0.0 || (ns == 0.0 && nt > 0.0);
+}
+
+// The fixed-point texture coordinates a triangle's pixels keep to along
+// one axis: from the least of its corners' up to just below the greatest
+// (none below the least), so that a coordinate walked a rounding past the
+// triangle's edge shows a texel the triangle spans, not the one beyond.
+struct Held {
+  int64_t low, high;
+};
+
+// A bound of such a range in fixed point, held within the limit of a
+// start and cut toward zero (without the call ToFixed's rounding costs):
+// only where a bound is a whole texel does it decide a texel, and there it
+// is exact.
+int64_t FixedBound(double value) {
+  const double scaled = value * kFixedOne;
+  if (!(scaled > -kStartLimit)) return static_cast<int64_t>(-kStartLimit);
+  if (!(scaled < kStartLimit)) return static_cast<int64_t>(kStartLimit);
+  return static_cast<int64_t>(scaled);
+}
+
+Held HeldBetween(double a, double b, double d) {
+  const int64_t low = FixedBound(std::min({a, b, d}));
+  const int64_t high = FixedBound(std::max({a, b, d})) - 1;
+  return Held{low, std::max(low, high)};
+}
 
 bool Before(const Vertex& a, const Vertex& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
 
@@ -152,6 +227,125 @@ void Emit(const Context& c, const Shade& shade, int x, int y, int count, int64_t
   }
 }
 
+// The pixels [first, end) of a run of `count` whose coordinate
+// value + i x step lies within `held`: those before lie beyond it on the
+// side of the run's start, those after on the other side.
+void Within(const Held& held, int64_t value, int64_t step, int count, int* first, int* end) {
+  int64_t f = 0, e = count;
+  if (step == 0) {
+    if (value < held.low || value > held.high) e = 0;
+  } else if (step > 0) {
+    if (value < held.low) f = (held.low - value + step - 1) / step;
+    e = value > held.high ? 0 : (held.high - value) / step + 1;
+  } else {
+    if (value > held.high) f = (value - held.high - step - 1) / -step;
+    e = value < held.low ? 0 : (value - held.low) / -step + 1;
+  }
+  *first = static_cast<int>(std::min<int64_t>(f, count));
+  *end = static_cast<int>(std::clamp<int64_t>(e, *first, count));
+}
+
+// How far, in fixed point, a coordinate walked to a pixel may lie from its
+// exact value: half a unit for each column and row stepped (a target is at
+// most 65535 a side), and what the double set-up rounds of a start of up
+// to 2^29 texels, well below 2^20 in all.  A coordinate whose fraction of a
+// texel lies farther than that from a whole texel shows the texel its
+// exact value does, which lies in the triangle's range.
+constexpr uint64_t kWalkError = uint64_t{1} << 20;
+
+// Whether a coordinate lies within kWalkError of a texel's edge.
+bool NearTexelEdge(int64_t value) {
+  return static_cast<uint32_t>(static_cast<uint64_t>(value) + kWalkError) < 2 * kWalkError;
+}
+
+// A run's coordinate at its first and last pixel within `held`, so that
+// every pixel between is (tested as offsets from the range's start, which
+// wrap below it).
+bool RunInside(const Held& held, int64_t value, int64_t step, int count) {
+  const uint64_t span = static_cast<uint64_t>(held.high) - static_cast<uint64_t>(held.low);
+  const int64_t last = value + (count - 1) * step;
+  return static_cast<uint64_t>(value) - static_cast<uint64_t>(held.low) <= span &&
+         static_cast<uint64_t>(last) - static_cast<uint64_t>(held.low) <= span;
+}
+
+// Emit for a run whose texture coordinates leave a triangle's (hu, hv): cut
+// where they do, its pixels beyond taking the held coordinate.
+[[gnu::noinline]] void EmitHeld(const Context& c, const Shade& shade, const Held& hu, const Held& hv, int x, int y,
+                                int count, int64_t u, int64_t v, int64_t du, int64_t dv, double z, double dz) {
+  int uFirst, uEnd, vFirst, vEnd;
+  Within(hu, u, du, count, &uFirst, &uEnd);
+  Within(hv, v, dv, count, &vFirst, &vEnd);
+  int cuts[6] = {0, uFirst, uEnd, vFirst, vEnd, count};
+  std::sort(cuts, cuts + 6);
+  // Within a piece each coordinate is stepped, or held where it stays.
+  auto start = [](const Held& h, int64_t value, int64_t step, int first, int end, int at, int64_t* to) {
+    const int64_t reached = value + at * step;
+    if (at >= first && at < end) {
+      *to = reached;
+      return step;
+    }
+    *to = std::clamp(reached, h.low, h.high);
+    return int64_t{0};
+  };
+  for (int k = 0; k + 1 < 6; ++k) {
+    const int from = cuts[k], to = cuts[k + 1];
+    if (from == to) continue;
+    int64_t pu, pv;
+    const int64_t pdu = start(hu, u, du, uFirst, uEnd, from, &pu);
+    const int64_t pdv = start(hv, v, dv, vFirst, vEnd, from, &pv);
+    Emit(c, shade, x + from, y, to - from, pu, pv, pdu, pdv, z + from * dz, dz);
+  }
+}
+
+// Which edges of a triangle (its corners in row order) take the pixel
+// centres lying on them: bits kLongTakes, kUpperTakes and kLowerTakes.  A
+// textured triangle judges them in its texture, as if its left and top
+// edges were those of the texture's plane: a centre on an edge is in where
+// the texel under it (texel k spans [k, k + 1)) lies on the triangle's
+// side, so that a picture turned or mirrored covers the pixels whose
+// centres its own texels hold and never shows the texel beyond its right
+// or bottom edge.  Other triangles take their left and top edges on the
+// screen.
+constexpr int kLongTakes = 1, kUpperTakes = 2, kLowerTakes = 4;
+[[gnu::noinline]] int EdgesTaking(const Vertex& top, const Vertex& mid, const Vertex& bottom, bool textured) {
+  const double textureArea = (mid.u - top.u) * (bottom.v - top.v) - (bottom.u - top.u) * (mid.v - top.v);
+  const bool byTexture = textured && textureArea != 0.0 && std::isfinite(textureArea);
+  auto takes = [&](const Vertex& e0, const Vertex& e1, const Vertex& third) {
+    return byTexture ? Takes(e0.u, e0.v, e1.u, e1.v, third.u, third.v)
+                     : Takes(e0.x, e0.y, e1.x, e1.y, third.x, third.y);
+  };
+  return (takes(top, bottom, mid) ? kLongTakes : 0) | (takes(top, mid, bottom) ? kUpperTakes : 0) |
+         (takes(mid, bottom, top) ? kLowerTakes : 0);
+}
+
+// The bounds [x0, x1) of row y of a triangle (its corners in row order),
+// left or right of which lies within a millionth of a pixel centre:
+// reckoned exactly, a centre on a bound is in where the edges it lies on
+// take it (on the middle corner's row both of that corner's, on a flat
+// edge's row the edge that leaves it).  The bottom corner's row is bounded
+// by the corners themselves.  `taken` holds EdgesTaking, worked out here
+// when it is -1.
+[[gnu::noinline]] void BoundsNearCentres(const Vertex& top, const Vertex& mid, const Vertex& bottom, bool textured,
+                                         int* taken, double y, bool longEdgeRight, const Rect& s, double left,
+                                         double right, int* x0, int* x1) {
+  const bool bottomRow = y == bottom.y, flatBottom = mid.y == bottom.y;
+  if (!bottomRow) {
+    const double exactShort = y < mid.y ? ExactlyAt(top, mid, y) : ExactlyAt(mid, bottom, y);
+    const double exactLong = ExactlyAt(top, bottom, y);
+    left = longEdgeRight ? exactShort : exactLong;
+    right = longEdgeRight ? exactLong : exactShort;
+  }
+  const bool byUpper = bottomRow ? flatBottom : y < mid.y || (y == mid.y && mid.y != top.y);
+  const bool byLower = bottomRow ? !flatBottom : y >= mid.y;
+  if (*taken < 0) *taken = EdgesTaking(top, mid, bottom, textured);
+  const bool longTakes = (*taken & kLongTakes) != 0;
+  const bool shortTakes = (!byUpper || (*taken & kUpperTakes) != 0) && (!byLower || (*taken & kLowerTakes) != 0);
+  *x0 =
+      (longEdgeRight ? shortTakes : longTakes) ? CeilWithin(left, s.left, s.right) : AboveWithin(left, s.left, s.right);
+  *x1 = (longEdgeRight ? longTakes : shortTakes) ? AboveWithin(right, s.left, s.right)
+                                                 : CeilWithin(right, s.left, s.right);
+}
+
 void Triangle(const Context& c, const Vertex& a, const Vertex& b, const Vertex& d, uint32_t diffuse) {
   const Vertex* v[3] = {&a, &b, &d};
   std::sort(v, v + 3, [](const Vertex* l, const Vertex* r) { return Before(*l, *r); });
@@ -159,9 +353,6 @@ void Triangle(const Context& c, const Vertex& a, const Vertex& b, const Vertex& 
   const Vertex& mid = *v[1];
   const Vertex& bottom = *v[2];
   const Rect& s = c.scissor;
-  const int firstRow = CeilWithin(top.y, s.top, s.bottom);
-  const int endRow = CeilWithin(bottom.y, s.top, s.bottom);
-  if (firstRow >= endRow) return;
 
   // Twice the signed area; negative when the middle vertex lies left of the
   // long edge, which then bounds the rows on the right.
@@ -171,9 +362,26 @@ void Triangle(const Context& c, const Vertex& a, const Vertex& b, const Vertex& 
   const Edge longEdge(top, bottom);
   const Edge upper(top, mid);
   const Edge lower(mid, bottom);
+  int taken = -1;  // EdgesTaking, worked out at the first centre on an edge
 
-  // Texture coordinates: gradients and the value at (scissor left, first row).
+  // Rows from the top corner's to the bottom corner's, the bottom corner's
+  // only where it lies on a row; a flat edge on a row keeps it only where
+  // the edge takes its centres.
+  int firstRow = CeilWithin(top.y, s.top, s.bottom);
+  if (mid.y == top.y && firstRow == top.y) {
+    taken = EdgesTaking(top, mid, bottom, c.pipeline.textured);
+    if ((taken & kUpperTakes) == 0) ++firstRow;
+  }
+  const int endRow = CeilWithin(bottom.y, s.top, s.bottom);
+  const bool bottomRow = endRow == bottom.y && endRow < s.bottom;
+  if (firstRow >= endRow + (bottomRow ? 1 : 0)) return;
+
+  // Texture coordinates: gradients and the value at (scissor left, first
+  // row), and, from the first run that may leave it, the range the
+  // triangle's pixels keep to.
   int64_t u0 = 0, v0 = 0, dudx = 0, dudy = 0, dvdx = 0, dvdy = 0;
+  Held heldU{}, heldV{};
+  bool heldKnown = false;
   if (c.pipeline.textured) {
     auto gradients = [&](double ta, double tb, double tc, int64_t* start, int64_t* gx, int64_t* gy) {
       const double dx = ((tb - ta) * (bottom.y - top.y) - (tc - ta) * (mid.y - top.y)) / area;
@@ -193,18 +401,50 @@ void Triangle(const Context& c, const Vertex& a, const Vertex& b, const Vertex& 
   }
 
   const Shade shade = pixels3d::makeShade(c.pipeline, diffuse);
-  for (int y = firstRow; y < endRow; ++y) {
+  for (int y = firstRow; y < endRow + (bottomRow ? 1 : 0); ++y) {
     const double cy = y;
-    const Edge& shortEdge = cy < mid.y ? upper : lower;
-    const double left = longEdgeRight ? shortEdge.at(cy) : longEdge.at(cy);
-    const double right = longEdgeRight ? longEdge.at(cy) : shortEdge.at(cy);
-    const int x0 = CeilWithin(left, s.left, s.right);
-    const int x1 = CeilWithin(right, s.left, s.right);
+    double shortX, longX;
+    if (y != endRow) {
+      shortX = cy < mid.y ? upper.at(cy) : lower.at(cy);
+      longX = longEdge.at(cy);
+    } else {
+      // The bottom corner's row is bounded by the corners themselves: a
+      // flat edge's, where it takes its centres.
+      if (mid.y == bottom.y) {
+        if (taken < 0) taken = EdgesTaking(top, mid, bottom, c.pipeline.textured);
+        if ((taken & kLowerTakes) == 0) break;
+      }
+      shortX = mid.y == bottom.y ? mid.x : bottom.x;
+      longX = bottom.x;
+    }
+    const double left = longEdgeRight ? shortX : longX;
+    const double right = longEdgeRight ? longX : shortX;
+    bool nearLeft, nearRight;
+    int x0 = CeilNear(left, s.left, s.right, &nearLeft);
+    int x1 = CeilNear(right, s.left, s.right, &nearRight);
+    if (nearLeft || nearRight) [[unlikely]]
+      BoundsNearCentres(top, mid, bottom, c.pipeline.textured, &taken, cy, longEdgeRight, s, left, right, &x0, &x1);
     if (x0 >= x1) continue;
     const int64_t col = x0 - s.left;
     const int64_t row = y - firstRow;
-    Emit(c, shade, x0, y, x1 - x0, u0 + col * dudx + row * dudy, v0 + col * dvdx + row * dvdy, dudx, dvdx,
-         z0 + static_cast<double>(col) * dzdx + static_cast<double>(row) * dzdy, dzdx);
+    const int64_t u = u0 + col * dudx + row * dudy, v = v0 + col * dvdx + row * dvdy;
+    const double z = z0 + static_cast<double>(col) * dzdx + static_cast<double>(row) * dzdy;
+    const int count = x1 - x0;
+    // A run that may leave the triangle's range is held to it, found at
+    // the first such run.
+    if (c.pipeline.textured && (NearTexelEdge(u) || NearTexelEdge(u + (count - 1) * dudx) || NearTexelEdge(v) ||
+                                NearTexelEdge(v + (count - 1) * dvdx))) [[unlikely]] {
+      if (!heldKnown) {
+        heldU = HeldBetween(top.u, mid.u, bottom.u);
+        heldV = HeldBetween(top.v, mid.v, bottom.v);
+        heldKnown = true;
+      }
+      if (!RunInside(heldU, u, dudx, count) || !RunInside(heldV, v, dvdx, count)) {
+        EmitHeld(c, shade, heldU, heldV, x0, y, count, u, v, dudx, dvdx, z, dzdx);
+        continue;
+      }
+    }
+    Emit(c, shade, x0, y, count, u, v, dudx, dvdx, z, dzdx);
   }
 }
 

@@ -7,7 +7,9 @@
 // texture of its graph, never hands the device more than a point a pixel
 // for a fill of cells below a pixel, and those points show what the quads
 // would: a pixel whose centre lies on a texel's edge shows the texel after
-// it, and a fill of more pixels than the points' bound is refused.
+// it, and a fill of more pixels than the points' bound is refused.  Its
+// fills turned by quarter turns show the texel under each pixel centre,
+// none beyond the graph.
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -439,17 +441,12 @@ constexpr uint32_t kUnwritten = 0xFFFFFF;
 
 // How many pixels of the fill's area show neither the texel the model puts
 // under their centre nor, where the centre lies within `hair` of a texel's
-// edge, the texel beyond it: a pixel left unwritten shows none.  With
-// `blackOnCellEdges`, a pixel whose centre lies within `hair` of a cell's
-// edge may show black instead: the 3D device gives a centre exactly on a
-// quad's left or top edge that edge's texture coordinate, which may be the
-// graph's far edge, past its texels.  `pixel(x, y)` reads the screen.
+// edge, the texel beyond it: a pixel left unwritten shows none.
+// `pixel(x, y)` reads the screen.
 template <class PixelAt>
-int PixelsOffTheirTexel(PixelAt pixel, const TileFillGrid& g, const TexelFill& f, double hair,
-                        bool blackOnCellEdges = false) {
+int PixelsOffTheirTexel(PixelAt pixel, const TileFillGrid& g, const TexelFill& f, double hair) {
   // The texels a position may show: its own, and the one across an edge
   // it lies next to (else its own again).
-  auto onCellEdge = [hair](double t, int side) { return t < hair || t > side - hair; };
   auto candidates = [hair](double t, int side) {
     const int own = static_cast<int>(std::floor(t));
     const double fraction = t - own;
@@ -464,7 +461,7 @@ int PixelsOffTheirTexel(PixelAt pixel, const TileFillGrid& g, const TexelFill& f
       double tx, ty;
       ModelTexel(g, f, x, y, &tx, &ty);
       const uint32_t got = pixel(x, y) & 0xFFFFFF;
-      bool shown = got == 0 && blackOnCellEdges && (onCellEdge(tx, f.width) || onCellEdge(ty, f.height));
+      bool shown = false;
       for (int cx : candidates(tx, f.width)) {
         for (int cy : candidates(ty, f.height)) shown = shown || got == (IndexColour(f.width, cx, cy) & 0xFFFFFF);
       }
@@ -492,7 +489,7 @@ TEST_F(TileFillTest, EachPixelShowsTheTexelUnderItsCentre) {
   platform::Surface* back = GetBackSurface();
   // Checks the fill on `half`; false when it is refused, or drawn by the
   // DirectDraw half cell by cell.
-  auto check = [&](int half, const TexelFill& f, bool blackOnCellEdges) {
+  auto check = [&](int half, const TexelFill& f) {
     TileFillGrid g{};
     if (!PlanTileFill(f.rect.left, f.rect.top, f.rect.right, f.rect.bottom, f.offsetX, f.offsetY, f.scale, f.angle,
                       f.width, f.height, &f.area, &g)) {
@@ -517,22 +514,103 @@ TEST_F(TileFillTest, EachPixelShowsTheTexelUnderItsCentre) {
       return false;
     }
     const double hair = half == kDrawOpHalfDirectDraw ? 1.0 / 1024 : 0.01;
-    EXPECT_EQ(PixelsOffTheirTexel([back](int x, int y) { return Pixel(back, x, y); }, g, f, hair, blackOnCellEdges), 0);
+    EXPECT_EQ(PixelsOffTheirTexel([back](int x, int y) { return Pixel(back, x, y); }, g, f, hair), 0);
     return true;
   };
   for (int half : {kDrawOpHalfDirectDraw, kDrawOpHalfDirect3D}) {
     for (const TexelFill& f : kTexelFills) {
       SCOPED_TRACE(::testing::Message() << "half " << half << ", " << f.what);
-      EXPECT_TRUE(check(half, f, false) || (half == kDrawOpHalfDirectDraw && f.angle == 0.0));
+      EXPECT_TRUE(check(half, f) || (half == kDrawOpHalfDirectDraw && f.angle == 0.0));
     }
     std::mt19937 random(20260514);
     int drawn = 0;
     for (int trial = 0; trial < 150; ++trial) {
       const TexelFill f = RandomTexelFill(random, trial);
       SCOPED_TRACE(Describe(f) << ", half " << half);
-      drawn += check(half, f, half == kDrawOpHalfDirect3D) ? 1 : 0;
+      drawn += check(half, f) ? 1 : 0;
     }
     EXPECT_GT(drawn, 100);
+  }
+}
+
+// The texels of a graph's side of `side` that a pixel centre `offset`
+// pixels from a cell's corner along an axis whose cells are `span` pixels
+// long (either way) may show, reckoned exactly: the one under the centre
+// (texel k spans [k, k + 1), so that a centre on a cell's edge shows the
+// next cell's first texel), or, on an edge between two texels of one
+// cell, the one before too.
+std::vector<int> TexelsAt(double offset, double span, int side) {
+  const double t = offset * side / span, k = std::floor(t);
+  const int own = static_cast<int>(k - std::floor(k / side) * side);
+  if (t == k && own != 0) return {own, own - 1};
+  return {own};
+}
+
+// Fills turned by quarter turns at whole scales, whose cells' edges run
+// through pixel centres, on the 3D half, of graphs of one texture and of
+// several and of a rectangle of a larger graph: every pixel shows the
+// texel of the graph under its centre, a centre on a cell's edge the next
+// cell's first, none the texture's padding or the parent's texel beyond
+// the rectangle.
+TEST_F(TileFillTest, FillsTurnedByQuarterTurnsShowTheTexelUnderEachCentre) {
+  Start(320, 240, 32);
+  platform::Surface* back = GetBackSurface();
+  const Rect area{0, 0, 320, 240};
+  struct Graph {
+    int width, height;
+    bool derived;  // the rectangle at (4, 6) of a larger graph
+  };
+  for (const Graph& kind : {Graph{5, 3, false}, Graph{33, 33, false}, Graph{100, 100, false}, Graph{5, 3, true}}) {
+    const int ox = kind.derived ? 4 : 0, oy = kind.derived ? 6 : 0;
+    GraphImage image =
+        Picture(kind.width + 2 * ox, kind.height + 2 * oy, [](int x, int y) { return TexelColour(x, y); });
+    int graph = GraphOfPicture(image, kDrawOpHalfDirect3D);
+    FreeGraphImagePixels(&image);
+    if (kind.derived) {
+      GraphRecord* record = nullptr;
+      const int parent = graph;
+      graph = AddGraphData(kind.width, kind.height, 1, &record, 0);
+      ASSERT_EQ(G_D3D_DeriveGraph(record, ox, oy, kind.width, kind.height, GetGraphRecord(parent)), 0);
+    }
+    for (const double scale : {1.0, 2.0, 3.0}) {
+      for (const int quarter : {2, 1, -1, 0}) {
+        const double angle = quarter * 1.5707963267948966;
+        SCOPED_TRACE(::testing::Message() << kind.width << " x " << kind.height << (kind.derived ? " derived" : "")
+                                          << ", scale " << scale << ", angle " << angle);
+        TileFillGrid g{};
+        ASSERT_TRUE(PlanTileFill(area.left, area.top, area.right, area.bottom, 0, 0, scale, angle, kind.width,
+                                 kind.height, &area, &g));
+        back->fill(nullptr, 0);
+        SetDrawClipRect(area.left, area.top, area.right, area.bottom);
+        ASSERT_EQ(G_D3D_DrawTileGraph(area.left, area.top, area.right, area.bottom, 0, 0, scale, angle,
+                                      GetGraphRecord(graph), 0),
+                  0);
+        EndD3DScene();
+        // A cell's corners as the device is given them: its edges along x
+        // and y.
+        const TileFillCell cell = g.Cell(g.firstRow, g.firstColumn);
+        const double acrossX = double{cell.x[1]} - cell.x[0], acrossY = double{cell.y[1]} - cell.y[0];
+        const double downX = double{cell.x[2]} - cell.x[0], downY = double{cell.y[2]} - cell.y[0];
+        ASSERT_TRUE((acrossX == 0) != (acrossY == 0) && (downX == 0) != (downY == 0));
+        int wrong = 0;
+        for (int y = area.top; y < area.bottom; ++y) {
+          for (int x = area.left; x < area.right; ++x) {
+            const double dx = x - double{cell.x[0]}, dy = y - double{cell.y[0]};
+            const std::vector<int> across =
+                acrossX != 0 ? TexelsAt(dx, acrossX, kind.width) : TexelsAt(dy, acrossY, kind.width);
+            const std::vector<int> down =
+                downX != 0 ? TexelsAt(dx, downX, kind.height) : TexelsAt(dy, downY, kind.height);
+            const uint32_t got = Pixel(back, x, y) & 0xFFFFFF;
+            bool shown = false;
+            for (int tx : across) {
+              for (int ty : down) shown = shown || got == (TexelColour(ox + tx, oy + ty) & 0xFFFFFF);
+            }
+            wrong += shown ? 0 : 1;
+          }
+        }
+        EXPECT_EQ(wrong, 0);
+      }
+    }
   }
 }
 

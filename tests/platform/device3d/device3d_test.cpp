@@ -1,6 +1,8 @@
 // The software 3D device: creation and its refusals, the states it takes,
-// exact 1:1 copies of every texture layout, watertight meshes, the
-// left/top-in rule, blending and inversion numbers, the colour key, culling
+// exact 1:1 copies of every texture layout, watertight meshes and fans, the
+// left/top-in rule on the screen and, for textured quads turned or mirrored
+// onto pixel centres, in the texture, showing only the quad's own texels,
+// blending and inversion numbers, the colour key, culling
 // and strip parity, scissoring with huge and NaN coordinates, the Busy, Lost
 // and outside-scene refusals, loads, the primary shown at the end of a
 // scene, and every specialised loop against the generic one; points, lines
@@ -371,6 +373,133 @@ TEST_F(Device3DTest, MeshesOfRotatedQuadsCoverEveryPixelExactlyOnce) {
   }
 }
 
+// A fan of triangles round a corner on a pixel centre draws that pixel,
+// whichever triangles have it as their top, middle or bottom corner, and
+// every pixel inside it, exactly once: untextured, and textured by one
+// plane of texels over the screen, turned, mirrored or sheared.  With
+// whole-pixel corners every edge runs through pixel centres.
+TEST_F(Device3DTest, FansDrawTheirSharedCornerAndEveryPixelInsideOnce) {
+  constexpr int kSide = 128, kCentre = 64;
+  Surface* target = Target(kSide, kSide, SurfaceFormat::xrgb8888());
+  Surface* texture = Texture(64, 64, SurfaceFormat::xrgb8888());
+  Fill(texture, 0x010101);
+  Device3D& d = Device(target);
+  d.setRenderState(RenderState3D::CullMode, static_cast<uint32_t>(platform::Cull3D::None));
+  Blend(d, Blend3D::One, Blend3D::One);
+  // Texel position (u, v) = (x ux + y uy, x vx + y vy), exact for float
+  // corners but for the shear; none: untextured.
+  struct Plane {
+    double ux, uy, vx, vy;
+  };
+  const Plane planes[] = {{0.25, 0, 0, 0.25}, {0, 0.25, -0.25, 0}, {-0.25, 0, 0, 0.25}, {0.25, 0.5, -0.5, 0.25}};
+  std::mt19937 rng(70);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int fans = 0;
+  for (int trial = 0; fans < 80; ++trial) {
+    const bool whole = trial % 2 == 0;
+    const int plane = trial / 2 % 5;  // 4: untextured
+    if (!whole && plane == 3) continue;
+    // Corners round the centre by angle, no gap of half a turn.
+    const int k = 3 + static_cast<int>(unit(rng) * 7);
+    std::vector<double> angles;
+    for (int i = 0; i < k; ++i) angles.push_back(unit(rng) * 6.283185307179586);
+    std::sort(angles.begin(), angles.end());
+    bool gap = angles[0] + 6.283185307179586 - angles[k - 1] >= 3.14;
+    for (int i = 1; i < k; ++i) gap = gap || angles[i] - angles[i - 1] >= 3.14;
+    if (gap) continue;
+    std::vector<std::pair<float, float>> outer;
+    for (double a : angles) {
+      const double r = 6 + unit(rng) * 50;
+      double x = kCentre + r * std::cos(a), y = kCentre + r * std::sin(a);
+      if (whole) x = std::round(x), y = std::round(y);
+      outer.emplace_back(static_cast<float>(x), static_cast<float>(y));
+    }
+    auto cross = [](double ox, double oy, double ax, double ay, double bx, double by) {
+      return (ax - ox) * (by - oy) - (ay - oy) * (bx - ox);
+    };
+    bool turning = true;
+    for (int i = 0; i < k; ++i) {
+      const auto [ax, ay] = outer[i];
+      const auto [bx, by] = outer[(i + 1) % k];
+      turning = turning && cross(kCentre, kCentre, ax, ay, bx, by) > 0;
+    }
+    if (!turning) continue;
+    ++fans;
+    SCOPED_TRACE(::testing::Message() << "fan " << trial << (whole ? " whole" : " float") << ", plane " << plane);
+    auto corner = [&](float x, float y) {
+      if (plane == 4) return TV(x, y, 0, 0, 0xFF010101u);
+      const Plane& m = planes[plane];
+      return TV(x, y, static_cast<float>((x * m.ux + y * m.uy) / 64), static_cast<float>((x * m.vx + y * m.vy) / 64));
+    };
+    std::vector<TexVertex> v;
+    for (int i = 0; i < k; ++i) {
+      const auto [ax, ay] = outer[i];
+      const auto [bx, by] = outer[(i + 1) % k];
+      for (const TexVertex& t : {corner(kCentre, kCentre), corner(ax, ay), corner(bx, by)}) v.push_back(t);
+    }
+    d.setTexture(plane == 4 ? nullptr : texture);
+    Fill(target, 0);
+    ASSERT_EQ(Draw(d, v), Result3D::Ok);
+    EXPECT_EQ(Pixel(target, kCentre, kCentre) & 0xFF, 1u);
+    int overlaps = 0, holes = 0, strays = 0;
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        const uint32_t count = Pixel(target, x, y) & 0xFF;
+        overlaps += count > 1;
+        if (!whole) continue;
+        // Pixels on the fan's outline may go either way.
+        bool outline = false, inside = false;
+        for (int i = 0; i < k; ++i) {
+          const auto [ax, ay] = outer[i];
+          const auto [bx, by] = outer[(i + 1) % k];
+          outline = outline || (cross(ax, ay, bx, by, x, y) == 0 && std::min(ax, bx) <= x && x <= std::max(ax, bx) &&
+                                std::min(ay, by) <= y && y <= std::max(ay, by));
+          inside = inside || (cross(kCentre, kCentre, ax, ay, x, y) >= 0 && cross(ax, ay, bx, by, x, y) >= 0 &&
+                              cross(bx, by, kCentre, kCentre, x, y) >= 0);
+        }
+        if (outline) continue;
+        holes += inside && count == 0;
+        strays += !inside && count != 0;
+      }
+    }
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_EQ(holes, 0);
+    EXPECT_EQ(strays, 0);
+  }
+  // A bottom corner on a pixel centre that its two edges, reckoned from
+  // float corners, pass a hair to either side of: its pixel stays out.
+  d.setTexture(nullptr);
+  Fill(target, 0);
+  ASSERT_EQ(Draw(d, {TV(0.31621065735816956f, 60.37083053588867f, 0, 0, 0xFF010101u),
+                     TV(27.220369338989258f, 69.4211654663086f, 0, 0, 0xFF010101u), TV(76, 75, 0, 0, 0xFF010101u)}),
+            Result3D::Ok);
+  EXPECT_EQ(Pixel(target, 69, 74), 0x010101u);
+  EXPECT_EQ(Pixel(target, 76, 75), 0u);
+}
+
+// An edge from a corner millions of pixels off the target through pixel
+// centres on it, (60 + 7j, 20 + 3j), which reckoned from its slope comes
+// out a few billionths of a pixel right of them: as a left edge it takes
+// them, as a right edge it leaves them.
+TEST_F(Device3DTest, EdgesFromFarCornersTakeTheCentresOnThemByTheRule) {
+  Surface* target = Target(128, 64, SurfaceFormat::xrgb8888());
+  Device3D& d = Device(target);
+  d.setRenderState(RenderState3D::CullMode, static_cast<uint32_t>(platform::Cull3D::None));
+  d.setTexture(nullptr);
+  for (const bool left : {true, false}) {
+    SCOPED_TRACE(left ? "left edge" : "right edge");
+    Fill(target, 0);
+    ASSERT_EQ(Draw(d, {TV(-29360068.0f, -12582892.0f, 0, 0, 0xFFFFFFFFu), TV(116, 44, 0, 0, 0xFFFFFFFFu),
+                       TV(left ? 400.0f : -400.0f, 44, 0, 0, 0xFFFFFFFFu)}),
+              Result3D::Ok);
+    for (int j = 0; j < 8; ++j) {
+      const int x = 60 + 7 * j, y = 20 + 3 * j;
+      EXPECT_EQ(Pixel(target, x, y) != 0, left) << x << "," << y;
+      EXPECT_NE(Pixel(target, left ? x + 1 : x - 1, y), 0u) << x << "," << y;
+    }
+  }
+}
+
 TEST_F(Device3DTest, BoxEdgesTakeLeftAndTopAndLeaveRightAndBottom) {
   struct Case {
     float left, top, right, bottom;
@@ -397,6 +526,117 @@ TEST_F(Device3DTest, BoxEdgesTakeLeftAndTopAndLeaveRightAndBottom) {
         }
       }
     }
+  }
+}
+
+// A textured quad whose edges pass through pixel centres, turned, mirrored
+// and sheared onto whole-pixel corners: it covers exactly the pixels whose
+// centres lie in its texel rectangle [a, a + w) x [b, b + h) of a larger
+// texture, each once, showing the texel under the centre (or, for a centre
+// on an edge between two of its texels, the one before), never one beyond
+// the rectangle, whichever way the quad faces.  A texel spread over
+// thousands of pixels, a corner of it on the target, has its coordinates
+// walked far along the rows, where rounding gathers, up to the edges.
+TEST_F(Device3DTest, QuadsOnPixelCentresShowTheirOwnTexelsWhicheverWayTheyFace) {
+  constexpr int kSide = 256, kTexture = 32;
+  Surface* target = Target(kSide, kSide, SurfaceFormat::xrgb8888());
+  Surface* texture = Texture(kTexture, kTexture, SurfaceFormat::xrgb8888());
+  // Channels below 128, so that a pixel drawn twice (added) shows.
+  auto colour = [](int i, int j) { return static_cast<uint32_t>((4 * i + 1) << 16 | (4 * j + 1) << 8 | 0x40); };
+  for (int j = 0; j < kTexture; ++j)
+    for (int i = 0; i < kTexture; ++i) SetPixel(texture, i, j, colour(i, j));
+  Device3D& d = Device(target);
+  d.setTexture(texture);
+  d.setRenderState(RenderState3D::CullMode, static_cast<uint32_t>(platform::Cull3D::None));
+  Blend(d, Blend3D::One, Blend3D::One);
+  struct Case {
+    int px, py;  // TL
+    int ax, ay;  // TL to TR is w steps of a, TL to BL h steps of b
+    int bx, by;
+    int a, b, w, h;  // the texel rectangle
+  };
+  std::vector<Case> cases = {
+      // The left edge through (30, 17), where 1 + 7 x (58 / 14) comes out
+      // a little above 30, and the right edge through (32, 17), where
+      // 61 - 7 x (58 / 14) comes out a little below 32.
+      {1, 10, 1, 0, 29, 7, 3, 3, 4, 2},
+      {61, 10, -1, 0, -29, 7, 3, 3, 3, 2},
+  };
+  // The eight quarter turns and mirrors at scales 1 to 3, the rectangle
+  // well inside the texture and at its corner.
+  const int turns[8][4] = {{1, 0, 0, 1},  {0, 1, -1, 0}, {-1, 0, 0, -1}, {0, -1, 1, 0},
+                           {-1, 0, 0, 1}, {0, 1, 1, 0},  {1, 0, 0, -1},  {0, -1, -1, 0}};
+  for (const auto& t : turns) {
+    for (int k = 1; k <= 3; ++k) {
+      cases.push_back({181, 97, k * t[0], k * t[1], k * t[2], k * t[3], 9, 5, 5, 3});
+      cases.push_back({130, 130, k * t[0], k * t[1], k * t[2], k * t[3], 0, 0, 7, 7});
+    }
+  }
+  std::mt19937 rng(69);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto sign = [&] { return pick(0, 1) != 0 ? 1 : -1; };
+  for (int k = 0; k < 400; ++k) {
+    Case c{pick(60, 200), pick(60, 200), pick(-3, 3), pick(-3, 3), pick(-3, 3), pick(-3, 3), 0, 0,
+           pick(1, 6),    pick(1, 6)};
+    if (c.ax * c.by == c.ay * c.bx) continue;
+    c.a = pick(1, kTexture - 1 - c.w);
+    c.b = pick(1, kTexture - 1 - c.h);
+    cases.push_back(c);
+  }
+  for (int k = 0; k < 100; ++k) {
+    Case c{0, 0, sign() * pick(500, 30000), pick(-2, 2), pick(-2, 2), sign() * pick(500, 30000), 1, 1, 1, 1};
+    if (pick(0, 1) != 0) {
+      std::swap(c.ax, c.ay);
+      std::swap(c.bx, c.by);
+    }
+    if (int64_t{c.ax} * c.by == int64_t{c.ay} * c.bx) continue;
+    // TR, BL or BR on the target.
+    const int corner = pick(1, 3);
+    c.px = pick(20, 230) - ((corner & 1) != 0 ? c.ax : 0) - ((corner & 2) != 0 ? c.bx : 0);
+    c.py = pick(20, 230) - ((corner & 1) != 0 ? c.ay : 0) - ((corner & 2) != 0 ? c.by : 0);
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "TL " << c.px << "," << c.py << " across " << c.ax << "," << c.ay << " down "
+                                      << c.bx << "," << c.by << " texels " << c.a << "," << c.b << " " << c.w << " x "
+                                      << c.h);
+    auto corner = [&](int i, int j) {
+      return TV(static_cast<float>(c.px + i * c.w * c.ax + j * c.h * c.bx),
+                static_cast<float>(c.py + i * c.w * c.ay + j * c.h * c.by),
+                static_cast<float>(c.a + i * c.w) / kTexture, static_cast<float>(c.b + j * c.h) / kTexture);
+    };
+    Fill(target, 0);
+    ASSERT_EQ(Draw(d, Quad(corner(0, 0), corner(1, 0), corner(0, 1), corner(1, 1))), Result3D::Ok);
+    // Pixel q = TL + s a + t b, solved in whole numbers: s = S / n.
+    const int64_t det = int64_t{c.ax} * c.by - int64_t{c.ay} * c.bx, n = std::abs(det), turn = det < 0 ? -1 : 1;
+    // The texels a centre may show: its own, and on an edge between two of
+    // the rectangle's texels, the one before.
+    auto texels = [n](int64_t at) {
+      const int own = static_cast<int>(at / n);
+      return std::vector<int>{own, at % n == 0 && own > 0 ? own - 1 : own};
+    };
+    int wrong = 0, drawn = 0;
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        const int64_t dx = x - c.px, dy = y - c.py;
+        const int64_t s = (dx * c.by - dy * c.bx) * turn, t = (c.ax * dy - c.ay * dx) * turn;
+        const uint32_t got = Pixel(target, x, y) & 0xFFFFFF;
+        if (s < 0 || t < 0 || s >= c.w * n || t >= c.h * n) {
+          wrong += got != 0;
+          continue;
+        }
+        ++drawn;
+        bool shown = false;
+        for (int i : texels(s))
+          for (int j : texels(t)) shown = shown || got == colour(c.a + i, c.b + j);
+        wrong += !shown;
+      }
+    }
+    // The small quads lie on the target whole.
+    if (n <= 9) {
+      ASSERT_EQ(drawn, c.w * c.h * n);
+    }
+    ASSERT_EQ(wrong, 0);
   }
 }
 

@@ -1,14 +1,19 @@
 // Graphs stretched, mirrored, turned and mapped onto free corners: the
 // corner values of the rules, the mirrored winding, the refusals, the
 // choice between stretch, one quad and the mesh, a free quad cut to a clip,
-// the pixels of a turned, a stretched and a mirrored picture, and the affine
-// free-quad method.
+// the pixels of a turned, a stretched and a mirrored picture, free quads and
+// turned pictures whose edges run through pixel centres showing only their
+// own texels, and the affine free-quad method.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <random>
 #include <utility>
 #include <vector>
 
 #include "d3d_fixture.h"
+#include "engine/graphics/draw_op_table.h"
 #include "engine/graphics/graph_drawing.h"
 #include "engine/graphics/graphics_manager.h"
 
@@ -86,6 +91,68 @@ class TransformedTest : public Direct3DTest {
       return true;
     }
     return false;
+  }
+
+  // A colour of its own for every texel of a picture up to 256 a side.
+  static uint32_t Unique(int x, int y) { return 0x800000u | static_cast<uint32_t>(x) << 8 | static_cast<uint32_t>(y); }
+
+  // A w x h graph of `half`: a picture of its own, or the rectangle at
+  // (kDerivedX, kDerivedY) of a larger one; texel (i, j) is coloured
+  // Unique(i, j), or Unique(kDerivedX + i, kDerivedY + j).
+  static constexpr int kDerivedX = 4, kDerivedY = 6;
+  static int ShownGraph(int half, int w, int h, bool derived) {
+    const int pw = derived ? w + 2 * kDerivedX : w, ph = derived ? h + 2 * kDerivedY : h;
+    GraphImage image = Picture(pw, ph, Unique);
+    const int picture = CreateGraphHandle(pw, ph, half, 0);
+    EXPECT_EQ(TransferImageToGraph(nullptr, nullptr, nullptr, "", 0, &image, nullptr, 0, 0, picture, 0), 0);
+    FreeGraphImagePixels(&image);
+    if (!derived) return picture;
+    GraphRecord* record = nullptr;
+    const int graph = AddGraphData(w, h, half, &record, 0);
+    EXPECT_EQ(DrawOps(half).DeriveGraph(record, kDerivedX, kDerivedY, w, h, GetGraphRecord(picture)), 0);
+    return graph;
+  }
+
+  // The pixels round a w x h graph drawn onto the parallelogram of
+  // whole-pixel corners TL, TR = TL + e and BL = TL + f that differ from
+  // it, solved in whole numbers: a pixel whose centre lies at texel
+  // position [0, w) x [0, h) shows the texel under it, or, on an edge
+  // between two of the graph's texels, the one before; every other pixel
+  // stays 0.  `drawn` counts the first.
+  static int WrongPixels(int tlx, int tly, int ex, int ey, int fx, int fy, int w, int h,
+                         const std::function<uint32_t(int, int)>& texel, int* drawn) {
+    const int64_t det = int64_t{ex} * fy - int64_t{ey} * fx, n = std::abs(det), turn = det < 0 ? -1 : 1;
+    // Texel position `at` / n along a side of `side` texels.
+    auto texels = [n](int64_t at, int side) {
+      const int own = static_cast<int>(at * side / n);
+      return std::vector<int>{own, at * side % n == 0 && own > 0 ? own - 1 : own};
+    };
+    const int xs[4] = {tlx, tlx + ex, tlx + fx, tlx + ex + fx};
+    const int ys[4] = {tly, tly + ey, tly + fy, tly + ey + fy};
+    const platform::Surface* back = GetBackSurface();
+    const int left = std::max(*std::min_element(xs, xs + 4) - 2, 0);
+    const int right = std::min(*std::max_element(xs, xs + 4) + 3, back->width());
+    const int top = std::max(*std::min_element(ys, ys + 4) - 2, 0);
+    const int bottom = std::min(*std::max_element(ys, ys + 4) + 3, back->height());
+    int wrong = 0;
+    *drawn = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        const int64_t dx = x - tlx, dy = y - tly;
+        const int64_t s = (dx * fy - dy * fx) * turn, t = (ex * dy - ey * dx) * turn;
+        const uint32_t got = Back(x, y);
+        if (s < 0 || t < 0 || s >= n || t >= n) {
+          wrong += got != 0;
+          continue;
+        }
+        ++*drawn;
+        bool shown = false;
+        for (int i : texels(s, w))
+          for (int j : texels(t, h)) shown = shown || got == texel(i, j);
+        wrong += !shown;
+      }
+    }
+    return wrong;
   }
 };
 
@@ -421,6 +488,146 @@ TEST_F(TransformedTest, TheAffineMethodTurnsAndMirrorsExactlyOnTheWindowFront) {
   Follow();
   ASSERT_EQ(DrawQuad({{-20, 10, -4, 10, -24, 26, -2, 26}}, graph), 0);
   EXPECT_EQ(Draws(), 0);
+}
+
+// Graphs turned by quarter turns and mirrored at whole scales, and those
+// of one texture also sheared at random, onto free corners at pixel
+// centres, through the float slot and (but for upright rectangles, which
+// it hands to the stretch) the int slot, a picture of nine textures and a
+// rectangle of a larger one: each covers exactly the pixels whose centres
+// its texels hold and shows only its own texels, never the texture's
+// padding nor the parent's texel beyond its edge.  (The corners of a
+// texture's part of a sheared quad are floats off the quad's edges.)
+// Where the DirectDraw half also draws such a quad by the texel under each
+// centre (its gradients exact, the picture's last row or column on the
+// quad's bottom edge), both halves give the same pixels.
+TEST_F(TransformedTest, FreeQuadsOnPixelCentresShowOnlyTheirOwnTexels) {
+  Start(640, 480, 32);
+  struct Kind {
+    int w, h;
+    bool derived;
+    int scales, sheared;
+  } kinds[] = {{100, 100, false, 2, 0}, {7, 5, true, 3, 40}, {1, 1, true, 3, 20}};
+  // TL, and TR - TL and BL - TL.
+  struct Quad {
+    int x, y, ex, ey, fx, fy;
+    bool bothHalves;
+  };
+  // Across and down a texel: turned, then mirrored.
+  const int turns[8][4] = {{1, 0, 0, 1},  {0, 1, -1, 0}, {-1, 0, 0, -1}, {0, -1, 1, 0},
+                           {-1, 0, 0, 1}, {0, 1, 1, 0},  {1, 0, 0, -1},  {0, -1, -1, 0}};
+  std::mt19937 rng(69);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  platform::Surface* back = GetBackSurface();
+  auto screen = [] {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) pixels.push_back(Back(x, y));
+    return pixels;
+  };
+  for (const Kind& kind : kinds) {
+    const int graphs[2] = {ShownGraph(kDrawOpHalfDirectDraw, kind.w, kind.h, kind.derived),
+                           ShownGraph(kDrawOpHalfDirect3D, kind.w, kind.h, kind.derived)};
+    const int ox = kind.derived ? kDerivedX : 0, oy = kind.derived ? kDerivedY : 0;
+    std::vector<Quad> quads;
+    for (int scale = 1; scale <= kind.scales; ++scale) {
+      for (int turn = 0; turn < 8; ++turn) {
+        const int* t = turns[turn];
+        quads.push_back({321, 241, kind.w * scale * t[0], kind.w * scale * t[1], kind.h * scale * t[2],
+                         kind.h * scale * t[3], scale <= 2 && (turn == 1 || turn == 5)});
+      }
+    }
+    for (int k = 0; k < kind.sheared;) {
+      const Quad q{321, 241, pick(-200, 200), pick(-200, 200), pick(-200, 200), pick(-200, 200), false};
+      const int x[3] = {q.ex, q.fx, q.ex + q.fx}, y[3] = {q.ey, q.fy, q.ey + q.fy};
+      if (q.ex * q.fy == q.ey * q.fx || *std::min_element(x, x + 3) < -321 || *std::max_element(x, x + 3) > 318 ||
+          *std::min_element(y, y + 3) < -241 || *std::max_element(y, y + 3) > 238) {
+        continue;
+      }
+      quads.push_back(q);
+      ++k;
+    }
+    for (const Quad& q : quads) {
+      const int c[8] = {q.x, q.y, q.x + q.ex, q.y + q.ey, q.x + q.fx, q.y + q.fy, q.x + q.ex + q.fx, q.y + q.ey + q.fy};
+      for (bool floats : {false, true}) {
+        if (!floats && q.ey == 0 && q.fx == 0) continue;
+        SCOPED_TRACE(::testing::Message()
+                     << kind.w << " x " << kind.h << (kind.derived ? " derived" : "") << ", across " << q.ex << ","
+                     << q.ey << ", down " << q.fx << "," << q.fy << (floats ? ", float corners" : ""));
+        back->fill(nullptr, 0);
+        GraphRecord* g = GetGraphRecord(graphs[1]);
+        if (floats) {
+          auto f = [](int v) { return static_cast<float>(v); };
+          ASSERT_EQ(
+              G_D3D_DrawModiGraphFloat(f(c[0]), f(c[1]), f(c[2]), f(c[3]), f(c[4]), f(c[5]), f(c[6]), f(c[7]), g, 0),
+              0);
+        } else {
+          ASSERT_EQ(G_D3D_DrawModiGraph(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], g, 0), 0);
+        }
+        EndD3DScene();
+        int drawn = 0;
+        EXPECT_EQ(WrongPixels(
+                      q.x, q.y, q.ex, q.ey, q.fx, q.fy, kind.w, kind.h,
+                      [&](int i, int j) { return Unique(ox + i, oy + j); }, &drawn),
+                  0);
+        EXPECT_EQ(drawn, std::abs(q.ex * q.fy - q.ey * q.fx));
+        if (floats || !q.bothHalves) continue;
+        const std::vector<uint32_t> direct3D = screen();
+        back->fill(nullptr, 0);
+        ASSERT_EQ(
+            DrawOps(kDrawOpHalfDirectDraw)
+                .DrawModiGraph(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], GetGraphRecord(graphs[0]), 0, nullptr),
+            0);
+        EXPECT_TRUE(screen() == direct3D);
+      }
+    }
+  }
+}
+
+// Graphs of odd sides turned by quarter turns at odd scales, which puts
+// the rotated slot's corners on pixel centres, mirrored or not, a picture
+// and a rectangle of a larger one, of one texture and of several: each
+// covers exactly the pixels whose centres its texels hold and shows only
+// its own texels.
+TEST_F(TransformedTest, TurnedPicturesOnPixelCentresShowOnlyTheirOwnTexels) {
+  Start(640, 480, 32);
+  struct Kind {
+    int w, h;
+    bool derived;
+  } kinds[] = {{5, 3, false}, {33, 33, false}, {5, 3, true}};
+  platform::Surface* back = GetBackSurface();
+  for (const Kind& kind : kinds) {
+    const int graph = ShownGraph(kDrawOpHalfDirect3D, kind.w, kind.h, kind.derived);
+    const int ox = kind.derived ? kDerivedX : 0, oy = kind.derived ? kDerivedY : 0;
+    for (int scale : {3, 5}) {
+      for (int quarter = -1; quarter <= 2; ++quarter) {
+        for (int turn : {0, 1}) {
+          SCOPED_TRACE(::testing::Message()
+                       << kind.w << " x " << kind.h << (kind.derived ? " derived" : "") << ", scale " << scale
+                       << ", quarter turns " << quarter << ", turn " << turn);
+          back->fill(nullptr, 0);
+          ASSERT_EQ(G_D3D_DrawRotaGraph(320, 240, scale, quarter * 1.5707963267948966, GetGraphRecord(graph), 0, turn),
+                    0);
+          EndD3DScene();
+          // Across and down a texel, and the top-left corner: the centre
+          // (319.5, 239.5) less half the picture, turned.
+          const int c = quarter == 0 ? 1 : quarter == 2 ? -1 : 0, s = quarter == 1 ? 1 : quarter == -1 ? -1 : 0;
+          const int f = turn != 0 ? -1 : 1;
+          const double across = -0.5 * kind.w * scale * f, down = -0.5 * kind.h * scale;
+          const double tlx = 319.5 + across * c - down * s, tly = 239.5 + across * s + down * c;
+          ASSERT_EQ(tlx, std::floor(tlx));
+          ASSERT_EQ(tly, std::floor(tly));
+          int drawn = 0;
+          const int w = kind.w * scale, h = kind.h * scale;
+          EXPECT_EQ(WrongPixels(
+                        static_cast<int>(tlx), static_cast<int>(tly), f * w * c, f * w * s, -h * s, h * c, kind.w,
+                        kind.h, [&](int i, int j) { return Unique(ox + i, oy + j); }, &drawn),
+                    0);
+          EXPECT_EQ(drawn, kind.w * kind.h * scale * scale);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
