@@ -51,6 +51,24 @@ stop_everything() {
   stop_x_server
 }
 
+# Starts openbox on the X server, sets WM_PID, and waits up to 120 s until
+# it manages windows (it names its own window on the root).  The cases
+# under a window manager need it; the set-up installs it.
+start_openbox() {
+  if ! command -v openbox >/dev/null 2>&1; then
+    echo "openbox is missing (Debian package openbox)" >&2
+    return 1
+  fi
+  openbox >/dev/null 2>&1 &
+  WM_PID=$!
+  for _ in $(seq 1200); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
+    sleep 0.1
+  done
+  echo "openbox did not come to manage windows" >&2
+  return 1
+}
+
 # Prints the id of the visible window whose name matches $1, waiting up to
 # 120 s: generous for a sanitizer build on a busy machine.
 wait_for_window() {

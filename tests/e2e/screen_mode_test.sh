@@ -10,7 +10,7 @@
 # start-up, where no window manager moves it), and the four corner marks
 # of the frame show in the corners of what it covers.  A full-screen mode
 # the host cannot show is refused with -1 and changes nothing.  All of it
-# without a window manager and, where openbox is installed, under it too.
+# without a window manager and under openbox.
 # Usage: screen_mode_test.sh <game binary> <build directory>
 source "$(dirname "$0")/lib.sh"
 build=$2
@@ -160,10 +160,7 @@ focus() {
 start() {
   make_work_folder
   start_x_server
-  if [ "$wm" = openbox ]; then
-    openbox >/dev/null 2>&1 &
-    WM_PID=$!
-  fi
+  if [ "$wm" = openbox ]; then start_openbox || fail "no window manager"; fi
   cd "$work"
   seen=0
   "$probe" "$@" >"$work/out.txt" 2>"$work/err.txt" &
@@ -257,5 +254,5 @@ run_all() {
 }
 
 run_all none
-if command -v openbox >/dev/null 2>&1; then run_all openbox; fi
+run_all openbox
 echo "screen mode test passed"

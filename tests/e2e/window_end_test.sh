@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The program's end on the real host, without a window manager and, where
-# openbox is installed, under it.  The window destroyed by another client
-# (xdotool windowclose) at the game's menu, in a window and in full screen
-# ends the program promptly with status 0; a program that ends in full
-# screen ends with status 0 and says nothing of X errors.  Under a window
+# The program's end on the real host, without a window manager and under
+# openbox.  The window destroyed by another client (xdotool windowclose) at
+# the game's menu, in a window and in full screen ends the program promptly
+# with status 0; a program that ends in full screen ends with status 0 and
+# says nothing of X errors.  Under a window
 # manager both race its work on the window's frame, so each case runs
 # several times.
 # Usage: window_end_test.sh <game binary> <build directory>
@@ -110,18 +110,11 @@ start_x_server
 export SDL_AUDIODRIVER=alsa AUDIODEV=hw:99
 cd "$work"
 run_all none 1 1
-if command -v openbox >/dev/null 2>&1; then
-  openbox >/dev/null 2>&1 &
-  # Once it manages windows, it names its own window on the root.
-  for _ in $(seq $((wait_seconds * 10))); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
-    sleep 0.1
-  done
-  # Enough runs to see a fault come back: a hang after the destruction
-  # came in about two runs of five at the menu, one of three in a window
-  # and nearly every run in full screen.  The X error at the end in full
-  # screen is rare and depends on the machine's load; the window watch's
-  # own test sees it every time.
-  run_all openbox 3 15
-fi
+start_openbox || exit 1
+# Enough runs to see a fault come back: a hang after the destruction came
+# in about two runs of five at the menu, one of three in a window and
+# nearly every run in full screen.  The X error at the end in full screen
+# is rare and depends on the machine's load; the window watch's own test
+# sees it every time.
+run_all openbox 3 15
 echo "window end test passed"

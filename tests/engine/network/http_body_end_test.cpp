@@ -114,6 +114,18 @@ class HttpBodyEndTest : public HttpTest {
     std::free(body_);
     body_ = nullptr;
   }
+  // Expects the transfer, once done, to end as `outcome` with the first
+  // bytes of `sent` in its destination, or, failed to memory, its block
+  // released; then forgets it.
+  void ExpectEnd(int index, bool toFile, const Outcome& outcome, const std::string& sent) {
+    EXPECT_EQ(OutcomeOf(index), outcome);
+    if (toFile || outcome.result == kHttpDone) {
+      EXPECT_TRUE(Got(toFile, outcome.received) == sent.substr(0, static_cast<size_t>(outcome.received)));
+    } else {
+      EXPECT_EQ(body_, nullptr) << "a failed transfer releases its block";
+    }
+    Forget(index);
+  }
 };
 
 TEST_F(HttpBodyEndTest, ABodyEndsWholeAtItsLengthOrAGracefulCloseAndShortOrResetOtherwise) {
@@ -149,13 +161,7 @@ TEST_F(HttpBodyEndTest, ABodyEndsWholeAtItsLengthOrAGracefulCloseAndShortOrReset
     ASSERT_NO_FATAL_FAILURE(Hold(index, ResponseHead(c.length) + body));
     ASSERT_NO_FATAL_FAILURE(HoldEnd(index, c.end));
     ASSERT_TRUE(PumpUntilDone(index));
-    EXPECT_EQ(OutcomeOf(index), c.outcome);
-    if (c.toFile || c.outcome.result == kHttpDone) {
-      EXPECT_TRUE(Got(c.toFile, c.outcome.received) == body.substr(0, static_cast<size_t>(c.outcome.received)));
-    } else {
-      EXPECT_EQ(body_, nullptr) << "a failed transfer releases its block";
-    }
-    Forget(index);
+    ExpectEnd(index, c.toFile, c.outcome, body);
   }
 }
 
@@ -314,13 +320,7 @@ TEST_F(HttpBodyEndTest, APostWhoseServerResetsItWhileItsBodyGoesEndsAsOnlyAClose
     StepAllHttpTransfers();
     ASSERT_FALSE(EndArrived(index, true)) << "the request body's send took the reset";
     ASSERT_TRUE(PumpUntilDone(index));
-    EXPECT_EQ(OutcomeOf(index), c.outcome);
-    if (c.toFile || c.outcome.result == kHttpDone) {
-      EXPECT_TRUE(Got(c.toFile, c.outcome.received) == answer.substr(0, static_cast<size_t>(c.outcome.received)));
-    } else {
-      EXPECT_EQ(body_, nullptr) << "a failed transfer releases its block";
-    }
-    Forget(index);
+    ExpectEnd(index, c.toFile, c.outcome, answer);
   }
 }
 
